@@ -1,0 +1,11 @@
+#include "Launcher.h"
+
+namespace qor {
+
+int RunLauncher(IApplicationLoop& app, IKernel& kernel) {
+    app.Initialize();
+    if (!kernel.Initialize()) return 0;
+    return app.Run();
+}
+
+}  // namespace qor

@@ -1,0 +1,44 @@
+// QORClient2: brings the application up, hands over to the client kernel and
+// runs the message loop from which every screen is used.
+#include <QApplication>
+#include <memory>
+
+#include "Launcher.h"
+#include "OperatorContext.h"
+#include "QORClientKernel.h"
+#include "QtDialogService.h"
+
+namespace {
+
+class QtApplicationLoop final : public qor::IApplicationLoop {
+public:
+    QtApplicationLoop(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+
+    void Initialize() override {
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        QApplication::setApplicationName("QORClient2");
+        QApplication::setApplicationDisplayName(QString::fromUtf8(qor::platform::kClientTitle));
+        QApplication::setApplicationVersion(QString::fromStdString(qor::platform::ClientVersion()));
+        qor::platform::InstallQtDialogService();
+    }
+
+    int Run() override { return app_->exec(); }
+
+private:
+    int& argc_;
+    char** argv_;
+    std::unique_ptr<QApplication> app_;
+};
+
+class ClientKernelStarter final : public qor::IKernel {
+public:
+    bool Initialize() override { return qor::platform::ClientKernel().Initialize(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QtApplicationLoop app(argc, argv);
+    ClientKernelStarter kernel;
+    return qor::RunLauncher(app, kernel);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The embedded application server as the process's connection.
+
+#include <memory>
+#include <string>
+
+#include "ServerConnection.h"
+
+namespace qor::platform {
+
+class EmbeddedServer {
+public:
+    // The database "beside the program" unless a setting names another file.
+    static std::string DefaultDatabaseFile();
+
+    // Opens an existing database file and brings its schema up to date;
+    // ServerError when the file is missing, not a database or of a newer schema.
+    static std::shared_ptr<IServerConnection> Open(const std::string& databaseFile);
+
+    // Opens the file and makes it the process's connection (SetServer).
+    static void Connect(const std::string& databaseFile);
+};
+
+}  // namespace qor::platform

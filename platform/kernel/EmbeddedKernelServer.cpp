@@ -1,0 +1,15 @@
+// The one place where the kernel meets the embedded server.
+#include "AppServer.h"
+#include "EmbeddedServer.h"
+#include "KernelStartup.h"
+
+namespace qor::platform {
+
+TKernelServer EmbeddedKernelServer() {
+    return {
+        [](const std::string& path) { return EmbeddedServer::Open(path); },
+        [](const std::string& path, const std::string& password) { CreateDemoDatabase(path, password); },
+    };
+}
+
+}  // namespace qor::platform

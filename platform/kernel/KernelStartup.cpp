@@ -1,0 +1,62 @@
+#include "KernelStartup.h"
+
+#include <filesystem>
+
+#include "QORDialog.h"
+
+namespace qor::platform {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<IServerConnection> OpenKernelServer(const TKernelSettings& settings, const TKernelServer& server,
+                                                    IDemoPasswordPrompt& prompt) {
+    const std::string& path = settings.database;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        std::optional<std::string> password = prompt.Ask(path);
+        if (!password) return nullptr;
+        try {
+            const fs::path parent = fs::path(path).parent_path();
+            if (!parent.empty()) fs::create_directories(parent);
+            server.createDemo(path, *password);
+        } catch (const std::exception& e) {
+            ShowErrorMessage(e.what(), kCaptionError);
+            return nullptr;
+        }
+        ShowPromptMessage("已创建演示数据库：\r\n" + path, kCaptionPrompt);
+    }
+    try {
+        return server.open(path);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e.what(), kCaptionError);
+        return nullptr;
+    }
+}
+
+std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& server) {
+    std::string lastUserCode;
+    std::string message;
+    for (int attempt = 1; attempt <= kMaxLoginAttempts; ++attempt) {
+        std::optional<TLoginCredentials> entered = prompt.Ask(lastUserCode, message);
+        if (!entered) return std::nullopt;
+        lastUserCode = entered->userCode;
+        std::optional<OperatorInfo> op;
+        try {
+            op = server.Login(entered->userCode, entered->password);
+        } catch (const std::exception& e) {
+            ShowErrorMessage(e.what(), kCaptionError);
+            return std::nullopt;
+        }
+        if (op) return op;
+        if (attempt < kMaxLoginAttempts) {
+            ShowWarningMessage(kLoginFailedMessage, kCaptionWarning);
+            message = "第" + std::to_string(attempt) + "次登录失败，还可尝试" +
+                      std::to_string(kMaxLoginAttempts - attempt) + "次。";
+        } else {
+            ShowErrorMessage(kLoginRefusedMessage, kCaptionError);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace qor::platform

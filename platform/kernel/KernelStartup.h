@@ -1,0 +1,62 @@
+#pragma once
+// The kernel's start-up decisions without a screen: opening the server
+// (making the demo database when the file is missing) and the login attempts.
+// The forms part supplies the prompts.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "KernelSettings.h"
+#include "ServerConnection.h"
+
+namespace qor::platform {
+
+// How the kernel reaches the server; tests put their own in place.
+struct TKernelServer {
+    // Opens an existing database file; ServerError when it is not one the program can use.
+    std::function<std::shared_ptr<IServerConnection>(const std::string& path)> open;
+    // Makes a new demo database (schema and demo operators with that password).
+    std::function<void(const std::string& path, const std::string& password)> createDemo;
+};
+
+// The embedded server.
+TKernelServer EmbeddedKernelServer();
+
+class IDemoPasswordPrompt {
+public:
+    virtual ~IDemoPasswordPrompt() = default;
+    // The password for the demo operators, entered twice; nothing on Cancel.
+    virtual std::optional<std::string> Ask(const std::string& databasePath) = 0;
+};
+
+// The connection to the settings' database, or nullptr when the operator
+// cancelled or the database could not be made or opened (the server's message
+// has been shown with ShowErrorMessage).
+std::shared_ptr<IServerConnection> OpenKernelServer(const TKernelSettings& settings, const TKernelServer& server,
+                                                    IDemoPasswordPrompt& prompt);
+
+struct TLoginCredentials {
+    std::string userCode;
+    std::string password;
+};
+
+class ILoginPrompt {
+public:
+    virtual ~ILoginPrompt() = default;
+    // Asks for user code and password; lastUserCode fills the code again after a
+    // failure and message is shown above the fields (empty at first). Nothing on Cancel.
+    virtual std::optional<TLoginCredentials> Ask(const std::string& lastUserCode, const std::string& message) = 0;
+};
+
+inline constexpr int kMaxLoginAttempts = 3;
+inline constexpr const char* kLoginFailedMessage = "用户编号或密码错误，请重新输入！";
+inline constexpr const char* kLoginRefusedMessage = "用户编号或密码错误已达3次，系统将退出！";
+
+// Up to three attempts. A refused login shows kLoginFailedMessage and asks
+// again; the third refusal shows kLoginRefusedMessage and answers nothing, as
+// does Cancel or a server error (shown with ShowErrorMessage).
+std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& server);
+
+}  // namespace qor::platform

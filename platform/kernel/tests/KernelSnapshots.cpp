@@ -1,0 +1,82 @@
+// Renders the kernel's login dialog and main window offscreen to PNG files,
+// for a look at them without a screen:
+//   QT_QPA_PLATFORM=offscreen kernel_snapshots [folder]   (default /tmp)
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "KernelSamples.h"
+#include "OperatorContext.h"
+#include "QORForm.h"
+#include "UIDemoPassword.h"
+#include "UIKernelMain.h"
+#include "UILogin.h"
+
+using namespace qor::platform;
+
+namespace {
+
+// The offscreen platform draws no window frame: put the title above the grab.
+QImage WithTitleBar(QWidget& w) {
+    const QPixmap body = w.grab();
+    QImage image(body.width(), body.height() + 30, QImage::Format_RGB32);
+    image.fill(QColor(0x3c, 0x4a, 0x5c));
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    QFont f = w.font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(10, 0, body.width() - 20, 30), Qt::AlignVCenter | Qt::AlignLeft, w.windowTitle());
+    p.drawPixmap(0, 30, body);
+    return image;
+}
+
+bool Save(QWidget& w, const QString& path) {
+    w.show();
+    QApplication::processEvents();
+    const bool ok = WithTitleBar(w).save(path);
+    std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(path), w.width(), w.height());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+    bool ok = true;
+
+    TUILogin login;
+    login.Prepare(QStringLiteral("zhangw"), QStringLiteral("第1次登录失败，还可尝试2次。"));
+    login.SetDatabaseText(QStringLiteral("数据库：/opt/qor/bin/data/qor.db"));
+    ok &= Save(login, folder + "/qor-login.png");
+
+    TUIDemoPassword demo(QStringLiteral("/opt/qor/bin/data/qor.db"));
+    ok &= Save(demo, folder + "/qor-demo-password.png");
+
+    const OperatorInfo op = kernel_samples::SampleOperator();
+    TKernelSettings settings;
+    settings.terminalCode = "BOX-03";
+    const qor::TQORContext context = BuildOperatorContext(op, settings);
+
+    // As after login with two packages installed, then with a screen open.
+    TUIKernelMain main(KernelScreens(), [](const TScreenEntry& e) {
+        return e.package == "QORUIProductShow" || e.package == "csiQOROrderHandler";
+    });
+    main.setWindowTitle(QString::fromStdString(MainWindowTitle(context)));
+    main.SetOperatorText(QString::fromStdString(OperatorStatusText(context)));
+    main.resize(1100, 700);
+    ok &= Save(main, folder + "/qor-main.png");
+
+    auto* form = new TQORForm;
+    form->setWindowTitle(QStringLiteral("演出管理 - 张伟"));
+    auto* layout = new QVBoxLayout(form);
+    layout->addWidget(new QLabel(QStringLiteral("（演出管理界面）"), form), 0, Qt::AlignCenter);
+    main.ShowForm(form);
+    ok &= Save(main, folder + "/qor-main-screen.png");
+    return ok ? 0 : 1;
+}

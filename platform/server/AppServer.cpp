@@ -1,0 +1,314 @@
+#include "AppServer.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <map>
+
+#include "Password.h"
+#include "ServerText.h"
+
+namespace qor::platform {
+
+namespace {
+
+constexpr const char* kOperatorCheckSql =
+    "SELECT 1 FROM QOR_USER u JOIN QOR_GROUP g ON g.NodeCode = u.NodeCode AND g.GroupCode = u.GroupCode "
+    "WHERE u.UserCode = ? AND u.NodeCode = ? AND u.ISVALID = 'Y' AND g.ISVALID = 'Y'";
+
+// A hash to compare against when the user is unknown, so that a wrong user
+// code costs as long as a wrong password.
+const std::string& DummyHash() {
+    static const std::string hash = HashPassword("unknown operator");
+    return hash;
+}
+
+std::string Text(const SqliteStatement& stmt, int col) { return std::string(stmt.ColumnText(col)); }
+
+}  // namespace
+
+struct AppServer::GroupRow {
+    std::string name;
+    std::string type;
+    std::string owner;
+    bool valid = false;
+};
+
+std::shared_ptr<AppServer> AppServer::Open(const std::string& path, std::span<const SqlScript> migrations) {
+    return std::make_shared<AppServer>(OpenServerDatabase(path, OpenMode::Existing, migrations));
+}
+
+AppServer::AppServer(SqliteDatabase db) : db_(std::move(db)), auth_(db_) {}
+
+AppServer::~AppServer() = default;
+
+void AppServer::CheckOperator(const ContextOperator& op) {
+    // A known operator stays known until the operator tables may have changed:
+    // through this connection (the authorizer tells) or another one (data_version).
+    SqliteStatement& version = db_.Cached("PRAGMA data_version");
+    const std::int64_t dataVersion = version.Step() ? version.ColumnInt(0) : -1;
+    version.Reset();
+    if (knownValid_ && dataVersion == knownVersion_ && op.userCode == known_.userCode &&
+        op.nodeCode == known_.nodeCode)
+        return;
+    knownValid_ = false;
+    SqliteStatement& check = db_.Cached(kOperatorCheckSql);
+    check.Bind(1, op.userCode);
+    check.Bind(2, op.nodeCode);
+    const bool found = check.Step();
+    check.Reset();
+    if (!found) throw ServerError("unknown or disabled operator '" + op.userCode + "' at node '" + op.nodeCode + "'");
+    known_ = op;
+    knownVersion_ = dataVersion;
+    knownValid_ = true;
+}
+
+ContextOperator AppServer::OperatorOf(const std::string& context) {
+    // Callers send the same context text call after call; read it once.
+    if (context != lastContext_ || lastContext_.empty()) {
+        lastOperator_ = ReadContextOperator(context);
+        lastContext_ = context;
+    }
+    return lastOperator_;
+}
+
+DataPacket AppServer::GetData(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {
+    std::lock_guard lock(mutex_);
+    const ContextOperator op = OperatorOf(context);
+    try {
+        // One read transaction: the operator and the rows from one snapshot.
+        SqliteTransaction tx(db_, SqliteTransaction::Mode::Deferred);
+        CheckOperator(op);
+        DataPacket packet;
+        {
+            PipeAuthorizer::Scope scope(auth_, PipeKind::Read);
+            SqliteStatement stmt = auth_.Prepare(PipeKind::Read, sql, params);
+            packet = ReadPacket(stmt);
+        }
+        tx.Commit();
+        return packet;
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+}
+
+int AppServer::ExecSQL(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {
+    std::lock_guard lock(mutex_);
+    const ContextOperator op = OperatorOf(context);
+    std::optional<SqliteTransaction> tx;
+    try {
+        tx.emplace(db_);
+    } catch (const SqliteError& e) {
+        lastExecError_ = e.what();  // the write lock stayed taken past the time-out
+        return 0;
+    }
+    SqliteStatement stmt;
+    try {
+        CheckOperator(op);
+        PipeAuthorizer::Scope scope(auth_, PipeKind::Write);
+        stmt = auth_.Prepare(PipeKind::Write, sql, params);
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+    try {
+        {
+            // Kept on while the statement runs: a re-preparation after a schema
+            // change is judged again.
+            PipeAuthorizer::Scope scope(auth_, PipeKind::Write);
+            if (auth_.WritesOperators()) knownValid_ = false;
+            stmt.Run();
+        }
+        stmt = SqliteStatement();
+        tx->Commit();
+        lastExecError_.clear();
+        return 1;
+    } catch (const SqliteError& e) {
+        lastExecError_ = e.what();
+        return 0;
+    }
+}
+
+std::string AppServer::LastExecError() const {
+    std::lock_guard lock(mutex_);
+    return lastExecError_;
+}
+
+std::optional<OperatorInfo> AppServer::Login(const std::string& userCode, const std::string& password) {
+    std::unique_lock lock(mutex_);
+    try {
+        bool usable = false;
+        std::string hash;
+        {
+            SqliteStatement& stmt = db_.Cached(
+                "SELECT u.ISVALID, g.ISVALID, u.PASSWORDHASH FROM QOR_USER u "
+                "LEFT JOIN QOR_GROUP g ON g.NodeCode = u.NodeCode AND g.GroupCode = u.GroupCode WHERE u.UserCode = ?");
+            stmt.Bind(1, userCode);
+            usable = stmt.Step() && stmt.ColumnText(0) == "Y" && stmt.ColumnText(1) == "Y" && !stmt.ColumnIsNull(2);
+            if (usable) hash = Text(stmt, 2);
+            stmt.Reset();
+        }
+        // The slow comparison runs without the lock, so other calls go on meanwhile.
+        lock.unlock();
+        const bool match = VerifyPassword(password, usable ? hash : DummyHash());
+        if (!usable || !match) return std::nullopt;
+        lock.lock();
+        return BuildOperator(userCode);
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+}
+
+std::optional<OperatorInfo> AppServer::BuildOperator(const std::string& userCode) {
+    auto user = db_.Prepare(
+        "SELECT u.NodeCode, u.GroupCode, u.CName, u.UserLevel, u.UserId FROM QOR_USER u WHERE u.UserCode = ?");
+    user.Bind(1, userCode);
+    if (!user.Step()) return std::nullopt;
+    OperatorInfo info;
+    info.nodeCode = Text(user, 0);
+    info.groupCode = Text(user, 1);
+    info.userName = Text(user, 2);
+    info.userLevel = Text(user, 3);
+    info.userId = static_cast<int>(user.ColumnInt(4));
+    info.userCode = userCode;
+
+    std::map<std::string, GroupRow> groups;
+    auto rows = db_.Prepare("SELECT GroupCode, CName, GroupType, OwnerCode, ISVALID FROM QOR_GROUP WHERE NodeCode = ?");
+    rows.Bind(1, info.nodeCode);
+    while (rows.Step()) groups[Text(rows, 0)] = {Text(rows, 1), Text(rows, 2), Text(rows, 3), rows.ColumnText(4) == "Y"};
+
+    // The chain of owners from the operator's group up to the group that owns itself.
+    auto chain = [&groups](const std::string& start) {
+        std::vector<std::string> codes;
+        for (std::string code = start; groups.count(code) && codes.size() < groups.size();) {
+            codes.push_back(code);
+            const std::string& owner = groups[code].owner;
+            if (owner == code) break;
+            code = owner;
+        }
+        return codes;
+    };
+    auto isCentre = [&groups](const std::string& code) {
+        const std::string& type = groups[code].type;
+        return type == "C" || type == "A";
+    };
+
+    const std::vector<std::string> mine = chain(info.groupCode);
+    if (!mine.empty()) {
+        info.groupName = groups[info.groupCode].name;
+        info.ownerCode = mine.back();
+    }
+    for (const std::string& code : mine) {
+        if (isCentre(code)) {
+            info.subOwnerCode = code;
+            break;
+        }
+    }
+    // The sub-owner first, then every valid ticket centre below it.
+    if (!info.subOwnerCode.empty()) {
+        info.subOwnerCodes.push_back(info.subOwnerCode);
+        for (const auto& [code, group] : groups) {
+            if (code == info.subOwnerCode || group.type != "C" || !group.valid) continue;
+            const auto up = chain(code);
+            if (std::find(up.begin(), up.end(), info.subOwnerCode) != up.end()) info.subOwnerCodes.push_back(code);
+        }
+    }
+    return info;
+}
+
+void AppServer::SetPassword(const std::string& userCode, const std::string& password) {
+    if (password.empty()) throw ServerError("a password may not be empty");
+    const std::string hash = HashPassword(password);
+    std::lock_guard lock(mutex_);
+    try {
+        SqliteTransaction tx(db_);
+        auto stmt = db_.Prepare("UPDATE QOR_USER SET PASSWORDHASH = ? WHERE UserCode = ?");
+        stmt.Bind(1, hash);
+        stmt.Bind(2, userCode);
+        stmt.Run();
+        if (db_.Changes() != 1) throw ServerError("no operator with the code '" + userCode + "'");
+        stmt = SqliteStatement();
+        tx.Commit();
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+}
+
+std::vector<OperatorEntry> AppServer::Operators() {
+    std::lock_guard lock(mutex_);
+    std::vector<OperatorEntry> list;
+    try {
+        auto stmt = db_.Prepare(
+            "SELECT u.UserCode, u.CName, u.UserLevel, u.GroupCode, g.CName, u.UserId, u.ISVALID, "
+            "u.PASSWORDHASH IS NOT NULL FROM QOR_USER u "
+            "LEFT JOIN QOR_GROUP g ON g.NodeCode = u.NodeCode AND g.GroupCode = u.GroupCode ORDER BY u.UserId");
+        while (stmt.Step()) {
+            list.push_back({Text(stmt, 0), Text(stmt, 1), Text(stmt, 2), Text(stmt, 3), Text(stmt, 4),
+                            static_cast<int>(stmt.ColumnInt(5)), stmt.ColumnText(6) == "Y", stmt.ColumnInt(7) != 0});
+        }
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+    return list;
+}
+
+// --- demo database -------------------------------------------------------------
+
+void CreateDemoDatabase(const std::string& path, const std::string& password, std::span<const SqlScript> demo) {
+    if (password.empty()) throw ServerError("a password may not be empty");
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) throw ServerError(path + " exists already; it is not overwritten");
+
+    const std::string temp = path + ".new-" + std::to_string(::getpid());
+    auto removeTemp = [&temp] {
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            std::filesystem::remove(temp + suffix, ignored);
+    };
+    removeTemp();
+    try {
+        SqliteDatabase db = OpenServerDatabase(temp, OpenMode::Create);
+        SqliteTransaction tx(db);
+        for (const SqlScript& script : demo) {
+            try {
+                db.Exec(std::string(script.sql));
+            } catch (const SqliteError& e) {
+                throw ServerError("demo data " + std::string(script.name) + " failed: " + e.what());
+            }
+        }
+        std::vector<std::string> users;
+        {
+            auto stmt = db.Prepare("SELECT UserCode FROM QOR_USER ORDER BY UserId");
+            while (stmt.Step()) users.push_back(Text(stmt, 0));
+        }
+        auto update = db.Prepare("UPDATE QOR_USER SET PASSWORDHASH = ? WHERE UserCode = ?");
+        for (const std::string& user : users) {
+            update.Reset();
+            update.Bind(1, HashPassword(password));  // a salt of its own for each operator
+            update.Bind(2, user);
+            update.Run();
+        }
+        update = SqliteStatement();
+        tx.Commit();
+    } catch (const SqliteError& e) {
+        removeTemp();
+        throw ServerError(path + ": " + e.what());
+    } catch (...) {
+        removeTemp();
+        throw;
+    }
+    // The file holds the operators' hashes: for its owner only.
+    std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+    // link() refuses an existing name, so a file made meanwhile is not replaced.
+    if (::link(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        removeTemp();
+        throw ServerError(path + ": " + (error == EEXIST ? "exists already; it is not overwritten" : std::strerror(error)));
+    }
+    removeTemp();
+}
+
+}  // namespace qor::platform

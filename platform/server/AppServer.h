@@ -1,0 +1,80 @@
+#pragma once
+// The embedded application server: one SQLite database behind the process's
+// server connection. Every call reads the operator from its context text and
+// refuses an unknown or disabled one; one lock serialises the connection, so
+// calls from several threads are safe, and SQLite's own locking (with a busy
+// time-out) lets several processes share the file.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "EmbeddedSql.h"
+#include "ServerConnection.h"
+#include "ServerDatabase.h"
+#include "ServerText.h"
+#include "SqlPipe.h"
+#include "Sqlite.h"
+
+namespace qor::platform {
+
+// An operator as the administration lists it; never with a password or hash.
+struct OperatorEntry {
+    std::string userCode;
+    std::string userName;
+    std::string userLevel;
+    std::string groupCode;
+    std::string groupName;
+    int userId = 0;
+    bool valid = false;
+    bool hasPassword = false;
+};
+
+class AppServer : public IServerConnection {
+public:
+    // Opens an existing database file and brings its schema up to date.
+    static std::shared_ptr<AppServer> Open(const std::string& path,
+                                           std::span<const SqlScript> migrations = SchemaScripts());
+    explicit AppServer(SqliteDatabase db);
+    ~AppServer() override;
+
+    DataPacket GetData(const std::string& context, const std::string& sql,
+                       const std::vector<Variant>& params) override;
+    int ExecSQL(const std::string& context, const std::string& sql, const std::vector<Variant>& params) override;
+    std::optional<OperatorInfo> Login(const std::string& userCode, const std::string& password) override;
+
+    // Administration (no context: the caller holds the database file).
+    // Stores a new hash for the user; ServerError when there is no such user.
+    void SetPassword(const std::string& userCode, const std::string& password);
+    std::vector<OperatorEntry> Operators();
+
+    // Why the latest ExecSQL answered 0; empty after one that ran.
+    std::string LastExecError() const;
+
+private:
+    struct GroupRow;
+    ContextOperator OperatorOf(const std::string& context);
+    void CheckOperator(const ContextOperator& op);
+    std::optional<OperatorInfo> BuildOperator(const std::string& userCode);
+
+    mutable std::mutex mutex_;
+    SqliteDatabase db_;
+    PipeAuthorizer auth_;
+    std::string lastExecError_;
+    std::string lastContext_;  // the latest context text read, and its operator
+    ContextOperator lastOperator_;
+    ContextOperator known_;  // the latest operator found valid, as of knownVersion_
+    std::int64_t knownVersion_ = -1;
+    bool knownValid_ = false;
+};
+
+// Makes a new demo database at `path`: the schema, every demo file in order,
+// and `password` for every demo operator. Refused (ServerError) when the file
+// exists; the file appears only once it is complete.
+void CreateDemoDatabase(const std::string& path, const std::string& password,
+                        std::span<const SqlScript> demo = DemoScripts());
+
+}  // namespace qor::platform

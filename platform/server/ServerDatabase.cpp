@@ -1,0 +1,90 @@
+#include "ServerDatabase.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "ServerConnection.h"
+
+namespace qor::platform {
+
+namespace {
+
+int QueryInt(SqliteDatabase& db, const char* sql) {
+    auto stmt = db.Prepare(sql);
+    return stmt.Step() ? static_cast<int>(stmt.ColumnInt(0)) : 0;
+}
+
+std::string QueryText(SqliteDatabase& db, const char* sql) {
+    auto stmt = db.Prepare(sql);
+    return stmt.Step() ? std::string(stmt.ColumnText(0)) : std::string();
+}
+
+void Migrate(SqliteDatabase& db, std::span<const SqlScript> migrations, const std::string& path) {
+    for (const SqlScript& script : migrations) {
+        try {
+            SqliteTransaction tx(db);
+            // Another process may have migrated while this one waited for the lock.
+            if (SchemaVersion(db) >= script.number) continue;
+            db.Exec(std::string(script.sql));
+            db.Exec("PRAGMA user_version = " + std::to_string(script.number));
+            tx.Commit();
+        } catch (const SqliteError& e) {
+            throw ServerError(path + ": schema migration " + std::string(script.name) + " failed: " + e.what());
+        }
+    }
+}
+
+}  // namespace
+
+int SchemaVersion(SqliteDatabase& db) { return QueryInt(db, "PRAGMA user_version"); }
+
+SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::span<const SqlScript> migrations) {
+    std::error_code ec;
+    if (mode == OpenMode::Existing && !std::filesystem::exists(path, ec))
+        throw ServerError("database file " + path + " does not exist");
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
+    SqliteDatabase db;
+    try {
+        db = SqliteDatabase(path, flags);
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+    sqlite3_busy_timeout(db.Handle(), kBusyTimeoutMs);
+
+    // Everything up to the version check only reads, so a refused file keeps its bytes.
+    int version = 0;
+    int objects = 0;
+    try {
+        version = SchemaVersion(db);
+        objects = QueryInt(db, "SELECT count(*) FROM sqlite_schema");
+    } catch (const SqliteError& e) {
+        if (e.Code() == SQLITE_NOTADB)
+            throw ServerError(path + " is not a database file");
+        throw ServerError(path + ": " + e.what());
+    }
+    const int known = static_cast<int>(migrations.size());
+    for (int i = 0; i < known; ++i)
+        if (migrations[static_cast<std::size_t>(i)].number != i + 1)
+            throw ServerError("schema migrations must be numbered 1, 2, 3, ... in order");
+    if (version > known)
+        throw ServerError(path + " has schema version " + std::to_string(version) +
+                          ", newer than this program knows (" + std::to_string(known) + ")");
+    if (version == 0 && objects > 0)
+        throw ServerError(path + " is a database of another program (it has tables but no schema version)");
+
+    try {
+        if (QueryText(db, "PRAGMA journal_mode = WAL") != "wal")
+            throw ServerError(path + ": the database cannot use write-ahead logging");
+        db.Exec("PRAGMA synchronous = NORMAL");
+        db.Exec("PRAGMA foreign_keys = ON");
+    } catch (const SqliteError& e) {
+        throw ServerError(path + ": " + e.what());
+    }
+    Migrate(db, migrations, path);
+    return db;
+}
+
+}  // namespace qor::platform

@@ -1,0 +1,391 @@
+#include "SqlPipe.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <unordered_set>
+
+#include "ServerConnection.h"
+#include "ServerText.h"
+
+namespace qor::platform {
+
+namespace {
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = Upper(c);
+    return out;
+}
+
+bool SameAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    return true;
+}
+
+bool IsHashColumn(const char* table, const char* column) {
+    return table && column && SameAscii(table, kPasswordHashTable) && SameAscii(column, kPasswordHashColumn);
+}
+
+const char* ActionName(int action) {
+    switch (action) {
+    case SQLITE_INSERT: return "INSERT";
+    case SQLITE_UPDATE: return "UPDATE";
+    case SQLITE_DELETE: return "DELETE";
+    case SQLITE_PRAGMA: return "PRAGMA";
+    case SQLITE_ATTACH: return "ATTACH";
+    case SQLITE_DETACH: return "DETACH";
+    case SQLITE_TRANSACTION: return "transaction control";
+    case SQLITE_SAVEPOINT: return "SAVEPOINT";
+    case SQLITE_ALTER_TABLE: return "ALTER TABLE";
+    case SQLITE_REINDEX: return "REINDEX";
+    case SQLITE_ANALYZE: return "ANALYZE";
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE: return "CREATE";
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE: return "DROP";
+    default: return "this kind of statement";
+    }
+}
+
+const char* KindText(PipeKind kind) {
+    return kind == PipeKind::Read ? "GetData takes one SELECT statement" : "ExecSQL takes one INSERT, UPDATE or DELETE statement";
+}
+
+[[noreturn]] void Refuse(PipeKind kind, const std::string& why) {
+    throw ServerError(std::string(KindText(kind)) + ": " + why);
+}
+
+}  // namespace
+
+// --- authorizer --------------------------------------------------------------
+
+PipeAuthorizer::PipeAuthorizer(SqliteDatabase& db) : db_(db) {
+    sqlite3_set_authorizer(db_.Handle(), &PipeAuthorizer::Callback, this);
+}
+
+PipeAuthorizer::~PipeAuthorizer() { sqlite3_set_authorizer(db_.Handle(), nullptr, nullptr); }
+
+PipeAuthorizer::Scope::Scope(PipeAuthorizer& auth, PipeKind kind) : auth_(auth) {
+    auth_.active_ = true;
+    auth_.kind_ = kind;
+}
+
+PipeAuthorizer::Scope::~Scope() { auth_.active_ = false; }
+
+PipeAuthorizer::Pause::Pause(PipeAuthorizer& auth) : auth_(auth), was_(auth.active_) { auth_.active_ = false; }
+
+PipeAuthorizer::Pause::~Pause() { auth_.active_ = was_; }
+
+int PipeAuthorizer::Callback(void* self, int action, const char* a, const char* b, const char*,
+                             const char* trigger) {
+    return static_cast<PipeAuthorizer*>(self)->Judge(action, a, b, trigger != nullptr);
+}
+
+int PipeAuthorizer::Judge(int action, const char* a, const char* b, bool inTrigger) {
+    if (!active_) return SQLITE_OK;
+    switch (action) {
+    case SQLITE_SELECT:
+        if (!inTrigger) sawSelect_ = true;
+        return SQLITE_OK;
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        // The hash reads as NULL wherever it is named, in either kind of call,
+        // so it can be neither returned nor copied into another column.
+        return IsHashColumn(a, b) ? SQLITE_IGNORE : SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (kind_ != PipeKind::Write) break;
+        if (a && std::string_view(a).size() >= 7 && SameAscii(std::string_view(a).substr(0, 7), "sqlite_")) {
+            denied_ = std::string("writing ") + a;
+            return SQLITE_DENY;
+        }
+        if (action == SQLITE_UPDATE && IsHashColumn(a, b)) {
+            denied_ = "writing the password hash";
+            return SQLITE_DENY;
+        }
+        if (!inTrigger) sawWrite_ = true;
+        for (std::string_view table : kOperatorTables)
+            if (a && SameAscii(a, table)) writesOperators_ = true;
+        return SQLITE_OK;
+    default:
+        break;
+    }
+    denied_ = ActionName(action);
+    return SQLITE_DENY;
+}
+
+SqliteStatement PipeAuthorizer::Prepare(PipeKind kind, const std::string& sql, const std::vector<Variant>& params) {
+    denied_.clear();
+    sawSelect_ = sawWrite_ = writesOperators_ = false;
+    std::string_view tail;
+    SqliteStatement stmt;
+    try {
+        stmt = db_.Prepare(sql, &tail);
+    } catch (const SqliteError& e) {
+        if (e.Code() == SQLITE_AUTH) Refuse(kind, denied_.empty() ? e.what() : denied_ + " is not allowed");
+        throw ServerError(e.what());
+    }
+    if (!stmt) Refuse(kind, "the text holds no statement");
+    if (!OnlyBlanksAndComments(tail)) Refuse(kind, "a second statement follows the first");
+    if (sqlite3_stmt_isexplain(stmt.Handle())) Refuse(kind, "EXPLAIN is not allowed");
+    const bool readOnly = sqlite3_stmt_readonly(stmt.Handle()) != 0;
+    // Statements without an action code of their own (VACUUM, ...) show up here.
+    if (kind == PipeKind::Read && (!readOnly || !sawSelect_ || stmt.ColumnCount() == 0))
+        Refuse(kind, "the statement is no SELECT");
+    if (kind == PipeKind::Write && (readOnly || !sawWrite_)) Refuse(kind, "the statement is no INSERT, UPDATE or DELETE");
+    try {
+        stmt.BindAll(params);
+    } catch (const SqliteError& e) {
+        Refuse(kind, e.what());
+    }
+    return stmt;
+}
+
+bool OnlyBlanksAndComments(std::string_view tail) {
+    std::size_t i = 0;
+    while (i < tail.size()) {
+        if (Blank(tail[i])) {
+            ++i;
+        } else if (tail.substr(i, 2) == "--") {
+            const auto end = tail.find('\n', i);
+            i = end == std::string_view::npos ? tail.size() : end + 1;
+        } else if (tail.substr(i, 2) == "/*") {
+            // SQLite ends an unterminated comment at the end of the text.
+            const auto end = tail.find("*/", i + 2);
+            i = end == std::string_view::npos ? tail.size() : end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- result packets ------------------------------------------------------------
+
+ColumnField FieldFromDeclType(const std::string& name, const std::string& declType) {
+    ColumnField out;
+    out.field.name = name;
+    const std::string type = UpperText(declType);
+    std::size_t end = 0;
+    while (end < type.size() && ((type[end] >= 'A' && type[end] <= 'Z') || (type[end] >= '0' && type[end] <= '9')))
+        ++end;
+    const std::string word = type.substr(0, end);
+    if (word.empty()) return out;
+
+    out.declared = true;
+    FieldDef& f = out.field;
+    if (word == "BOOLEAN" || word == "BOOL") {
+        f.type = FieldType::Boolean;
+    } else if (word == "DATETIME" || word == "DATE" || word == "TIMESTAMP" || word == "TIME") {
+        f.type = FieldType::DateTime;
+    } else if (word == "SMALLINT" || word == "TINYINT") {
+        f.type = FieldType::SmallInt;
+    } else if (type.find("INT") != std::string::npos) {
+        f.type = FieldType::Integer;
+    } else if (word == "REAL" || word == "FLOAT" || word == "DOUBLE" || word == "NUMERIC" || word == "DECIMAL" ||
+               word == "MONEY" || word == "CURRENCY") {
+        f.type = FieldType::Float;
+    } else if (word == "MEMO" || word == "CLOB" || word == "BLOB" || word == "LONGTEXT") {
+        f.type = FieldType::Memo;
+    } else if (word == "VARCHAR" || word == "CHAR" || word == "NVARCHAR" || word == "NCHAR" || word == "VARCHAR2" ||
+               word == "TEXT" || word == "STRING" || word == "CHARACTER") {
+        f.type = FieldType::String;
+        const auto open = type.find('(');
+        if (open != std::string::npos) {
+            int size = 0;
+            const char* first = type.data() + open + 1;
+            while (*first == ' ') ++first;
+            auto [ptr, ec] = std::from_chars(first, type.data() + type.size(), size);
+            if (ec == std::errc() && size > 0) f.size = size;
+        }
+    } else {
+        out.declared = false;  // a type name of no known family: judge by the values
+    }
+    return out;
+}
+
+namespace {
+
+std::string DoubleText(double value) {
+    char buffer[64];
+    sqlite3_snprintf(sizeof buffer, buffer, "%!.15g", value);
+    return buffer;
+}
+
+std::string Trimmed(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && Blank(text[b])) ++b;
+    while (e > b && Blank(text[e - 1])) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+[[noreturn]] void BadValue(const FieldDef& field, std::string_view value, const char* what) {
+    throw ServerError("column " + field.name + ": the value '" + std::string(value.substr(0, 64)) + "' is not " +
+                      what);
+}
+
+Variant RawCell(const SqliteStatement& stmt, int col) {
+    switch (stmt.ColumnStorage(col)) {
+    case SQLITE_INTEGER: return Variant(stmt.ColumnInt(col));
+    case SQLITE_FLOAT: return Variant(stmt.ColumnDouble(col));
+    case SQLITE_TEXT: return Variant(std::string(stmt.ColumnText(col)));
+    case SQLITE_BLOB: return Variant(std::string(stmt.ColumnBlob(col)));
+    default: return Variant();
+    }
+}
+
+// A value of a declared column in the form of its field.
+Variant TypedCell(const SqliteStatement& stmt, int col, const FieldDef& field) {
+    const int storage = stmt.ColumnStorage(col);
+    if (storage == SQLITE_NULL) return Variant();
+    switch (field.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt: {
+        if (storage == SQLITE_INTEGER) return Variant(stmt.ColumnInt(col));
+        if (storage == SQLITE_FLOAT) {
+            const double d = stmt.ColumnDouble(col);
+            if (std::nearbyint(d) == d && std::fabs(d) < 9.0e18) return Variant(static_cast<std::int64_t>(d));
+            BadValue(field, DoubleText(d), "a whole number");
+        }
+        const std::string text = Trimmed(stmt.ColumnText(col));
+        std::int64_t v = 0;
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec != std::errc() || ptr != text.data() + text.size() || text.empty())
+            BadValue(field, text, "a whole number");
+        return Variant(v);
+    }
+    case FieldType::Float:
+    case FieldType::Currency: {
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant(stmt.ColumnDouble(col));
+        const std::string text = Trimmed(stmt.ColumnText(col));
+        double v = 0;
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) BadValue(field, text, "a number");
+        return Variant(v);
+    }
+    case FieldType::Boolean: {
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant(stmt.ColumnDouble(col) != 0.0);
+        const std::string text = UpperText(Trimmed(stmt.ColumnText(col)));
+        if (text == "Y" || text == "1" || text == "TRUE" || text == "T") return Variant(true);
+        if (text == "N" || text == "0" || text == "FALSE" || text == "F") return Variant(false);
+        BadValue(field, text, "a truth value");
+    }
+    case FieldType::DateTime: {
+        if (storage == SQLITE_TEXT) {
+            const std::string_view text = stmt.ColumnText(col);
+            if (auto dt = ServerTextToDateTime(text)) return Variant(*dt);
+            BadValue(field, text, "a date-time 'yyyy-mm-dd hh:nn:ss'");
+        }
+        BadValue(field, std::string(stmt.ColumnText(col)), "a date-time 'yyyy-mm-dd hh:nn:ss'");
+    }
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::DataSet:
+        break;
+    }
+    if (storage == SQLITE_FLOAT) return Variant(DoubleText(stmt.ColumnDouble(col)));
+    if (storage == SQLITE_BLOB) return Variant(std::string(stmt.ColumnBlob(col)));
+    return Variant(std::string(stmt.ColumnText(col)));  // SQLite gives integers as decimal text
+}
+
+// An expression column takes the type of its first value; numbers of both
+// kinds make it Float, any other mix makes it String.
+void SettleExpressionColumn(DataPacket& packet, std::size_t col) {
+    VariantKind kind = VariantKind::Null;
+    bool mixedNumbers = false, mixed = false;
+    for (const PacketRow& row : packet.rows) {
+        const Variant& v = row.values[col];
+        if (v.IsNull()) continue;
+        if (kind == VariantKind::Null) {
+            kind = v.Kind();
+        } else if (v.Kind() != kind) {
+            if (v.IsNumber() && (kind == VariantKind::Int || kind == VariantKind::Float))
+                mixedNumbers = true;
+            else
+                mixed = true;
+        }
+    }
+    FieldDef& field = packet.fields[col];
+    field.size = 0;
+    if (mixed || kind == VariantKind::Null || kind == VariantKind::String) {
+        field.type = FieldType::String;
+        if (!mixed) return;
+        for (PacketRow& row : packet.rows) {
+            Variant& v = row.values[col];
+            if (v.IsInt()) v = Variant(std::to_string(v.GetInt()));
+            else if (v.IsFloat()) v = Variant(DoubleText(v.GetFloat()));
+        }
+    } else if (mixedNumbers || kind == VariantKind::Float) {
+        field.type = FieldType::Float;
+        for (PacketRow& row : packet.rows) {
+            Variant& v = row.values[col];
+            if (v.IsInt()) v = Variant(static_cast<double>(v.GetInt()));
+        }
+    } else {
+        field.type = FieldType::Integer;
+    }
+}
+
+}  // namespace
+
+DataPacket ReadPacket(SqliteStatement& stmt) {
+    DataPacket packet;
+    const int columns = stmt.ColumnCount();
+    std::vector<bool> declared(static_cast<std::size_t>(columns));
+    std::unordered_set<std::string> taken;
+    packet.fields.reserve(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        std::string name = stmt.ColumnName(c);
+        // Fields are found by name, so a repeated column name gets a suffix.
+        std::string unique = name;
+        for (int n = 1; taken.count(UpperText(unique)); ++n) unique = name + "_" + std::to_string(n);
+        taken.insert(UpperText(unique));
+        ColumnField cf = FieldFromDeclType(unique, stmt.ColumnDeclType(c));
+        declared[static_cast<std::size_t>(c)] = cf.declared;
+        packet.fields.push_back(std::move(cf.field));
+    }
+
+    try {
+        while (stmt.Step()) {
+            PacketRow& row = packet.rows.emplace_back();
+            row.values.reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                const auto i = static_cast<std::size_t>(c);
+                row.values.push_back(declared[i] ? TypedCell(stmt, c, packet.fields[i]) : RawCell(stmt, c));
+            }
+        }
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+    for (int c = 0; c < columns; ++c)
+        if (!declared[static_cast<std::size_t>(c)]) SettleExpressionColumn(packet, static_cast<std::size_t>(c));
+    return packet;
+}
+
+}  // namespace qor::platform

@@ -1,0 +1,204 @@
+// Opening the database file: settings, schema migrations, files refused
+// untouched, and the demo database.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "AppServer.h"
+#include "ServerDatabase.h"
+#include "TestSupport.h"
+
+namespace qor::platform {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const SqlScript kFirst{1, "0001_a.sql", "CREATE TABLE A (ID INTEGER PRIMARY KEY, NAME VARCHAR(10));"};
+const SqlScript kSecond{2, "0002_b.sql",
+                        "ALTER TABLE A ADD COLUMN NOTE TEXT; CREATE TABLE B (ID INTEGER REFERENCES A (ID));"};
+const SqlScript kBroken{2, "0002_broken.sql", "CREATE TABLE C (X); INSERT INTO A (ID) VALUES (1);"};
+
+std::string QueryText(SqliteDatabase& db, const std::string& sql) {
+    auto stmt = db.Prepare(sql);
+    if (!stmt.Step() || stmt.ColumnIsNull(0)) return "<null>";
+    return std::string(stmt.ColumnText(0));
+}
+
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ServerError& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+TEST(DatabaseTest, FreshDatabaseHasEveryMigrationAndTheSettings) {
+    TempDir dir;
+    const std::string file = dir.File("new.db");
+    SqliteDatabase db = OpenServerDatabase(file, OpenMode::Create);
+    EXPECT_EQ(SchemaVersion(db), static_cast<int>(SchemaScripts().size()));
+    EXPECT_GE(SchemaVersion(db), 1);
+    EXPECT_EQ(QueryText(db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(QueryText(db, "PRAGMA synchronous"), "1");  // NORMAL
+    EXPECT_EQ(QueryText(db, "PRAGMA foreign_keys"), "1");
+    EXPECT_EQ(QueryText(db, "SELECT count(*) FROM sqlite_schema WHERE name IN "
+                            "('QOR_NODE', 'QOR_GROUP', 'QOR_USER', 'QOR_SYSINFO_SHOW')"),
+              "4");
+}
+
+TEST(DatabaseTest, ExistingModeNeedsTheFile) {
+    TempDir dir;
+    const std::string file = dir.File("missing.db");
+    EXPECT_NE(MessageOf([&] { OpenServerDatabase(file, OpenMode::Existing); }).find("does not exist"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_THROW(AppServer::Open(file), ServerError);
+}
+
+TEST(DatabaseTest, LaterMigrationsKeepExistingRows) {
+    TempDir dir;
+    const std::string file = dir.File("m.db");
+    const SqlScript one[] = {kFirst};
+    const SqlScript two[] = {kFirst, kSecond};
+    {
+        SqliteDatabase db = OpenServerDatabase(file, OpenMode::Create, one);
+        EXPECT_EQ(SchemaVersion(db), 1);
+        db.Exec("INSERT INTO A (ID, NAME) VALUES (1, '甲'), (2, '乙')");
+    }
+    {
+        SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing, two);
+        EXPECT_EQ(SchemaVersion(db), 2);
+        EXPECT_EQ(QueryText(db, "SELECT group_concat(NAME, ',') FROM (SELECT NAME FROM A ORDER BY ID)"), "甲,乙");
+        EXPECT_EQ(QueryText(db, "SELECT NOTE FROM A WHERE ID = 2"), "<null>");
+        db.Exec("INSERT INTO B VALUES (1)");
+        // Foreign keys are on after a migration too.
+        EXPECT_THROW(db.Exec("INSERT INTO B VALUES (9)"), SqliteError);
+    }
+    // Opening again applies nothing twice.
+    SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing, two);
+    EXPECT_EQ(QueryText(db, "SELECT count(*) FROM A"), "2");
+    EXPECT_EQ(QueryText(db, "SELECT count(*) FROM B"), "1");
+}
+
+TEST(DatabaseTest, FailedMigrationLeavesTheDatabaseAtItsVersion) {
+    TempDir dir;
+    const std::string file = dir.File("m.db");
+    const SqlScript one[] = {kFirst};
+    const SqlScript broken[] = {kFirst, kBroken};
+    {
+        SqliteDatabase db = OpenServerDatabase(file, OpenMode::Create, one);
+        db.Exec("INSERT INTO A (ID, NAME) VALUES (1, 'x')");
+    }
+    // kBroken inserts a duplicate key after creating C: the whole file is undone.
+    const std::string message = MessageOf([&] { OpenServerDatabase(file, OpenMode::Existing, broken); });
+    EXPECT_NE(message.find("0002_broken.sql"), std::string::npos) << message;
+    const SqlScript firstOnly[] = {kFirst};
+    SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing, firstOnly);
+    EXPECT_EQ(SchemaVersion(db), 1);
+    EXPECT_EQ(QueryText(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'C'"), "0");
+    EXPECT_EQ(QueryText(db, "SELECT NAME FROM A WHERE ID = 1"), "x");
+}
+
+TEST(DatabaseTest, RefusedFilesKeepTheirBytes) {
+    TempDir dir;
+    struct Case {
+        const char* label;
+        std::function<void(const std::string&)> make;
+        const char* message;
+    } cases[] = {
+        {"text file",
+         [](const std::string& f) { WriteBytes(f, "This is not a database, only some text.\n" + std::string(5000, 'x')); },
+         "not a database"},
+        {"binary noise",
+         [](const std::string& f) {
+             std::string bytes(8192, '\0');
+             for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 256);
+             WriteBytes(f, bytes);
+         },
+         "not a database"},
+        {"newer schema",
+         [](const std::string& f) {
+             SqliteDatabase db = OpenServerDatabase(f, OpenMode::Create);
+             db.Exec("PRAGMA user_version = " + std::to_string(SchemaScripts().size() + 1));
+         },
+         "newer"},
+        {"another program's database",
+         [](const std::string& f) {
+             SqliteDatabase db(f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+             db.Exec("CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('mine')");
+         },
+         "another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string file = dir.File(std::string(c.label) + ".db");
+        c.make(file);
+        const std::string before = ReadBytes(file);
+        ASSERT_FALSE(before.empty());
+        const std::string message = MessageOf([&] { AppServer::Open(file); });
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(ReadBytes(file), before);
+    }
+}
+
+TEST(DatabaseTest, DemoDatabaseHoldsTheOrganisationAndTheSwitches) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    testing::CopyDemoDatabase(file);
+    SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
+    EXPECT_EQ(QueryText(db, "SELECT group_concat(GroupType, '') FROM (SELECT GroupType FROM QOR_GROUP "
+                            "WHERE ISVALID = 'Y' ORDER BY GroupCode)"),
+              "SSAC");  // BO001 BO002 DF001 TC001
+    EXPECT_EQ(QueryText(db, "SELECT group_concat(UserLevel, '') FROM (SELECT DISTINCT UserLevel FROM QOR_USER "
+                            "ORDER BY 1)"),
+              "ACG");
+    for (const char* key : {"MEMBERSYSENABLE", "POSTMEMBERPURCHAINFO", "POSTTICKETPRICE_SORT", "COUNT_DOWN",
+                            "ORDER_VALID_DAY", "CONTROLOUTPRINTKIND", "IsMultiplePayments"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(QueryText(db, std::string("SELECT count(*) FROM QOR_SYSINFO_SHOW WHERE NodeCode = '01' AND "
+                                            "CUSTOMMODULE = '") + key + "' AND ISVALID IS NOT NULL"),
+                  "1");
+    }
+    EXPECT_EQ(QueryText(db, "SELECT DATEVALUE FROM QOR_SYSINFO_SHOW WHERE CUSTOMMODULE = 'IsMultiplePayments'"), "1");
+    // Every operator has a hash of its own (own salt).
+    EXPECT_EQ(QueryText(db, "SELECT count(DISTINCT PASSWORDHASH) FROM QOR_USER WHERE PASSWORDHASH LIKE "
+                            "'pbkdf2-sha256$%'"),
+              "5");
+}
+
+TEST(DatabaseTest, DemoDatabaseIsForItsOwnerOnly) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    CreateDemoDatabase(file, "pw");
+    const auto perms = std::filesystem::status(file).permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    EXPECT_TRUE(AppServer::Open(file)->Login("zhangw", "pw").has_value());
+}
+
+TEST(DatabaseTest, DemoDatabaseIsNeverMadeOverAFile) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    WriteBytes(file, "keep me");
+    EXPECT_NE(MessageOf([&] { CreateDemoDatabase(file, "pw"); }).find("exists"), std::string::npos);
+    EXPECT_EQ(ReadBytes(file), "keep me");
+    EXPECT_THROW(CreateDemoDatabase(dir.File("other.db"), ""), ServerError);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("other.db")));
+
+    // A demo file that fails leaves no database behind.
+    const SqlScript bad[] = {{1, "0001_bad.sql", "INSERT INTO NO_SUCH_TABLE VALUES (1);"}};
+    const std::string message = MessageOf([&] { CreateDemoDatabase(dir.File("bad.db"), "pw", bad); });
+    EXPECT_NE(message.find("0001_bad.sql"), std::string::npos) << message;
+    std::size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        left += entry.path().filename() != "qor.db";
+    EXPECT_EQ(left, 0u) << "a half-made file was left";
+}
+
+}  // namespace
+}  // namespace qor::platform

@@ -1,0 +1,240 @@
+// Login, passwords of operators, the administration program, and two
+// processes sharing one database file.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "AppServer.h"
+#include "QORContext.h"
+#include "TestSupport.h"
+
+namespace qor::platform {
+namespace {
+
+using testing::ContextOf;
+using testing::CopyDemoDatabase;
+using testing::kDemoPassword;
+using testing::TempDir;
+
+class LoginTest : public testing::DemoServerTest {
+protected:
+    void Direct(const std::string& sql) {
+        SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        db.Exec(sql);
+    }
+
+};
+
+TEST_F(LoginTest, RightPasswordGivesTheOperatorWithGroupAndOwners) {
+    struct Expect {
+        const char* user;
+        OperatorInfo info;
+    } cases[] = {
+        {"zhangw", {"01", "BO001", "大剧院售票处", "zhangw", "张伟", "G", "DF001", "TC001", {"TC001"}, 1003}},
+        {"liuy", {"01", "BO002", "南京路售票点", "liuy", "刘洋", "G", "DF001", "TC001", {"TC001"}, 1004}},
+        {"lina", {"01", "TC001", "东方票务中心", "lina", "李娜", "C", "DF001", "TC001", {"TC001"}, 1002}},
+        {"wangjg", {"01", "DF001", "东方大剧院", "wangjg", "王建国", "A", "DF001", "DF001", {"DF001", "TC001"}, 1001}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        const auto op = server_->Login(c.user, kDemoPassword);
+        ASSERT_TRUE(op.has_value());
+        EXPECT_EQ(op->nodeCode, c.info.nodeCode);
+        EXPECT_EQ(op->groupCode, c.info.groupCode);
+        EXPECT_EQ(op->groupName, c.info.groupName);
+        EXPECT_EQ(op->userCode, c.info.userCode);
+        EXPECT_EQ(op->userName, c.info.userName);
+        EXPECT_EQ(op->userLevel, c.info.userLevel);
+        EXPECT_EQ(op->ownerCode, c.info.ownerCode);
+        EXPECT_EQ(op->subOwnerCode, c.info.subOwnerCode);
+        EXPECT_EQ(op->subOwnerCodes, c.info.subOwnerCodes);
+        EXPECT_EQ(op->userId, c.info.userId);
+    }
+}
+
+TEST_F(LoginTest, WrongPasswordUnknownOrDisabledUserGivesNothing) {
+    struct Case {
+        const char* user;
+        std::string password;
+    } cases[] = {
+        {"zhangw", "wrong"},
+        {"zhangw", ""},
+        {"zhangw", std::string(kDemoPassword) + " "},
+        {"zhangw", std::string(kDemoPassword).substr(1)},
+        {"nobody", kDemoPassword},
+        {"", kDemoPassword},
+        {"chenj", kDemoPassword},  // disabled
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " / " + c.password);
+        EXPECT_FALSE(server_->Login(c.user, c.password).has_value());
+    }
+    // A disabled group, and a user without a password.
+    Direct("UPDATE QOR_GROUP SET ISVALID = 'N' WHERE GroupCode = 'BO002';"
+           "UPDATE QOR_USER SET PASSWORDHASH = NULL WHERE UserCode = 'lina'");
+    EXPECT_FALSE(server_->Login("liuy", kDemoPassword).has_value());
+    EXPECT_FALSE(server_->Login("lina", kDemoPassword).has_value());
+    EXPECT_TRUE(server_->Login("zhangw", kDemoPassword).has_value());
+}
+
+TEST_F(LoginTest, SetPasswordReplacesTheOldOne) {
+    server_->SetPassword("lina", "new secret 新");
+    EXPECT_TRUE(server_->Login("lina", "new secret 新").has_value());
+    EXPECT_FALSE(server_->Login("lina", kDemoPassword).has_value());
+    EXPECT_TRUE(server_->Login("zhangw", kDemoPassword).has_value());
+    EXPECT_THROW(server_->SetPassword("nobody", "x"), ServerError);
+    EXPECT_THROW(server_->SetPassword("lina", ""), ServerError);
+    EXPECT_TRUE(server_->Login("lina", "new secret 新").has_value());
+}
+
+TEST_F(LoginTest, ContextBuiltFromTheLoginPassesTheOperatorCheck) {
+    const auto op = server_->Login("liuy", kDemoPassword);
+    ASSERT_TRUE(op.has_value());
+    qor::TQORContext context;
+    context.SetLoginNodeCode(op->nodeCode);
+    context.SetLoginGroupCode(op->groupCode);
+    context.SetLoginUserCode(op->userCode);
+    context.SetLoginUserLevel(op->userLevel);
+    context.SetLoginOwnerCode(op->ownerCode);
+    context.ContextEx().SetLoginSubOwnerCode(op->subOwnerCode);
+    context.ContextEx().SetSubOwnerCodes(op->subOwnerCodes);
+    context.SetLoginUserName(op->userName);
+    context.SetLoginGroupName(op->groupName);
+    context.SetLoginUserId(op->userId);
+    const DataPacket p = server_->GetData(context.AsString(), "select UserId from QOR_USER where UserCode = ?",
+                                          {op->userCode});
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_EQ(p.rows[0].values[0], Variant(op->userId));
+}
+
+TEST_F(LoginTest, OperatorListCarriesNoHash) {
+    const auto list = server_->Operators();
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].userCode, "wangjg");
+    EXPECT_EQ(list[0].userLevel, "A");
+    EXPECT_EQ(list[0].groupName, "东方大剧院");
+    for (const auto& op : list) {
+        EXPECT_TRUE(op.hasPassword) << op.userCode;
+        EXPECT_EQ(op.valid, op.userCode != "chenj") << op.userCode;
+        for (const std::string* text : {&op.userCode, &op.userName, &op.userLevel, &op.groupCode, &op.groupName})
+            EXPECT_EQ(text->find("pbkdf2"), std::string::npos);
+    }
+}
+
+// --- two processes ------------------------------------------------------------------
+
+TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    CopyDemoDatabase(file);
+    {
+        SqliteDatabase db(file, SQLITE_OPEN_READWRITE);
+        db.Exec("CREATE TABLE T_COUNTER (N INTEGER NOT NULL);"
+                "INSERT INTO T_COUNTER VALUES (0);"
+                "CREATE TABLE T_LOG (WHO INTEGER NOT NULL, I INTEGER NOT NULL)");
+    }
+    constexpr int kRounds = 300;
+    std::vector<pid_t> children;
+    for (int who = 0; who < 2; ++who) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The child opens its own connection and reports by its exit status.
+            int failed = 0;
+            try {
+                auto server = AppServer::Open(file);
+                const std::string ctx = ContextOf(who ? "zhangw" : "liuy");
+                for (int i = 0; i < kRounds; ++i) {
+                    if (server->ExecSQL(ctx, "update T_COUNTER set N = N + 1", {}) != 1) ++failed;
+                    if (server->ExecSQL(ctx, "insert into T_LOG (WHO, I) values (?, ?)", {who, i}) != 1) ++failed;
+                }
+            } catch (...) {
+                failed = 1;
+            }
+            _exit(failed ? 1 : 0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+    }
+    auto server = AppServer::Open(file);
+    const DataPacket p = server->GetData(
+        ContextOf("zhangw"),
+        "select (select N from T_COUNTER), (select count(*) from T_LOG), (select count(distinct WHO) from T_LOG)", {});
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_EQ(p.rows[0].values[0], Variant(2 * kRounds));
+    EXPECT_EQ(p.rows[0].values[1], Variant(2 * kRounds));
+    EXPECT_EQ(p.rows[0].values[2], Variant(2));
+}
+
+// --- the administration program ---------------------------------------------------------
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+Outcome RunCommand(const std::string& command) {
+    Outcome out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out.output += buffer;
+    const int status = pclose(pipe);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+TEST(ServerAdminTest, MakesTheDemoDatabaseSetsPasswordsAndListsOperators) {
+    TempDir dir;
+    const std::string admin = std::string(QOR_BIN_DIR) + "/QORServerAdmin";
+    const std::string db = dir.File("demo.db");
+
+    // No terminal and no --password-stdin: refused, nothing made.
+    Outcome noPassword = RunCommand(admin + " init-demo --db " + db + " < /dev/null");
+    EXPECT_EQ(noPassword.status, 2) << noPassword.output;
+    EXPECT_FALSE(std::filesystem::exists(db));
+
+    Outcome made = RunCommand("printf 'first-pass\\n' | " + admin + " init-demo --db " + db + " --password-stdin");
+    ASSERT_EQ(made.status, 0) << made.output;
+    for (const char* code : {"wangjg", "lina", "zhangw", "liuy", "chenj", "张伟", "BO001"})
+        EXPECT_NE(made.output.find(code), std::string::npos) << code;
+    EXPECT_EQ(made.output.find("pbkdf2"), std::string::npos);
+    EXPECT_EQ(made.output.find("first-pass"), std::string::npos);
+
+    const std::string bytes = testing::ReadBytes(db);
+    Outcome again = RunCommand("printf 'other\\n' | " + admin + " init-demo --db " + db + " --password-stdin");
+    EXPECT_EQ(again.status, 1) << again.output;
+    EXPECT_EQ(testing::ReadBytes(db), bytes);
+
+    Outcome set = RunCommand("printf 'second-pass\\n' | " + admin + " set-password --db " + db + " --user lina --password-stdin");
+    EXPECT_EQ(set.status, 0) << set.output;
+    Outcome unknown =
+        RunCommand("printf 'x\\n' | " + admin + " set-password --db " + db + " --user nobody --password-stdin");
+    EXPECT_EQ(unknown.status, 1) << unknown.output;
+
+    Outcome list = RunCommand(admin + " operators --db " + db);
+    EXPECT_EQ(list.status, 0) << list.output;
+    EXPECT_NE(list.output.find("刘洋"), std::string::npos);
+    EXPECT_NE(list.output.find("disabled"), std::string::npos);
+    EXPECT_EQ(list.output.find("pbkdf2"), std::string::npos);
+
+    auto server = AppServer::Open(db);
+    EXPECT_TRUE(server->Login("zhangw", "first-pass").has_value());
+    EXPECT_TRUE(server->Login("lina", "second-pass").has_value());
+    EXPECT_FALSE(server->Login("lina", "first-pass").has_value());
+
+    EXPECT_EQ(RunCommand(admin + " frobnicate --db " + db).status, 2);
+    EXPECT_EQ(RunCommand(admin + " operators").status, 2);
+}
+
+}  // namespace
+}  // namespace qor::platform

@@ -1,0 +1,528 @@
+// The SQL pipe: which statements pass, what a result packet looks like, and
+// that the password hash never leaves the server.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <thread>
+
+#include "AppServer.h"
+#include "Clock.h"
+#include "Password.h"
+#include "TestSupport.h"
+
+namespace qor::platform {
+namespace {
+
+using testing::ContextOf;
+using testing::CopyDemoDatabase;
+using testing::TempDir;
+
+class PipeTest : public testing::DemoServerTest {
+protected:
+    // Every schema object and every row, to show that a refused statement changed nothing.
+    std::string Fingerprint() {
+        SqliteDatabase db(file_, SQLITE_OPEN_READONLY);
+        std::string out;
+        std::vector<std::string> tables;
+        auto schema = db.Prepare("SELECT type, name, sql FROM sqlite_schema ORDER BY name");
+        while (schema.Step()) {
+            out += std::string(schema.ColumnText(0)) + " " + std::string(schema.ColumnText(2)) + "\n";
+            if (schema.ColumnText(0) == "table") tables.emplace_back(schema.ColumnText(1));
+        }
+        for (const auto& table : tables) {
+            auto rows = db.Prepare("SELECT * FROM \"" + table + "\" ORDER BY 1, 2");
+            while (rows.Step()) {
+                for (int c = 0; c < rows.ColumnCount(); ++c) out += std::string(rows.ColumnText(c)) + "|";
+                out += "\n";
+            }
+        }
+        auto version = db.Prepare("PRAGMA user_version");
+        version.Step();
+        out += "version " + std::to_string(version.ColumnInt(0));
+        return out;
+    }
+
+    // A value straight from the file, past the pipe.
+    std::string Direct(const std::string& sql) {
+        SqliteDatabase db(file_, SQLITE_OPEN_READONLY);
+        auto stmt = db.Prepare(sql);
+        if (!stmt.Step() || stmt.ColumnIsNull(0)) return "<null>";
+        return std::string(stmt.ColumnText(0));
+    }
+
+    const std::string ctx_ = ContextOf("zhangw");
+};
+
+// --- which statements pass -------------------------------------------------------
+
+struct GuardCase {
+    const char* label;
+    PipeKind kind;
+    const char* sql;
+    bool accepted;
+};
+
+std::ostream& operator<<(std::ostream& os, const GuardCase& c) { return os << c.label; }
+
+const GuardCase kGuardCases[] = {
+    // GetData
+    {"select", PipeKind::Read, "select GroupCode, CName from QOR_GROUP", true},
+    {"select with a semicolon and blanks", PipeKind::Read, "  select count(*) from QOR_USER ;  \n\t", true},
+    {"select and a line comment", PipeKind::Read, "select 1 -- the end", true},
+    {"select and a block comment", PipeKind::Read, "select 1; /* one */ -- two\n/* three", true},
+    {"with select", PipeKind::Read, "with g as (select GroupCode from QOR_GROUP) select * from g", true},
+    {"with recursive", PipeKind::Read,
+     "with recursive n(i) as (select 1 union all select i + 1 from n where i < 5) select i from n", true},
+    {"second select", PipeKind::Read, "select 1; select 2", false},
+    {"delete after select", PipeKind::Read, "select 1; delete from QOR_SYSINFO_SHOW", false},
+    {"stray semicolon", PipeKind::Read, "select 1;;", false},
+    {"insert via GetData", PipeKind::Read, "insert into QOR_NODE (NodeCode, CName) values ('99', 'x')", false},
+    {"update via GetData", PipeKind::Read, "update QOR_USER set CName = 'x'", false},
+    {"delete via GetData", PipeKind::Read, "delete from QOR_SYSINFO_SHOW", false},
+    {"insert returning via GetData", PipeKind::Read,
+     "insert into QOR_NODE (NodeCode, CName) values ('99', 'x') returning NodeCode", false},
+    {"create table via GetData", PipeKind::Read, "create table t (a)", false},
+    {"pragma via GetData", PipeKind::Read, "pragma table_info(QOR_USER)", false},
+    {"pragma function via GetData", PipeKind::Read, "select * from pragma_table_info('QOR_USER')", false},
+    {"explain", PipeKind::Read, "explain select 1", false},
+    {"begin via GetData", PipeKind::Read, "begin", false},
+    {"empty text", PipeKind::Read, "", false},
+    {"only a comment", PipeKind::Read, "-- nothing", false},
+    // ExecSQL
+    {"update", PipeKind::Write, "update QOR_SYSINFO_SHOW set DATEVALUE = '3' where CUSTOMMODULE = 'COUNT_DOWN'", true},
+    {"insert and comment", PipeKind::Write,
+     "insert into QOR_NODE (NodeCode, CName) values ('02', '西区') -- a second node", true},
+    {"delete of no row", PipeKind::Write, "delete from QOR_SYSINFO_SHOW where CUSTOMMODULE = 'NONE'", true},
+    {"with update", PipeKind::Write,
+     "with c as (select 'Y' v) update QOR_SYSINFO_SHOW set ISVALID = (select v from c) where CUSTOMMODULE = 'COUNT_DOWN'",
+     true},
+    {"select via ExecSQL", PipeKind::Write, "select * from QOR_USER", false},
+    {"second statement", PipeKind::Write,
+     "update QOR_USER set CName = 'x' where UserCode = 'zhangw'; delete from QOR_SYSINFO_SHOW", false},
+    {"create table", PipeKind::Write, "create table t (a)", false},
+    {"create index", PipeKind::Write, "create index i on QOR_USER (CName)", false},
+    {"create view", PipeKind::Write, "create view v as select * from QOR_USER", false},
+    {"create trigger", PipeKind::Write,
+     "create trigger t after update on QOR_NODE begin delete from QOR_SYSINFO_SHOW; end", false},
+    {"drop table", PipeKind::Write, "drop table QOR_SYSINFO_SHOW", false},
+    {"alter table", PipeKind::Write, "alter table QOR_USER add column X text", false},
+    {"pragma", PipeKind::Write, "pragma user_version = 7", false},
+    {"pragma foreign keys", PipeKind::Write, "pragma foreign_keys = off", false},
+    {"begin", PipeKind::Write, "begin immediate", false},
+    {"commit", PipeKind::Write, "commit", false},
+    {"savepoint", PipeKind::Write, "savepoint a", false},
+    {"vacuum", PipeKind::Write, "vacuum", false},
+    {"reindex", PipeKind::Write, "reindex", false},
+    {"analyze", PipeKind::Write, "analyze", false},
+    {"detach", PipeKind::Write, "detach database main", false},
+    {"write the schema table", PipeKind::Write, "delete from sqlite_schema", false},
+    {"write the password hash", PipeKind::Write, "update QOR_USER set PASSWORDHASH = NULL", false},
+};
+
+class PipeGuardTest : public PipeTest, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(PipeGuardTest, AcceptsOneStatementOfItsKindOnly) {
+    const GuardCase& c = GetParam();
+    const std::string before = Fingerprint();
+    if (c.kind == PipeKind::Read) {
+        if (c.accepted) {
+            EXPECT_NO_THROW(server_->GetData(ctx_, c.sql, {}));
+        } else {
+            EXPECT_THROW(server_->GetData(ctx_, c.sql, {}), ServerError);
+        }
+    } else {
+        if (c.accepted) {
+            EXPECT_EQ(server_->ExecSQL(ctx_, c.sql, {}), 1) << server_->LastExecError();
+        } else {
+            EXPECT_THROW(server_->ExecSQL(ctx_, c.sql, {}), ServerError);
+        }
+    }
+    if (!c.accepted || c.kind == PipeKind::Read) {
+        EXPECT_EQ(Fingerprint(), before) << "the statement changed the database";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, PipeGuardTest, ::testing::ValuesIn(kGuardCases),
+                         [](const ::testing::TestParamInfo<GuardCase>& info) {
+                             std::string name = info.param.kind == PipeKind::Read ? "GetData_" : "ExecSQL_";
+                             for (const char* c = info.param.label; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+// Statements that would make files: refused before anything runs.
+TEST_F(PipeTest, AttachAndVacuumIntoMakeNoFile) {
+    const std::string other = dir_.File("other.db");
+    for (PipeKind kind : {PipeKind::Read, PipeKind::Write}) {
+        for (const std::string& sql : {"attach database '" + other + "' as x", "vacuum into '" + other + "'",
+                                       "select 1; attach database '" + other + "' as x"}) {
+            SCOPED_TRACE(sql);
+            if (kind == PipeKind::Read) {
+                EXPECT_THROW(server_->GetData(ctx_, sql, {}), ServerError);
+            } else {
+                EXPECT_THROW(server_->ExecSQL(ctx_, sql, {}), ServerError);
+            }
+            EXPECT_FALSE(std::filesystem::exists(other));
+        }
+    }
+}
+
+// --- placeholders ------------------------------------------------------------------
+
+TEST_F(PipeTest, ValuesBindToPlaceholdersInOrder) {
+    const DataPacket p = server_->GetData(
+        ctx_, "select GroupCode, GroupType from QOR_GROUP where NodeCode = ? and GroupType = ? order by GroupCode",
+        {"01", "S"});
+    ASSERT_EQ(p.rows.size(), 2u);
+    EXPECT_EQ(p.rows[0].values[0].GetString(), "BO001");
+    EXPECT_EQ(p.rows[1].values[0].GetString(), "BO002");
+
+    // A quote in a value is data, not SQL.
+    const std::string odd = "O'Brien'); delete from QOR_USER; --";
+    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_USER set EName = ? where UserCode = ?", {odd, "zhangw"}), 1);
+    EXPECT_EQ(Direct("select EName from QOR_USER where UserCode = 'zhangw'"), odd);
+    EXPECT_EQ(Direct("select count(*) from QOR_USER"), "5");
+}
+
+TEST_F(PipeTest, ValueKindsBind) {
+    const DataPacket p = server_->GetData(
+        ctx_, "select ? as n, ? as f, ? as s, ? as z, ? as b, ? as d",
+        {Variant(42), Variant(2.5), Variant("文本"), Variant(), Variant(true),
+         Variant(qor::EncodeDateTime(2024, 5, 1, 19, 30, 0))});
+    ASSERT_EQ(p.rows.size(), 1u);
+    const auto& v = p.rows[0].values;
+    EXPECT_EQ(v[0], Variant(42));
+    EXPECT_EQ(v[1], Variant(2.5));
+    EXPECT_EQ(v[2], Variant("文本"));
+    EXPECT_TRUE(v[3].IsNull());
+    EXPECT_EQ(v[4], Variant(1));  // a truth value goes in as 1
+    EXPECT_EQ(v[5], Variant("2024-05-01 19:30:00"));
+    EXPECT_THROW(server_->GetData(ctx_, "select ?", {Variant(std::make_shared<DataPacket>())}), ServerError);
+}
+
+TEST_F(PipeTest, PlaceholderCountMustMatch) {
+    const std::string before = Fingerprint();
+    const char* update = "update QOR_SYSINFO_SHOW set ISVALID = ? where CUSTOMMODULE = ?";
+    EXPECT_THROW(server_->ExecSQL(ctx_, update, {"N"}), ServerError);
+    EXPECT_THROW(server_->ExecSQL(ctx_, update, {"N", "COUNT_DOWN", "extra"}), ServerError);
+    EXPECT_THROW(server_->ExecSQL(ctx_, "delete from QOR_SYSINFO_SHOW", {"x"}), ServerError);
+    EXPECT_THROW(server_->GetData(ctx_, "select * from QOR_GROUP where GroupCode = ?", {}), ServerError);
+    EXPECT_THROW(server_->GetData(ctx_, "select 1", {1}), ServerError);
+    EXPECT_EQ(Fingerprint(), before);
+}
+
+// --- ExecSQL results ---------------------------------------------------------------
+
+TEST_F(PipeTest, ExecSqlAnswersOneWhenItRanAndZeroWhenItFailed) {
+    // Ran: one row, several rows, no row at all.
+    EXPECT_EQ(server_->ExecSQL(ctx_, "update QOR_SYSINFO_SHOW set ISVALID = 'N' where CUSTOMMODULE = ?",
+                               {"MEMBERSYSENABLE"}),
+              1);
+    EXPECT_EQ(Direct("select ISVALID from QOR_SYSINFO_SHOW where CUSTOMMODULE = 'MEMBERSYSENABLE'"), "N");
+    EXPECT_EQ(server_->ExecSQL(ctx_, "update QOR_SYSINFO_SHOW set CName = CName", {}), 1);
+    EXPECT_EQ(server_->ExecSQL(ctx_, "delete from QOR_SYSINFO_SHOW where CUSTOMMODULE = 'NONE'", {}), 1);
+
+    const std::string before = Fingerprint();
+    struct Failing {
+        const char* label;
+        const char* sql;
+    } failing[] = {
+        {"primary key", "insert into QOR_NODE (NodeCode, CName) values ('01', 'again')"},
+        {"not null", "update QOR_USER set CName = NULL where UserCode = 'zhangw'"},
+        {"check", "update QOR_GROUP set ISVALID = 'X' where GroupCode = 'BO001'"},
+        {"foreign key", "insert into QOR_USER (UserCode, UserId, NodeCode, GroupCode, CName, UserLevel) "
+                        "values ('new', 2001, '01', 'NOPE', 'x', 'G')"},
+        {"foreign key on delete", "delete from QOR_GROUP where GroupCode = 'BO001'"},
+        {"unique", "update QOR_USER set UserId = 1003 where UserId > 1003"},
+    };
+    for (const auto& f : failing) {
+        SCOPED_TRACE(f.label);
+        EXPECT_EQ(server_->ExecSQL(ctx_, f.sql, {}), 0);
+        EXPECT_FALSE(server_->LastExecError().empty());
+    }
+    EXPECT_EQ(Fingerprint(), before) << "a failed statement left a change behind";
+
+    // No transaction is left open: the next statement runs and stays.
+    EXPECT_EQ(server_->ExecSQL(ctx_, "insert into QOR_NODE (NodeCode, CName) values ('02', '西区')", {}), 1);
+    EXPECT_TRUE(server_->LastExecError().empty());
+    EXPECT_EQ(Direct("select CName from QOR_NODE where NodeCode = '02'"), "西区");
+}
+
+// --- result packets ----------------------------------------------------------------
+
+TEST_F(PipeTest, FieldsBearTheStatementsColumnNamesFoundWithoutCase) {
+    const DataPacket p =
+        server_->GetData(ctx_, "select GroupCode, cname, g.OwnerCode as Owner, upper(GroupType) from QOR_GROUP g "
+                               "order by GroupCode", {});
+    ASSERT_EQ(p.fields.size(), 4u);
+    EXPECT_EQ(p.fields[0].name, "GroupCode");
+    EXPECT_EQ(p.fields[1].name, "CName");  // a plain column keeps its table's spelling
+    EXPECT_EQ(p.fields[2].name, "Owner");
+    EXPECT_EQ(p.fields[3].name, "upper(GroupType)");
+    EXPECT_EQ(p.FieldIndex("GROUPCODE"), 0);
+    EXPECT_EQ(p.FieldIndex("groupcode"), 0);
+    EXPECT_EQ(p.FieldIndex("CName"), 1);
+    EXPECT_EQ(p.FieldIndex("owner"), 2);
+    EXPECT_EQ(p.FieldIndex("OwnerCode"), -1);
+    ASSERT_EQ(p.rows.size(), 4u);
+    EXPECT_EQ(p.rows[0].values[static_cast<std::size_t>(p.FieldIndex("CNAME"))].GetString(), "大剧院售票处");
+
+    // Every column of a table under its declared name.
+    const DataPacket all = server_->GetData(ctx_, "select * from QOR_SYSINFO_SHOW", {});
+    for (const char* name : {"NodeCode", "CUSTOMMODULE", "CName", "ISVALID", "DATEVALUE"})
+        EXPECT_GE(all.FieldIndex(name), 0) << name;
+}
+
+TEST_F(PipeTest, RepeatedColumnNamesStayApart) {
+    const DataPacket p = server_->GetData(
+        ctx_,
+        "select u.CName, g.CName, u.cname from QOR_USER u join QOR_GROUP g on g.GroupCode = u.GroupCode "
+        "where u.UserCode = 'zhangw'",
+        {});
+    ASSERT_EQ(p.fields.size(), 3u);
+    EXPECT_EQ(p.fields[0].name, "CName");
+    EXPECT_EQ(p.fields[1].name, "CName_1");
+    EXPECT_EQ(p.fields[2].name, "CName_2");
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_EQ(p.rows[0].values[1].GetString(), "大剧院售票处");
+}
+
+TEST_F(PipeTest, EmptyResultIsAPacketWithColumnsAndNoRows) {
+    const DataPacket p =
+        server_->GetData(ctx_, "select GroupCode, CName, GroupType from QOR_GROUP where GroupCode = ?", {"NONE"});
+    EXPECT_TRUE(p.Empty());
+    ASSERT_EQ(p.fields.size(), 3u);
+    EXPECT_EQ(p.fields[1].name, "CName");
+    EXPECT_EQ(p.fields[1].type, FieldType::String);
+    EXPECT_EQ(p.fields[1].size, 64);
+}
+
+// A table with one column of each declared type, made past the pipe.
+class PipeTypeTest : public PipeTest {
+protected:
+    void SetUp() override {
+        DemoServerTest::SetUp();
+        SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        db.Exec(
+            "CREATE TABLE T_TYPES (I INTEGER, BI BIGINT, SI SMALLINT, R REAL, F FLOAT, D DOUBLE, N NUMERIC(10,2), "
+            "DE DECIMAL(12,4), M MONEY, V VARCHAR(20), C CHAR(1), NV NVARCHAR(8), T TEXT, DT DATETIME, DA DATE, "
+            "TS TIMESTAMP, B BOOLEAN, ME MEMO, CL CLOB, BL BLOB);"
+            "INSERT INTO T_TYPES VALUES (7, 9000000000, 3, 1.5, 2.25, 0.125, 12.5, 3, 99.9, '王五', 'Y', 'abc', "
+            "'long text', '2024-05-01 19:30:00', '2024-05-02', '2024-05-03 08:00', 1, 'memo', 'clob', x'0102');"
+            "INSERT INTO T_TYPES (I) VALUES (NULL);");
+    }
+};
+
+TEST_F(PipeTypeTest, FieldTypesFollowTheDeclaredTypes) {
+    struct Expect {
+        const char* name;
+        FieldType type;
+        int size;
+        Variant value;
+    } expected[] = {
+        {"I", FieldType::Integer, 0, Variant(7)},
+        {"BI", FieldType::Integer, 0, Variant(std::int64_t{9000000000})},
+        {"SI", FieldType::SmallInt, 0, Variant(3)},
+        {"R", FieldType::Float, 0, Variant(1.5)},
+        {"F", FieldType::Float, 0, Variant(2.25)},
+        {"D", FieldType::Float, 0, Variant(0.125)},
+        {"N", FieldType::Float, 0, Variant(12.5)},
+        {"DE", FieldType::Float, 0, Variant(3.0)},
+        {"M", FieldType::Float, 0, Variant(99.9)},
+        {"V", FieldType::String, 20, Variant("王五")},
+        {"C", FieldType::String, 1, Variant("Y")},
+        {"NV", FieldType::String, 8, Variant("abc")},
+        {"T", FieldType::String, 0, Variant("long text")},
+        {"DT", FieldType::DateTime, 0, Variant(qor::EncodeDateTime(2024, 5, 1, 19, 30, 0))},
+        {"DA", FieldType::DateTime, 0, Variant(qor::EncodeDate(2024, 5, 2))},
+        {"TS", FieldType::DateTime, 0, Variant(qor::EncodeDateTime(2024, 5, 3, 8, 0, 0))},
+        {"B", FieldType::Boolean, 0, Variant(true)},
+        {"ME", FieldType::Memo, 0, Variant("memo")},
+        {"CL", FieldType::Memo, 0, Variant("clob")},
+        {"BL", FieldType::Memo, 0, Variant(std::string("\x01\x02"))},
+    };
+    const DataPacket p = server_->GetData(ctx_, "select * from T_TYPES order by I desc", {});
+    ASSERT_EQ(p.rows.size(), 2u);
+    ASSERT_EQ(p.fields.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(p.fields[i].name, expected[i].name);
+        EXPECT_EQ(p.fields[i].type, expected[i].type);
+        EXPECT_EQ(p.fields[i].size, expected[i].size);
+        EXPECT_EQ(p.rows[0].values[i], expected[i].value);
+        EXPECT_TRUE(p.rows[1].values[i].IsNull());
+    }
+}
+
+TEST_F(PipeTypeTest, ExpressionsTakeTheTypeOfTheirValues) {
+    struct Expect {
+        const char* sql;
+        FieldType type;
+        std::vector<Variant> values;
+    } cases[] = {
+        {"select 1 + 1", FieldType::Integer, {Variant(2)}},
+        {"select count(*) from QOR_USER where 0", FieldType::Integer, {Variant(0)}},
+        {"select 1.5 * 2", FieldType::Float, {Variant(3.0)}},
+        {"select 'a' || 'b'", FieldType::String, {Variant("ab")}},
+        {"select NULL", FieldType::String, {Variant()}},
+        {"select NULL union all select 4", FieldType::Integer, {Variant(), Variant(4)}},
+        {"select 1 union all select 2.5", FieldType::Float, {Variant(1.0), Variant(2.5)}},
+        {"select 1 union all select 'x'", FieldType::String, {Variant("1"), Variant("x")}},
+        {"select sum(I) from T_TYPES", FieldType::Integer, {Variant(7)}},
+        {"select max(DT) from T_TYPES", FieldType::String, {Variant("2024-05-01 19:30:00")}},
+        {"select 1 where 0", FieldType::String, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const DataPacket p = server_->GetData(ctx_, c.sql, {});
+        ASSERT_EQ(p.fields.size(), 1u);
+        EXPECT_EQ(p.fields[0].type, c.type);
+        ASSERT_EQ(p.rows.size(), c.values.size());
+        for (std::size_t r = 0; r < c.values.size(); ++r) EXPECT_EQ(p.rows[r].values[0], c.values[r]);
+    }
+}
+
+TEST_F(PipeTypeTest, AValueThatDoesNotFitItsTypeIsAnError) {
+    {
+        SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        db.Exec("INSERT INTO T_TYPES (I, DT, B) VALUES ('seven', 'soon', 'maybe')");
+    }
+    for (const char* column : {"I", "DT", "B"}) {
+        SCOPED_TRACE(column);
+        try {
+            server_->GetData(ctx_, std::string("select ") + column + " from T_TYPES", {});
+            ADD_FAILURE() << "no error";
+        } catch (const ServerError& e) {
+            EXPECT_NE(std::string(e.what()).find(column), std::string::npos) << e.what();
+        }
+    }
+}
+
+// --- the password hash ---------------------------------------------------------------
+
+TEST_F(PipeTest, PasswordHashReadsAsNull) {
+    ASSERT_NE(Direct("select PASSWORDHASH from QOR_USER where UserCode = 'zhangw'"), "<null>");
+    const char* reads[] = {
+        "select PASSWORDHASH from QOR_USER",
+        "select * from QOR_USER",
+        "select u.passwordhash from qor_user u",
+        "select length(PasswordHash) from QOR_USER",
+        "select substr(PASSWORDHASH, 1, 20) from QOR_USER",
+        "with x as (select PASSWORDHASH h from QOR_USER) select h from x",
+        "select (select max(PASSWORDHASH) from QOR_USER)",
+    };
+    for (const char* sql : reads) {
+        SCOPED_TRACE(sql);
+        const DataPacket p = server_->GetData(ctx_, sql, {});
+        const int column = p.FieldIndex("PASSWORDHASH") >= 0 ? p.FieldIndex("PASSWORDHASH") : 0;
+        ASSERT_FALSE(p.rows.empty());
+        for (const auto& row : p.rows) EXPECT_TRUE(row.values[static_cast<std::size_t>(column)].IsNull());
+    }
+    // Not even a condition on it sees the value.
+    EXPECT_TRUE(server_->GetData(ctx_, "select UserCode from QOR_USER where PASSWORDHASH like 'pbkdf2%'", {}).Empty());
+}
+
+TEST_F(PipeTest, PasswordHashCannotBeCopiedOrWrittenThroughExecSql) {
+    const std::string hash = Direct("select PASSWORDHASH from QOR_USER where UserCode = 'zhangw'");
+    ASSERT_EQ(server_->ExecSQL(ctx_,
+                               "insert into QOR_SYSINFO_SHOW (NodeCode, CUSTOMMODULE, DATEVALUE) "
+                               "select '01', 'LEAK', PASSWORDHASH from QOR_USER where UserCode = 'zhangw'",
+                               {}),
+              1);
+    EXPECT_EQ(Direct("select DATEVALUE from QOR_SYSINFO_SHOW where CUSTOMMODULE = 'LEAK'"), "<null>");
+    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_USER set EName = PASSWORDHASH where UserCode = 'zhangw'", {}), 1);
+    EXPECT_EQ(Direct("select EName from QOR_USER where UserCode = 'zhangw'"), "<null>");
+    EXPECT_THROW(server_->ExecSQL(ctx_, "update QOR_USER set PASSWORDHASH = ? where UserCode = 'zhangw'",
+                                  {HashPassword("mine")}),
+                 ServerError);
+    // Updating the user's other columns keeps the hash, and the login with it.
+    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_USER set CName = '张伟伟' where UserCode = 'zhangw'", {}), 1);
+    EXPECT_EQ(Direct("select PASSWORDHASH from QOR_USER where UserCode = 'zhangw'"), hash);
+    const auto op = server_->Login("zhangw", testing::kDemoPassword);
+    ASSERT_TRUE(op.has_value());
+    EXPECT_EQ(op->userName, "张伟伟");
+}
+
+// --- the operator of each call ---------------------------------------------------------
+
+TEST_F(PipeTest, ContextMustNameAKnownValidOperator) {
+    struct Case {
+        const char* label;
+        std::string context;
+    } cases[] = {
+        {"unknown user", ContextOf("nobody")},
+        {"disabled user", ContextOf("chenj")},
+        {"another node", ContextOf("zhangw", "02")},
+        {"no user", ContextOf("")},
+        {"not a context", "select me"},
+        {"empty text", ""},
+        {"bad line 7", "01\r\nBO001\r\nzhangw\r\nG\r\nDF001\r\nTC001\r\nTC001\r\nyes\r\n01\r\n\r\n"},
+    };
+    const std::string before = Fingerprint();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_THROW(server_->GetData(c.context, "select 1", {}), ServerError);
+        EXPECT_THROW(server_->ExecSQL(c.context, "delete from QOR_SYSINFO_SHOW", {}), ServerError);
+    }
+    EXPECT_EQ(Fingerprint(), before);
+
+    // A disabled group disables its operators.
+    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_GROUP set ISVALID = 'N' where GroupCode = 'BO002'", {}), 1);
+    EXPECT_THROW(server_->GetData(ContextOf("liuy"), "select 1", {}), ServerError);
+    EXPECT_NO_THROW(server_->GetData(ContextOf("lina"), "select 1", {}));
+}
+
+// An operator found valid once is not taken as valid after being disabled,
+// whichever connection disables it.
+TEST_F(PipeTest, DisabledOperatorIsRefusedAtTheNextCall) {
+    ASSERT_NO_THROW(server_->GetData(ctx_, "select 1", {}));
+    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_GROUP set ISVALID = 'N' where GroupCode = 'BO001'", {}), 1);
+    EXPECT_THROW(server_->GetData(ctx_, "select 1", {}), ServerError);
+    EXPECT_THROW(server_->ExecSQL(ctx_, "delete from QOR_SYSINFO_SHOW", {}), ServerError);
+
+    const std::string lina = ContextOf("lina");
+    ASSERT_NO_THROW(server_->GetData(lina, "select 1", {}));
+    {
+        SqliteDatabase other(file_, SQLITE_OPEN_READWRITE);
+        other.Exec("UPDATE QOR_USER SET ISVALID = 'N' WHERE UserCode = 'lina'");
+    }
+    EXPECT_THROW(server_->GetData(lina, "select 1", {}), ServerError);
+    EXPECT_THROW(server_->ExecSQL(lina, "delete from QOR_SYSINFO_SHOW", {}), ServerError);
+    EXPECT_EQ(Direct("select count(*) from QOR_SYSINFO_SHOW"), "7");
+}
+
+// --- several threads on one connection ----------------------------------------------------
+
+TEST_F(PipeTest, CallsFromSeveralThreadsAreSerialised) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 100;
+    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_SYSINFO_SHOW set DATEVALUE = 0 where CUSTOMMODULE = 'COUNT_DOWN'",
+                               {}),
+              1);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string ctx = ContextOf(t % 2 ? "zhangw" : "lina");
+            for (int i = 0; i < kRounds; ++i) {
+                if (server_->ExecSQL(ctx,
+                                     "update QOR_SYSINFO_SHOW set DATEVALUE = DATEVALUE + 1 "
+                                     "where CUSTOMMODULE = 'COUNT_DOWN'",
+                                     {}) != 1)
+                    ++failures;
+                if (server_->GetData(ctx, "select DATEVALUE from QOR_SYSINFO_SHOW", {}).rows.size() != 7) ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(Direct("select DATEVALUE from QOR_SYSINFO_SHOW where CUSTOMMODULE = 'COUNT_DOWN'"),
+              std::to_string(kThreads * kRounds));
+}
+
+}  // namespace
+}  // namespace qor::platform

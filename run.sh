@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, makes the demo database on first run and
+# starts QORClient2 on it.
+#
+# The demo operators' password: $QOR_DEMO_PASSWORD when set, else asked on the
+# terminal, else a random one printed once.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default
+
+BIN=build/bin
+ADMIN="$BIN/QORServerAdmin"
+
+# The database the client opens: [Server] Database of QORKernel.ini beside the
+# program (relative to that folder), else data/qor.db there.
+DB="$BIN/data/qor.db"
+if [ -f "$BIN/QORKernel.ini" ]; then
+  configured=$(awk -F= '
+    /^[[:space:]]*\[/ { section = tolower($0); gsub(/[[:space:]\[\]]/, "", section); next }
+    section == "server" && tolower($1) ~ /^[[:space:]]*database[[:space:]]*$/ {
+      sub(/^[^=]*=/, ""); gsub(/^[[:space:]]+|[[:space:]\r]+$/, ""); print; exit }' "$BIN/QORKernel.ini")
+  if [ -n "$configured" ]; then
+    case "$configured" in
+      /*) DB="$configured" ;;
+      *) DB="$BIN/$configured" ;;
+    esac
+  fi
+fi
+
+if [ -e "$DB" ]; then
+  how="set when $DB was made (run '$ADMIN set-password --db $DB --user CODE' to change one)"
+else
+  mkdir -p "$(dirname "$DB")"
+  if [ -n "${QOR_DEMO_PASSWORD:-}" ]; then
+    printf '%s\n' "$QOR_DEMO_PASSWORD" | "$ADMIN" init-demo --db "$DB" --password-stdin >/dev/null
+    how="taken from QOR_DEMO_PASSWORD"
+  elif [ -t 0 ]; then
+    echo "Making the demo database $DB."
+    echo "Choose the password of the demo operators (asked twice, not shown):"
+    "$ADMIN" init-demo --db "$DB" >/dev/null
+    how="the one you entered"
+  else
+    random=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+    password=${random:0:16}
+    printf '%s\n' "$password" | "$ADMIN" init-demo --db "$DB" --password-stdin >/dev/null
+    how="random (no QOR_DEMO_PASSWORD and no terminal), shown this once: $password"
+  fi
+  echo "Made the demo database $DB."
+fi
+
+echo
+echo "Demo operators:"
+"$ADMIN" operators --db "$DB"
+echo "Their password: $how."
+echo
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so QORClient2 cannot open its window." >&2
+  echo "Run it on a virtual display:       xvfb-run -a ./run.sh" >&2
+  echo "or, for a check without a window:  QT_QPA_PLATFORM=offscreen ./run.sh" >&2
+  exit 2
+fi
+
+exec "$BIN/QORClient2" "$@"
