@@ -112,6 +112,11 @@ int PipeAuthorizer::Judge(int action, const char* a, const char* b, bool inTrigg
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     case SQLITE_FUNCTION:
+        // Off in SQLite by default; refused here as well.
+        if (b && (SameAscii(b, "load_extension") || SameAscii(b, "fts3_tokenizer"))) {
+            denied_ = std::string(b) + "()";
+            return SQLITE_DENY;
+        }
         return SQLITE_OK;
     case SQLITE_READ:
         // The hash reads as NULL wherever it is named, in either kind of call,

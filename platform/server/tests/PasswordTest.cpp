@@ -2,17 +2,39 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
+#include <vector>
 
 #include "Password.h"
 
 namespace qor::platform {
 namespace {
 
+std::vector<std::string> Parts(const std::string& stored) {
+    std::vector<std::string> out;
+    std::size_t start = 0, pos;
+    while ((pos = stored.find('$', start)) != std::string::npos) {
+        out.push_back(stored.substr(start, pos - start));
+        start = pos + 1;
+    }
+    out.push_back(stored.substr(start));
+    return out;
+}
+
+bool LowerHex(const std::string& text, std::size_t length) {
+    return text.size() == length &&
+           text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 TEST(PasswordTest, HashIsSaltedPbkdf2Text) {
     const std::string a = HashPassword("售票 secret");
     const std::string b = HashPassword("售票 secret");
-    EXPECT_TRUE(std::regex_match(a, std::regex(R"(pbkdf2-sha256\$200000\$[0-9a-f]{32}\$[0-9a-f]{64})"))) << a;
+    const auto parts = Parts(a);
+    ASSERT_EQ(parts.size(), 4u) << a;
+    EXPECT_EQ(parts[0], "pbkdf2-sha256");
+    EXPECT_EQ(parts[1], "200000");
+    EXPECT_TRUE(LowerHex(parts[2], 32)) << a;
+    EXPECT_TRUE(LowerHex(parts[3], 64)) << a;
     EXPECT_NE(a, b) << "two hashes of one password share a salt";
     EXPECT_TRUE(VerifyPassword("售票 secret", a));
     EXPECT_TRUE(VerifyPassword("售票 secret", b));
@@ -25,16 +47,7 @@ TEST(PasswordTest, HashIsSaltedPbkdf2Text) {
 TEST(PasswordTest, StoredTextsThatAreNoHashOfOursNeverMatch) {
     const std::string good = HashPassword("pw", kPasswordMinIterations);
     ASSERT_TRUE(VerifyPassword("pw", good));
-    const auto parts = [&] {
-        std::vector<std::string> out;
-        std::size_t start = 0, pos;
-        while ((pos = good.find('$', start)) != std::string::npos) {
-            out.push_back(good.substr(start, pos - start));
-            start = pos + 1;
-        }
-        out.push_back(good.substr(start));
-        return out;
-    }();
+    const auto parts = Parts(good);
     ASSERT_EQ(parts.size(), 4u);
     const std::string& salt = parts[2];
     const std::string& hash = parts[3];

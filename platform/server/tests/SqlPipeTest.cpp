@@ -89,6 +89,7 @@ const GuardCase kGuardCases[] = {
     {"pragma via GetData", PipeKind::Read, "pragma table_info(QOR_USER)", false},
     {"pragma function via GetData", PipeKind::Read, "select * from pragma_table_info('QOR_USER')", false},
     {"explain", PipeKind::Read, "explain select 1", false},
+    {"load extension", PipeKind::Read, "select load_extension('/nonexistent/lib.so')", false},
     {"begin via GetData", PipeKind::Read, "begin", false},
     {"empty text", PipeKind::Read, "", false},
     {"only a comment", PipeKind::Read, "-- nothing", false},
@@ -153,6 +154,30 @@ INSTANTIATE_TEST_SUITE_P(Statements, PipeGuardTest, ::testing::ValuesIn(kGuardCa
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                              return name;
                          });
+
+TEST_F(PipeTest, RefusalSaysWhy) {
+    auto message = [&](PipeKind kind, const std::string& sql) -> std::string {
+        try {
+            if (kind == PipeKind::Read) server_->GetData(ctx_, sql, {});
+            else server_->ExecSQL(ctx_, sql, {});
+        } catch (const ServerError& e) {
+            return e.what();
+        }
+        return "<accepted>";
+    };
+    struct Case {
+        PipeKind kind;
+        const char* sql;
+        const char* says;
+    } cases[] = {
+        {PipeKind::Read, "select 1; select 2", "second statement"},
+        {PipeKind::Read, "delete from QOR_NODE", "GetData takes one SELECT"},
+        {PipeKind::Write, "pragma foreign_keys = off", "PRAGMA"},
+        {PipeKind::Write, "select 1", "ExecSQL takes one INSERT, UPDATE or DELETE"},
+        {PipeKind::Write, "update QOR_NODE set CName = ?", "1 parameter(s), 0 given"},
+    };
+    for (const auto& c : cases) EXPECT_NE(message(c.kind, c.sql).find(c.says), std::string::npos) << c.sql;
+}
 
 // Statements that would make files: refused before anything runs.
 TEST_F(PipeTest, AttachAndVacuumIntoMakeNoFile) {
