@@ -76,24 +76,28 @@ ContextOperator AppServer::OperatorOf(const std::string& context) {
     return lastOperator_;
 }
 
-DataPacket AppServer::GetData(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {
+DataPacket AppServer::ReadAs(const std::string& context,
+                             const std::function<DataPacket(const ContextOperator&)>& body) {
     std::lock_guard lock(mutex_);
     const ContextOperator op = OperatorOf(context);
     try {
         // One read transaction: the operator and the rows from one snapshot.
         SqliteTransaction tx(db_, SqliteTransaction::Mode::Deferred);
         CheckOperator(op);
-        DataPacket packet;
-        {
-            PipeAuthorizer::Scope scope(auth_, PipeKind::Read);
-            SqliteStatement stmt = auth_.Prepare(PipeKind::Read, sql, params);
-            packet = ReadPacket(stmt);
-        }
+        DataPacket packet = body(op);
         tx.Commit();
         return packet;
     } catch (const SqliteError& e) {
         throw ServerError(e.what());
     }
+}
+
+DataPacket AppServer::GetData(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {
+    return ReadAs(context, [&](const ContextOperator&) {
+        PipeAuthorizer::Scope scope(auth_, PipeKind::Read);
+        SqliteStatement stmt = auth_.Prepare(PipeKind::Read, sql, params);
+        return ReadPacket(stmt);
+    });
 }
 
 int AppServer::ExecSQL(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {

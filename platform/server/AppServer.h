@@ -5,6 +5,7 @@
 // calls from several threads are safe, and SQLite's own locking (with a busy
 // time-out) lets several processes share the file.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "ServerText.h"
 #include "SqlPipe.h"
 #include "Sqlite.h"
+#include "TicketOfficeServer.h"
 
 namespace qor::platform {
 
@@ -33,7 +35,7 @@ struct OperatorEntry {
     bool hasPassword = false;
 };
 
-class AppServer : public IServerConnection {
+class AppServer : public IServerConnection, public ITicketOfficeServer {
 public:
     // Opens an existing database file and brings its schema up to date.
     static std::shared_ptr<AppServer> Open(const std::string& path,
@@ -46,6 +48,19 @@ public:
     int ExecSQL(const std::string& context, const std::string& sql, const std::vector<Variant>& params) override;
     std::optional<OperatorInfo> Login(const std::string& userCode, const std::string& password) override;
 
+    // The box office's reads.
+    DataPacket GetSeat(const std::string& context, const std::string& sectionCode,
+                       const std::string& productCode) override;
+    DataPacket GetSaleClass(const std::string& context, const std::string& productCode) override;
+    DataPacket GetProductPrivilege(const std::string& context, const std::string& productCode) override;
+    DataPacket GetPrice(const std::string& context, const std::string& productCode) override;
+    DataPacket GetSection(const std::string& context, const std::string& productCode,
+                          const std::string& sectionCode) override;
+    DataPacket GetTicketFace(const std::string& context, const std::string& productCode) override;
+    DataPacket GetValidPlaceBrief(const std::string& context, bool validOnly) override;
+    DataPacket GetProductClassBrief(const std::string& context) override;
+    DataPacket SearchProduct(const std::string& context, const DataPacket& conditions) override;
+
     // Administration (no context: the caller holds the database file).
     // Stores a new hash for the user; ServerError when there is no such user.
     void SetPassword(const std::string& userCode, const std::string& password);
@@ -57,6 +72,9 @@ public:
 private:
     struct GroupRow;
     ContextOperator OperatorOf(const std::string& context);
+    // Runs `body` for the context's operator in one read transaction, after
+    // the operator was found known and valid in the same snapshot.
+    DataPacket ReadAs(const std::string& context, const std::function<DataPacket(const ContextOperator&)>& body);
     void CheckOperator(const ContextOperator& op);
     std::optional<OperatorInfo> BuildOperator(const std::string& userCode);
 

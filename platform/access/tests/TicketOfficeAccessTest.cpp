@@ -1,0 +1,148 @@
+// The box office's access classes: each call reaches the process's connection
+// with its arguments in the order of the call, and the embedded server answers them.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "AppServer.h"
+#include "CASaleSearchShow.h"
+#include "CATicketFaceShow.h"
+#include "CATicketOffice.h"
+#include "CATicketPartitionShow.h"
+#include "ClientDataSet.h"
+#include "EmbeddedServer.h"
+#include "QORContext.h"
+#include "TicketOfficeServer.h"
+
+namespace qor::platform {
+namespace {
+
+// Records each call as its name and arguments joined by "|".
+class RecordingTicketOffice : public IServerConnection, public ITicketOfficeServer {
+public:
+    DataPacket GetData(const std::string&, const std::string&, const std::vector<Variant>&) override { return {}; }
+    int ExecSQL(const std::string&, const std::string&, const std::vector<Variant>&) override { return 0; }
+    std::optional<OperatorInfo> Login(const std::string&, const std::string&) override { return std::nullopt; }
+
+    DataPacket GetSeat(const std::string& c, const std::string& section, const std::string& product) override {
+        return Record("GetSeat|" + c + "|" + section + "|" + product);
+    }
+    DataPacket GetSaleClass(const std::string& c, const std::string& product) override {
+        return Record("GetSaleClass|" + c + "|" + product);
+    }
+    DataPacket GetProductPrivilege(const std::string& c, const std::string& product) override {
+        return Record("GetProductPrivilege|" + c + "|" + product);
+    }
+    DataPacket GetPrice(const std::string& c, const std::string& product) override {
+        return Record("GetPrice|" + c + "|" + product);
+    }
+    DataPacket GetSection(const std::string& c, const std::string& product, const std::string& section) override {
+        return Record("GetSection|" + c + "|" + product + "|" + section);
+    }
+    DataPacket GetTicketFace(const std::string& c, const std::string& product) override {
+        return Record("GetTicketFace|" + c + "|" + product);
+    }
+    DataPacket GetValidPlaceBrief(const std::string& c, bool validOnly) override {
+        return Record("GetValidPlaceBrief|" + c + "|" + (validOnly ? "true" : "false"));
+    }
+    DataPacket GetProductClassBrief(const std::string& c) override { return Record("GetProductClassBrief|" + c); }
+    DataPacket SearchProduct(const std::string& c, const DataPacket& conditions) override {
+        searched = conditions;
+        return Record("SearchProduct|" + c);
+    }
+
+    DataPacket Record(const std::string& call) {
+        calls.push_back(call);
+        DataPacket answer;
+        answer.fields.push_back(FieldDef{"CALL", FieldType::String, 0, false, {}});
+        answer.rows.push_back({RowKind::Unchanged, {Variant(call)}, {}});
+        return answer;
+    }
+
+    std::vector<std::string> calls;
+    DataPacket searched;
+};
+
+// A connection without the box office's operations.
+class PipeOnlyServer : public IServerConnection {
+public:
+    DataPacket GetData(const std::string&, const std::string&, const std::vector<Variant>&) override { return {}; }
+    int ExecSQL(const std::string&, const std::string&, const std::vector<Variant>&) override { return 0; }
+    std::optional<OperatorInfo> Login(const std::string&, const std::string&) override { return std::nullopt; }
+};
+
+class TicketOfficeAccessTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetServer(nullptr); }
+};
+
+std::string Answer(const DataPacket& p) { return p.rows.at(0).values.at(0).GetString(); }
+
+TEST_F(TicketOfficeAccessTest, EachCallForwardsItsArgumentsInOrder) {
+    auto server = std::make_shared<RecordingTicketOffice>();
+    SetServer(server);
+    DataPacket conditions;
+    conditions.fields.push_back(FieldDef{"PLACECODE", FieldType::String, 16, false, {}});
+    conditions.rows.push_back({RowKind::Unchanged, {Variant("TY001")}, {}});
+
+    const std::pair<std::function<DataPacket()>, const char*> cases[] = {
+        {[] { return TCATicketOffice().GetSeat("ctx", "H1", "P0000001"); }, "GetSeat|ctx|H1|P0000001"},
+        {[] { return TCATicketOffice().GetSaleClass("ctx", "P0000001"); }, "GetSaleClass|ctx|P0000001"},
+        {[] { return TCATicketOffice().GetProductPrivilege("ctx", "P0000002"); }, "GetProductPrivilege|ctx|P0000002"},
+        {[] { return TCATicketPartitionShow().GetPrice("ctx", "P0000003"); }, "GetPrice|ctx|P0000003"},
+        {[] { return TCATicketPartitionShow().GetSection("ctx", "P0000004", "H2"); }, "GetSection|ctx|P0000004|H2"},
+        {[] { return TCATicketFaceShow().GetTicketFace("ctx", "P0000005"); }, "GetTicketFace|ctx|P0000005"},
+        {[] { return TCASaleSearchShow().GetValidPlaceBrief("ctx", true); }, "GetValidPlaceBrief|ctx|true"},
+        {[] { return TCASaleSearchShow().GetValidPlaceBrief("ctx", false); }, "GetValidPlaceBrief|ctx|false"},
+        {[] { return TCASaleSearchShow().GetProductClassBrief("ctx"); }, "GetProductClassBrief|ctx"},
+        {[&] { return TCASaleSearchShow().SearchProduct("ctx", conditions); }, "SearchProduct|ctx"},
+    };
+    for (const auto& [call, expected] : cases) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(Answer(call()), expected);  // the answer comes back unchanged
+        EXPECT_EQ(server->calls.back(), expected);
+    }
+    EXPECT_EQ(server->searched, conditions);
+}
+
+TEST_F(TicketOfficeAccessTest, AConnectionWithoutBoxOfficeOperationsIsRefused) {
+    SetServer(std::make_shared<PipeOnlyServer>());
+    EXPECT_THROW(TCATicketOffice().GetSeat("ctx", "H1", "P0000001"), ServerError);
+    EXPECT_THROW(TCASaleSearchShow().GetProductClassBrief("ctx"), ServerError);
+    SetServer(nullptr);
+    EXPECT_THROW(TCATicketPartitionShow().GetPrice("ctx", "P0000001"), ServerError);
+}
+
+TEST_F(TicketOfficeAccessTest, TheEmbeddedServerAnswersTheAccessClasses) {
+    std::string dir = (std::filesystem::temp_directory_path() / "qor-access-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string file = dir + "/qor.db";
+    CreateDemoDatabase(file, "access-pass");
+    EmbeddedServer::Connect(file);
+    qor::TQORContext context;
+    context.SetLoginNodeCode("01");
+    context.SetLoginUserCode("lina");
+    const std::string ctx = context.AsString();
+
+    TClientDataSet cdsSeat("cdsSeat");
+    cdsSeat.SetData(TCATicketOffice().GetSeat(ctx, "A1", "P0000009"));
+    EXPECT_EQ(cdsSeat.RecordCount(), 20000);
+    EXPECT_EQ(TCATicketOffice().GetSeat(ctx, "P0000009", "A1").rows.size(), 0u);
+    EXPECT_EQ(TCATicketPartitionShow().GetSection(ctx, "P0000009", "A1").rows.size(), 1u);
+    EXPECT_EQ(TCATicketPartitionShow().GetPrice(ctx, "P0000009").rows.size(), 12u);
+    EXPECT_EQ(TCATicketFaceShow().GetTicketFace(ctx, "P0000009").rows.size(), 2u);
+    EXPECT_EQ(TCATicketOffice().GetSaleClass(ctx, "P0000009").rows.size(), 9u);
+    EXPECT_FALSE(TCATicketOffice().GetProductPrivilege(ctx, "P0000009").rows.empty());
+    EXPECT_EQ(TCASaleSearchShow().GetValidPlaceBrief(ctx, true).rows.size(), 3u);
+    EXPECT_EQ(TCASaleSearchShow().GetProductClassBrief(ctx).rows.size(), 7u);
+    EXPECT_EQ(TCASaleSearchShow().SearchProduct(ctx, DataPacket()).rows.size(), 10u);
+    SetServer(nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qor::platform
