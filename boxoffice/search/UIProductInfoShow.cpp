@@ -1,0 +1,125 @@
+#include "UIProductInfoShow.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "ProductInfoPage.h"
+
+namespace qor {
+
+TUIProductInfoShow* UIProductInfoShow = nullptr;
+
+namespace {
+
+TUIProductInfoShow::UrlOpener& Opener() {
+    static TUIProductInfoShow::UrlOpener opener;
+    return opener;
+}
+
+bool IsWeb(const QUrl& url) {
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+TUIProductInfoShow::TUIProductInfoShow(const TProductInfoRequest& info, QWidget* parent)
+    : QDialog(parent), info_(info) {
+    auto* nameLabel = new QLabel(QStringLiteral("演出名称:"), this);
+    edtName_ = new QLineEdit(this);
+    lblUrl_ = new QLabel(this);
+    edtUrl_ = new QLineEdit(this);
+    browser_ = new QTextBrowser(this);
+    // Links never navigate inside the form: web links go to the desktop's browser.
+    browser_->setOpenLinks(false);
+    browser_->setOpenExternalLinks(false);
+    connect(browser_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { OpenOutside(url); });
+    btnChinese_ = new QPushButton(QStringLiteral("中文介绍网址"), this);
+    btnEnglish_ = new QPushButton(QStringLiteral("英文介绍网址"), this);
+    btnClose_ = new QPushButton(QStringLiteral("关闭"), this);
+    connect(btnChinese_, &QPushButton::clicked, this, &TUIProductInfoShow::ShowChinese);
+    connect(btnEnglish_, &QPushButton::clicked, this, &TUIProductInfoShow::ShowEnglish);
+    connect(btnClose_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* fields = new QHBoxLayout;
+    fields->addWidget(nameLabel);
+    fields->addWidget(edtName_, 2);
+    fields->addSpacing(12);
+    fields->addWidget(lblUrl_);
+    fields->addWidget(edtUrl_, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnChinese_);
+    buttons->addWidget(btnEnglish_);
+    buttons->addStretch();
+    buttons->addWidget(btnClose_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(browser_, 1);
+    layout->addLayout(buttons);
+
+    edtName_->setText(Q(info_.ProductName));
+    for (QLineEdit* edit : {edtName_, edtUrl_}) edit->setReadOnly(true);
+    browser_->setReadOnly(true);
+    resize(900, 600);
+    Show(false);
+}
+
+TUIProductInfoShow::~TUIProductInfoShow() {
+    if (UIProductInfoShow == this) UIProductInfoShow = nullptr;
+}
+
+void TUIProductInfoShow::SetUrlOpener(UrlOpener opener) { Opener() = std::move(opener); }
+
+void TUIProductInfoShow::ShowChinese() { Show(false); }
+
+void TUIProductInfoShow::ShowEnglish() { Show(true); }
+
+void TUIProductInfoShow::Show(bool english) {
+    english_ = english;
+    setWindowTitle(english ? QStringLiteral("演出介绍(英文)") : QStringLiteral("演出介绍(中文)"));
+    lblUrl_->setText(english ? QStringLiteral("英文网址:") : QStringLiteral("中文网址:"));
+    const std::string& field = english ? info_.EnglishUrl : info_.ChineseUrl;
+    edtUrl_->setText(Q(field));
+    edtUrl_->setCursorPosition(0);
+    Open(field);
+}
+
+void TUIProductInfoShow::Open(const std::string& field) {
+    const TProductInfoPage page = ProductInfoPageOf(field);
+    switch (page.Kind) {
+        case TProductInfoPageKind::Blank: browser_->clear(); return;
+        case TProductInfoPageKind::Html: browser_->setHtml(Q(page.Content)); return;
+        case TProductInfoPageKind::Text: browser_->setPlainText(Q(page.Content)); return;
+        case TProductInfoPageKind::Web: break;
+    }
+    const QUrl url(Q(page.Address), QUrl::StrictMode);
+    if (!IsWeb(url)) {
+        browser_->setPlainText(QStringLiteral("无法打开的网址：") + Q(page.Address));
+        return;
+    }
+    browser_->setHtml(QStringLiteral("<p>已在浏览器中打开演出介绍：</p><p><a href=\"%1\">%2</a></p>")
+                          .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), url.toDisplayString().toHtmlEscaped()));
+    OpenOutside(url);
+}
+
+void TUIProductInfoShow::OpenOutside(const QUrl& url) {
+    if (!IsWeb(url)) return;
+    if (Opener())
+        Opener()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void TUIProductInfoShow::done(int result) {
+    for (QLineEdit* edit : {edtName_, edtUrl_}) edit->setReadOnly(false);
+    browser_->setReadOnly(false);
+    QDialog::done(result);
+}
+
+}  // namespace qor

@@ -1,0 +1,190 @@
+#include "BoxOfficeTestSupport.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "AppServer.h"
+#include "EmbeddedServer.h"
+#include "QORContext.h"
+
+namespace qor::testing {
+
+using platform::DataPacket;
+using platform::Variant;
+
+namespace {
+
+constexpr const char* kDemoPassword = "Demo-Pass-7";
+
+TQORContext ContextFromOperator(const platform::OperatorInfo& op) {
+    TQORContext context;
+    context.SetLoginNodeCode(op.nodeCode);
+    context.SetLoginGroupCode(op.groupCode);
+    context.SetLoginUserCode(op.userCode);
+    context.SetLoginUserLevel(op.userLevel);
+    context.SetLoginOwnerCode(op.ownerCode);
+    context.ContextEx().SetLoginSubOwnerCode(op.subOwnerCode);
+    context.ContextEx().SetSubOwnerCodes(op.subOwnerCodes);
+    context.SetWorkingNodeCode(op.nodeCode);
+    context.SetWorkingDomainCode(op.nodeCode);
+    context.SetLoginUserName(op.userName);
+    context.SetLoginGroupName(op.groupName);
+    context.SetLoginUserId(op.userId);
+    return context;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qor-boxoffice-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+DemoServer::DemoServer() {
+    // Making a demo database hashes every operator's password: once per run.
+    static TempDir templateDir;
+    static const std::string templateFile = [] {
+        const std::string path = templateDir.File("template.db");
+        platform::CreateDemoDatabase(path, kDemoPassword);
+        return path;
+    }();
+    const std::string file = dir_.File("qor.db");
+    std::filesystem::copy_file(templateFile, file);
+    server_ = platform::EmbeddedServer::Open(file);
+    platform::SetServer(server_);
+}
+
+DemoServer::~DemoServer() { platform::SetServer(nullptr); }
+
+std::string DemoServer::ContextOf(const std::string& userCode) {
+    const auto op = server_->Login(userCode, kDemoPassword);
+    if (!op) throw std::runtime_error("demo login refused for " + userCode);
+    return ContextFromOperator(*op).AsString();
+}
+
+DataPacket TextPacket(const std::vector<std::string>& fields, const std::vector<std::vector<std::string>>& rows) {
+    DataPacket packet;
+    for (const std::string& name : fields) packet.fields.push_back({name, platform::FieldType::String, 64, false, {}});
+    for (const auto& values : rows) {
+        platform::PacketRow row;
+        for (const std::string& value : values) row.values.emplace_back(value);
+        packet.rows.push_back(std::move(row));
+    }
+    return packet;
+}
+
+void RecordingServer::Answer(const std::string& opOrSqlPart, DataPacket packet) {
+    for (auto& [name, answer] : answers_)
+        if (name == opOrSqlPart) {
+            answer = std::move(packet);
+            return;
+        }
+    answers_.emplace_back(opOrSqlPart, std::move(packet));
+}
+
+std::vector<RecordedCall> RecordingServer::CallsOf(const std::string& op) const {
+    std::vector<RecordedCall> out;
+    std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(out),
+                 [&op](const RecordedCall& c) { return c.op == op; });
+    return out;
+}
+
+std::vector<RecordedCall> RecordingServer::QueriesOn(const std::string& part) const {
+    std::vector<RecordedCall> out;
+    for (const RecordedCall& c : calls_)
+        if (c.op == "GetData" && c.args.size() > 1 && c.args[1].find(part) != std::string::npos) out.push_back(c);
+    return out;
+}
+
+DataPacket RecordingServer::Record(RecordedCall call, const std::string& key) {
+    const std::string op = call.op;
+    calls_.push_back(std::move(call));
+    if (std::find(failing_.begin(), failing_.end(), op) != failing_.end())
+        throw platform::ServerError("refused: " + op);
+    for (const auto& [name, packet] : answers_)
+        if (op == "GetData" ? key.find(name) != std::string::npos : name == op) return packet;
+    return {};
+}
+
+DataPacket RecordingServer::GetData(const std::string& context, const std::string& sql,
+                                    const std::vector<Variant>& params) {
+    return Record({"GetData", {context, sql}, params, {}}, sql);
+}
+
+int RecordingServer::ExecSQL(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {
+    Record({"ExecSQL", {context, sql}, params, {}}, sql);
+    return 1;
+}
+
+DataPacket RecordingServer::GetSeat(const std::string& context, const std::string& sectionCode,
+                                    const std::string& productCode) {
+    return Record({"GetSeat", {context, sectionCode, productCode}, {}, {}}, {});
+}
+
+DataPacket RecordingServer::GetSaleClass(const std::string& context, const std::string& productCode) {
+    return Record({"GetSaleClass", {context, productCode}, {}, {}}, {});
+}
+
+DataPacket RecordingServer::GetProductPrivilege(const std::string& context, const std::string& productCode) {
+    return Record({"GetProductPrivilege", {context, productCode}, {}, {}}, {});
+}
+
+DataPacket RecordingServer::GetPrice(const std::string& context, const std::string& productCode) {
+    return Record({"GetPrice", {context, productCode}, {}, {}}, {});
+}
+
+DataPacket RecordingServer::GetSection(const std::string& context, const std::string& productCode,
+                                       const std::string& sectionCode) {
+    return Record({"GetSection", {context, productCode, sectionCode}, {}, {}}, {});
+}
+
+DataPacket RecordingServer::GetTicketFace(const std::string& context, const std::string& productCode) {
+    return Record({"GetTicketFace", {context, productCode}, {}, {}}, {});
+}
+
+DataPacket RecordingServer::GetValidPlaceBrief(const std::string& context, bool validOnly) {
+    return Record({"GetValidPlaceBrief", {context, validOnly ? "true" : "false"}, {}, {}}, {});
+}
+
+DataPacket RecordingServer::GetProductClassBrief(const std::string& context) {
+    return Record({"GetProductClassBrief", {context}, {}, {}}, {});
+}
+
+DataPacket RecordingServer::SearchProduct(const std::string& context, const DataPacket& conditions) {
+    return Record({"SearchProduct", {context}, {}, conditions}, {});
+}
+
+ScopedRecordingServer::ScopedRecordingServer() : server_(std::make_shared<RecordingServer>()) {
+    platform::SetServer(server_);
+}
+
+ScopedRecordingServer::~ScopedRecordingServer() { platform::SetServer(nullptr); }
+
+std::string MakeContext(const std::string& userCode, const std::string& groupCode, const std::string& level,
+                        const std::string& subOwnerCode) {
+    TQORContext context;
+    context.SetLoginNodeCode("01");
+    context.SetWorkingNodeCode("01");
+    context.SetLoginUserCode(userCode);
+    context.SetLoginGroupCode(groupCode);
+    context.SetLoginUserLevel(level);
+    context.ContextEx().SetLoginSubOwnerCode(subOwnerCode);
+    return context.AsString();
+}
+
+}  // namespace qor::testing

@@ -1,0 +1,120 @@
+#pragma once
+// What the box office's tests share: temporary folders, a copy of the demo
+// database per test, operator contexts of the demo, and a server connection
+// that records every call and answers with packets the test sets.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DataPacket.h"
+#include "ServerConnection.h"
+#include "TicketOfficeServer.h"
+
+namespace qor::testing {
+
+// A folder of its own, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& file, const std::string& bytes);
+
+// A fresh copy of the demo database (made once per test run), opened and set
+// as the process's connection until the object goes.
+class DemoServer {
+public:
+    DemoServer();
+    ~DemoServer();
+    DemoServer(const DemoServer&) = delete;
+    DemoServer& operator=(const DemoServer&) = delete;
+
+    // The full context text of a demo operator after a login.
+    std::string ContextOf(const std::string& userCode);
+    platform::IServerConnection& Connection() { return *server_; }
+
+private:
+    TempDir dir_;
+    std::shared_ptr<platform::IServerConnection> server_;
+};
+
+// A packet of text fields, one row per vector of values.
+platform::DataPacket TextPacket(const std::vector<std::string>& fields,
+                                const std::vector<std::vector<std::string>>& rows);
+
+struct RecordedCall {
+    std::string op;                   // "GetData", "GetSeat", ...
+    std::vector<std::string> args;    // the text arguments in order, the context first
+    std::vector<platform::Variant> params;  // the pipe's values
+    platform::DataPacket packet;      // a packet argument (SearchProduct)
+};
+
+// The process's connection while it lives.
+class RecordingServer : public platform::IServerConnection, public platform::ITicketOfficeServer {
+public:
+    // Answer of an operation; for GetData the key is a part of the statement
+    // ("QOR_SYSINFO_SHOW"), the first that the statement holds. A key answered
+    // again takes the new packet.
+    void Answer(const std::string& opOrSqlPart, platform::DataPacket packet);
+    // Every call of this operation fails with ServerError.
+    void Fail(const std::string& op) { failing_.push_back(op); }
+
+    const std::vector<RecordedCall>& Calls() const { return calls_; }
+    std::vector<RecordedCall> CallsOf(const std::string& op) const;
+    // The GetData calls whose statement holds `part`.
+    std::vector<RecordedCall> QueriesOn(const std::string& part) const;
+    void ClearCalls() { calls_.clear(); }
+
+    platform::DataPacket GetData(const std::string& context, const std::string& sql,
+                                 const std::vector<platform::Variant>& params) override;
+    int ExecSQL(const std::string& context, const std::string& sql,
+                const std::vector<platform::Variant>& params) override;
+    std::optional<platform::OperatorInfo> Login(const std::string&, const std::string&) override { return {}; }
+
+    platform::DataPacket GetSeat(const std::string& context, const std::string& sectionCode,
+                                 const std::string& productCode) override;
+    platform::DataPacket GetSaleClass(const std::string& context, const std::string& productCode) override;
+    platform::DataPacket GetProductPrivilege(const std::string& context, const std::string& productCode) override;
+    platform::DataPacket GetPrice(const std::string& context, const std::string& productCode) override;
+    platform::DataPacket GetSection(const std::string& context, const std::string& productCode,
+                                    const std::string& sectionCode) override;
+    platform::DataPacket GetTicketFace(const std::string& context, const std::string& productCode) override;
+    platform::DataPacket GetValidPlaceBrief(const std::string& context, bool validOnly) override;
+    platform::DataPacket GetProductClassBrief(const std::string& context) override;
+    platform::DataPacket SearchProduct(const std::string& context, const platform::DataPacket& conditions) override;
+
+private:
+    platform::DataPacket Record(RecordedCall call, const std::string& key);
+
+    std::vector<RecordedCall> calls_;
+    std::vector<std::pair<std::string, platform::DataPacket>> answers_;
+    std::vector<std::string> failing_;
+};
+
+// Installs a new recording server as the process's connection for a scope.
+class ScopedRecordingServer {
+public:
+    ScopedRecordingServer();
+    ~ScopedRecordingServer();
+    RecordingServer& operator*() { return *server_; }
+    RecordingServer* operator->() const { return server_.get(); }
+
+private:
+    std::shared_ptr<RecordingServer> server_;
+};
+
+// The context text of an operator given field by field (node "01").
+std::string MakeContext(const std::string& userCode, const std::string& groupCode, const std::string& level,
+                        const std::string& subOwnerCode);
+
+}  // namespace qor::testing
