@@ -1,0 +1,194 @@
+#pragma once
+// The seat-sale module: the chosen performance, its prices, sale classes,
+// reserve privileges, sections, ticket faces and seats, and the road from
+// choosing a performance to a filtered seat map. It reaches the seat map and
+// the other screens only through the two interfaces below, which the main
+// form implements and tests replace.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CDTicketOfficeSearchShow.h"
+#include "QORClientDataSet.h"
+#include "QORContext.h"
+
+namespace qor {
+
+// What the module asks of the seat map.
+class ISeatMap {
+public:
+    virtual ~ISeatMap() = default;
+    virtual void ClearData() = 0;
+    virtual void UpdateSection() = 0;
+    virtual void SetFilter(const std::string& text) = 0;
+    virtual void UpdateSeat() = 0;
+    virtual int GetSelectedCellCount() const = 0;
+    virtual bool IsSelectSameFloor() const = 0;
+    virtual int GetSelectNumByPriceLevel(const std::string& level) const = 0;
+    // Writes SELECTED = "Y" into the selected seats' rows and posts them.
+    virtual void GatherSelectedSeat() = 0;
+    virtual void ClearSelection() = 0;
+    virtual void LockSelectedCells() = 0;
+    virtual void SetPrompt(const std::string& text) = 0;
+};
+
+// The other screens the module opens, and the main form it serves.
+class ITicketOfficeScreens {
+public:
+    virtual ~ITicketOfficeScreens() = default;
+    // The performance search, modal; nothing when it was not closed with OK.
+    virtual std::optional<TProductChoice> ShowSearch(const std::string& contextText,
+                                                     const std::string& actionName) = 0;
+    // The section chooser, modal; "" when cancelled.
+    virtual std::string SelectSection(const std::string& contextText, const std::string& productCode) = 0;
+    virtual void CloseMainForm() = 0;
+    // Hourglass cursor on and off.
+    virtual void SetBusy(bool) {}
+    // A section was loaded: the form shows the performance's full name.
+    virtual void SectionShown(const std::string& /*fullProductName*/) {}
+};
+
+inline constexpr const char* kSaleActionName = "售票和预定";
+inline constexpr const char* kTempOrderCode = "TempCode";
+inline constexpr const char* kSectionLoadError = "无法获取分区的数据，原因如下: ";
+
+// The map's filter for the operator's group `loginGroup`, the performance's
+// creating group `ownerGroup`, the venue's group `placeGroup` and the
+// reserve kinds granted to the operator's group, in row order.
+std::string SeatFilterText(const std::string& loginGroup, const std::string& ownerGroup,
+                           const std::string& placeGroup, const std::vector<std::string>& reserveCodes);
+
+// The 22 name=value lines of the product-info list for a chosen performance.
+std::vector<std::string> ProductInfoLines(const TProductChoice& choice);
+
+class TCDTicketOfficeShow {
+public:
+    TCDTicketOfficeShow();
+    ~TCDTicketOfficeShow();
+    TCDTicketOfficeShow(const TCDTicketOfficeShow&) = delete;
+    TCDTicketOfficeShow& operator=(const TCDTicketOfficeShow&) = delete;
+
+    void SetSeatMap(ISeatMap* map) { map_ = map; }
+    void SetScreens(ITicketOfficeScreens* screens) { screens_ = screens; }
+    // Elapsed times are measured on this counter (a steady clock by default).
+    void SetTickSource(TickSource source);
+
+    // Keeps the text and fills QORContext from it.
+    void SetContext(const std::string& text);
+    const std::string& ContextText() const { return ContextText_; }
+    const TQORContext& QORContext() const { return QORContext_; }
+
+    // --- datasets -----------------------------------------------------------
+    TQORClientDataSet cdsSection{"cdsSection"};
+    TQORClientDataSet cdsSeat{"cdsSeat"};
+    TQORClientDataSet cdsPrice{"cdsPrice"};
+    TQORClientDataSet cdsFace{"cdsFace"};
+    TQORClientDataSet cdsSaleClass{"cdsSaleClass"};
+    TQORClientDataSet cdsSaleClassSecond{"cdsSaleClassSecond"};
+    TQORClientDataSet cdsReservePrivilege{"cdsReservePrivilege"};
+    // The floors nested in the current section, the rows nested in the
+    // current floor; nullptr before a section is loaded.
+    platform::TClientDataSet* cdsFloor() const;
+    platform::TClientDataSet* cdsRow() const;
+
+    // --- product-info list and the fields read from it --------------------
+    const std::vector<std::string>& ProductInfo() const { return ProductInfo_; }
+    // The value of a key of the list; "" when absent.
+    std::string ProductInfoValue(const std::string& key) const;
+
+    const std::string& ProductCode() const { return ProductCode_; }
+    const std::string& FullProductName() const { return FullProductName_; }
+    const std::string& ProductName() const { return ProductName_; }
+    const std::string& HappenTime() const { return HappenTime_; }
+    const std::string& PlaceName() const { return PlaceName_; }
+    const std::string& UserRegType() const { return UserRegType_; }
+    const std::string& MapCode() const { return MapCode_; }
+    const std::string& PlaceGroupCode() const { return PlaceGroupCode_; }
+    const std::string& OwnerGroupCode() const { return OwnerGroupCode_; }
+    const std::string& ProductOwnerGroup() const { return ProductOwnerGroup_; }
+    const std::string& MemberSysEnabled() const { return MemberSysEnabled_; }
+    const std::string& PostMemberPurchaInfo() const { return PostMemberPurchaInfo_; }
+    const std::string& ConnectJexByDB() const { return ConnectJexByDB_; }
+    int PostTicketPrice_Sort() const { return PostTicketPrice_Sort_; }
+    bool CanGift() const { return CanGift_; }
+    bool CanChangeDiscount() const { return CanChangeDiscount_; }
+    bool CanFreeDiscount() const { return CanFreeDiscount_; }
+    bool CanTicketPrice() const { return CanTicketPrice_; }
+    bool CanPrintOriginal() const { return CanPrintOriginal_; }
+    bool CanGiftPrice() const { return CanGiftPrice_; }
+    bool CanSale() const { return CanSale_; }
+    bool CanForeBook() const { return CanForeBook_; }
+
+    const std::string& SectionCode() const { return SectionCode_; }
+    bool SectionLoaded() const { return SectionLoaded_; }
+    // The performance whose seat map is on screen; the form clears it when shown.
+    const std::string& LoadedProductCode() const { return LoadedProductCode_; }
+    void ClearLoadedProductCode() { LoadedProductCode_.clear(); }
+    const std::string& ShowMAPKPIC() const { return ShowMAPKPIC_; }
+    void SetShowMAPKPIC(const std::string& value) { ShowMAPKPIC_ = value; }
+
+    // --- operations ---------------------------------------------------------
+    // Shows the search; true when a performance was chosen and the list written.
+    bool SelectProduct();
+    void GetProductDataInfo();
+    void GetPrice();
+    void GetSection();
+    void GetTicketFace();
+    void GetSaleClassAndPrivileges();
+    void GetReservePrivilege();
+    void RefreshSeat();
+    void FilterSeatMap();
+    // The loaded map belongs to the list's performance.
+    bool ExamData() const;
+    // "A=n" ... "N=n" for the twelve levels, CR LF separated.
+    std::string GetSelectSeatNumByPriceLevel() const;
+    void ShowUsedTime(std::int64_t millis);
+
+    // --- actions ------------------------------------------------------------
+    void actSelectProductExecute();
+    void actSelectSectionExecute();
+    void actRefreshSeatExecute();
+    void actClearSelectedExecute();
+
+    // Enable rules. `cartOpen`: the cart's order list is open.
+    bool actSaleUpdate(bool cartOpen) const;
+    bool actBookUpdate(bool cartOpen) const;
+    bool actrepSaleUpdate(bool cartOpen) const;
+
+private:
+    ISeatMap& Map() const;
+    ITicketOfficeScreens& Screens() const;
+    std::int64_t Ticks() const;
+    void PrepareSeatFields();
+    void CalcSeatFields(platform::TClientDataSet& ds);
+    void BeforeSeatPost(platform::TClientDataSet& ds);
+    void SetProductInfoValue(const std::string& key, const std::string& value);
+
+    ISeatMap* map_ = nullptr;
+    ITicketOfficeScreens* screens_ = nullptr;
+    TickSource ticks_;
+
+    std::string ContextText_;
+    TQORContext QORContext_;
+    std::vector<std::string> ProductInfo_;
+
+    std::string ProductCode_, FullProductName_, ProductName_, HappenTime_, PlaceName_, UserRegType_, MapCode_,
+        PlaceGroupCode_, OwnerGroupCode_, ProductOwnerGroup_, MemberSysEnabled_, PostMemberPurchaInfo_,
+        ConnectJexByDB_;
+    int PostTicketPrice_Sort_ = 0;
+    bool CanGift_ = false, CanChangeDiscount_ = false, CanFreeDiscount_ = false, CanTicketPrice_ = false,
+         CanPrintOriginal_ = false, CanGiftPrice_ = false, CanSale_ = false, CanForeBook_ = false;
+
+    std::string SectionCode_;
+    bool SectionLoaded_ = false;
+    std::string LoadedProductCode_;
+    std::string ShowMAPKPIC_ = "N";
+};
+
+// The module of the open main form; set and cleared by the main form.
+extern TCDTicketOfficeShow* CDTicketOfficeShow;
+
+}  // namespace qor

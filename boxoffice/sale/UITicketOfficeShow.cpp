@@ -1,0 +1,225 @@
+#include "UITicketOfficeShow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "IniFile.h"
+#include "ProgramDir.h"
+#include "QORDialog.h"
+#include "QORSeatMapCompositeShow.h"
+#include "ScreenPackage.h"
+#include "SelectSectionShow.h"
+#include "TicketOfficeShowImpl.h"
+#include "UITicketOfficeSearchShow.h"
+
+namespace qor {
+
+TUITicketOfficeShow* UITicketOfficeShow = nullptr;
+
+// --- seat map adapter ----------------------------------------------------------
+
+TSeatMapAdapter::TSeatMapAdapter(platform::TQORSeatMapCompositeShow& map, TCDTicketOfficeShow& module)
+    : map_(map), module_(module) {}
+
+void TSeatMapAdapter::ClearData() { map_.ClearData(); }
+
+void TSeatMapAdapter::UpdateSection() {
+    // The nested floor and row datasets are made anew with every section load.
+    map_.SetFloorSource(module_.cdsFloor());
+    map_.SetRowSource(module_.cdsRow());
+    map_.UpdateSection();
+}
+
+void TSeatMapAdapter::SetFilter(const std::string& text) { map_.SetFilter(text); }
+void TSeatMapAdapter::UpdateSeat() { map_.UpdateSeat(); }
+int TSeatMapAdapter::GetSelectedCellCount() const { return map_.GetSelectedCellCount(); }
+bool TSeatMapAdapter::IsSelectSameFloor() const { return map_.IsSelectSameFloor(); }
+int TSeatMapAdapter::GetSelectNumByPriceLevel(const std::string& level) const {
+    return map_.GetSelectNumByPriceLevel(level);
+}
+void TSeatMapAdapter::GatherSelectedSeat() { map_.GatherSelectedSeat(); }
+void TSeatMapAdapter::ClearSelection() { map_.ClearSelection(); }
+void TSeatMapAdapter::LockSelectedCells() { map_.LockSelectedCells(); }
+void TSeatMapAdapter::SetPrompt(const std::string& text) { map_.SetPrompt(QString::fromStdString(text)); }
+
+// --- the form ------------------------------------------------------------------
+
+TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
+    : TQORForm(parent),
+      module_(std::make_unique<TCDTicketOfficeShow>()),
+      impl_(std::make_unique<TTicketOfficeShowImpl>()),
+      seatMap_(new platform::TQORSeatMapCompositeShow(this)),
+      lblProductName_(new QLabel(this)) {
+    setObjectName("UITicketOfficeShow");
+    setWindowTitle(QStringLiteral("演出售票 - 选择座位"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    CDTicketOfficeShow = module_.get();
+    TicketOfficeShowImpl = impl_.get();
+
+    seatMap_->SetSectionSource(&module_->cdsSection);
+    seatMap_->SetSeatSource(&module_->cdsSeat);
+    seatMap_->SetPriceSource(&module_->cdsPrice);
+    seatMap_->SetFilter("STATUS='F'  AND KIND <> 'X'");
+    seatMap_->SetShowRowNumbers(false);
+    mapAdapter_ = std::make_unique<TSeatMapAdapter>(*seatMap_, *module_);
+    module_->SetSeatMap(mapAdapter_.get());
+    module_->SetScreens(this);
+
+    actSelectProduct_ = MakeAction("选择演出", &TUITicketOfficeShow::actSelectProductExecute);
+    actSelectSection_ = MakeAction("选择分区", &TUITicketOfficeShow::actSelectSectionExecute);
+    actRefreshSeat_ = MakeAction("刷新座位", &TUITicketOfficeShow::actRefreshSeatExecute);
+    actClearSelected_ = MakeAction("取消选定", &TUITicketOfficeShow::actClearSelectedExecute);
+    actSale_ = MakeAction("售  票", nullptr);
+    actBook_ = MakeAction("预  订", nullptr);
+
+    auto* bar = new QHBoxLayout;
+    auto button = [this, bar](QAction* action, const char* name) {
+        auto* b = new QPushButton(action->text(), this);
+        b->setObjectName(name);
+        b->setEnabled(action->isEnabled());
+        connect(b, &QPushButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
+        bar->addWidget(b);
+    };
+    button(actSelectProduct_, "btnSelectProduct");
+    button(actSelectSection_, "btnSelectSection");
+    button(actRefreshSeat_, "btnRefreshSeat");
+    button(actClearSelected_, "btnClearSelected");
+    button(actSale_, "btnSale");
+    button(actBook_, "btnBook");
+    bar->addSpacing(16);
+    lblProductName_->setObjectName("lblProductName");
+    QFont font = lblProductName_->font();
+    font.setBold(true);
+    lblProductName_->setFont(font);
+    bar->addWidget(lblProductName_, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(bar);
+    layout->addWidget(seatMap_, 1);
+
+    connect(seatMap_, &platform::TQORSeatMapCompositeShow::selectionChanged, this,
+            &TUITicketOfficeShow::ScheduleUpdate);
+    SnapIn().OnContextChange = [this](platform::TQORCSnapIn&) { SnapInContextChange(); };
+    ReadSettings();
+    UpdateActions();
+}
+
+TUITicketOfficeShow::~TUITicketOfficeShow() {
+    if (UITicketOfficeShow == this) UITicketOfficeShow = nullptr;
+    seatMap_->SetSectionSource(nullptr);
+    seatMap_->SetFloorSource(nullptr);
+    seatMap_->SetRowSource(nullptr);
+    seatMap_->SetSeatSource(nullptr);
+    seatMap_->SetPriceSource(nullptr);
+    if (CDTicketOfficeShow == module_.get()) CDTicketOfficeShow = nullptr;
+    if (TicketOfficeShowImpl == impl_.get()) TicketOfficeShowImpl = nullptr;
+}
+
+QAction* TUITicketOfficeShow::MakeAction(const char* caption, void (TUITicketOfficeShow::*slot)()) {
+    auto* action = new QAction(QString::fromUtf8(caption), this);
+    if (slot)
+        connect(action, &QAction::triggered, this, [this, slot] {
+            (this->*slot)();
+            ScheduleUpdate();
+        });
+    return action;
+}
+
+void TUITicketOfficeShow::ReadSettings() {
+    try {
+        TIniFile ini(BesideProgram("CONFIGURE.CONF"));
+        module_->SetShowMAPKPIC(ini.ReadString("Sections", "ShowMAPKPIC", "N"));
+    } catch (const std::exception&) {
+        // Without the file the section picture stays off.
+    }
+}
+
+void TUITicketOfficeShow::SnapInContextChange() {
+    contextText_ = SnapIn().Context();
+    module_->SetContext(contextText_);
+    impl_->SetContext(contextText_);
+}
+
+void TUITicketOfficeShow::showEvent(QShowEvent* event) {
+    TQORForm::showEvent(event);
+    if (shown_ || event->spontaneous()) return;
+    shown_ = true;
+    if (isWindow()) setWindowState(windowState() | Qt::WindowMaximized);
+    module_->ClearLoadedProductCode();
+    try {
+        salePrivileges_.InitialGetPrivileges(contextText_, "2");
+    } catch (const std::exception& e) {
+        platform::ShowErrorMessage(e.what(), "错误");
+    }
+    // The search is modal: open it once the form stands on the screen.
+    QTimer::singleShot(0, this, [this] { actSelectProduct_->trigger(); });
+}
+
+void TUITicketOfficeShow::ScheduleUpdate() {
+    if (updateScheduled_) return;
+    updateScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        updateScheduled_ = false;
+        UpdateActions();
+    });
+}
+
+void TUITicketOfficeShow::UpdateActions() {
+    actSale_->setEnabled(kSaleRoadWired && module_->actSaleUpdate(false));
+    actBook_->setEnabled(kSaleRoadWired && module_->actBookUpdate(false));
+}
+
+void TUITicketOfficeShow::actSelectProductExecute() { module_->actSelectProductExecute(); }
+void TUITicketOfficeShow::actSelectSectionExecute() { module_->actSelectSectionExecute(); }
+void TUITicketOfficeShow::actRefreshSeatExecute() {
+    try {
+        module_->actRefreshSeatExecute();
+    } catch (const std::exception& e) {
+        platform::ShowErrorMessage(e.what(), "错误");
+    }
+}
+void TUITicketOfficeShow::actClearSelectedExecute() { module_->actClearSelectedExecute(); }
+
+// --- the module's screens -------------------------------------------------------
+
+std::optional<TProductChoice> TUITicketOfficeShow::ShowSearch(const std::string& contextText,
+                                                              const std::string& actionName) {
+    TUITicketOfficeSearchShow& search = TicketOfficeSearchShow();
+    search.SnapIn().SetContext(contextText);
+    search.SetActionName(actionName);
+    if (search.exec() != QDialog::Accepted) return std::nullopt;
+    return search.Choice();
+}
+
+std::string TUITicketOfficeShow::SelectSection(const std::string& contextText, const std::string& productCode) {
+    return platform::SelectSectionOfProductShow(contextText, productCode);
+}
+
+void TUITicketOfficeShow::CloseMainForm() {
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TUITicketOfficeShow::SetBusy(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TUITicketOfficeShow::SectionShown(const std::string& fullProductName) {
+    lblProductName_->setText(QString::fromStdString(fullProductName));
+}
+
+}  // namespace qor
+
+QOR_SCREEN_FORM(qor::TUITicketOfficeShow, qor::UITicketOfficeShow)

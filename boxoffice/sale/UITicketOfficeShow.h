@@ -1,0 +1,112 @@
+#pragma once
+// "演出售票 - 选择座位": the box office's main form. It owns the seat-sale
+// module, the business object and the operator's sale privileges, shows the
+// seat map of the chosen section and implements what the module asks of the
+// screens. The kernel creates it, stores it in UITicketOfficeShow, hands it
+// the context and shows it; it frees itself when closed.
+
+#include <memory>
+#include <string>
+
+#include "CDTicketOfficeShow.h"
+#include "QORForm.h"
+#include "SPOrderHandler.h"
+
+class QAction;
+class QLabel;
+class QPushButton;
+
+namespace qor {
+
+namespace platform {
+class TQORSeatMapCompositeShow;
+}
+class TTicketOfficeShowImpl;
+
+// The module's seat map over the seat-map widget.
+class TSeatMapAdapter : public ISeatMap {
+public:
+    TSeatMapAdapter(platform::TQORSeatMapCompositeShow& map, TCDTicketOfficeShow& module);
+    void ClearData() override;
+    void UpdateSection() override;
+    void SetFilter(const std::string& text) override;
+    void UpdateSeat() override;
+    int GetSelectedCellCount() const override;
+    bool IsSelectSameFloor() const override;
+    int GetSelectNumByPriceLevel(const std::string& level) const override;
+    void GatherSelectedSeat() override;
+    void ClearSelection() override;
+    void LockSelectedCells() override;
+    void SetPrompt(const std::string& text) override;
+
+private:
+    platform::TQORSeatMapCompositeShow& map_;
+    TCDTicketOfficeShow& module_;
+};
+
+// The sale and booking roads come with the order-creation issue; until then
+// both actions stay disabled whatever their rules say.
+inline constexpr bool kSaleRoadWired = false;
+
+class TUITicketOfficeShow : public platform::TQORForm, private ITicketOfficeScreens {
+    Q_OBJECT
+public:
+    explicit TUITicketOfficeShow(QWidget* parent = nullptr);
+    ~TUITicketOfficeShow() override;
+
+    TCDTicketOfficeShow& Module() { return *module_; }
+    TTicketOfficeShowImpl& Impl() { return *impl_; }
+    platform::TSPOrderHandler& SalePrivileges() { return salePrivileges_; }
+    const std::string& ContextText() const { return contextText_; }
+    // The module's screens; tests put theirs in place of the form's.
+    ITicketOfficeScreens& Screens() { return *this; }
+
+    platform::TQORSeatMapCompositeShow* SeatMap() const { return seatMap_; }
+    QLabel* ProductNameLabel() const { return lblProductName_; }
+    QAction* actSelectProduct() const { return actSelectProduct_; }
+    QAction* actSelectSection() const { return actSelectSection_; }
+    QAction* actRefreshSeat() const { return actRefreshSeat_; }
+    QAction* actClearSelected() const { return actClearSelected_; }
+    QAction* actSale() const { return actSale_; }
+    QAction* actBook() const { return actBook_; }
+
+    // Evaluates the enable rules now (the form also does it when idle).
+    void UpdateActions();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // ITicketOfficeScreens
+    std::optional<TProductChoice> ShowSearch(const std::string& contextText, const std::string& actionName) override;
+    std::string SelectSection(const std::string& contextText, const std::string& productCode) override;
+    void CloseMainForm() override;
+    void SetBusy(bool busy) override;
+    void SectionShown(const std::string& fullProductName) override;
+
+    void SnapInContextChange();
+    void ReadSettings();
+    QAction* MakeAction(const char* caption, void (TUITicketOfficeShow::*slot)());
+    void ScheduleUpdate();
+
+    void actSelectProductExecute();
+    void actSelectSectionExecute();
+    void actRefreshSeatExecute();
+    void actClearSelectedExecute();
+
+    std::unique_ptr<TCDTicketOfficeShow> module_;
+    std::unique_ptr<TTicketOfficeShowImpl> impl_;
+    platform::TSPOrderHandler salePrivileges_;
+    std::string contextText_;
+    platform::TQORSeatMapCompositeShow* seatMap_;
+    std::unique_ptr<TSeatMapAdapter> mapAdapter_;
+    QLabel* lblProductName_;
+    QAction *actSelectProduct_, *actSelectSection_, *actRefreshSeat_, *actClearSelected_, *actSale_, *actBook_;
+    bool updateScheduled_ = false;
+    bool shown_ = false;
+};
+
+// The open main form; cleared when it is destroyed.
+extern TUITicketOfficeShow* UITicketOfficeShow;
+
+}  // namespace qor

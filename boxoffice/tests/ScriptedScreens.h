@@ -1,0 +1,45 @@
+#pragma once
+// Screens of the main form that answer from a script: the performances the
+// search hands back and the sections the chooser hands back, in order;
+// closing is counted, not done.
+
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "CDTicketOfficeShow.h"
+
+namespace qor::testing {
+
+class ScriptedScreens : public ITicketOfficeScreens {
+public:
+    std::optional<TProductChoice> ShowSearch(const std::string&, const std::string&) override {
+        ++searches;
+        if (choices.empty()) return std::nullopt;
+        auto c = choices.front();
+        choices.pop_front();
+        return c;
+    }
+    std::string SelectSection(const std::string&, const std::string&) override {
+        if (sections.empty()) return "";
+        auto s = sections.front();
+        sections.pop_front();
+        return s;
+    }
+    void CloseMainForm() override { ++closed; }
+    // The rest goes to the form's own screens when there are any.
+    void SetBusy(bool busy) override {
+        if (form) form->SetBusy(busy);
+    }
+    void SectionShown(const std::string& name) override {
+        if (form) form->SectionShown(name);
+    }
+
+    ITicketOfficeScreens* form = nullptr;
+    std::deque<std::optional<TProductChoice>> choices;
+    std::deque<std::string> sections;
+    int searches = 0;
+    int closed = 0;
+};
+
+}  // namespace qor::testing

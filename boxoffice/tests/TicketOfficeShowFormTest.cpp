@@ -1,0 +1,216 @@
+// The main form offscreen over the demo theatre, with the search and the
+// section chooser replaced by scripted answers.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <set>
+
+#include "BoxOfficeTestSupport.h"
+#include "QORSeatMapCompositeShow.h"
+#include "RecordingDialogService.h"
+#include "ScriptedScreens.h"
+#include "ScreenPackage.h"
+#include "TicketOfficeShowImpl.h"
+#include "UITicketOfficeSearchShow.h"
+#include "UITicketOfficeShow.h"
+
+extern "C" const qor::platform::QorScreenForm* qor_screen_form(const char* formName);
+
+namespace qor {
+namespace {
+
+using platform::Variant;
+
+TProductChoice Traviata() {
+    TProductChoice c;
+    c.ProductCode = "P0000001";
+    c.ProductName = "歌剧《茶花女》";
+    c.PlaceName = "东方大剧院歌剧厅";
+    c.FullProductName = "东方大剧院歌剧厅 - 2026-12-17 19:30 - 歌剧《茶花女》";
+    c.PlaceGroupCode = "DF001";
+    c.OwnerGroupCode = "DF001";
+    c.ProductOwnerGroup = "TC001";
+    c.Rights = TProductRights::All();
+    return c;
+}
+
+class TicketOfficeShowFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char arg0[] = "boxoffice_forms_tests";
+        static char* argv[] = {arg0, nullptr};
+        if (!qApp) new QApplication(argc, argv);
+    }
+    void SetUp() override {
+        form_ = new TUITicketOfficeShow;
+        form_->setAttribute(Qt::WA_DeleteOnClose, false);
+        form_->resize(1400, 900);
+        screens_.form = &form_->Screens();
+        form_->Module().SetScreens(&screens_);
+    }
+    void TearDown() override { delete form_; }
+
+    void OpenAs(const std::string& user) {
+        form_->SnapIn().SetContext(demo_.ContextOf(user));
+        screens_.choices.push_back(Traviata());
+        screens_.sections.push_back("H1");
+        form_->actSelectProduct()->trigger();
+        ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    }
+    // The first free seat of a kind in seat order.
+    std::int64_t FreeSeatOfKind(const std::string& kind) {
+        auto& seats = form_->Module().cdsSeat;
+        for (seats.First(); !seats.Eof(); seats.Next())
+            if (seats.FieldByName("KIND").AsString() == kind && seats.FieldByName("STATUS").AsString() == "F")
+                return seats.FieldByName("SEATCODE").AsLargeInt();
+        return -1;
+    }
+    void Click(std::int64_t seat) {
+        QTest::mouseClick(form_->SeatMap(), Qt::LeftButton, {}, form_->SeatMap()->SeatRect(seat).center().toPoint());
+    }
+
+    testing::DemoServer demo_;
+    std::shared_ptr<platform::RecordingDialogService> dialogs_ = std::make_shared<platform::RecordingDialogService>();
+    platform::ScopedDialogService scoped_{dialogs_};
+    testing::ScriptedScreens screens_;
+    TUITicketOfficeShow* form_ = nullptr;
+};
+
+TEST_F(TicketOfficeShowFormTest, CreationSetsTheGlobalsAndDestructionClearsThem) {
+    EXPECT_EQ(CDTicketOfficeShow, &form_->Module());
+    EXPECT_EQ(TicketOfficeShowImpl, &form_->Impl());
+    EXPECT_EQ(form_->windowTitle().toStdString(), "演出售票 - 选择座位");
+    EXPECT_EQ(form_->SeatMap()->Filter(), "STATUS='F'  AND KIND <> 'X'");
+    EXPECT_FALSE(form_->SeatMap()->ShowRowNumbers());
+
+    // The kernel's way in: the package's exported form entry.
+    const auto* entry = qor_screen_form("UITicketOfficeShow");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(qor_screen_form("UIProductShow"), nullptr);
+    platform::TQORForm* made = entry->create();
+    ASSERT_NE(dynamic_cast<TUITicketOfficeShow*>(made), nullptr);
+    entry->set(made);
+    EXPECT_EQ(entry->get(), made);
+    EXPECT_EQ(UITicketOfficeShow, made);
+    delete made;
+    EXPECT_EQ(UITicketOfficeShow, nullptr);
+    EXPECT_EQ(CDTicketOfficeShow, nullptr);
+    EXPECT_EQ(TicketOfficeShowImpl, nullptr);
+}
+
+TEST_F(TicketOfficeShowFormTest, ContextChangeReachesModuleAndBusinessObjectAndShowOpensTheSearch) {
+    const std::string context = demo_.ContextOf("zhangw");
+    form_->SnapIn().SetContext(context);
+    EXPECT_EQ(form_->ContextText(), context);
+    EXPECT_EQ(form_->Module().ContextText(), context);
+    EXPECT_EQ(form_->Module().QORContext().LoginGroupCode(), "BO001");
+    EXPECT_EQ(form_->Impl().ContextText(), context);
+
+    screens_.choices.push_back(Traviata());
+    screens_.sections.push_back("H1");
+    form_->show();
+    QApplication::processEvents();
+    EXPECT_EQ(screens_.searches, 1);
+    EXPECT_TRUE(form_->SalePrivileges().CanSelectMember());
+    EXPECT_EQ(form_->SalePrivileges().ModuleCode(), "2");
+    EXPECT_TRUE(form_->Module().SectionLoaded());
+    EXPECT_EQ(form_->ProductNameLabel()->text().toStdString(), Traviata().FullProductName);
+    EXPECT_GT(form_->SeatMap()->SeatCount(), 500);
+}
+
+TEST_F(TicketOfficeShowFormTest, TheFilterRefusesSeatsOfKindsNotGranted) {
+    OpenAs("zhangw");  // neither creator nor venue; reserve kinds E, K, W
+    const std::int64_t ordinary = FreeSeatOfKind("N"), venue = FreeSeatOfKind("Z"), reserved = FreeSeatOfKind("E"),
+                       venueReserve = FreeSeatOfKind("C");
+    ASSERT_GT(ordinary, 0);
+    ASSERT_GT(venue, 0);
+    ASSERT_GT(reserved, 0);
+    ASSERT_GT(venueReserve, 0);
+    auto* map = form_->SeatMap();
+    EXPECT_TRUE(map->IsSeatOffered(ordinary));
+    EXPECT_TRUE(map->IsSeatOffered(reserved));
+    EXPECT_FALSE(map->IsSeatOffered(venue));
+    EXPECT_FALSE(map->IsSeatOffered(venueReserve));
+
+    Click(venue);
+    EXPECT_EQ(map->GetSelectedCellCount(), 0);
+    Click(ordinary);
+    Click(reserved);
+    EXPECT_EQ(map->GetSelectedCellCount(), 2);
+
+    // Selected seats alone do not open the sale road before it is wired.
+    form_->UpdateActions();
+    EXPECT_TRUE(form_->Module().actSaleUpdate(false));
+    EXPECT_FALSE(form_->actSale()->isEnabled());
+    EXPECT_FALSE(form_->actBook()->isEnabled());
+
+    // The venue's group is offered the venue seats.
+    delete form_;
+    SetUp();
+    OpenAs("wangjg");
+    EXPECT_TRUE(form_->SeatMap()->IsSeatOffered(venue));
+}
+
+TEST_F(TicketOfficeShowFormTest, GatheringTheMapsSelectionGivesTheSeatDelta) {
+    OpenAs("zhangw");
+    const std::int64_t a = FreeSeatOfKind("N"), b = FreeSeatOfKind("E");
+    ASSERT_GT(b, 0);
+    Click(a);
+    Click(b);
+    ASSERT_EQ(form_->SeatMap()->GetSelectedCellCount(), 2);
+    form_->SeatMap()->GatherSelectedSeat();
+
+    const platform::DataPacket delta = form_->Module().cdsSeat.Delta();
+    const int code = delta.FieldIndex("SEATCODE"), order = delta.FieldIndex("ORDERCODE"),
+              status = delta.FieldIndex("STATUS"), selected = delta.FieldIndex("SELECTED");
+    std::set<std::int64_t> seats;
+    for (const auto& row : delta.rows) {
+        if (row.kind != platform::RowKind::Modified) continue;
+        seats.insert(row.values[static_cast<std::size_t>(code)].GetInt());
+        EXPECT_EQ(row.values[static_cast<std::size_t>(order)].GetString(), "TempCode");
+        EXPECT_EQ(row.values[static_cast<std::size_t>(status)].GetString(), "B");
+        EXPECT_EQ(row.values[static_cast<std::size_t>(selected)].GetString(), "Y");
+    }
+    EXPECT_EQ(seats, (std::set<std::int64_t>{a, b}));
+
+    // Clearing and refreshing drop the selection and the changes.
+    form_->actClearSelected()->trigger();
+    EXPECT_EQ(form_->SeatMap()->GetSelectedCellCount(), 0);
+    form_->actRefreshSeat()->trigger();
+    EXPECT_EQ(form_->Module().cdsSeat.ChangeCount(), 0);
+    EXPECT_TRUE(form_->SeatMap()->IsSeatOffered(a));
+}
+
+TEST_F(TicketOfficeShowFormTest, ShowingOpensTheRealSearchAndCancellingItClosesTheForm) {
+    form_->Module().SetScreens(&form_->Screens());
+    form_->SnapIn().SetContext(demo_.ContextOf("zhangw"));
+    std::string seenTitle, seenAction;
+    // Polls until the search stands modally on the screen, then cancels it.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* search = qobject_cast<TUITicketOfficeSearchShow*>(QApplication::activeModalWidget());
+        if (!search) return;
+        poll.stop();
+        seenTitle = search->windowTitle().toStdString();
+        seenAction = search->ActionName();
+        search->reject();
+    });
+    poll.start(5);
+    form_->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 10000);
+    EXPECT_EQ(seenAction, "售票和预定");
+    EXPECT_FALSE(seenTitle.empty());
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_TRUE(form_->Module().ProductCode().empty());
+}
+
+}  // namespace
+}  // namespace qor

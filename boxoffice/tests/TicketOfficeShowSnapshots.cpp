@@ -1,0 +1,81 @@
+// Renders the box office's main form on the demo theatre to PNG files, one
+// per operator and performance: /tmp/qor-boxoffice-<product>-<user>.png.
+
+#include <QApplication>
+#include <QPixmap>
+
+#include <cstdio>
+#include <exception>
+
+#include "BoxOfficeTestSupport.h"
+#include "QORSeatMapCompositeShow.h"
+#include "ScriptedScreens.h"
+#include "UITicketOfficeShow.h"
+
+namespace {
+
+struct Shot {
+    const char* user;
+    const char* product;
+    const char* section;
+    const char* placeGroup;  // the venue's group
+    const char* ownerGroup;  // the creating group
+    const char* name;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        qor::testing::DemoServer demo;
+        const Shot shots[] = {
+            {"wangjg", "P0000001", "H1", "DF001", "DF001", "东方大剧院歌剧厅 - 歌剧《茶花女》"},
+            {"zhangw", "P0000001", "H1", "DF001", "DF001", "东方大剧院歌剧厅 - 歌剧《茶花女》"},
+            {"liuy", "P0000001", "H1", "DF001", "DF001", "东方大剧院歌剧厅 - 歌剧《茶花女》"},
+            {"lina", "P0000009", "A1", "DF001", "TC001", "东方体育馆 - 2024巡回演唱会·杭州站"},
+            {"wangjg", "P0000009", "A1", "DF001", "TC001", "东方体育馆 - 2024巡回演唱会·杭州站"},
+            {"zhangw", "P0000009", "A1", "DF001", "TC001", "东方体育馆 - 2024巡回演唱会·杭州站"},
+        };
+        for (const Shot& shot : shots) {
+            auto* form = new qor::TUITicketOfficeShow;
+            form->setAttribute(Qt::WA_DeleteOnClose, false);
+            qor::testing::ScriptedScreens screens;
+            screens.form = &form->Screens();
+            form->Module().SetScreens(&screens);
+            qor::TProductChoice choice;
+            choice.ProductCode = shot.product;
+            choice.FullProductName = shot.name;
+            choice.PlaceGroupCode = shot.placeGroup;
+            choice.OwnerGroupCode = shot.ownerGroup;
+            choice.Rights = qor::TProductRights::All();
+            screens.choices.push_back(choice);
+            screens.sections.push_back(shot.section);
+            form->SnapIn().SetContext(demo.ContextOf(shot.user));
+            form->resize(1600, 1000);
+            form->show();
+            QApplication::processEvents();
+            form->setWindowState(Qt::WindowNoState);
+            form->resize(1600, 1000);
+            QApplication::processEvents();
+            form->SeatMap()->FitToSection();
+            const std::string file = std::string("/tmp/qor-boxoffice-") + shot.product + "-" + shot.user + ".png";
+            form->grab().save(QString::fromStdString(file));
+            std::printf("%s  filter: %s  offered seats: %d of %d\n", file.c_str(), form->SeatMap()->Filter().c_str(),
+                        [&] {
+                            int n = 0;
+                            auto& seats = form->Module().cdsSeat;
+                            for (seats.First(); !seats.Eof(); seats.Next())
+                                n += form->SeatMap()->IsSeatOffered(seats.FieldByName("SEATCODE").AsLargeInt());
+                            return n;
+                        }(),
+                        form->SeatMap()->SeatCount());
+            delete form;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
