@@ -1,13 +1,9 @@
 #include "BoxOfficeTestSupport.h"
 
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
-#include "AppServer.h"
 #include "EmbeddedServer.h"
 #include "QORContext.h"
 
@@ -18,7 +14,7 @@ using platform::Variant;
 
 namespace {
 
-constexpr const char* kDemoPassword = "Demo-Pass-7";
+using platform::testing::kDemoPassword;
 
 TQORContext ContextFromOperator(const platform::OperatorInfo& op) {
     TQORContext context;
@@ -39,32 +35,9 @@ TQORContext ContextFromOperator(const platform::OperatorInfo& op) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qor-boxoffice-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void WriteFile(const std::string& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 DemoServer::DemoServer() {
-    // Making a demo database hashes every operator's password: once per run.
-    static TempDir templateDir;
-    static const std::string templateFile = [] {
-        const std::string path = templateDir.File("template.db");
-        platform::CreateDemoDatabase(path, kDemoPassword);
-        return path;
-    }();
     const std::string file = dir_.File("qor.db");
-    std::filesystem::copy_file(templateFile, file);
+    platform::testing::CopyDemoDatabase(file);
     server_ = platform::EmbeddedServer::Open(file);
     platform::SetServer(server_);
 }

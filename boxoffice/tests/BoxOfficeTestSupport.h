@@ -10,25 +10,13 @@
 
 #include "DataPacket.h"
 #include "ServerConnection.h"
+#include "TestFiles.h"
 #include "TicketOfficeServer.h"
 
 namespace qor::testing {
 
-// A folder of its own, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void WriteFile(const std::string& file, const std::string& bytes);
+using platform::testing::TempDir;
+using platform::testing::WriteBytes;
 
 // A fresh copy of the demo database (made once per test run), opened and set
 // as the process's connection until the object goes.

@@ -172,7 +172,7 @@ TEST_F(SearchFormTest, OkRefusesWhatMayNotBeSoldAndTakesWhatMay) {
 }
 
 TEST_F(SearchFormTest, ASalePeriodThatIsNotANumberIsShownAndTheFormStaysUsable) {
-    testing::WriteFile(dir_.File("QORCLIENT.INI"), "[SALEPERIOD]\r\nSALEPERIOD=x3\r\n");
+    testing::WriteBytes(dir_.File("QORCLIENT.INI"), "[SALEPERIOD]\r\nSALEPERIOD=x3\r\n");
     auto form = Shown("zhangw");
     ASSERT_FALSE(dialogs_->Empty());
     const platform::DialogRecord shown = dialogs_->Last();
@@ -190,14 +190,14 @@ TEST_F(SearchFormTest, ASalePeriodThatIsNotANumberIsShownAndTheFormStaysUsable) 
 }
 
 TEST_F(SearchFormTest, TheIntroductionCanBeSwitchedOff) {
-    testing::WriteFile(dir_.File("QORCLIENT.INI"),
+    testing::WriteBytes(dir_.File("QORCLIENT.INI"),
                        "[SALEPERIOD]\r\nSALEPERIOD=1\r\n[setProductIntro]\r\nShowProductIntro=N\r\n");
     auto form = Shown("zhangw");
     EXPECT_FALSE(form->ProductIntroButton()->isVisible());
     EXPECT_FALSE(form->Pages()->isTabVisible(1));
 
     auto other = std::make_unique<TUITicketOfficeSearchShow>();
-    testing::WriteFile(dir_.File("QORCLIENT.INI"), "[SALEPERIOD]\r\nSALEPERIOD=1\r\n");
+    testing::WriteBytes(dir_.File("QORCLIENT.INI"), "[SALEPERIOD]\r\nSALEPERIOD=1\r\n");
     other->SnapIn().SetContext(demo_.ContextOf("zhangw"));
     other->show();
     EXPECT_TRUE(other->ProductIntroButton()->isVisible());

@@ -130,8 +130,8 @@ protected:
         return *module_;
     }
 
-    void WriteClientIni(const std::string& text) { testing::WriteFile(dir_.File("QORCLIENT.INI"), text); }
-    void WriteConfigure(const std::string& text) { testing::WriteFile(dir_.File("CONFIGURE.CONF"), text); }
+    void WriteClientIni(const std::string& text) { testing::WriteBytes(dir_.File("QORCLIENT.INI"), text); }
+    void WriteConfigure(const std::string& text) { testing::WriteBytes(dir_.File("CONFIGURE.CONF"), text); }
 
     std::vector<std::string> Ops() const {
         std::vector<std::string> ops;

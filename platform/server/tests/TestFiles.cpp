@@ -1,0 +1,47 @@
+#include "TestFiles.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "AppServer.h"
+
+namespace qor::platform::testing {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qor-server-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::string& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+void CopyDemoDatabase(const std::string& file) {
+    static TempDir templateDir;
+    static const std::string templateFile = [] {
+        const std::string path = templateDir.File("template.db");
+        CreateDemoDatabase(path, kDemoPassword);
+        return path;
+    }();
+    std::filesystem::copy_file(templateFile, file);
+}
+
+}  // namespace qor::platform::testing
