@@ -55,7 +55,6 @@ TUISelectSectionShow::TUISelectSectionShow(std::vector<TSectionChoice> sections,
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->setVisible(false);
-    grid_->horizontalHeader()->setStretchLastSection(true);
     for (int r = 0; r < static_cast<int>(sections_.size()); ++r) {
         const auto& s = sections_[static_cast<std::size_t>(r)];
         grid_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(s.Name)));
@@ -64,8 +63,11 @@ TUISelectSectionShow::TUISelectSectionShow(std::vector<TSectionChoice> sections,
         free->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid_->setItem(r, 2, free);
     }
-    grid_->setColumnWidth(0, 140);
-    grid_->setColumnWidth(1, 300);
+    // The description takes what is left, so the free-seat count always shows whole.
+    auto* header = grid_->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     if (!sections_.empty()) grid_->selectRow(0);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
