@@ -142,6 +142,72 @@ DataPacket RecordingServer::SearchProduct(const std::string& context, const Data
     return Record({"SearchProduct", {context}, {}, conditions}, {});
 }
 
+void RecordingServer::AnswerValue(const std::string& op, int value) {
+    for (auto& [name, v] : values_)
+        if (name == op) {
+            v = value;
+            return;
+        }
+    values_.emplace_back(op, value);
+}
+
+int RecordingServer::RecordValue(RecordedCall call) {
+    const std::string op = call.op;
+    Record(std::move(call), {});
+    for (const auto& [name, v] : values_)
+        if (name == op) return v;
+    return 1;
+}
+
+DataPacket RecordingServer::CreateOrderAndBooking(bool isBook, const std::string& context,
+                                                  const std::string& productCode, const std::string& sectionCode,
+                                                  int seatCount, const DataPacket& seatDelta) {
+    return Record({"CreateOrderAndBooking",
+                   {isBook ? "true" : "false", context, productCode, sectionCode, std::to_string(seatCount)},
+                   {},
+                   seatDelta},
+                  {});
+}
+
+int RecordingServer::SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
+                                 const DataPacket&, const DataPacket&) {
+    return RecordValue({"SaleAccount", {context, params}, {}, orderData});
+}
+
+bool RecordingServer::ISAccountFail(const std::string& context, const std::string& orderCode) {
+    return RecordValue({"ISAccountFail", {context, orderCode}, {}, {}}) != 0;
+}
+
+bool RecordingServer::ReleaseSeat(const std::string& context, const std::string& orderCode) {
+    return RecordValue({"ReleaseSeat", {context, orderCode}, {}, {}}) != 0;
+}
+
+DataPacket RecordingServer::OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
+                                         const std::string& isGift, const std::string& saleClassCode,
+                                         const std::string& productCode) {
+    return Record({"OutputTicket", {context, std::to_string(seatCode), kind, isGift, saleClassCode, productCode}, {}, {}},
+                  {});
+}
+
+DataPacket RecordingServer::GetTicketInfo(const std::string& context, const std::string& orderCode,
+                                          std::int64_t seatCode) {
+    return Record({"GetTicketInfo", {context, orderCode, std::to_string(seatCode)}, {}, {}}, {});
+}
+
+int RecordingServer::CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) {
+    return RecordValue({"CheckSaleTicketNum", {context, std::to_string(seatCount), productCode}, {}, {}});
+}
+
+DataPacket RecordingServer::QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
+                                                   const std::string& conditions) {
+    return Record({"QueryGroupMaxSaleMoney", {context, fieldNames, conditions}, {}, {}}, {});
+}
+
+bool RecordingServer::CheckGroupSaleMoney(const std::string& nodeCode, const std::string& groupCode,
+                                          const std::string& context, double money) {
+    return RecordValue({"CheckGroupSaleMoney", {nodeCode, groupCode, context, std::to_string(money)}, {}, {}}) != 0;
+}
+
 ScopedRecordingServer::ScopedRecordingServer() : server_(std::make_shared<RecordingServer>()) {
     platform::SetServer(server_);
 }

@@ -54,6 +54,8 @@ public:
     // ("QOR_SYSINFO_SHOW"), the first that the statement holds. A key answered
     // again takes the new packet.
     void Answer(const std::string& opOrSqlPart, platform::DataPacket packet);
+    // The answer of an operation that answers a number or a flag (1 / true by default).
+    void AnswerValue(const std::string& op, int value);
     // Every call of this operation fails with ServerError.
     void Fail(const std::string& op) { failing_.push_back(op); }
 
@@ -80,13 +82,33 @@ public:
     platform::DataPacket GetValidPlaceBrief(const std::string& context, bool validOnly) override;
     platform::DataPacket GetProductClassBrief(const std::string& context) override;
     platform::DataPacket SearchProduct(const std::string& context, const platform::DataPacket& conditions) override;
+    platform::DataPacket CreateOrderAndBooking(bool isBook, const std::string& context,
+                                               const std::string& productCode, const std::string& sectionCode,
+                                               int seatCount, const platform::DataPacket& seatDelta) override;
+    int SaleAccount(const std::string& context, const std::string& params, const platform::DataPacket& orderData,
+                    const platform::DataPacket& groupMoneyData,
+                    const platform::DataPacket& payModeMoneyData) override;
+    bool ISAccountFail(const std::string& context, const std::string& orderCode) override;
+    bool ReleaseSeat(const std::string& context, const std::string& orderCode) override;
+    platform::DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
+                                      const std::string& isGift, const std::string& saleClassCode,
+                                      const std::string& productCode) override;
+    platform::DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode,
+                                       std::int64_t seatCode) override;
+    int CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) override;
+    platform::DataPacket QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
+                                                const std::string& conditions) override;
+    bool CheckGroupSaleMoney(const std::string& nodeCode, const std::string& groupCode, const std::string& context,
+                             double money) override;
 
 private:
     platform::DataPacket Record(RecordedCall call, const std::string& key);
+    int RecordValue(RecordedCall call);
 
     std::vector<RecordedCall> calls_;
     std::vector<std::pair<std::string, platform::DataPacket>> answers_;
     std::vector<std::string> failing_;
+    std::vector<std::pair<std::string, int>> values_;
 };
 
 // Installs a new recording server as the process's connection for a scope.

@@ -3,6 +3,7 @@
 // beside IServerConnection (the embedded server does; a networked server would),
 // so the one connection set with SetServer serves both.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,52 @@ public:
     // Performances matching one row of conditions (FROMDATE, TODATE, PLACECODE,
     // PRODUCTCLASSCODE, TRADESHOW, CITYCODE; an empty value matches any).
     virtual DataPacket SearchProduct(const std::string& context, const DataPacket& conditions) = 0;
+
+    // --- orders --------------------------------------------------------------
+    // Locks the seats of `seatDelta` (the changed rows of the seat dataset,
+    // SEATCODE read from each) into a new order of the operator, in one
+    // transaction and only when every one is still free in that product and
+    // section. The answer is the order packet (the sale dialog's order layout
+    // with its nested rows); with no row when any seat was gone, and then
+    // nothing changed. The booking flag comes before the context.
+    virtual DataPacket CreateOrderAndBooking(bool isBook, const std::string& context, const std::string& productCode,
+                                             const std::string& sectionCode, int seatCount,
+                                             const DataPacket& seatDelta) = 0;
+    // Settles an open order: `params` the eight CR LF lines Action=, SaleSort=,
+    // OrderCode=, CreditCompany=, IsNeedCharge=, ConnectJexByDB=, CardNo=,
+    // PassWord=; then the order packet, the sale point's money-ceiling rows and
+    // the pay lines. All or nothing; 1 = accounted, other codes say what refused.
+    virtual int SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
+                            const DataPacket& groupMoneyData, const DataPacket& payModeMoneyData) = 0;
+    // True when the order's settlement did not take effect (it may be retried
+    // or released); false once the order is accounted.
+    virtual bool ISAccountFail(const std::string& context, const std::string& orderCode) = 0;
+    // Frees the order's seats and cancels it; false for an accounted order.
+    virtual bool ReleaseSeat(const std::string& context, const std::string& orderCode) = 0;
+    // Issues the ticket of one seat of an accounted order, once: one row in the
+    // ticket layout; no row when the seat's ticket cannot be issued (issued
+    // already, or the seat not accounted).
+    virtual DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
+                                    const std::string& isGift, const std::string& saleClassCode,
+                                    const std::string& productCode) = 0;
+    // The issued ticket of a seat of an order; no row while none was issued.
+    virtual DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode,
+                                     std::int64_t seatCode) = 0;
+
+    // --- sale ceilings -------------------------------------------------------
+    // Tickets-per-sale ceiling for the operator: above 0 the count is allowed;
+    // 0 or below refused, the absolute value being the ceiling.
+    virtual int CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) = 0;
+    // Rows of the sale points' money ceilings: `fieldNames` CR LF lines of
+    // column names, `conditions` CR LF lines name=value (the value may stand
+    // in single quotes). Names are checked against the table's columns and
+    // values are bound; ServerError for an unknown name.
+    virtual DataPacket QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
+                                              const std::string& conditions) = 0;
+    // True when a sale of `money` keeps the operator's sale point within its
+    // ceiling of the group `groupCode` at node `nodeCode`.
+    virtual bool CheckGroupSaleMoney(const std::string& nodeCode, const std::string& groupCode,
+                                     const std::string& context, double money) = 0;
 };
 
 // The process's connection as the box office's server, held for the call;

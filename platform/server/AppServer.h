@@ -61,6 +61,24 @@ public:
     DataPacket GetProductClassBrief(const std::string& context) override;
     DataPacket SearchProduct(const std::string& context, const DataPacket& conditions) override;
 
+    // The box office's writes and sale ceilings.
+    DataPacket CreateOrderAndBooking(bool isBook, const std::string& context, const std::string& productCode,
+                                     const std::string& sectionCode, int seatCount,
+                                     const DataPacket& seatDelta) override;
+    int SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
+                    const DataPacket& groupMoneyData, const DataPacket& payModeMoneyData) override;
+    bool ISAccountFail(const std::string& context, const std::string& orderCode) override;
+    bool ReleaseSeat(const std::string& context, const std::string& orderCode) override;
+    DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
+                            const std::string& isGift, const std::string& saleClassCode,
+                            const std::string& productCode) override;
+    DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
+    int CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) override;
+    DataPacket QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
+                                      const std::string& conditions) override;
+    bool CheckGroupSaleMoney(const std::string& nodeCode, const std::string& groupCode, const std::string& context,
+                             double money) override;
+
     // Administration (no context: the caller holds the database file).
     // Stores a new hash for the user; ServerError when there is no such user.
     void SetPassword(const std::string& userCode, const std::string& password);

@@ -55,6 +55,46 @@ public:
         return Record("SearchProduct|" + c);
     }
 
+    DataPacket CreateOrderAndBooking(bool isBook, const std::string& c, const std::string& product,
+                                     const std::string& section, int seatCount, const DataPacket&) override {
+        return Record(std::string("CreateOrderAndBooking|") + (isBook ? "true" : "false") + "|" + c + "|" + product +
+                      "|" + section + "|" + std::to_string(seatCount));
+    }
+    int SaleAccount(const std::string& c, const std::string& params, const DataPacket&, const DataPacket&,
+                    const DataPacket&) override {
+        Record("SaleAccount|" + c + "|" + params);
+        return 1;
+    }
+    bool ISAccountFail(const std::string& c, const std::string& order) override {
+        Record("ISAccountFail|" + c + "|" + order);
+        return true;
+    }
+    bool ReleaseSeat(const std::string& c, const std::string& order) override {
+        Record("ReleaseSeat|" + c + "|" + order);
+        return true;
+    }
+    DataPacket OutputTicket(const std::string& c, std::int64_t seat, const std::string& kind, const std::string& gift,
+                            const std::string& saleClass, const std::string& product) override {
+        return Record("OutputTicket|" + c + "|" + std::to_string(seat) + "|" + kind + "|" + gift + "|" + saleClass +
+                      "|" + product);
+    }
+    DataPacket GetTicketInfo(const std::string& c, const std::string& order, std::int64_t seat) override {
+        return Record("GetTicketInfo|" + c + "|" + order + "|" + std::to_string(seat));
+    }
+    int CheckSaleTicketNum(const std::string& c, int seatCount, const std::string& product) override {
+        Record("CheckSaleTicketNum|" + c + "|" + std::to_string(seatCount) + "|" + product);
+        return 1;
+    }
+    DataPacket QueryGroupMaxSaleMoney(const std::string& c, const std::string& fields,
+                                      const std::string& conditions) override {
+        return Record("QueryGroupMaxSaleMoney|" + c + "|" + fields + "|" + conditions);
+    }
+    bool CheckGroupSaleMoney(const std::string& node, const std::string& group, const std::string& c,
+                             double money) override {
+        Record("CheckGroupSaleMoney|" + node + "|" + group + "|" + c + "|" + std::to_string(money));
+        return true;
+    }
+
     DataPacket Record(const std::string& call) {
         calls.push_back(call);
         DataPacket answer;
