@@ -33,6 +33,27 @@ TTicketOfficeShowImpl& Impl() {
     return *TicketOfficeShowImpl;
 }
 
+// Hourglass for a scope.
+class BusyCursor {
+public:
+    explicit BusyCursor(ITicketOfficeScreens* screens) : screens_(screens) {
+        if (screens_) screens_->SetBusy(true);
+    }
+    ~BusyCursor() {
+        if (screens_) screens_->SetBusy(false);
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    ITicketOfficeScreens* screens_;
+};
+
+TClientDataSet& NestedOrStandIn(TClientDataSet& master, const char* field, TClientDataSet& standIn) {
+    platform::TField* f = master.Active() ? master.FindField(field) : nullptr;
+    return f && f->DataType() == platform::FieldType::DataSet ? f->NestedDataSet() : standIn;
+}
+
 }  // namespace
 
 std::string SeatFilterText(const std::string& loginGroup, const std::string& ownerGroup,
@@ -119,6 +140,14 @@ TClientDataSet* TCDTicketOfficeShow::cdsRow() const {
     TClientDataSet* floors = cdsFloor();
     platform::TField* field = floors && floors->Active() ? floors->FindField("qryRow") : nullptr;
     return field ? &field->NestedDataSet() : nullptr;
+}
+
+TClientDataSet& TCDTicketOfficeShow::cdsSaleClassPrivileges() {
+    return NestedOrStandIn(cdsSaleClass, "qrySaleClassPrivileges", noSaleClassPrivileges_);
+}
+
+TClientDataSet& TCDTicketOfficeShow::cdsSaleClassLevel() {
+    return NestedOrStandIn(cdsSaleClass, "qrySaleClassLevel", noSaleClassLevel_);
 }
 
 // --- product-info list ------------------------------------------------------
@@ -212,11 +241,7 @@ void TCDTicketOfficeShow::PrepareSeatFields() {
 }
 
 void TCDTicketOfficeShow::RefreshSeat() {
-    struct Busy {
-        ITicketOfficeScreens* s;
-        explicit Busy(ITicketOfficeScreens* screens) : s(screens) { if (s) s->SetBusy(true); }
-        ~Busy() { if (s) s->SetBusy(false); }
-    } busy(screens_);
+    BusyCursor busy(screens_);
     const std::int64_t start = Ticks();
     Map().ClearSelection();
     cdsSeat.SetData(Impl().RefreshSeat(SectionCode_, ProductCode_));
@@ -259,8 +284,8 @@ bool TCDTicketOfficeShow::ExamData() const {
 
 std::string TCDTicketOfficeShow::GetSelectSeatNumByPriceLevel() const {
     std::vector<std::string> lines;
-    for (char level : std::string("ABCDEFGHJKMN")) {
-        const std::string name(1, level);
+    for (std::string_view level : FPriceLevel) {
+        const std::string name(level);
         lines.push_back(name + "=" + std::to_string(Map().GetSelectNumByPriceLevel(name)));
     }
     return JoinLines(lines);
@@ -269,6 +294,134 @@ std::string TCDTicketOfficeShow::GetSelectSeatNumByPriceLevel() const {
 void TCDTicketOfficeShow::ShowUsedTime(std::int64_t millis) {
     Map().SetPrompt("共计耗时 " + FloatToStr(static_cast<double>(millis) / 1000.0) + "秒.");
 }
+
+// --- the sale and booking roads ----------------------------------------------------
+
+bool TCDTicketOfficeShow::MoreThanMaxSaleNum() { return Impl().MoreThanMaxSaleNum(SelectedSeatCount_, ProductCode_); }
+
+bool TCDTicketOfficeShow::SaleClassApply() {
+    return Impl().SaleClassApply(GetSelectSeatNumByPriceLevel(), cdsSaleClass, cdsSaleClassLevel(),
+                                 cdsSaleClassPrivileges());
+}
+
+void TCDTicketOfficeShow::DropSelection() {
+    Map().ClearSelection();
+    cdsSeat.CancelUpdates();
+}
+
+bool TCDTicketOfficeShow::ComfirmPlaceReserve() {
+    Map().GatherSelectedSeat();
+    const int answer = Impl().ComfirmPlaceReserve(cdsSeat.Delta());
+    const char* refusal = nullptr;
+    if (answer == 2)
+        refusal = kVenueSeatsMixedText;
+    else if (answer == 1 && IsBook_)
+        refusal = kVenueSeatsBookedText;
+    if (!refusal) return true;
+    platform::ShowPromptMessage(refusal, platform::kCaptionPrompt);
+    DropSelection();
+    return false;
+}
+
+bool TCDTicketOfficeShow::CreateOrderAndBooking() {
+    BusyCursor busy(screens_);
+    const std::int64_t start = Ticks();
+    const bool created =
+        Impl().CreateOrderAndBooking(IsBook_, ProductCode_, SectionCode_, SelectedSeatCount_, cdsSeat.Delta());
+    if (created) {
+        OrderCode_ = Impl().OrderCode();
+        // The held rows now belong to the new order.
+        cdsSeat.DisableControls();
+        try {
+            platform::TField& order = cdsSeat.FieldByName("ORDERCODE");
+            platform::TField& selected = cdsSeat.FieldByName("SELECTED");
+            for (cdsSeat.First(); !cdsSeat.Eof(); cdsSeat.Next()) {
+                if (order.AsString() != kTempOrderCode || selected.AsString() != "Y") continue;
+                cdsSeat.Edit();
+                order.SetAsString(OrderCode_);
+                selected.SetAsString("N");
+                cdsSeat.Post();
+            }
+        } catch (const std::exception&) {
+            // The order stands; the rows are read again after the dialog.
+        }
+        cdsSeat.EnableControls();
+    } else {
+        platform::ShowErrorMessage(kSeatsTakenText, platform::kCaptionError);
+        DropSelection();
+    }
+    OrderCreateMillis_ = Ticks() - start;
+    return created;
+}
+
+void TCDTicketOfficeShow::ShowSaleOrderForm() {
+    if (screens_) screens_->ShowSaleOrderForm(*this);
+}
+
+void TCDTicketOfficeShow::ShowBookingOrderForm() {
+    if (screens_) screens_->ShowBookingOrderForm(*this);
+}
+
+bool TCDTicketOfficeShow::PrepareOrder() {
+    return !MoreThanMaxSaleNum() && SaleClassApply() && ComfirmPlaceReserve() && CreateOrderAndBooking();
+}
+
+bool TCDTicketOfficeShow::SaleTickets() {
+    if (!PrepareOrder()) return false;
+    ShowSaleOrderForm();
+    return true;
+}
+
+bool TCDTicketOfficeShow::BookTickets() {
+    if (!PrepareOrder()) return false;
+    ShowBookingOrderForm();
+    return true;
+}
+
+void TCDTicketOfficeShow::RunRoad(bool isBook) {
+    bool& running = isBook ? bookRunning_ : saleRunning_;
+    if (running) return;  // pressed again from inside its own road
+    if (!ExamData()) {
+        platform::ShowPromptMessage(kSeatDataStaleText, platform::kCaptionPrompt);
+        return;
+    }
+    if (!Map().IsSelectSameFloor() &&
+        platform::ShowConfirmMessage(kSeveralFloorsText, platform::kCaptionConfirm) != platform::IDYES)
+        return;
+
+    running = true;
+    if (screens_) screens_->ActionsChanged();
+    const std::int64_t start = Ticks();
+    auto finish = [this, &running, start] {
+        ShowUsedTime(Ticks() - start);
+        running = false;
+        if (screens_) screens_->ActionsChanged();
+        actRefreshSeatExecute();
+    };
+    {
+        BusyCursor busy(screens_);
+        SelectedSeatCount_ = Map().GetSelectedCellCount();
+        IsBook_ = isBook;
+        try {
+            if (isBook)
+                BookTickets();
+            else
+                SaleTickets();
+        } catch (...) {
+            // The refresh still runs; the road's own failure is what the caller hears.
+            try {
+                finish();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    finish();
+}
+
+void TCDTicketOfficeShow::actSaleExecute() { RunRoad(false); }
+
+void TCDTicketOfficeShow::actBookExecute() { RunRoad(true); }
 
 // --- actions ----------------------------------------------------------------
 
@@ -328,11 +481,13 @@ void TCDTicketOfficeShow::actRefreshSeatExecute() {
 void TCDTicketOfficeShow::actClearSelectedExecute() { Map().ClearSelection(); }
 
 bool TCDTicketOfficeShow::actSaleUpdate(bool cartOpen) const {
-    return !SectionCode_.empty() && map_ && map_->GetSelectedCellCount() > 0 && CanSale_ && !cartOpen;
+    return !SectionCode_.empty() && map_ && map_->GetSelectedCellCount() > 0 && CanSale_ && !cartOpen &&
+           !saleRunning_;
 }
 
 bool TCDTicketOfficeShow::actBookUpdate(bool cartOpen) const {
-    return !SectionCode_.empty() && map_ && map_->GetSelectedCellCount() > 0 && CanForeBook_ && !cartOpen;
+    return !SectionCode_.empty() && map_ && map_->GetSelectedCellCount() > 0 && CanForeBook_ && !cartOpen &&
+           !bookRunning_;
 }
 
 bool TCDTicketOfficeShow::actrepSaleUpdate(bool cartOpen) const {

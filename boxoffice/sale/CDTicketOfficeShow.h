@@ -35,6 +35,8 @@ public:
     virtual void SetPrompt(const std::string& text) = 0;
 };
 
+class TCDTicketOfficeShow;
+
 // The other screens the module opens, and the main form it serves.
 class ITicketOfficeScreens {
 public:
@@ -49,11 +51,22 @@ public:
     virtual void SetBusy(bool) {}
     // A section was loaded: the form shows the performance's full name.
     virtual void SectionShown(const std::string& /*fullProductName*/) {}
+    // The sale and booking dialogs on the order just created, modal; the
+    // module hands itself over for the performance's values.
+    virtual void ShowSaleOrderForm(const TCDTicketOfficeShow& /*module*/) {}
+    virtual void ShowBookingOrderForm(const TCDTicketOfficeShow& /*module*/) {}
+    // The enable state of an action changed outside the idle rules.
+    virtual void ActionsChanged() {}
 };
 
 inline constexpr const char* kSaleActionName = "售票和预定";
 inline constexpr const char* kTempOrderCode = "TempCode";
 inline constexpr const char* kSectionLoadError = "无法获取分区的数据，原因如下: ";
+inline constexpr const char* kSeatDataStaleText = "座位信息不完整，请重新刷新座位或重新选择演出";
+inline constexpr const char* kSeveralFloorsText = "您选择了处于不同楼层的位置，您确认要购买吗?";
+inline constexpr const char* kVenueSeatsMixedText = "不能同时出场馆保留票和其它类别的票,重新选择座位！";
+inline constexpr const char* kVenueSeatsBookedText = "不能预定场馆保留票,重新选择座位！";
+inline constexpr const char* kSeatsTakenText = "您选择的座位已经被其他人订掉了,请刷新座位图，重新选择座位";
 
 // The map's filter for the operator's group `loginGroup`, the performance's
 // creating group `ownerGroup`, the venue's group `placeGroup` and the
@@ -93,6 +106,10 @@ public:
     // current floor; nullptr before a section is loaded.
     platform::TClientDataSet* cdsFloor() const;
     platform::TClientDataSet* cdsRow() const;
+    // The privileges and level terms nested in the current sale class; an
+    // empty stand-in while the sale classes carry none.
+    platform::TClientDataSet& cdsSaleClassPrivileges();
+    platform::TClientDataSet& cdsSaleClassLevel();
 
     // --- product-info list and the fields read from it --------------------
     const std::vector<std::string>& ProductInfo() const { return ProductInfo_; }
@@ -130,6 +147,12 @@ public:
     const std::string& ShowMAPKPIC() const { return ShowMAPKPIC_; }
     void SetShowMAPKPIC(const std::string& value) { ShowMAPKPIC_ = value; }
 
+    // --- the latest sale or booking ------------------------------------------
+    int SelectedSeatCount() const { return SelectedSeatCount_; }
+    bool IsBook() const { return IsBook_; }
+    const std::string& OrderCode() const { return OrderCode_; }
+    std::int64_t OrderCreateMillis() const { return OrderCreateMillis_; }
+
     // --- operations ---------------------------------------------------------
     // Shows the search; true when a performance was chosen and the list written.
     bool SelectProduct();
@@ -147,11 +170,28 @@ public:
     std::string GetSelectSeatNumByPriceLevel() const;
     void ShowUsedTime(std::int64_t millis);
 
+    // --- the sale and booking roads --------------------------------------------
+    // Each step answers true when the road goes on; a server failure passes
+    // to the caller.
+    bool SaleTickets();
+    bool BookTickets();
+    // True when the selection exceeds the tickets-per-sale ceiling.
+    bool MoreThanMaxSaleNum();
+    bool SaleClassApply();
+    bool ComfirmPlaceReserve();
+    bool CreateOrderAndBooking();
+    void ShowSaleOrderForm();
+    void ShowBookingOrderForm();
+
     // --- actions ------------------------------------------------------------
     void actSelectProductExecute();
     void actSelectSectionExecute();
     void actRefreshSeatExecute();
     void actClearSelectedExecute();
+    // The roads; the pressed action stays disabled while its road runs, and
+    // the seats are refreshed after every attempt.
+    void actSaleExecute();
+    void actBookExecute();
 
     // Enable rules. `cartOpen`: the cart's order list is open.
     bool actSaleUpdate(bool cartOpen) const;
@@ -166,6 +206,10 @@ private:
     void CalcSeatFields(platform::TClientDataSet& ds);
     void BeforeSeatPost(platform::TClientDataSet& ds);
     void SetProductInfoValue(const std::string& key, const std::string& value);
+    void RunRoad(bool isBook);
+    // The steps both roads share, up to the created order.
+    bool PrepareOrder();
+    void DropSelection();
 
     ISeatMap* map_ = nullptr;
     ITicketOfficeScreens* screens_ = nullptr;
@@ -186,6 +230,14 @@ private:
     bool SectionLoaded_ = false;
     std::string LoadedProductCode_;
     std::string ShowMAPKPIC_ = "N";
+
+    int SelectedSeatCount_ = 0;
+    bool IsBook_ = false;
+    std::string OrderCode_;
+    std::int64_t OrderCreateMillis_ = 0;
+    bool saleRunning_ = false, bookRunning_ = false;
+    TQORClientDataSet noSaleClassPrivileges_{"cdsSaleClassPrivileges"};
+    TQORClientDataSet noSaleClassLevel_{"cdsSaleClassLevel"};
 };
 
 // The module of the open main form; set and cleared by the main form.

@@ -5,14 +5,32 @@
 // application server goes through it. Each wrapper creates its client-access
 // object for the one call and lets a failure of the call pass to the caller.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DataPacket.h"
 #include "QORClientDataSet.h"
 
 namespace qor {
+
+namespace platform {
+class IGroupMaxSaleMoney;
+}
+
+// The twelve real price levels, in the order every per-level text uses.
+inline constexpr std::array<std::string_view, 12> FPriceLevel = {"A", "B", "C", "D", "E", "F",
+                                                                 "G", "H", "J", "K", "M", "N"};
+
+inline constexpr const char* kNoSaleClassText = "没有合适的销售政策出票！";
+inline constexpr const char* kMaxSaleMoneyText = "不能售票，原因如下：销售金额不能超过销售点最高售票金额！";
+
+// The error text of a settlement result other than 1; "" where the server
+// gives no reason.
+std::string SaleAccountErrorText(int result);
 
 class TTicketOfficeShowImpl {
 public:
@@ -57,6 +75,52 @@ public:
     // The pay modes offered at the box office.
     platform::DataPacket GetPayModeData();
 
+    // --- eligibility of the selection -------------------------------------
+    // `LevelCounts`: one line level=count for each of FPriceLevel. Fills
+    // SaleClassApplyList with class=0 and class=3 lines in the order of
+    // `SaleClassSet`; `LevelSet` and `PrivilegeSet` are its nested terms and
+    // privileges. False, after a prompt, when no class is eligible.
+    bool SaleClassApply(const std::string& LevelCounts, platform::TClientDataSet& SaleClassSet,
+                        platform::TClientDataSet& LevelSet, platform::TClientDataSet& PrivilegeSet);
+
+    // --- before the order exists --------------------------------------------
+    // True (after a prompt) when the ceiling refuses this many tickets.
+    bool MoreThanMaxSaleNum(int SeatCount, const std::string& ProductCode);
+    // 0 no venue-reserve seat, 1 venue-reserve seats only, 2 mixed.
+    int ComfirmPlaceReserve(const platform::DataPacket& SeatDelta);
+    // Locks the delta's seats into a new order, kept in OrderData; false when
+    // the server created none (OrderCode is then left as it was).
+    bool CreateOrderAndBooking(bool IsBook, const std::string& ProductCode, const std::string& SectionCode,
+                               int SeatCount, const platform::DataPacket& SeatDelta);
+
+    // --- sale point's money ceiling ------------------------------------------
+    // True when the sale of `Money` may go on; `NeedAddGroupMoney` tells
+    // whether the sale counts against the ceiling.
+    bool CheckMaxSaleMoney(double Money, platform::TClientDataSet& GroupMoneyData,
+                           const std::string& ProductOwnerGroup, const std::string& SaleGroup,
+                           const std::string& ProductCode, bool& NeedAddGroupMoney);
+    // False when the performance is exempt from the ceiling at this sale point.
+    bool NeedAddGroupMaxSaleMoney(const std::string& ProductCode);
+    void GetGroupMaxSaleMoney(platform::TClientDataSet& GroupMoneyData, const std::string& ProductOwnerGroup,
+                              const std::string& SaleGroup);
+    void AccountGroupActualSaleMoney(double Money, platform::TClientDataSet& GroupMoneyData, bool NeedAddGroupMoney);
+    platform::IGroupMaxSaleMoney& GroupMaxSaleMoney() { return *GroupMaxSaleMoney_; }
+
+    // --- settlement and tickets ---------------------------------------------
+    // True when accounted; otherwise the refusal is shown.
+    bool Account(bool IsNeedCharge, const std::string& Action, const std::string& SaleSort,
+                 const std::string& orderCode, const std::string& CreditCompany, const std::string& ConnectJexByDB,
+                 const std::string& CardNo, const std::string& PassWord, const platform::DataPacket& orderData,
+                 const platform::DataPacket& groupMoneyData, const platform::DataPacket& payModeMoneyData);
+    // True when the order's settlement did not take effect.
+    bool AccountFail(const std::string& orderCode);
+    bool ReleaseSeat(const std::string& orderCode);
+    // The seat's ticket data; an empty ORDERCODE means it was not issued.
+    platform::DataPacket OutputTicket(std::int64_t SeatCode, const std::string& Kind, const std::string& IsGift,
+                                      const std::string& SaleClassCode, const std::string& ProductCode);
+    // True while the seat has no issued ticket; the answer stays in TicketInfoData.
+    bool OutputTicketFail(const std::string& orderCode, std::int64_t SeatCode);
+
 private:
     std::string ContextText_;
     std::string OrderCode_;
@@ -66,6 +130,7 @@ private:
     std::unique_ptr<std::vector<std::string>> SaleClassApplyList_;
     std::unique_ptr<TQORClientDataSet> OrderData_;
     std::unique_ptr<TQORClientDataSet> TicketInfoData_;
+    std::shared_ptr<platform::IGroupMaxSaleMoney> GroupMaxSaleMoney_;
 };
 
 // The business object of the open main form; set and cleared by the main form.

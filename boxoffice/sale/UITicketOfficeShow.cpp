@@ -77,8 +77,8 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
     actSelectSection_ = MakeAction("选择分区", &TUITicketOfficeShow::actSelectSectionExecute);
     actRefreshSeat_ = MakeAction("刷新座位", &TUITicketOfficeShow::actRefreshSeatExecute);
     actClearSelected_ = MakeAction("取消选定", &TUITicketOfficeShow::actClearSelectedExecute);
-    actSale_ = MakeAction("售  票", nullptr);
-    actBook_ = MakeAction("预  订", nullptr);
+    actSale_ = MakeAction("售  票", &TUITicketOfficeShow::actSaleExecute);
+    actBook_ = MakeAction("预  订", &TUITicketOfficeShow::actBookExecute);
 
     auto* bar = new QHBoxLayout;
     auto button = [this, bar](QAction* action, const char* name) {
@@ -190,6 +190,22 @@ void TUITicketOfficeShow::actRefreshSeatExecute() {
 }
 void TUITicketOfficeShow::actClearSelectedExecute() { module_->actClearSelectedExecute(); }
 
+void TUITicketOfficeShow::actSaleExecute() {
+    try {
+        module_->actSaleExecute();
+    } catch (const std::exception& e) {
+        platform::ShowErrorMessage(e.what(), "错误");
+    }
+}
+
+void TUITicketOfficeShow::actBookExecute() {
+    try {
+        module_->actBookExecute();
+    } catch (const std::exception& e) {
+        platform::ShowErrorMessage(e.what(), "错误");
+    }
+}
+
 // --- the module's screens -------------------------------------------------------
 
 std::optional<TProductChoice> TUITicketOfficeShow::ShowSearch(const std::string& contextText,
@@ -219,6 +235,8 @@ void TUITicketOfficeShow::SetBusy(bool busy) {
 void TUITicketOfficeShow::SectionShown(const std::string& fullProductName) {
     lblProductName_->setText(QString::fromStdString(fullProductName));
 }
+
+void TUITicketOfficeShow::ActionsChanged() { UpdateActions(); }
 
 }  // namespace qor
 

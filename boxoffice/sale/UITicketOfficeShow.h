@@ -44,8 +44,9 @@ private:
     TCDTicketOfficeShow& module_;
 };
 
-// The sale and booking roads come with the order-creation issue; until then
-// both actions stay disabled whatever their rules say.
+// The roads run when the buttons are pressed, but the sale and booking dialogs
+// they end in come later; until then both actions stay disabled whatever
+// their rules say.
 inline constexpr bool kSaleRoadWired = false;
 
 class TUITicketOfficeShow : public platform::TQORForm, private ITicketOfficeScreens {
@@ -83,6 +84,7 @@ private:
     void CloseMainForm() override;
     void SetBusy(bool busy) override;
     void SectionShown(const std::string& fullProductName) override;
+    void ActionsChanged() override;
 
     void SnapInContextChange();
     void ReadSettings();
@@ -93,6 +95,8 @@ private:
     void actSelectSectionExecute();
     void actRefreshSeatExecute();
     void actClearSelectedExecute();
+    void actSaleExecute();
+    void actBookExecute();
 
     std::unique_ptr<TCDTicketOfficeShow> module_;
     std::unique_ptr<TTicketOfficeShowImpl> impl_;

@@ -70,11 +70,21 @@ void RecordingServer::Answer(const std::string& opOrSqlPart, DataPacket packet) 
     answers_.emplace_back(opOrSqlPart, std::move(packet));
 }
 
+void RecordingServer::AnswerNext(const std::string& op, DataPacket packet) {
+    nextAnswers_.emplace_back(op, std::move(packet));
+}
+
 std::vector<RecordedCall> RecordingServer::CallsOf(const std::string& op) const {
     std::vector<RecordedCall> out;
     std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(out),
                  [&op](const RecordedCall& c) { return c.op == op; });
     return out;
+}
+
+std::vector<std::string> RecordingServer::Ops() const {
+    std::vector<std::string> ops;
+    for (const RecordedCall& c : calls_) ops.push_back(c.op);
+    return ops;
 }
 
 std::vector<RecordedCall> RecordingServer::QueriesOn(const std::string& part) const {
@@ -89,6 +99,12 @@ DataPacket RecordingServer::Record(RecordedCall call, const std::string& key) {
     calls_.push_back(std::move(call));
     if (std::find(failing_.begin(), failing_.end(), op) != failing_.end())
         throw platform::ServerError("refused: " + op);
+    for (auto it = nextAnswers_.begin(); it != nextAnswers_.end(); ++it)
+        if (it->first == op) {
+            DataPacket packet = std::move(it->second);
+            nextAnswers_.erase(it);
+            return packet;
+        }
     for (const auto& [name, packet] : answers_)
         if (op == "GetData" ? key.find(name) != std::string::npos : name == op) return packet;
     return {};
@@ -170,7 +186,8 @@ DataPacket RecordingServer::CreateOrderAndBooking(bool isBook, const std::string
 }
 
 int RecordingServer::SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
-                                 const DataPacket&, const DataPacket&) {
+                                 const DataPacket& groupMoneyData, const DataPacket& payModeMoneyData) {
+    accountPackets_ = {orderData, groupMoneyData, payModeMoneyData};
     return RecordValue({"SaleAccount", {context, params}, {}, orderData});
 }
 

@@ -54,13 +54,20 @@ public:
     // ("QOR_SYSINFO_SHOW"), the first that the statement holds. A key answered
     // again takes the new packet.
     void Answer(const std::string& opOrSqlPart, platform::DataPacket packet);
+    // An answer for the next call of the operation only; several queue up and
+    // go before the standing answer.
+    void AnswerNext(const std::string& op, platform::DataPacket packet);
     // The answer of an operation that answers a number or a flag (1 / true by default).
     void AnswerValue(const std::string& op, int value);
     // Every call of this operation fails with ServerError.
     void Fail(const std::string& op) { failing_.push_back(op); }
 
     const std::vector<RecordedCall>& Calls() const { return calls_; }
+    // The order, money-ceiling and pay packets of the latest SaleAccount.
+    const std::vector<platform::DataPacket>& AccountPackets() const { return accountPackets_; }
     std::vector<RecordedCall> CallsOf(const std::string& op) const;
+    // The operations called, in order.
+    std::vector<std::string> Ops() const;
     // The GetData calls whose statement holds `part`.
     std::vector<RecordedCall> QueriesOn(const std::string& part) const;
     void ClearCalls() { calls_.clear(); }
@@ -107,6 +114,8 @@ private:
 
     std::vector<RecordedCall> calls_;
     std::vector<std::pair<std::string, platform::DataPacket>> answers_;
+    std::vector<std::pair<std::string, platform::DataPacket>> nextAnswers_;
+    std::vector<platform::DataPacket> accountPackets_;
     std::vector<std::string> failing_;
     std::vector<std::pair<std::string, int>> values_;
 };

@@ -11,6 +11,7 @@
 #include "BoxOfficeTestSupport.h"
 #include "CDTicketOfficeShow.h"
 #include "RecordingDialogService.h"
+#include "ScriptedSeatMap.h"
 #include "TicketOfficeShowImpl.h"
 
 namespace qor {
@@ -19,47 +20,7 @@ namespace {
 using platform::DialogKind;
 using platform::Variant;
 
-// Selection is a set of seat codes the test picks; gathering writes the rows
-// as the real map does.
-class FakeSeatMap : public ISeatMap {
-public:
-    explicit FakeSeatMap(TCDTicketOfficeShow& module) : module_(module) {}
-
-    void ClearData() override { calls.push_back("ClearData"); selected.clear(); }
-    void UpdateSection() override { calls.push_back("UpdateSection"); }
-    void SetFilter(const std::string& text) override { calls.push_back("SetFilter"); filter = text; }
-    void UpdateSeat() override { calls.push_back("UpdateSeat"); }
-    int GetSelectedCellCount() const override { return static_cast<int>(selected.size()); }
-    bool IsSelectSameFloor() const override { return true; }
-    int GetSelectNumByPriceLevel(const std::string& level) const override {
-        int n = 0;
-        for (auto code : selected) {
-            auto& seats = module_.cdsSeat;
-            if (seats.Locate("SEATCODE", Variant(code)) && seats.FieldByName("PRICELEVEL").AsString() == level) ++n;
-        }
-        return n;
-    }
-    void GatherSelectedSeat() override {
-        auto& seats = module_.cdsSeat;
-        for (auto code : selected) {
-            ASSERT_TRUE(seats.Locate("SEATCODE", Variant(code)));
-            seats.Edit();
-            seats.FieldByName("SELECTED").SetAsString("Y");
-            seats.Post();
-        }
-    }
-    void ClearSelection() override { calls.push_back("ClearSelection"); selected.clear(); }
-    void LockSelectedCells() override {}
-    void SetPrompt(const std::string& text) override { prompt = text; }
-
-    std::vector<std::string> calls;
-    std::string filter;
-    std::string prompt;
-    std::set<std::int64_t> selected;
-
-private:
-    TCDTicketOfficeShow& module_;
-};
+using FakeSeatMap = testing::ScriptedSeatMap;
 
 class FakeScreens : public ITicketOfficeScreens {
 public:

@@ -1,9 +1,10 @@
 #pragma once
 // Screens of the main form that answer from a script: the performances the
 // search hands back and the sections the chooser hands back, in order;
-// closing is counted, not done.
+// closing and the order dialogs are counted, not done.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,12 +35,27 @@ public:
     void SectionShown(const std::string& name) override {
         if (form) form->SectionShown(name);
     }
+    void ActionsChanged() override {
+        if (form) form->ActionsChanged();
+    }
+    void ShowSaleOrderForm(const TCDTicketOfficeShow& module) override {
+        ++saleForms;
+        if (onOrderForm) onOrderForm(module);
+    }
+    void ShowBookingOrderForm(const TCDTicketOfficeShow& module) override {
+        ++bookingForms;
+        if (onOrderForm) onOrderForm(module);
+    }
 
     ITicketOfficeScreens* form = nullptr;
     std::deque<std::optional<TProductChoice>> choices;
     std::deque<std::string> sections;
     int searches = 0;
     int closed = 0;
+    int saleForms = 0;
+    int bookingForms = 0;
+    // Runs while an order dialog would be open.
+    std::function<void(const TCDTicketOfficeShow&)> onOrderForm;
 };
 
 }  // namespace qor::testing

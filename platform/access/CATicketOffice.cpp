@@ -17,4 +17,35 @@ DataPacket TCATicketOffice::GetProductPrivilege(const std::string& context, cons
     return SharedTicketOfficeServer()->GetProductPrivilege(context, productCode);
 }
 
+DataPacket TCATicketOffice::CreateOrderAndBooking(bool isBook, const std::string& context,
+                                                  const std::string& productCode, const std::string& sectionCode,
+                                                  int seatCount, const DataPacket& seatDelta) {
+    return SharedTicketOfficeServer()->CreateOrderAndBooking(isBook, context, productCode, sectionCode, seatCount,
+                                                             seatDelta);
+}
+
+int TCATicketOffice::SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
+                                 const DataPacket& groupMoneyData, const DataPacket& payModeMoneyData) {
+    return SharedTicketOfficeServer()->SaleAccount(context, params, orderData, groupMoneyData, payModeMoneyData);
+}
+
+bool TCATicketOffice::ISAccountFail(const std::string& context, const std::string& orderCode) {
+    return SharedTicketOfficeServer()->ISAccountFail(context, orderCode);
+}
+
+bool TCATicketOffice::ReleaseSeat(const std::string& context, const std::string& orderCode) {
+    return SharedTicketOfficeServer()->ReleaseSeat(context, orderCode);
+}
+
+DataPacket TCATicketOffice::OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
+                                         const std::string& isGift, const std::string& saleClassCode,
+                                         const std::string& productCode) {
+    return SharedTicketOfficeServer()->OutputTicket(context, seatCode, kind, isGift, saleClassCode, productCode);
+}
+
+DataPacket TCATicketOffice::GetTicketInfo(const std::string& context, const std::string& orderCode,
+                                          std::int64_t seatCode) {
+    return SharedTicketOfficeServer()->GetTicketInfo(context, orderCode, seatCode);
+}
+
 }  // namespace qor::platform

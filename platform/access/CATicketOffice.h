@@ -1,7 +1,8 @@
 #pragma once
-// Client-access class of the box office's seat, sale-class and privilege
-// reads; forwards to the process's server connection.
+// Client-access class of the box office's seats, sale classes, orders,
+// settlement and tickets; forwards to the process's server connection.
 
+#include <cstdint>
 #include <string>
 
 #include "DataPacket.h"
@@ -16,6 +17,20 @@ public:
     DataPacket GetSeat(const std::string& context, const std::string& sectionCode, const std::string& productCode);
     DataPacket GetSaleClass(const std::string& context, const std::string& productCode);
     DataPacket GetProductPrivilege(const std::string& context, const std::string& productCode);
+
+    // The booking flag comes before the context. The answer is the new order,
+    // with no row when a seat of the delta was taken meanwhile.
+    DataPacket CreateOrderAndBooking(bool isBook, const std::string& context, const std::string& productCode,
+                                     const std::string& sectionCode, int seatCount, const DataPacket& seatDelta);
+    // 1 = accounted; any other code says what refused.
+    int SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
+                    const DataPacket& groupMoneyData, const DataPacket& payModeMoneyData);
+    bool ISAccountFail(const std::string& context, const std::string& orderCode);
+    bool ReleaseSeat(const std::string& context, const std::string& orderCode);
+    DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
+                            const std::string& isGift, const std::string& saleClassCode,
+                            const std::string& productCode);
+    DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode);
 };
 
 }  // namespace qor::platform

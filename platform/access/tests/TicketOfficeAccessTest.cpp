@@ -15,6 +15,8 @@
 #include "CATicketPartitionShow.h"
 #include "ClientDataSet.h"
 #include "EmbeddedServer.h"
+#include "GroupMaxSaleMoney.h"
+#include "MaxSaleTicketNum.h"
 #include "QORContext.h"
 #include "TicketOfficeServer.h"
 
@@ -56,22 +58,24 @@ public:
     }
 
     DataPacket CreateOrderAndBooking(bool isBook, const std::string& c, const std::string& product,
-                                     const std::string& section, int seatCount, const DataPacket&) override {
+                                     const std::string& section, int seatCount, const DataPacket& delta) override {
+        packets = {delta};
         return Record(std::string("CreateOrderAndBooking|") + (isBook ? "true" : "false") + "|" + c + "|" + product +
                       "|" + section + "|" + std::to_string(seatCount));
     }
-    int SaleAccount(const std::string& c, const std::string& params, const DataPacket&, const DataPacket&,
-                    const DataPacket&) override {
+    int SaleAccount(const std::string& c, const std::string& params, const DataPacket& order,
+                    const DataPacket& groupMoney, const DataPacket& payModes) override {
+        packets = {order, groupMoney, payModes};
         Record("SaleAccount|" + c + "|" + params);
-        return 1;
+        return 7;
     }
     bool ISAccountFail(const std::string& c, const std::string& order) override {
         Record("ISAccountFail|" + c + "|" + order);
-        return true;
+        return order == "fails";
     }
     bool ReleaseSeat(const std::string& c, const std::string& order) override {
         Record("ReleaseSeat|" + c + "|" + order);
-        return true;
+        return order == "releases";
     }
     DataPacket OutputTicket(const std::string& c, std::int64_t seat, const std::string& kind, const std::string& gift,
                             const std::string& saleClass, const std::string& product) override {
@@ -83,7 +87,7 @@ public:
     }
     int CheckSaleTicketNum(const std::string& c, int seatCount, const std::string& product) override {
         Record("CheckSaleTicketNum|" + c + "|" + std::to_string(seatCount) + "|" + product);
-        return 1;
+        return -seatCount;
     }
     DataPacket QueryGroupMaxSaleMoney(const std::string& c, const std::string& fields,
                                       const std::string& conditions) override {
@@ -92,7 +96,7 @@ public:
     bool CheckGroupSaleMoney(const std::string& node, const std::string& group, const std::string& c,
                              double money) override {
         Record("CheckGroupSaleMoney|" + node + "|" + group + "|" + c + "|" + std::to_string(money));
-        return true;
+        return money < 100;
     }
 
     DataPacket Record(const std::string& call) {
@@ -105,6 +109,7 @@ public:
 
     std::vector<std::string> calls;
     DataPacket searched;
+    std::vector<DataPacket> packets;
 };
 
 // A connection without the box office's operations.
@@ -149,10 +154,76 @@ TEST_F(TicketOfficeAccessTest, EachCallForwardsItsArgumentsInOrder) {
     EXPECT_EQ(server->searched, conditions);
 }
 
+DataPacket OneRow(const std::string& field, const std::string& value) {
+    DataPacket p;
+    p.fields.push_back(FieldDef{field, FieldType::String, 16, false, {}});
+    p.rows.push_back({RowKind::Unchanged, {Variant(value)}, {}});
+    return p;
+}
+
+TEST_F(TicketOfficeAccessTest, OrderCallsForwardArgumentsPacketsAndAnswers) {
+    auto server = std::make_shared<RecordingTicketOffice>();
+    SetServer(server);
+    TCATicketOffice office;
+    const DataPacket delta = OneRow("SEATCODE", "17");
+
+    // The booking flag goes before the context.
+    EXPECT_EQ(Answer(office.CreateOrderAndBooking(true, "ctx", "P0000001", "H1", 2, delta)),
+              "CreateOrderAndBooking|true|ctx|P0000001|H1|2");
+    EXPECT_EQ(server->packets, std::vector<DataPacket>{delta});
+    EXPECT_EQ(Answer(office.CreateOrderAndBooking(false, "ctx", "P0000002", "H2", 1, delta)),
+              "CreateOrderAndBooking|false|ctx|P0000002|H2|1");
+
+    const DataPacket order = OneRow("ORDERCODE", "O1"), money = OneRow("GROUPCODE", "BO001"),
+                     pay = OneRow("PAYMODECODE", "X");
+    EXPECT_EQ(office.SaleAccount("ctx", "Action=1\r\n", order, money, pay), 7);
+    EXPECT_EQ(server->calls.back(), "SaleAccount|ctx|Action=1\r\n");
+    EXPECT_EQ(server->packets, (std::vector<DataPacket>{order, money, pay}));
+
+    EXPECT_TRUE(office.ISAccountFail("ctx", "fails"));
+    EXPECT_FALSE(office.ISAccountFail("ctx", "O2"));
+    EXPECT_EQ(server->calls.back(), "ISAccountFail|ctx|O2");
+    EXPECT_TRUE(office.ReleaseSeat("ctx", "releases"));
+    EXPECT_FALSE(office.ReleaseSeat("ctx", "O3"));
+    EXPECT_EQ(server->calls.back(), "ReleaseSeat|ctx|O3");
+    EXPECT_EQ(Answer(office.OutputTicket("ctx", 4200000001, "1", "N", "SC01", "P0000001")),
+              "OutputTicket|ctx|4200000001|1|N|SC01|P0000001");
+    EXPECT_EQ(Answer(office.GetTicketInfo("ctx", "O4", 12)), "GetTicketInfo|ctx|O4|12");
+}
+
+TEST_F(TicketOfficeAccessTest, CeilingServicesTakeTheirOwnArgumentOrder) {
+    auto server = std::make_shared<RecordingTicketOffice>();
+    SetServer(server);
+
+    TMaxSaleTicketNum seats;
+    IMaxSaleTicketNum& seatCeiling = seats;
+    EXPECT_EQ(seatCeiling.CheckSaleTicketNum("ctx", 6, "P0000001"), -6);
+    EXPECT_EQ(server->calls.back(), "CheckSaleTicketNum|ctx|6|P0000001");
+
+    TGroupMaxSaleMoney money;
+    IGroupMaxSaleMoney& moneyCeiling = money;
+    TClientDataSet rows("GroupMoneyData");
+    // Fields and conditions come before the context here; the server takes the context first.
+    moneyCeiling.QueryGroupMaxSaleMoney("NodeCode\r\nGroupCode\r\n", "NodeCode='01'\r\n", "ctx", rows);
+    ASSERT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.FieldByName("CALL").AsString(),
+              "QueryGroupMaxSaleMoney|ctx|NodeCode\r\nGroupCode\r\n|NodeCode='01'\r\n");
+    // A second query replaces the rows.
+    moneyCeiling.QueryGroupMaxSaleMoney("NodeCode\r\n", "GroupCode='BO001'\r\n", "ctx", rows);
+    ASSERT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.FieldByName("CALL").AsString(), "QueryGroupMaxSaleMoney|ctx|NodeCode\r\n|GroupCode='BO001'\r\n");
+
+    EXPECT_TRUE(moneyCeiling.CheckGroupSaleMoney("01", "TC001", "ctx", 99.5));
+    EXPECT_EQ(server->calls.back(), "CheckGroupSaleMoney|01|TC001|ctx|99.500000");
+    EXPECT_FALSE(moneyCeiling.CheckGroupSaleMoney("01", "TC001", "ctx", 100));
+}
+
 TEST_F(TicketOfficeAccessTest, AConnectionWithoutBoxOfficeOperationsIsRefused) {
     SetServer(std::make_shared<PipeOnlyServer>());
     EXPECT_THROW(TCATicketOffice().GetSeat("ctx", "H1", "P0000001"), ServerError);
     EXPECT_THROW(TCASaleSearchShow().GetProductClassBrief("ctx"), ServerError);
+    EXPECT_THROW(TMaxSaleTicketNum().CheckSaleTicketNum("ctx", 1, "P0000001"), ServerError);
+    EXPECT_THROW(TCATicketOffice().ReleaseSeat("ctx", "O1"), ServerError);
     SetServer(nullptr);
     EXPECT_THROW(TCATicketPartitionShow().GetPrice("ctx", "P0000001"), ServerError);
 }
