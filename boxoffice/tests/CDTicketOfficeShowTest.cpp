@@ -10,6 +10,7 @@
 
 #include "BoxOfficeTestSupport.h"
 #include "CDTicketOfficeShow.h"
+#include "DemoChoices.h"
 #include "RecordingDialogService.h"
 #include "ScriptedSeatMap.h"
 #include "TicketOfficeShowImpl.h"
@@ -21,6 +22,7 @@ using platform::DialogKind;
 using platform::Variant;
 
 using FakeSeatMap = testing::ScriptedSeatMap;
+using testing::HallChoice;
 
 class FakeScreens : public ITicketOfficeScreens {
 public:
@@ -51,25 +53,6 @@ public:
     int closed = 0;
 };
 
-// The demo's hall performances: created by the theatre, in the theatre's hall.
-TProductChoice HallChoice(const std::string& productCode) {
-    TProductChoice c;
-    c.ProductCode = productCode;
-    c.ProductName = "歌剧《茶花女》";
-    c.PlaceName = "东方大剧院歌剧厅";
-    c.HappenTime = "2026-12-17 19:30:00";
-    c.FullProductName = c.PlaceName + " - 2026-12-17 19:30 - " + c.ProductName;
-    c.UserRegType = "N";
-    c.PlaceGroupCode = "DF001";
-    c.OwnerGroupCode = "DF001";
-    c.ProductOwnerGroup = "TC001";
-    c.Rights = TProductRights::All();
-    c.MemberSysEnabled = "N";
-    c.PostMemberPurchaInfo = "N";
-    c.PostTicketPrice_Sort = 1;
-    c.ConnectJexByDB = "N";
-    return c;
-}
 
 class ModuleFixture : public ::testing::Test {
 protected:

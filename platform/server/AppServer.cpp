@@ -56,6 +56,7 @@ void AppServer::CheckOperator(const ContextOperator& op) {
         op.nodeCode == known_.nodeCode)
         return;
     knownValid_ = false;
+    knownDetail_.reset();
     SqliteStatement& check = db_.Cached(kOperatorCheckSql);
     check.Bind(1, op.userCode);
     check.Bind(2, op.nodeCode);

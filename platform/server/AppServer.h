@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxOfficeReads.h"
 #include "EmbeddedSql.h"
 #include "ServerConnection.h"
 #include "ServerDatabase.h"
@@ -94,6 +95,21 @@ private:
     // the operator was found known and valid in the same snapshot.
     DataPacket ReadAs(const std::string& context, const std::function<DataPacket(const ContextOperator&)>& body);
     void CheckOperator(const ContextOperator& op);
+    // CheckOperator, then the operator's group and level, read once while the operator stays known.
+    const BoxOfficeOperator& KnownOperator(const ContextOperator& op);
+    // Runs `body` for the context's operator (as the database knows it) in one
+    // write transaction, committed when `body` answers true and rolled back
+    // otherwise or on any failure; then, still under the lock, `ended` with
+    // whether the transaction committed.
+    void WriteAs(const std::string& context, const std::function<bool(const BoxOfficeOperator&)>& body,
+                 const std::function<void(bool committed)>& ended = {});
+    // A new order code of the node: node code and six base-32 digits. Numbers
+    // are reserved in blocks, so that most orders write no counter; a block
+    // reserved in a transaction that rolls back is dropped again (CodesEnded).
+    std::string NewOrderCode(const std::string& nodeCode);
+    void CodesEnded(bool committed);
+    // The same in a read transaction.
+    void ReadAsOperator(const std::string& context, const std::function<void(const BoxOfficeOperator&)>& body);
     std::optional<OperatorInfo> BuildOperator(const std::string& userCode);
 
     mutable std::mutex mutex_;
@@ -105,6 +121,13 @@ private:
     ContextOperator known_;  // the latest operator found valid, as of knownVersion_
     std::int64_t knownVersion_ = -1;
     bool knownValid_ = false;
+    std::optional<BoxOfficeOperator> knownDetail_;  // of known_, cleared whenever it is checked again
+    struct CodeBlock {
+        std::string nodeCode;
+        std::int64_t next = 0, end = 0;  // numbers next .. end - 1 are this connection's
+        bool committed = false;
+    };
+    CodeBlock codes_;
 };
 
 // Makes a new demo database at `path`: the schema, every demo file in order,

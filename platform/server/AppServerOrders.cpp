@@ -1,22 +1,303 @@
-// The box office's writes of the embedded server.
+// The box office's orders on the embedded server: seat locks into a new
+// order, the account state, release, and ticket output.
+#include <algorithm>
+#include <memory>
+#include <optional>
+
 #include "AppServer.h"
+#include "BoxOfficeReads.h"
+#include "OrderPackets.h"
+#include "OrderStore.h"
+#include "PacketShape.h"
+#include "QORBase32.h"
 
 namespace qor::platform {
+
 namespace {
-[[noreturn]] void NotYet() { throw ServerError("order operations are not available yet"); }
+
+// Seat codes of the changed rows of a seat delta, distinct and in order.
+std::vector<std::int64_t> DeltaSeatCodes(const DataPacket& delta) {
+    std::vector<std::int64_t> codes;
+    for (const PacketRow& row : delta.rows) {
+        if (row.kind != RowKind::Modified && row.kind != RowKind::Inserted) continue;
+        if (auto code = WholeOf(ValueOf(delta, row, "SEATCODE"))) codes.push_back(*code);
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
+
+// "?6, ?7, ..." for `count` values after the first five; one kept statement per count.
+std::string SeatPlaceholders(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += (i ? ", ?" : "?") + std::to_string(i + 6);
+    return text;
+}
+
+// Order numbers a connection reserves at a time.
+constexpr int kOrderCodeBlock = 32;
+
+std::string OrderStatus(SqliteDatabase& db, const std::string& nodeCode, const std::string& orderCode) {
+    const DataPacket order = QueryPacket(
+        db, "SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {nodeCode, orderCode});
+    return order.rows.empty() ? std::string() : order.rows.front().values[0].GetString();
+}
+
+bool Accounted(const std::string& status) { return status == "A" || status == "O"; }
+
+DataPacket ReadOrderPacket(SqliteDatabase& db, const std::string& nodeCode, const std::string& orderCode) {
+    DataPacket order = QueryLayout(
+        db,
+        "SELECT NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, PRINTTICKET, ORDERSTATUS, "
+        "ORDERPASSWORD, LASTTICKETCODE, ENDTIME, RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, "
+        "CREATEUSER, CREATETIME, TERMINALCODE, DISCOUNTMENDER, DISCOUNTCHANGETIME, PAYEENODE, PAYEEGROUP, PAYEE, "
+        "GATHERINGTIME, GATHERINGPLACE, ISGIFT, ISPRINTPRICE, SALECLASSCODE, ISSUITE, ISPLACERESERVE, ORDERFROM, "
+        "CLIENTTYPE, MEMBERID, INVOICEHEAD, PAYMODECODE, FETCHWAY, MEMBERCLASSID, ISFEEMEMBER, ISONECARD, MEMBERGROUP, "
+        "MEMBERCARDNO FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ?",
+        {nodeCode, orderCode}, OrderLayout());
+    if (order.rows.empty()) return order;
+    // One customer row, so that the dialogs can edit it in place.
+    auto customer = std::make_shared<DataPacket>(EmptyPacket(OrderCustomerLayout()));
+    PacketRow& row = customer->rows.emplace_back();
+    row.values.resize(customer->fields.size());
+    auto set = [&](const char* name, Variant value) {
+        row.values[static_cast<std::size_t>(customer->FieldIndex(name))] = std::move(value);
+    };
+    set("NODECODE", nodeCode);
+    set("PKID", 1);
+    set("ORDERCODE", orderCode);
+    set("PRODUCTCODE", order.rows.front().values[static_cast<std::size_t>(order.FieldIndex("PRODUCTCODE"))]);
+    set("CLIENTLEVEL", "3");
+    order.rows.front().values[static_cast<std::size_t>(order.FieldIndex("SQLForeBookClient"))] =
+        Variant(std::move(customer));
+    return order;
+}
+
+constexpr const char* kTicketSql =
+    "SELECT t.BARCODE, t.PARVALUE, sec.CNAME AS SECTIONNAME, sec.ENAME AS SECTIONENAME, "
+    "sec.DESCRIPTION AS SECTIONDES, sec.EDESCRIPTION AS SECTIONEDES, f.NAME AS FLOORNAME, f.ENAME AS FLOORENAME, "
+    "r.NAME AS ROWNAME, CASE WHEN s.ISADDITION = 'Y' THEN '加' ELSE '' END || s.SEATNO || '号' AS SEATNAME, "
+    "s.DESCRIPTION AS SEATDESC, p.HAPPENTIME, pr.VIPMARK, t.GIFTMARK, t.DISCOUNTMARK, NULL AS TICKETMARK, p.ORDERNO, "
+    "ci.NAME AS CLIENTNAME, it.IDENTTYPENAME AS IDTYPENAME, ci.IDNUM, t.TICKETSERIAL, NULL AS SALETEL, "
+    "o.ORDERHANDLERTIME, t.PRINTTIME, t.ORDERCODE, pr.PRICEMARK, NULL AS MEMBERMARK "
+    "FROM QOR_TICKET_SHOW t "
+    "JOIN QOR_SEAT_SHOW s ON s.SEATCODE = t.SEATCODE "
+    "JOIN QOR_PRODUCT p ON p.NODECODE = t.NODECODE AND p.PRODUCTCODE = t.PRODUCTCODE "
+    "LEFT JOIN QOR_SECTION_SHOW sec ON sec.NODECODE = s.NODECODE AND sec.PRODUCTCODE = s.PRODUCTCODE "
+    "AND sec.SECTIONCODE = s.SECTIONCODE "
+    "LEFT JOIN QOR_FLOOR_SHOW f ON f.NODECODE = s.NODECODE AND f.PRODUCTCODE = s.PRODUCTCODE "
+    "AND f.SECTIONCODE = s.SECTIONCODE AND f.FLOORNO = s.FLOORNO "
+    "LEFT JOIN QOR_ROW_SHOW r ON r.NODECODE = s.NODECODE AND r.PRODUCTCODE = s.PRODUCTCODE "
+    "AND r.SECTIONCODE = s.SECTIONCODE AND r.FLOORNO = s.FLOORNO AND r.ROWNO = s.ROWNO "
+    "LEFT JOIN QOR_PRICE_SHOW pr ON pr.NODECODE = s.NODECODE AND pr.PRODUCTCODE = s.PRODUCTCODE "
+    "AND pr.PRICELEVEL = s.PRICELEVEL "
+    "LEFT JOIN QOR_ORDER_SHOW o ON o.NODECODE = t.NODECODE AND o.ORDERCODE = t.ORDERCODE "
+    "LEFT JOIN QOR_ORDER_CLIENTINFO_SHOW ci ON ci.rowid = (SELECT c.rowid FROM QOR_ORDER_CLIENTINFO_SHOW c "
+    "WHERE c.NODECODE = t.NODECODE AND c.ORDERCODE = t.ORDERCODE AND c.SEATCODE = t.SEATCODE ORDER BY c.PKID LIMIT 1) "
+    "LEFT JOIN QOR_MEMBER_IDENTTYPE it ON it.NODECODE = ci.NODECODE AND it.IDENTTYPEID = ci.IDENTTYPEID "
+    "WHERE t.NODECODE = ? AND t.ORDERCODE = ? AND t.SEATCODE = ?";
+
+DataPacket ReadTicket(SqliteDatabase& db, const std::string& nodeCode, const std::string& orderCode,
+                      std::int64_t seatCode) {
+    return QueryLayout(db, kTicketSql, {nodeCode, orderCode, seatCode}, TicketLayout());
+}
+
+// 24 characters: node, performance, serial, random digits. Node, performance
+// and serial alone name the ticket; the digits make the code unguessable.
+std::string TicketBarcode(const std::string& nodeCode, const std::string& productCode, std::int64_t serial) {
+    std::string product = productCode.substr(0, 8);
+    product.insert(0, 8 - product.size(), '0');
+    std::string serialText = std::to_string(serial % 1000000);
+    serialText.insert(0, 6 - serialText.size(), '0');
+    return nodeCode.substr(0, 2) + product + serialText + RandomDigits(8);
+}
+
 }  // namespace
 
-DataPacket AppServer::CreateOrderAndBooking(bool, const std::string&, const std::string&, const std::string&, int,
-                                            const DataPacket&) { NotYet(); }
-int AppServer::SaleAccount(const std::string&, const std::string&, const DataPacket&, const DataPacket&,
-                           const DataPacket&) { NotYet(); }
-bool AppServer::ISAccountFail(const std::string&, const std::string&) { NotYet(); }
-bool AppServer::ReleaseSeat(const std::string&, const std::string&) { NotYet(); }
-DataPacket AppServer::OutputTicket(const std::string&, std::int64_t, const std::string&, const std::string&,
-                                   const std::string&, const std::string&) { NotYet(); }
-DataPacket AppServer::GetTicketInfo(const std::string&, const std::string&, std::int64_t) { NotYet(); }
-int AppServer::CheckSaleTicketNum(const std::string&, int, const std::string&) { NotYet(); }
-DataPacket AppServer::QueryGroupMaxSaleMoney(const std::string&, const std::string&, const std::string&) { NotYet(); }
-bool AppServer::CheckGroupSaleMoney(const std::string&, const std::string&, const std::string&, double) { NotYet(); }
+void AppServer::WriteAs(const std::string& context, const std::function<bool(const BoxOfficeOperator&)>& body,
+                        const std::function<void(bool committed)>& ended) {
+    std::lock_guard lock(mutex_);
+    const ContextOperator op = OperatorOf(context);
+    struct OnEnd {
+        const std::function<void(bool)>& call;
+        bool committed = false;
+        ~OnEnd() {
+            if (call) call(committed);
+        }
+    } guard{ended};
+    try {
+        SqliteTransaction tx(db_);
+        if (body(KnownOperator(op))) {
+            tx.Commit();
+            guard.committed = true;
+        }
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+}
+
+std::string AppServer::NewOrderCode(const std::string& nodeCode) {
+    if (codes_.nodeCode != nodeCode || codes_.next >= codes_.end) {
+        const std::int64_t last = NextSequence(db_, "ORDER", nodeCode, kOrderCodeBlock);
+        codes_ = {nodeCode, last - kOrderCodeBlock + 1, last + 1, false};
+    }
+    return nodeCode + qor::Int64ToBase32(codes_.next++, 6);
+}
+
+void AppServer::CodesEnded(bool committed) {
+    // Numbers of a committed block are never given again, even when their order was not made.
+    if (committed) codes_.committed = true;
+    else if (!codes_.committed) codes_ = CodeBlock();
+}
+
+void AppServer::ReadAsOperator(const std::string& context,
+                               const std::function<void(const BoxOfficeOperator&)>& body) {
+    ReadAs(context, [&](const ContextOperator& op) {
+        body(KnownOperator(op));
+        return DataPacket();
+    });
+}
+
+const BoxOfficeOperator& AppServer::KnownOperator(const ContextOperator& op) {
+    CheckOperator(op);
+    if (!knownDetail_) knownDetail_ = ReadBoxOfficeOperator(db_, op.nodeCode, op.userCode);
+    return *knownDetail_;
+}
+
+DataPacket AppServer::CreateOrderAndBooking(bool isBook, const std::string& context, const std::string& productCode,
+                                            const std::string& sectionCode, int seatCount,
+                                            const DataPacket& seatDelta) {
+    const std::vector<std::int64_t> seats = DeltaSeatCodes(seatDelta);
+    std::optional<DataPacket> answer;
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        // The order lasts until the performance; its domain is the performance's.
+        Variant domain, endTime;
+        {
+            SqliteStatement& product = db_.Cached(
+                "SELECT DOMAINCODE, HAPPENTIME FROM QOR_PRODUCT WHERE NODECODE = ? AND PRODUCTCODE = ? "
+                "AND STATUS IN ('5', '6')");
+            StatementReset reset{product};
+            product.BindAll({op.nodeCode, productCode});
+            if (!product.Step())
+                throw ServerError("the performance '" + productCode + "' is not on sale at node '" + op.nodeCode + "'");
+            if (!product.ColumnIsNull(0)) domain = Variant(std::string(product.ColumnText(0)));
+            endTime = Variant(std::string(product.ColumnText(1)));
+        }
+        if (seats.empty() || seatCount != static_cast<int>(seats.size())) return false;
+
+        const std::string orderCode = NewOrderCode(op.nodeCode);
+        // Only seats still free are taken; any other seat makes the count fall short.
+        // The seats are found by their codes alone ("+" keeps the section index out).
+        std::vector<Variant> params{orderCode, op.nodeCode, productCode, sectionCode, Variant(isBook)};
+        for (std::int64_t seat : seats) params.emplace_back(seat);
+        const int locked = RunWrite(
+            db_,
+            "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = ?1 "
+            "WHERE SEATCODE IN (" + SeatPlaceholders(seats.size()) + ") AND +NODECODE = ?2 AND +PRODUCTCODE = ?3 "
+            "AND +SECTIONCODE = ?4 AND STATUS = 'F' AND coalesce(KIND, '') <> 'X' "
+            "AND (?5 = 0 OR coalesce(KIND, '') <> 'C')",
+            params);
+        if (locked != seatCount) return false;
+
+        const std::string digits = RandomDigits(28);  // one draw: bar code, then password
+        RunWrite(db_,
+                 "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
+                 "ORDERSTATUS, ORDERPASSWORD, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, "
+                 "CREATETIME, ISGIFT, ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, ?9, 'N', ?1, ?10, ?11, ?12, 'N', 'N', 'N', '1', -1, ?13)",
+                 {op.nodeCode, orderCode, domain, productCode, orderCode + digits.substr(0, 16), sectionCode,
+                  digits.substr(16), endTime, seatCount, op.groupCode, op.userCode, NowText(), isBook ? "Y" : "N"});
+        answer = ReadOrderPacket(db_, op.nodeCode, orderCode);
+        return true;
+    }, [this](bool committed) { CodesEnded(committed); });
+    return answer ? std::move(*answer) : EmptyPacket(OrderLayout());
+}
+
+bool AppServer::ISAccountFail(const std::string& context, const std::string& orderCode) {
+    bool failed = true;
+    ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
+        failed = !Accounted(OrderStatus(db_, op.nodeCode, orderCode));
+    });
+    return failed;
+}
+
+bool AppServer::ReleaseSeat(const std::string& context, const std::string& orderCode) {
+    bool released = false;
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        if (RunWrite(db_,
+                     "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'C' WHERE NODECODE = ? AND ORDERCODE = ? "
+                     "AND ORDERSTATUS NOT IN ('A', 'O', 'C')",
+                     {op.nodeCode, orderCode}) == 0) {
+            // Released before (nothing left to free), accounted, or unknown here.
+            released = OrderStatus(db_, op.nodeCode, orderCode) == "C";
+            return false;
+        }
+        RunWrite(db_,
+                 "UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL "
+                 "WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS = 'B'",
+                 {orderCode, op.nodeCode});
+        released = true;
+        return true;
+    });
+    return released;
+}
+
+DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seatCode, const std::string&,
+                                   const std::string& isGift, const std::string& saleClassCode,
+                                   const std::string& productCode) {
+    DataPacket answer = EmptyPacket(TicketLayout());
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        const DataPacket seat = QueryPacket(
+            db_,
+            "SELECT s.ORDERCODE, o.ISGIFT, o.SALECLASSCODE, d.TICKETPRICE, d.PRICE, d.PRINTORIGINAL, pr.PRICE "
+            "FROM QOR_SEAT_SHOW s "
+            "JOIN QOR_ORDER_SHOW o ON o.NODECODE = s.NODECODE AND o.ORDERCODE = s.ORDERCODE "
+            "LEFT JOIN QOR_ORDER_DISCOUNT_SHOW d ON d.NODECODE = s.NODECODE AND d.ORDERCODE = s.ORDERCODE "
+            "AND d.PRICELEVEL = s.PRICELEVEL "
+            "LEFT JOIN QOR_PRICE_SHOW pr ON pr.NODECODE = s.NODECODE AND pr.PRODUCTCODE = s.PRODUCTCODE "
+            "AND pr.PRICELEVEL = s.PRICELEVEL "
+            "WHERE s.SEATCODE = ? AND s.NODECODE = ? AND s.PRODUCTCODE = ? AND s.STATUS = 'A' AND o.ORDERSTATUS = 'A'",
+            {seatCode, op.nodeCode, productCode});
+        if (seat.rows.empty()) return false;
+        const PacketRow& row = seat.rows.front();
+        const std::string orderCode = row.values[0].GetString();
+        const bool gift = isGift == "Y" || TextOf(seat, row, "ISGIFT") == "Y";
+        const bool original = TextOf(seat, row, "PRINTORIGINAL") == "Y";
+        // The level row's price after the policy; the list price when it asks
+        // for the original, or when the order has no level row.
+        const Variant& ticketPrice = row.values[3];
+        const Variant& levelPrice = row.values[4];
+        const Variant& listPrice = row.values[6];
+        Variant parValue = original ? (levelPrice.IsNull() ? listPrice : levelPrice)
+                           : gift   ? Variant(0.0)
+                                    : (ticketPrice.IsNull() ? listPrice : ticketPrice);
+        const std::int64_t cents = CentsOf(parValue).value_or(0);
+
+        if (RunWrite(db_, "UPDATE QOR_SEAT_SHOW SET STATUS = 'O' WHERE SEATCODE = ? AND STATUS = 'A'", {seatCode}) != 1)
+            return false;
+        const std::int64_t serial = NextSequence(db_, "TICKET", op.nodeCode + productCode);
+        const std::string saleClass = saleClassCode.empty() ? TextOf(seat, row, "SALECLASSCODE") : saleClassCode;
+        RunWrite(db_,
+                 "INSERT INTO QOR_TICKET_SHOW (NODECODE, ORDERCODE, SEATCODE, PRODUCTCODE, BARCODE, TICKETSERIAL, "
+                 "PARVALUE, ISGIFT, SALECLASSCODE, GIFTMARK, PRINTNODE, PRINTGROUP, PRINTUSER, PRINTTIME) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?1, ?11, ?12, ?13)",
+                 {op.nodeCode, orderCode, seatCode, productCode, TicketBarcode(op.nodeCode, productCode, serial),
+                  serial, MoneyOfCents(cents), gift ? "Y" : "N", saleClass, gift ? Variant("赠票") : Variant(),
+                  op.groupCode, op.userCode, NowText()});
+        // The order is issued with its last seat.
+        RunWrite(db_,
+                 "UPDATE QOR_ORDER_SHOW SET ISPRINT = 'Y', ORDERSTATUS = CASE WHEN EXISTS (SELECT 1 FROM QOR_SEAT_SHOW "
+                 "WHERE ORDERCODE = ?2 AND NODECODE = ?1 AND STATUS IN ('A', 'B')) THEN ORDERSTATUS ELSE 'O' END "
+                 "WHERE NODECODE = ?1 AND ORDERCODE = ?2",
+                 {op.nodeCode, orderCode});
+        answer = ReadTicket(db_, op.nodeCode, orderCode, seatCode);
+        return true;
+    });
+    return answer;
+}
+
+DataPacket AppServer::GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode) {
+    return ReadAs(context, [&](const ContextOperator& op) { return ReadTicket(db_, op.nodeCode, orderCode, seatCode); });
+}
 
 }  // namespace qor::platform

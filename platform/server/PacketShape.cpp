@@ -29,17 +29,11 @@ std::string KeyText(const PacketRow& row, const std::vector<int>& columns) {
     return key;
 }
 
-// Resets the statement however the read ends, so no read stays open.
-struct ResetOnExit {
-    SqliteStatement& stmt;
-    ~ResetOnExit() { stmt.Reset(); }
-};
-
 }  // namespace
 
 DataPacket QueryPacket(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params) {
     SqliteStatement& stmt = db.Cached(sql);
-    ResetOnExit reset{stmt};
+    StatementReset reset{stmt};
     stmt.BindAll(params);
     return ReadPacket(stmt);
 }

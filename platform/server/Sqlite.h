@@ -108,6 +108,12 @@ private:
     std::unordered_map<std::string, SqliteStatement> cache_;
 };
 
+// Resets a kept statement however its use ends, so that no read stays open.
+struct StatementReset {
+    SqliteStatement& stmt;
+    ~StatementReset() { stmt.Reset(); }
+};
+
 // BEGIN IMMEDIATE (or DEFERRED) now; ROLLBACK on scope exit unless committed.
 class SqliteTransaction {
 public:

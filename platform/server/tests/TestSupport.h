@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "AppServer.h"
 #include "TestFiles.h"
@@ -13,6 +15,52 @@ namespace qor::platform::testing {
 
 // The context text of an operator of the demo node.
 std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01");
+
+// --- reading packets -------------------------------------------------------------
+
+inline const Variant& Cell(const DataPacket& p, std::size_t row, const std::string& field) {
+    const int index = p.FieldIndex(field);
+    if (index < 0) throw std::runtime_error("no field " + field);
+    return p.rows.at(row).values[static_cast<std::size_t>(index)];
+}
+
+inline std::string Text(const DataPacket& p, std::size_t row, const std::string& field) {
+    const Variant& v = Cell(p, row, field);
+    return v.IsNull() ? std::string() : v.IsInt() ? std::to_string(v.GetInt()) : v.GetString();
+}
+
+inline const DataPacket& Nested(const DataPacket& p, std::size_t row, const std::string& field) {
+    const Variant& v = Cell(p, row, field);
+    if (!v.IsDataSet() || !v.GetDataSet()) throw std::runtime_error(field + " holds no nested rows");
+    return *v.GetDataSet();
+}
+
+// The values of one field, row by row, joined by blanks.
+inline std::string Column(const DataPacket& p, const std::string& field) {
+    std::string out;
+    for (std::size_t r = 0; r < p.rows.size(); ++r) out += (r ? " " : "") + Text(p, r, field);
+    return out;
+}
+
+struct FieldShape {
+    const char* name;
+    FieldType type;
+    int size;
+    bool required = false;
+};
+
+inline void ExpectFields(const DataPacket& p, const std::vector<FieldShape>& expected) {
+    ASSERT_EQ(p.fields.size(), expected.size());
+    for (std::size_t f = 0; f < expected.size(); ++f) {
+        SCOPED_TRACE(expected[f].name);
+        EXPECT_EQ(p.fields[f].name, expected[f].name);
+        EXPECT_EQ(p.fields[f].type, expected[f].type);
+        if (expected[f].type != FieldType::DataSet) {
+            EXPECT_EQ(p.fields[f].size, expected[f].size);
+        }
+        EXPECT_EQ(p.fields[f].required, expected[f].required);
+    }
+}
 
 // A server on a fresh copy of the demo database, one per test.
 class DemoServerTest : public ::testing::Test {

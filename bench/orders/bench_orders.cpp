@@ -1,0 +1,119 @@
+// Locking four seats of the arena's 20,000-seat section into a new order and
+// releasing it again, beside the bare SQLite work underneath: the same four
+// rows updated in a write transaction and put back, on the same file.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppServer.h"
+#include "QORContext.h"
+#include "ServerDatabase.h"
+#include "TestFiles.h"
+
+namespace qor::platform {
+namespace {
+
+constexpr const char* kProduct = "P0000009";
+constexpr const char* kSection = "A1";
+
+struct Fixture {
+    Fixture() {
+        file = dir.File("qor.db");
+        testing::CopyDemoDatabase(file);
+        qor::TQORContext ctx;
+        ctx.SetLoginNodeCode("01");
+        ctx.SetWorkingNodeCode("01");
+        ctx.SetLoginUserCode("zhangw");
+        context = ctx.AsString();
+        SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
+        auto stmt = db.Prepare(
+            "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = ? AND SECTIONCODE = ? AND KIND = 'N' "
+            "AND STATUS = 'F' ORDER BY SEATCODE");
+        stmt.BindAll({kProduct, kSection});
+        while (stmt.Step()) seats.push_back(stmt.ColumnInt(0));
+    }
+    // Four seats side by side, a different four each time round the section.
+    std::vector<std::int64_t> Next() {
+        if (at + 4 > seats.size()) at = 0;
+        std::vector<std::int64_t> four(seats.begin() + static_cast<long>(at), seats.begin() + static_cast<long>(at + 4));
+        at += 4;
+        return four;
+    }
+
+    testing::TempDir dir;
+    std::string file;
+    std::string context;
+    std::vector<std::int64_t> seats;
+    std::size_t at = 0;
+};
+
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+DataPacket Delta(const std::vector<std::int64_t>& seats) {
+    DataPacket delta;
+    delta.fields = {{"SEATCODE", FieldType::Integer, 0, true, {}}, {"STATUS", FieldType::String, 1, false, {}}};
+    for (std::int64_t seat : seats) delta.rows.push_back({RowKind::Modified, {Variant(seat), Variant("B")}, {}});
+    return delta;
+}
+
+void BM_LockOrderAndRelease(benchmark::State& state) {
+    Fixture& f = Shared();
+    auto server = AppServer::Open(f.file);
+    for (auto _ : state) {
+        const DataPacket order = server->CreateOrderAndBooking(false, f.context, kProduct, kSection, 4, Delta(f.Next()));
+        if (order.rows.empty()) {
+            state.SkipWithError("the seats were not locked");
+            break;
+        }
+        if (!server->ReleaseSeat(f.context, order.rows[0].values[1].GetString())) {
+            state.SkipWithError("the order was not released");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LockOrderAndRelease)->Unit(benchmark::kMicrosecond);
+
+void BM_BareSeatUpdateAndUndo(benchmark::State& state) {
+    Fixture& f = Shared();
+    SqliteDatabase db = OpenServerDatabase(f.file, OpenMode::Existing);
+    const std::string in = "SEATCODE IN (?2, ?3, ?4, ?5)";
+    for (auto _ : state) {
+        const std::vector<std::int64_t> four = f.Next();
+        {
+            SqliteTransaction tx(db);
+            SqliteStatement& lock =
+                db.Cached("UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = ?1 WHERE " + in + " AND STATUS = 'F'");
+            lock.BindAll({"01BENCH0", four[0], four[1], four[2], four[3]});
+            lock.Run();
+            if (db.Changes() != 4) {
+                state.SkipWithError("the seats were not free");
+                break;
+            }
+            lock.Reset();
+            tx.Commit();
+        }
+        {
+            SqliteTransaction tx(db);
+            SqliteStatement& undo =
+                db.Cached("UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL WHERE ORDERCODE = ?1 AND " + in);
+            undo.BindAll({"01BENCH0", four[0], four[1], four[2], four[3]});
+            undo.Run();
+            undo.Reset();
+            tx.Commit();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareSeatUpdateAndUndo)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qor::platform
+
+BENCHMARK_MAIN();

@@ -1,0 +1,404 @@
+// Settling an order: every check the client cannot be trusted with, then
+// the writes, all in the caller's one transaction. The first refusal answers
+// its result code; the caller rolls everything back on any code but 1.
+#include <map>
+#include <set>
+
+#include "AppServer.h"
+#include "BoxOfficeReads.h"
+#include "OrderPackets.h"
+#include "OrderStore.h"
+#include "PacketShape.h"
+
+namespace qor::platform {
+
+namespace {
+
+enum Code {
+    kFailed = 0,
+    kAccounted = 1,
+    kReportError = 2,
+    kClientError = 3,
+    kOrderError = 4,
+    kAccountError = 5,
+    kDiscountError = 6,
+    kGroupCeiling = 7,
+    kCreditError = 8,
+    kCreditLogError = 9,
+    kMemberPayFailed = 10,
+};
+
+struct Refused {
+    int code;
+};
+
+// Runs one step; a database failure inside it answers the step's code.
+template <class F>
+void AtStep(int code, F&& step) {
+    try {
+        step();
+    } catch (const SqliteError&) {
+        throw Refused{code};
+    } catch (const ServerError&) {
+        throw Refused{code};
+    }
+}
+
+struct SettlementParams {
+    std::string action, saleSort, orderCode, creditCompany, connectJexByDB, cardNo, password;
+    bool needCharge = false;
+};
+
+std::optional<SettlementParams> ParseParams(const std::string& text) {
+    static const std::set<std::string> names{"Action",         "SaleSort", "OrderCode", "CreditCompany",
+                                             "IsNeedCharge",   "ConnectJexByDB", "CardNo", "PassWord"};
+    std::map<std::string, std::string> values;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) return std::nullopt;
+        const std::string name = line.substr(0, eq);
+        if (!names.count(name) || !values.emplace(name, line.substr(eq + 1)).second) return std::nullopt;
+    }
+    if (values.size() != names.size()) return std::nullopt;
+    SettlementParams p{values["Action"],         values["SaleSort"], values["OrderCode"], values["CreditCompany"],
+                       values["ConnectJexByDB"], values["CardNo"],   values["PassWord"]};
+    const std::string& charge = values["IsNeedCharge"];
+    if (charge != "True" && charge != "False") return std::nullopt;
+    p.needCharge = charge == "True";
+    if (p.orderCode.empty()) return std::nullopt;
+    return p;
+}
+
+struct PayLine {
+    std::string payMode;
+    std::int64_t cents = 0;
+    std::string remark;
+};
+
+class Settlement {
+public:
+    Settlement(SqliteDatabase& db, const BoxOfficeOperator& op, const SettlementParams& params,
+               const DataPacket& orderData, const DataPacket& payLines)
+        : db_(db), op_(op), params_(params), orderData_(orderData), payData_(payLines) {}
+
+    int Run() {
+        try {
+            CheckOrder();
+            CheckLevels();
+            CheckPayLines();
+            // Charging a stored-value card needs the member system, which the
+            // embedded server does not have yet: refused before anything is written.
+            if (params_.needCharge) throw Refused{kMemberPayFailed};
+            UseCredit();
+            AddToGroupCeiling();
+            WriteRows();
+            return kAccounted;
+        } catch (const Refused& refused) {
+            return refused.code;
+        }
+    }
+
+private:
+    void CheckOrder() {
+        AtStep(kOrderError, [&] {
+            const DataPacket head = QueryPacket(
+                db_,
+                "SELECT o.ORDERSTATUS, o.PRODUCTCODE, o.SEATCOUNT, p.PRODUCTOWNERGROUP FROM QOR_ORDER_SHOW o "
+                "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = o.NODECODE AND p.PRODUCTCODE = o.PRODUCTCODE "
+                "WHERE o.NODECODE = ? AND o.ORDERCODE = ?",
+                {op_.nodeCode, params_.orderCode});
+            if (head.rows.empty()) throw Refused{kOrderError};
+            const PacketRow& row = head.rows.front();
+            const std::string status = TextOf(head, row, "ORDERSTATUS");
+            // Accounted, issued and cancelled orders are settled never again.
+            if (status != "N" && status != "B" && status != "P") throw Refused{kOrderError};
+            productCode_ = TextOf(head, row, "PRODUCTCODE");
+            ownerGroup_ = TextOf(head, row, "PRODUCTOWNERGROUP");
+            seatCount_ = WholeOf(ValueOf(head, row, "SEATCOUNT")).value_or(-1);
+
+            const auto rows = LiveRows(orderData_);
+            if (rows.empty() || TextOf(orderData_, *rows.front(), "ORDERCODE") != params_.orderCode)
+                throw Refused{kOrderError};
+            order_ = rows.front();
+
+            const DataPacket held = QueryPacket(
+                db_,
+                "SELECT PRICELEVEL, count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS = 'B' "
+                "GROUP BY PRICELEVEL",
+                {params_.orderCode, op_.nodeCode});
+            std::int64_t total = 0;
+            for (const PacketRow& level : held.rows) {
+                const std::int64_t n = level.values[1].GetInt();
+                heldByLevel_[level.values[0].IsNull() ? std::string() : level.values[0].GetString()] = n;
+                total += n;
+            }
+            if (total != seatCount_ || total == 0) throw Refused{kOrderError};
+        });
+    }
+
+    void CheckLevels() {
+        AtStep(kDiscountError, [&] {
+            levels_ = NestedOf(orderData_, *order_, "qryDiscount");
+            const DataPacket prices = QueryPacket(
+                db_, "SELECT PRICELEVEL, PRICE FROM QOR_PRICE_SHOW WHERE NODECODE = ? AND PRODUCTCODE = ?",
+                {op_.nodeCode, productCode_});
+            std::map<std::string, std::int64_t> listCents;
+            for (const PacketRow& price : prices.rows)
+                listCents[price.values[0].GetString()] = CentsOf(price.values[1]).value_or(-1);
+
+            std::map<std::string, std::int64_t> seen;
+            std::int64_t sum = 0;
+            for (const PacketRow* row : LiveRows(levels_)) {
+                const std::string level = TextOf(levels_, *row, "PRICELEVEL");
+                const auto amount = WholeOf(ValueOf(levels_, *row, "SEATAMOUNT"));
+                const auto price = CentsOf(ValueOf(levels_, *row, "PRICE"));
+                const auto total = CentsOf(ValueOf(levels_, *row, "TOTALPRICE"));
+                if (level.empty() || seen.count(level) || !amount || *amount < 0) throw Refused{kDiscountError};
+                seen[level] = *amount;
+                if (*amount == 0) continue;
+                const auto list = listCents.find(level);
+                if (!price || list == listCents.end() || *price != list->second || !total || *total < 0)
+                    throw Refused{kDiscountError};
+                sum += *total;
+            }
+            for (const auto& [level, held] : heldByLevel_) {
+                const auto found = seen.find(level);
+                if (found == seen.end() || found->second != held) throw Refused{kDiscountError};
+            }
+            for (const auto& [level, amount] : seen)
+                if (amount > 0 && !heldByLevel_.count(level)) throw Refused{kDiscountError};
+            const auto receivables = CentsOf(ValueOf(orderData_, *order_, "RECEIVABLES"));
+            if (!receivables || *receivables != sum) throw Refused{kDiscountError};
+            receivables_ = sum;
+        });
+    }
+
+    void CheckPayLines() {
+        std::set<std::string> modes;
+        std::int64_t sum = 0;
+        const bool hasPayMoney = payData_.FieldIndex("PayMoney") >= 0;
+        for (const PacketRow* row : LiveRows(payData_)) {
+            PayLine line;
+            line.payMode = TextOf(payData_, *row, "PAYMODECODE");
+            const auto cents = CentsOf(ValueOf(payData_, *row, hasPayMoney ? "PayMoney" : "RELACCEPTABLES"));
+            // A gift's cash line of 0 is what the pricing writes; it stands.
+            if (line.payMode.empty() || !cents || *cents < 0 || !modes.insert(line.payMode).second)
+                throw Refused{kAccountError};
+            line.cents = *cents;
+            line.remark = TextOf(payData_, *row, "Remark");
+            if (line.payMode == "G") creditCents_ += line.cents;
+            sum += line.cents;
+            payLines_.push_back(line);
+        }
+        if (sum != receivables_) throw Refused{kAccountError};
+    }
+
+    void UseCredit() {
+        if (creditCents_ == 0) return;
+        if (params_.creditCompany.empty()) throw Refused{kCreditError};
+        AtStep(kCreditError, [&] {
+            const int changed = RunWrite(
+                db_,
+                "UPDATE QOR_CREDIT_COMPONY SET CREDIT_MONEY = (CAST(round(CREDIT_MONEY * 100) AS INTEGER) + ?1) / 100.0 "
+                "WHERE NodeCode = ?2 AND COMPONY_CODE = ?3 AND ISVALID = 'Y' "
+                "AND CAST(round(CREDIT_MONEY * 100) AS INTEGER) + ?1 <= CAST(round(CREDIT_MAX_MONEY * 100) AS INTEGER)",
+                {creditCents_, op_.nodeCode, params_.creditCompany});
+            if (changed != 1) throw Refused{kCreditError};
+        });
+        AtStep(kCreditLogError, [&] {
+            RunWrite(db_,
+                     "INSERT INTO QOR_CREDIT_COMPONY_LOG (NodeCode, COMPONY_CODE, ORDERCODE, MONEY, CREDIT_MONEY, LOGUSER, "
+                     "LOGGROUP, LOGTIME) SELECT NodeCode, COMPONY_CODE, ?3, ?4, CREDIT_MONEY, ?5, ?6, ?7 "
+                     "FROM QOR_CREDIT_COMPONY WHERE NodeCode = ?1 AND COMPONY_CODE = ?2",
+                     {op_.nodeCode, params_.creditCompany, params_.orderCode, MoneyOfCents(creditCents_),
+                      op_.userCode, op_.groupCode, NowText()});
+        });
+    }
+
+    // The sale point's ceiling as the client finds it: its own row first,
+    // then the row set for the performance's owner group; none, no ceiling.
+    void AddToGroupCeiling() {
+        AtStep(kGroupCeiling, [&] {
+            const std::int64_t exempt = QueryWhole(
+                db_,
+                "SELECT count(*) FROM QOR_GROUPMAXSALEMONY_PRODUCTSET "
+                "WHERE NodeCode = ? AND ProductCode = ? AND GroupCode = ? AND Style = '2'",
+                {op_.nodeCode, productCode_, op_.groupCode});
+            if (exempt > 0) return;
+            const DataPacket ceiling = QueryPacket(
+                db_,
+                "SELECT CreateGroup FROM QOR_GROUPMAXSALEMONY WHERE NodeCode = ?1 AND GroupCode = ?2 "
+                "AND CreateGroup IN ('', ?3) ORDER BY CreateGroup <> '' LIMIT 1",
+                {op_.nodeCode, op_.groupCode, ownerGroup_});
+            if (ceiling.rows.empty()) return;
+            const int changed = RunWrite(
+                db_,
+                "UPDATE QOR_GROUPMAXSALEMONY "
+                "SET ActualSaleMoney = (CAST(round(ActualSaleMoney * 100) AS INTEGER) + ?1) / 100.0 "
+                "WHERE NodeCode = ?2 AND GroupCode = ?3 AND CreateGroup = ?4 "
+                "AND CAST(round(ActualSaleMoney * 100) AS INTEGER) + ?1 <= CAST(round(MaxSaleMoney * 100) AS INTEGER)",
+                {receivables_, op_.nodeCode, op_.groupCode, ceiling.rows.front().values[0]});
+            if (changed != 1) throw Refused{kGroupCeiling};
+        });
+    }
+
+    Variant OrderValue(const char* field) const { return ValueOf(orderData_, *order_, field); }
+    std::string OrderText(const char* field) const { return TextOf(orderData_, *order_, field); }
+    static std::string Flag(const std::string& value, const char* fallback) {
+        return value == "Y" || value == "N" ? value : fallback;
+    }
+
+    void WriteRows() {
+        const std::string now = NowText();
+        const std::string& code = params_.orderCode;
+        const std::string& node = op_.nodeCode;
+
+        AtStep(kDiscountError, [&] {
+            RunWrite(db_, "DELETE FROM QOR_ORDER_DISCOUNT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
+            for (const PacketRow* row : LiveRows(levels_)) {
+                auto cell = [&](const char* f) { return ValueOf(levels_, *row, f); };
+                RunWrite(db_,
+                         "INSERT INTO QOR_ORDER_DISCOUNT_SHOW (NODECODE, ORDERCODE, PRICELEVEL, SEATAMOUNT, DISCOUNT, "
+                         "PRICE, TICKETPRICE, TOTALPRICE, PRINTORIGINAL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         {node, code, cell("PRICELEVEL"), WholeOf(cell("SEATAMOUNT")).value_or(0),
+                          WholeOf(cell("DISCOUNT")) ? Variant(*WholeOf(cell("DISCOUNT"))) : Variant(),
+                          MoneyOfCents(CentsOf(cell("PRICE")).value_or(0)),
+                          MoneyOfCents(CentsOf(cell("TICKETPRICE")).value_or(0)),
+                          MoneyOfCents(CentsOf(cell("TOTALPRICE")).value_or(0)),
+                          Flag(TextOf(levels_, *row, "PRINTORIGINAL"), "N")});
+            }
+        });
+
+        AtStep(kAccountError, [&] {
+            RunWrite(db_, "DELETE FROM QOR_ORDER_ACCOUNT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
+            int pkid = 0;
+            for (const PayLine& line : payLines_) {
+                RunWrite(db_,
+                         "INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, "
+                         "CREDITCARDSTYLECODE, RELACCEPTABLES, REMARK) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                         {node, ++pkid, code, line.payMode,
+                          line.payMode == "G" ? Variant(params_.creditCompany) : Variant(), MoneyOfCents(line.cents),
+                          line.remark});
+            }
+        });
+
+        AtStep(kClientError, [&] {
+            RunWrite(db_, "DELETE FROM QOR_ORDER_CLIENTINFO_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
+            const DataPacket buyers = NestedOf(orderData_, *order_, "qryOrderClientInfo");
+            int pkid = 0;
+            for (const PacketRow* row : LiveRows(buyers)) {
+                auto cell = [&](const char* f) { return ValueOf(buyers, *row, f); };
+                RunWrite(db_,
+                         "INSERT INTO QOR_ORDER_CLIENTINFO_SHOW (NAME, IDENTTYPEID, IDNUM, NODECODE, PKID, CADDRESS, "
+                         "POST, SEX, TEL, CLIENTLEVEL, PRODUCTCODE, ORDERCODE, SEATCODE, USERREGTYPE) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         {TextOf(buyers, *row, "NAME"), cell("IDENTTYPEID"), cell("IDNUM"), node, ++pkid,
+                          cell("CADDRESS"), cell("POST"), cell("SEX"), cell("TEL"), cell("CLIENTLEVEL"), productCode_,
+                          code, cell("SEATCODE"), cell("USERREGTYPE")});
+            }
+            const DataPacket customer = NestedOf(orderData_, *order_, "SQLForeBookClient");
+            const auto rows = LiveRows(customer);
+            if (rows.empty()) return;
+            auto cell = [&](const char* f) { return ValueOf(customer, *rows.front(), f); };
+            const std::string level = TextOf(customer, *rows.front(), "CLIENTLEVEL");
+            RunWrite(db_,
+                     "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, PKID, ORDERCODE, PRODUCTCODE, CNAME, ENAME, SEX, "
+                     "CADDRESS, EADDRESS, TEL, CLIENTLEVEL, SALESORT, REMARK, IDENTTYPEID, IDENTCODE, CELLPHONE, COMMENT, "
+                     "EMAIL) VALUES (?1, 1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17) "
+                     "ON CONFLICT (NODECODE, ORDERCODE) DO UPDATE SET PRODUCTCODE = excluded.PRODUCTCODE, "
+                     "CNAME = excluded.CNAME, ENAME = excluded.ENAME, SEX = excluded.SEX, CADDRESS = excluded.CADDRESS, "
+                     "EADDRESS = excluded.EADDRESS, TEL = excluded.TEL, CLIENTLEVEL = excluded.CLIENTLEVEL, "
+                     "SALESORT = excluded.SALESORT, REMARK = excluded.REMARK, IDENTTYPEID = excluded.IDENTTYPEID, "
+                     "IDENTCODE = excluded.IDENTCODE, CELLPHONE = excluded.CELLPHONE, COMMENT = excluded.COMMENT, "
+                     "EMAIL = excluded.EMAIL",
+                     {node, code, productCode_, cell("CNAME"), cell("ENAME"), cell("SEX"), cell("CADDRESS"),
+                      cell("EADDRESS"), cell("TEL"), level.empty() ? "3" : level, cell("SALESORT"), cell("REMARK"),
+                      WholeOf(cell("IDENTTYPEID")) ? Variant(*WholeOf(cell("IDENTTYPEID"))) : Variant(),
+                      cell("IDENTCODE"), cell("CELLPHONE"), cell("COMMENT"), cell("EMAIL")});
+        });
+
+        std::string payMode = OrderText("PayModeCode");
+        if (payMode.empty() && !payLines_.empty()) payMode = payLines_.front().payMode;
+        AtStep(kReportError, [&] {
+            RunWrite(db_, "DELETE FROM QOR_REPORT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
+            RunWrite(db_, "DELETE FROM qor_report_paymode_show WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
+            RunWrite(db_,
+                     "INSERT INTO QOR_REPORT_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, PAYMODECODE, AMOUNT, PRICE, "
+                     "SALECLASSCODE, SALESORT, AccountGroup, AccountUser, AccountTime) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {node, code, productCode_, payMode, seatCount_, MoneyOfCents(receivables_),
+                      OrderText("SALECLASSCODE"), params_.saleSort, op_.groupCode, op_.userCode, now});
+            int pkid = 0;
+            for (const PayLine& line : payLines_) {
+                RunWrite(db_,
+                         "INSERT INTO qor_report_paymode_show (NODECODE, ORDERCODE, PKID, PRODUCTCODE, PAYMODECODE, "
+                         "amount, AccountGroup, AccountUser, AccountTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         {node, code, ++pkid, productCode_, line.payMode, MoneyOfCents(line.cents), op_.groupCode,
+                          op_.userCode, now});
+            }
+        });
+
+        AtStep(kOrderError, [&] {
+            const Variant memberId = WholeOf(OrderValue("MemberID")) ? Variant(*WholeOf(OrderValue("MemberID")))
+                                                                      : Variant(std::int64_t{-1});
+            const int changed = RunWrite(
+                db_,
+                "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'A', RECEIVABLES = ?3, SALECLASSCODE = ?4, ISSUITE = ?5, "
+                "ISGIFT = ?6, PAYEENODE = ?1, PAYEEGROUP = ?7, PAYEE = ?8, GATHERINGTIME = ?9, PAYMODECODE = ?10, "
+                "FETCHWAY = ?11, CLIENTTYPE = ?12, MEMBERID = ?13, MEMBERCLASSID = ?14, MEMBERCARDNO = ?15, "
+                "ISPRINTPRICE = ?16, PRINTTICKET = ?17, SYSTEMBOOKING = ?18, INVOICEHEAD = ?19, ISFEEMEMBER = ?20, "
+                "ISONECARD = ?21, MEMBERGROUP = ?22 "
+                "WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ORDERSTATUS IN ('N', 'B', 'P')",
+                {node, code, MoneyOfCents(receivables_), OrderValue("SALECLASSCODE"), Flag(OrderText("ISSUITE"), "N"),
+                 params_.action == "8" ? "Y" : Flag(OrderText("ISGIFT"), "N"), op_.groupCode, op_.userCode, now,
+                 payMode, OrderValue("FetchWay"), OrderValue("ClientType"), memberId, OrderValue("MEMBERCLASSID"),
+                 OrderValue("MEMBERCARDNO"), Flag(OrderText("ISPRINTPRICE"), "Y"), OrderValue("PRINTTICKET"),
+                 Flag(OrderText("SYSTEMBOOKING"), "N"), OrderValue("InvoiceHead"), OrderValue("ISFeeMember"),
+                 OrderValue("ISONECARD"), OrderValue("MEMBERGROUP")});
+            if (changed != 1) throw Refused{kOrderError};
+            const int seats = RunWrite(
+                db_, "UPDATE QOR_SEAT_SHOW SET STATUS = 'A' WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS = 'B'",
+                {code, node});
+            if (seats != seatCount_) throw Refused{kOrderError};
+        });
+    }
+
+    SqliteDatabase& db_;
+    const BoxOfficeOperator& op_;
+    const SettlementParams& params_;
+    const DataPacket& orderData_;
+    const DataPacket& payData_;
+
+    const PacketRow* order_ = nullptr;
+    DataPacket levels_;
+    std::string productCode_, ownerGroup_;
+    std::int64_t seatCount_ = 0;
+    std::map<std::string, std::int64_t> heldByLevel_;
+    std::int64_t receivables_ = 0;  // hundredths, as the level rows add up
+    std::int64_t creditCents_ = 0;
+    std::vector<PayLine> payLines_;
+};
+
+}  // namespace
+
+int AppServer::SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
+                           const DataPacket&, const DataPacket& payModeMoneyData) {
+    // The client's copy of the money-ceiling rows is never written: the server adds the sale itself.
+    const std::optional<SettlementParams> parsed = ParseParams(params);
+    int result = kFailed;
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        if (!parsed) return false;
+        result = Settlement(db_, op, *parsed, orderData, payModeMoneyData).Run();
+        return result == kAccounted;
+    });
+    return result;
+}
+
+}  // namespace qor::platform

@@ -1,0 +1,56 @@
+#include "OrderStore.h"
+
+#include <openssl/rand.h>
+
+#include "Clock.h"
+#include "ServerConnection.h"
+#include "ServerText.h"
+
+namespace qor::platform {
+
+int RunWrite(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params) {
+    SqliteStatement& stmt = db.Cached(sql);
+    StatementReset reset{stmt};
+    stmt.BindAll(params);
+    stmt.Run();
+    return db.Changes();
+}
+
+std::int64_t QueryWhole(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params,
+                        std::int64_t fallback) {
+    SqliteStatement& stmt = db.Cached(sql);
+    StatementReset reset{stmt};
+    stmt.BindAll(params);
+    if (!stmt.Step() || stmt.ColumnIsNull(0)) return fallback;
+    return stmt.ColumnInt(0);
+}
+
+std::int64_t NextSequence(SqliteDatabase& db, const std::string& name, const std::string& key, int step) {
+    SqliteStatement& stmt = db.Cached(
+        "INSERT INTO QOR_SEQUENCE (SEQNAME, SEQKEY, SEQVALUE) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT (SEQNAME, SEQKEY) DO UPDATE SET SEQVALUE = SEQVALUE + ?3 RETURNING SEQVALUE");
+    StatementReset reset{stmt};
+    stmt.BindAll({name, key, step});
+    if (!stmt.Step()) throw ServerError("the counter " + name + " gave no value");
+    const std::int64_t value = stmt.ColumnInt(0);
+    while (stmt.Step()) {
+    }
+    return value;
+}
+
+std::string NowText() { return DateTimeToServerText(qor::Now()); }
+
+std::string RandomDigits(int count) {
+    std::string digits;
+    digits.reserve(static_cast<std::size_t>(count));
+    unsigned char buffer[32];
+    while (static_cast<int>(digits.size()) < count) {
+        if (RAND_bytes(buffer, sizeof buffer) != 1) throw ServerError("the random source failed");
+        // 250 is a multiple of 10: bytes above it are dropped so every digit is as likely.
+        for (unsigned char b : buffer)
+            if (b < 250 && static_cast<int>(digits.size()) < count) digits += static_cast<char>('0' + b % 10);
+    }
+    return digits;
+}
+
+}  // namespace qor::platform

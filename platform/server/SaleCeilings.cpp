@@ -1,0 +1,121 @@
+// The sale ceilings: tickets per sale and the sale points' money ceilings.
+#include <cmath>
+#include <limits>
+
+#include "AppServer.h"
+#include "BoxOfficeReads.h"
+#include "OrderPackets.h"
+#include "OrderStore.h"
+#include "PacketShape.h"
+
+namespace qor::platform {
+
+namespace {
+
+constexpr const char* kGroupMaxSaleMoneyColumns[] = {
+    "NodeCode",       "GroupCode",  "GroupName",     "MaxSaleMoney",   "ActualSaleMoney", "CreateUser",
+    "CreateUserName", "CreateTime", "GroupOwnerCode", "CreateGroup",   "CreateGroupName",
+};
+
+// The table's own spelling of a column name given in any case; ServerError for none.
+std::string GroupMaxSaleMoneyColumn(const std::string& name) {
+    for (const char* column : kGroupMaxSaleMoneyColumns)
+        if (SameName(name, column)) return column;
+    throw ServerError("QOR_GROUPMAXSALEMONY has no column '" + name + "'");
+}
+
+std::string TrimBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = TrimBlanks(text.substr(start, end - start));
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A condition's value: one in single quotes loses them, and '' inside stands for '.
+std::string ConditionValue(const std::string& raw) {
+    std::string value = TrimBlanks(raw);
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+        std::string inner;
+        for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+            inner += value[i];
+            if (value[i] == '\'' && value[i + 1] == '\'' && i + 2 < value.size()) ++i;
+        }
+        return inner;
+    }
+    return value;
+}
+
+}  // namespace
+
+int AppServer::CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) {
+    int answer = std::numeric_limits<int>::max();
+    ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
+        // The most specific row decides: performance and group, performance, group, node.
+        const std::int64_t max = QueryWhole(
+            db_,
+            "SELECT MaxTicketNum FROM QOR_MAXSALETICKETNUM WHERE NodeCode = ?1 AND ProductCode IN (?2, '') "
+            "AND GroupCode IN (?3, '') ORDER BY ProductCode = '', GroupCode = '' LIMIT 1",
+            {op.nodeCode, productCode, op.groupCode}, -1);
+        if (max < 0) return;
+        const int ceiling = static_cast<int>(std::min<std::int64_t>(max, std::numeric_limits<int>::max()));
+        answer = seatCount <= ceiling ? ceiling : -ceiling;
+    });
+    return answer;
+}
+
+DataPacket AppServer::QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
+                                             const std::string& conditions) {
+    // Names are checked before anything runs; values are only ever bound.
+    std::string select;
+    for (const std::string& name : Lines(fieldNames)) select += (select.empty() ? "" : ", ") + GroupMaxSaleMoneyColumn(name);
+    if (select.empty()) select = "*";
+    std::string where = " WHERE NodeCode = ?";
+    std::vector<std::string> values;
+    for (const std::string& line : Lines(conditions)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) throw ServerError("the condition '" + line + "' has no '='");
+        where += " AND " + GroupMaxSaleMoneyColumn(TrimBlanks(line.substr(0, eq))) + " = ?";
+        values.push_back(ConditionValue(line.substr(eq + 1)));
+    }
+    const std::string sql = "SELECT " + select + " FROM QOR_GROUPMAXSALEMONY" + where + " ORDER BY GroupCode, CreateGroup";
+    return ReadAs(context, [&](const ContextOperator& op) {
+        // Always the operator's own node, whatever the conditions say.
+        std::vector<Variant> params{op.nodeCode};
+        params.insert(params.end(), values.begin(), values.end());
+        return QueryPacket(db_, sql, params);
+    });
+}
+
+bool AppServer::CheckGroupSaleMoney(const std::string&, const std::string& groupCode, const std::string& context,
+                                    double money) {
+    const auto cents = CentsOf(Variant(money));
+    if (!cents) throw ServerError("the amount is no number");
+    bool within = true;
+    // The operator's node as the database knows it, not the one the caller names.
+    ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
+        const DataPacket ceiling = QueryPacket(
+            db_,
+            "SELECT CAST(round(MaxSaleMoney * 100) AS INTEGER), CAST(round(ActualSaleMoney * 100) AS INTEGER) "
+            "FROM QOR_GROUPMAXSALEMONY WHERE NodeCode = ?1 AND GroupCode = ?2 AND CreateGroup IN (?3, '') "
+            "ORDER BY CreateGroup = '' LIMIT 1",
+            {op.nodeCode, op.groupCode, groupCode});
+        if (ceiling.rows.empty()) return;
+        const auto& v = ceiling.rows.front().values;
+        within = v[1].GetInt() + *cents <= v[0].GetInt();
+    });
+    return within;
+}
+
+}  // namespace qor::platform

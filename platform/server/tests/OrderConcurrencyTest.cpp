@@ -1,0 +1,204 @@
+// Several connections at once on one database file: seat locks from threads
+// and from processes, two settlements of one order, and many settlements
+// against one small money ceiling.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <latch>
+#include <set>
+#include <thread>
+
+#include "OrderTestSupport.h"
+#include "SeatLockRacer.h"
+
+namespace qor::platform {
+namespace {
+
+using namespace testing;
+
+class OrderConcurrencyTest : public OrderTest {
+protected:
+    // 40 seats of the arena's section, all contended.
+    void SetUp() override {
+        OrderTest::SetUp();
+        seats_ = FreeSeats("P0000009", "A1", 40);
+    }
+
+    // Every kept order holds exactly the seats it asked for, every released
+    // one none, every refusal got no row, and no seat is held otherwise.
+    void ExpectConsistent(const std::vector<LockAttempt>& attempts) {
+        std::set<std::string> codes;
+        std::set<std::int64_t> held;
+        std::size_t kept = 0, won = 0, lost = 0;
+        for (const LockAttempt& a : attempts) {
+            if (a.orderCode.empty()) {
+                EXPECT_TRUE(a.answeredNoRow);
+                ++lost;
+                continue;
+            }
+            ++won;
+            EXPECT_TRUE(codes.insert(a.orderCode).second) << "order code given twice: " << a.orderCode;
+            const std::string where = " WHERE ORDERCODE = '" + a.orderCode + "'";
+            std::vector<std::int64_t> asked = a.seats;
+            std::sort(asked.begin(), asked.end());
+            std::string expected;
+            if (!a.released) {
+                ++kept;
+                for (std::int64_t seat : asked) {
+                    expected += std::to_string(seat) + "|B\n";
+                    EXPECT_TRUE(held.insert(seat).second) << "seat " << seat << " held by two orders";
+                }
+            }
+            EXPECT_EQ(Dump(file_, "SELECT SEATCODE, STATUS FROM QOR_SEAT_SHOW" + where + " ORDER BY SEATCODE"), expected);
+            EXPECT_EQ(Dump(file_, "SELECT ORDERSTATUS, SEATCOUNT FROM QOR_ORDER_SHOW" + where),
+                      std::string(a.released ? "C|" : "N|") + std::to_string(asked.size()) + "\n");
+        }
+        EXPECT_GT(won, 0u);
+        EXPECT_GT(lost, 0u);
+        EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_SHOW"), std::to_string(won));
+        EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS <> 'F' OR ORDERCODE IS NOT NULL"),
+                  std::to_string(held.size()));
+        EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_SHOW o WHERE ORDERSTATUS = 'N' AND SEATCOUNT <> "
+                        "(SELECT count(*) FROM QOR_SEAT_SHOW s WHERE s.ORDERCODE = o.ORDERCODE)"),
+                  "0");
+        EXPECT_GT(kept, 0u);
+    }
+
+    std::vector<std::int64_t> seats_;
+};
+
+TEST_F(OrderConcurrencyTest, ThreadsNeverShareASeat) {
+    constexpr int kThreads = 8;
+    std::vector<std::vector<LockAttempt>> results(kThreads);
+    {
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                results[static_cast<std::size_t>(t)] =
+                    RaceForSeats(file_, clerk_, "P0000009", "A1", seats_, 50, 1000u + static_cast<unsigned>(t));
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+    std::vector<LockAttempt> all;
+    for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
+    ASSERT_EQ(all.size(), 400u);
+    ExpectConsistent(all);
+}
+
+std::string RacerProgram() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "seat_lock_racer").string();
+}
+
+TEST_F(OrderConcurrencyTest, ProcessesNeverShareASeat) {
+    const std::string program = RacerProgram();
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    const std::string contextFile = dir_.File("context.txt");
+    WriteBytes(contextFile, clerk_);
+    constexpr int kProcesses = 4;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        std::vector<std::string> args{program, file_, contextFile, "P0000009", "A1", "50", std::to_string(2000 + p)};
+        for (std::int64_t seat : seats_) args.push_back(std::to_string(seat));
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const std::string out = dir_.File("racer" + std::to_string(p) + ".txt");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // Only the new program touches SQLite in the child.
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(3);
+            execv(program.c_str(), argv.data());
+            _exit(4);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "racer ended with " << status;
+    }
+    std::vector<LockAttempt> all;
+    for (int p = 0; p < kProcesses; ++p) {
+        const auto attempts = ParseAttempts(ReadBytes(dir_.File("racer" + std::to_string(p) + ".txt")));
+        EXPECT_EQ(attempts.size(), 50u);
+        all.insert(all.end(), attempts.begin(), attempts.end());
+    }
+    ExpectConsistent(all);
+}
+
+TEST_F(OrderConcurrencyTest, TwoSettlementsOfOneOrderAccountItOnce) {
+    const std::string code = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2, "N", "A"));
+    const DataPacket order = PricedOrder(code);
+    const DataPacket pay = PayLines({{"X", 2560}});
+    int answers[2] = {-1, -1};
+    {
+        std::latch start(2);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t) {
+            threads.emplace_back([&, t] {
+                auto server = AppServer::Open(file_);
+                start.arrive_and_wait();
+                try {
+                    answers[t] = server->SaleAccount(clerk_, SettleParams({code}), order, DataPacket(), pay);
+                } catch (const std::exception&) {
+                    answers[t] = -2;  // shows as neither 1 nor 4
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+    std::multiset<int> got{answers[0], answers[1]};
+    EXPECT_EQ(got, (std::multiset<int>{1, 4}));
+    EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO001'"), "2560.0");
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = '" + code + "'"), "1");
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_REPORT_SHOW WHERE ORDERCODE = '" + code + "'"), "1");
+}
+
+TEST_F(OrderConcurrencyTest, SettlementsNeverPassTheSalePointsCeiling) {
+    // Six orders of one 780 seat each against BO002's 3000: three fit.
+    constexpr int kOrders = 6;
+    std::vector<std::string> codes;
+    std::vector<DataPacket> orders;
+    for (const std::int64_t seat : FreeSeats("P0000001", "H1", kOrders, "N", "C")) {
+        codes.push_back(Lock(street_, "P0000001", "H1", {seat}));
+        ASSERT_FALSE(codes.back().empty());
+        orders.push_back(PricedOrder(codes.back()));
+    }
+    std::vector<int> answers(kOrders, -1);
+    {
+        std::latch start(kOrders);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kOrders; ++t) {
+            threads.emplace_back([&, t] {
+                auto server = AppServer::Open(file_);
+                const auto i = static_cast<std::size_t>(t);
+                start.arrive_and_wait();
+                try {
+                    answers[i] = server->SaleAccount(street_, SettleParams({codes[i]}), orders[i], DataPacket(),
+                                                     PayLines({{"X", 780}}));
+                } catch (const std::exception&) {
+                    answers[i] = -2;  // shows as neither 1 nor 7
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 1), 3);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 7), 3);
+    const std::string sum = Value("SELECT sum(RECEIVABLES) FROM QOR_ORDER_SHOW WHERE ORDERSTATUS = 'A'");
+    EXPECT_EQ(sum, "2340.0");
+    EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"), sum);
+}
+
+}  // namespace
+}  // namespace qor::platform

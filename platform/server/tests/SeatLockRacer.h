@@ -1,0 +1,28 @@
+#pragma once
+// One contender of the seat-lock races: tries to lock random sets of one to
+// four seats out of `seats` into new orders, `attempts` times, on its own
+// connection; every other order won is released again at once, so seats
+// keep coming free. Used by threads of the test and by the racer program.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qor::platform::testing {
+
+struct LockAttempt {
+    std::vector<std::int64_t> seats;  // asked for, distinct
+    std::string orderCode;            // empty when the server refused
+    bool answeredNoRow = true;        // a refusal came as the order layout with no row
+    bool released = false;            // the won order was given back (and the server said so)
+};
+
+std::vector<LockAttempt> RaceForSeats(const std::string& databaseFile, const std::string& context,
+                                      const std::string& product, const std::string& section,
+                                      const std::vector<std::int64_t>& seats, int attempts, unsigned seed);
+
+// One attempt a line: the order code or "-", "R" released or "K" kept, then the seat codes.
+std::string FormatAttempts(const std::vector<LockAttempt>& attempts);
+std::vector<LockAttempt> ParseAttempts(const std::string& text);
+
+}  // namespace qor::platform::testing

@@ -1,0 +1,303 @@
+// Settling an order: what it writes, every refusal the server can answer,
+// and that a refusal or a failure at any write leaves everything as it was.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "OrderTestSupport.h"
+
+namespace qor::platform {
+namespace {
+
+using namespace testing;
+
+void SetHead(DataPacket& order, const std::string& field, Variant value) {
+    order.rows[0].values[static_cast<std::size_t>(order.FieldIndex(field))] = std::move(value);
+}
+DataPacket& Levels(DataPacket& order) {
+    return *order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("qryDiscount"))].GetDataSet();
+}
+void SetLevel(DataPacket& order, const std::string& level, const std::string& field, Variant value) {
+    DataPacket& levels = Levels(order);
+    for (PacketRow& row : levels.rows)
+        if (row.values[static_cast<std::size_t>(levels.FieldIndex("PRICELEVEL"))].GetString() == level)
+            row.values[static_cast<std::size_t>(levels.FieldIndex(field))] = value;
+}
+
+class SettlementTest : public OrderTest {
+protected:
+    // Everything a settlement of `code` may touch, as one text.
+    std::string Snapshot(const std::string& code) {
+        const std::string where = " WHERE ORDERCODE = '" + code + "'";
+        return Dump(file_, "SELECT * FROM QOR_ORDER_SHOW" + where) +
+               Dump(file_, "SELECT SEATCODE, STATUS, ORDERCODE FROM QOR_SEAT_SHOW" + where + " ORDER BY SEATCODE") +
+               Dump(file_, "SELECT * FROM QOR_ORDER_ACCOUNT_SHOW" + where) +
+               Dump(file_, "SELECT * FROM QOR_ORDER_DISCOUNT_SHOW" + where) +
+               Dump(file_, "SELECT * FROM QOR_ORDER_CLIENTINFO_SHOW" + where) +
+               Dump(file_, "SELECT * FROM QOR_ORDER_CLIENT_SHOW" + where) +
+               Dump(file_, "SELECT * FROM QOR_REPORT_SHOW" + where) +
+               Dump(file_, "SELECT * FROM qor_report_paymode_show" + where) +
+               Dump(file_, "SELECT * FROM QOR_GROUPMAXSALEMONY ORDER BY GroupCode") +
+               Dump(file_, "SELECT * FROM QOR_CREDIT_COMPONY ORDER BY COMPONY_CODE") +
+               Dump(file_, "SELECT count(*) FROM QOR_CREDIT_COMPONY_LOG");
+    }
+
+    int Settle(const std::string& context, const SettleText& text, const DataPacket& order, const DataPacket& pay) {
+        return server_->SaleAccount(context, SettleParams(text), order, DataPacket(), pay);
+    }
+};
+
+TEST_F(SettlementTest, AnAccountedOrderHasItsRowsWrittenOnce) {
+    const auto seats = FreeSeats("P0000001", "H1", 3);
+    const std::string code = Lock(clerk_, "P0000001", "H1", seats);
+    ASSERT_FALSE(code.empty());
+    DataPacket order = PricedOrder(code);
+    const double total = ListTotal(code);
+    // The buyer of the first seat and the customer row the dialog edited.
+    {
+        AddBuyer(order, "王小明", 1, "310101199001011234", seats[0]);
+        DataPacket& customer = *order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("SQLForeBookClient"))].GetDataSet();
+        customer.rows[0].values[static_cast<std::size_t>(customer.FieldIndex("CNAME"))] = Variant("王小明");
+        customer.rows[0].values[static_cast<std::size_t>(customer.FieldIndex("CELLPHONE"))] = Variant("13800000000");
+    }
+    const std::string ceilingBefore = Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO001'");
+    ASSERT_EQ(Settle(clerk_, {code}, order, PayLines({{"X", total - 100}, {"W", 100}})), 1);
+
+    const std::string where = " WHERE ORDERCODE = '" + code + "'";
+    EXPECT_EQ(Dump(file_, "SELECT ORDERSTATUS, PAYEENODE, PAYEEGROUP, PAYEE, PAYMODECODE, SALECLASSCODE, ISGIFT, "
+                          "RECEIVABLES = " + std::to_string(total) + " FROM QOR_ORDER_SHOW" + where),
+              "A|01|BO001|zhangw|X|SC01|N|1\n");
+    EXPECT_EQ(Value("SELECT GATHERINGTIME IS NOT NULL FROM QOR_ORDER_SHOW" + where), "1");
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS = 'A' AND ORDERCODE = '" + code + "'"), "3");
+    EXPECT_EQ(Dump(file_, "SELECT PKID, PAYMODECODE, RELACCEPTABLES = " + std::to_string(total - 100) +
+                              " OR PAYMODECODE = 'W' AND RELACCEPTABLES = 100 FROM QOR_ORDER_ACCOUNT_SHOW" + where +
+                              " ORDER BY PKID"),
+              "1|X|1\n2|W|1\n");
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_DISCOUNT_SHOW" + where), "12");
+    EXPECT_EQ(Value("SELECT sum(SEATAMOUNT) FROM QOR_ORDER_DISCOUNT_SHOW" + where), "3");
+    EXPECT_EQ(Dump(file_, "SELECT NAME, SEATCODE, PRODUCTCODE FROM QOR_ORDER_CLIENTINFO_SHOW" + where),
+              "王小明|" + std::to_string(seats[0]) + "|P0000001\n");
+    EXPECT_EQ(Dump(file_, "SELECT CNAME, CELLPHONE, CLIENTLEVEL FROM QOR_ORDER_CLIENT_SHOW" + where), "王小明|13800000000|3\n");
+    EXPECT_EQ(Dump(file_, "SELECT AMOUNT, PAYMODECODE, AccountGroup, AccountUser, AccountTime IS NOT NULL FROM QOR_REPORT_SHOW" + where),
+              "3|X|BO001|zhangw|1\n");
+    EXPECT_EQ(Value("SELECT PRICE = " + std::to_string(total) + " FROM QOR_REPORT_SHOW" + where), "1");
+    EXPECT_EQ(Dump(file_, "SELECT PKID, PAYMODECODE, amount FROM qor_report_paymode_show" + where + " ORDER BY PKID"),
+              Dump(file_, "SELECT PKID, PAYMODECODE, RELACCEPTABLES FROM QOR_ORDER_ACCOUNT_SHOW" + where + " ORDER BY PKID"));
+    EXPECT_EQ(Value("SELECT ActualSaleMoney - " + ceilingBefore + " = " + std::to_string(total) +
+                    " FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO001'"),
+              "1");
+    EXPECT_FALSE(server_->ISAccountFail(clerk_, code));
+
+    // A second settlement answers "order" and changes nothing at all.
+    const std::string after = Snapshot(code);
+    EXPECT_EQ(Settle(clerk_, {code}, order, PayLines({{"X", total - 100}, {"W", 100}})), 4);
+    EXPECT_EQ(Snapshot(code), after);
+}
+
+// Each case changes one thing of an otherwise good settlement of two
+// seats; the settlement answers `code` and changes nothing.
+struct Refusal {
+    const char* name;
+    int code;
+    std::function<void(DataPacket& order, std::vector<Pay>& pay, SettleText& text)> change;
+    friend void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettlementRefusalTest : public SettlementTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(SettlementRefusalTest, AnswersItsCodeAndChangesNothing) {
+    const Refusal& c = GetParam();
+    const std::string code = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2, "N", "A"));
+    ASSERT_FALSE(code.empty());
+    DataPacket order = PricedOrder(code);
+    std::vector<Pay> pay{{"X", ListTotal(code)}};
+    SettleText text{code};
+    c.change(order, pay, text);
+    const std::string before = Snapshot(code);
+    EXPECT_EQ(server_->SaleAccount(clerk_, SettleParams(text), order, DataPacket(), PayLines(pay)), c.code);
+    EXPECT_EQ(Snapshot(code), before);
+    EXPECT_TRUE(server_->ISAccountFail(clerk_, code));
+}
+
+// Two seats of level A at 1280.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettlementRefusalTest,
+    ::testing::Values(
+        Refusal{"payLinesShortByOneCent", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", 2559.99}}; }},
+        Refusal{"payLinesOver", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", 2000}, {"W", 600}}; }},
+        Refusal{"noPayLine", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay.clear(); }},
+        Refusal{"samePayModeTwice", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", 1280}, {"X", 1280}}; }},
+        Refusal{"negativeLine", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", 2660}, {"W", -100}}; }},
+        Refusal{"levelSeatsDiffer", 6,
+                [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetLevel(o, "A", "SEATAMOUNT", 1); }},
+        Refusal{"seatsOnALevelNotHeld", 6,
+                [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetLevel(o, "B", "SEATAMOUNT", 1); }},
+        Refusal{"priceNotTheListPrice", 6,
+                [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetLevel(o, "A", "PRICE", 1000.0); }},
+        Refusal{"totalsDoNotMakeTheReceivables", 6,
+                [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetHead(o, "RECEIVABLES", 2000.0); }},
+        Refusal{"noLevelRows", 6, [](DataPacket& o, std::vector<Pay>&, SettleText&) { Levels(o).rows.clear(); }},
+        Refusal{"packetOfAnotherOrder", 4,
+                [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetHead(o, "ORDERCODE", "01000999"); }},
+        Refusal{"unknownOrder", 4, [](DataPacket&, std::vector<Pay>&, SettleText& t) { t.orderCode = "01ZZZZZZ"; }},
+        Refusal{"emptyPacket", 4, [](DataPacket& o, std::vector<Pay>&, SettleText&) { o.rows.clear(); }},
+        Refusal{"storedValueCharge", 10, [](DataPacket&, std::vector<Pay>&, SettleText& t) { t.needCharge = "True"; }},
+        Refusal{"unreadableChargeFlag", 0, [](DataPacket&, std::vector<Pay>&, SettleText& t) { t.needCharge = "yes"; }},
+        Refusal{"emptyOrderCode", 0, [](DataPacket&, std::vector<Pay>&, SettleText& t) { t.orderCode = ""; }},
+        Refusal{"creditWithoutCompany", 8,
+                [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", 2000}, {"G", 560}}; }},
+        Refusal{"creditOverTheCompanysCeiling", 8,
+                [](DataPacket&, std::vector<Pay>& pay, SettleText& t) {
+                    pay = {{"X", 2059.99}, {"G", 500.01}};  // 4500 used of 5000
+                    t.creditCompany = "CC002";
+                }},
+        Refusal{"creditOfAnInvalidCompany", 8,
+                [](DataPacket&, std::vector<Pay>& pay, SettleText& t) {
+                    pay = {{"G", 2560}};
+                    t.creditCompany = "CC003";
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettlementTest, ParameterTextMustHoldTheEightLines) {
+    const std::string code = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1));
+    const DataPacket order = PricedOrder(code);
+    const DataPacket pay = PayLines({{"X", ListTotal(code)}});
+    const std::string good = SettleParams({code});
+    const std::string noCardLine = "Action=1\r\nSaleSort=01\r\nOrderCode=" + code +
+                                   "\r\nCreditCompany=\r\nIsNeedCharge=False\r\nConnectJexByDB=N\r\nPassWord=\r\n";
+    for (const std::string& text : {std::string(), noCardLine, good + "Extra=1\r\n", good + "Action=2\r\n",
+                                    std::string("garbage")}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(server_->SaleAccount(clerk_, text, order, DataPacket(), pay), 0);
+    }
+    EXPECT_TRUE(server_->ISAccountFail(clerk_, code));
+    EXPECT_EQ(server_->SaleAccount(clerk_, good, order, DataPacket(), pay), 1);
+}
+
+TEST_F(SettlementTest, TheSalePointsCeilingIsTheServersSum) {
+    // BO002 may sell 3000: two seats of 1280, then a third of 1280 passes it.
+    const std::string first = Lock(street_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2, "N", "A"));
+    // What the client claims of the ceiling is never written.
+    DataPacket claimed;
+    claimed.fields = {{"NodeCode", FieldType::String, 2, false, {}}, {"GroupCode", FieldType::String, 5, false, {}},
+                      {"ActualSaleMoney", FieldType::Float, 0, false, {}}, {"MaxSaleMoney", FieldType::Float, 0, false, {}}};
+    claimed.rows.push_back({RowKind::Modified, {Variant("01"), Variant("BO002"), Variant(0.0), Variant(99999.0)}, {}});
+    ASSERT_EQ(server_->SaleAccount(street_, SettleParams({first}), PricedOrder(first), claimed,
+                                   PayLines({{"X", 2560}})),
+              1);
+    EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"), "2560.0");
+    EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "TC001", street_, 440));
+    EXPECT_FALSE(server_->CheckGroupSaleMoney("01", "TC001", street_, 440.01));
+
+    const std::string second = Lock(street_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1, "N", "A"));
+    const std::string before = Snapshot(second);
+    EXPECT_EQ(server_->SaleAccount(street_, SettleParams({second}), PricedOrder(second), claimed,
+                                   PayLines({{"X", 1280}})),
+              7);
+    EXPECT_EQ(Snapshot(second), before);
+
+    // Reaching the ceiling exactly is allowed.
+    DirectExec(file_, "UPDATE QOR_GROUPMAXSALEMONY SET MaxSaleMoney = 3840 WHERE GroupCode = 'BO002'");
+    EXPECT_EQ(server_->SaleAccount(street_, SettleParams({second}), PricedOrder(second), claimed,
+                                   PayLines({{"X", 1280}})),
+              1);
+    EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"), "3840.0");
+}
+
+TEST_F(SettlementTest, ExemptPerformanceAndMissingCeilingAddNothing) {
+    // P0000008 has a product-set row of style "2" for BO001.
+    const std::string staff = SoldOrder(clerk_, "P0000008", "H1", 2);
+    EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO001'"), "0.0");
+    // The same performance at BO002 is not exempt.
+    SoldOrder(street_, "P0000008", "H1", 1);
+    EXPECT_NE(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"), "0.0");
+    // A sale point without a ceiling row sells without one.
+    DirectExec(file_, "DELETE FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'");
+    EXPECT_NO_THROW(SoldOrder(street_, "P0000001", "H1", 4));
+    EXPECT_FALSE(staff.empty());
+}
+
+TEST_F(SettlementTest, CeilingSetForTheOwnerGroupServesWhenTheSalePointHasNone) {
+    DirectExec(file_, "UPDATE QOR_GROUPMAXSALEMONY SET CreateGroup = 'TC001', MaxSaleMoney = 1000 WHERE GroupCode = 'BO002'");
+    const std::string code = Lock(street_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1, "N", "A"));
+    EXPECT_EQ(Settle(street_, {code}, PricedOrder(code), PayLines({{"X", 1280}})), 7);
+    DirectExec(file_, "UPDATE QOR_GROUPMAXSALEMONY SET MaxSaleMoney = 1280 WHERE GroupCode = 'BO002'");
+    EXPECT_EQ(Settle(street_, {code}, PricedOrder(code), PayLines({{"X", 1280}})), 1);
+    EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"), "1280.0");
+}
+
+TEST_F(SettlementTest, CreditPartIsAddedToTheCompanyAndLogged) {
+    const std::string code = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2, "N", "A"));
+    // 4500 of 5000 used: exactly the rest may go on account.
+    ASSERT_EQ(Settle(clerk_, {code, "1", "CC002"}, PricedOrder(code), PayLines({{"X", 2060}, {"G", 500}})), 1);
+    EXPECT_EQ(Value("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC002'"), "5000.0");
+    EXPECT_EQ(Dump(file_, "SELECT COMPONY_CODE, ORDERCODE, MONEY, CREDIT_MONEY, LOGUSER FROM QOR_CREDIT_COMPONY_LOG"),
+              "CC002|" + code + "|500.0|5000.0|zhangw\n");
+    EXPECT_EQ(Value("SELECT CREDITCARDSTYLECODE FROM QOR_ORDER_ACCOUNT_SHOW WHERE PAYMODECODE = 'G'"), "CC002");
+    // A company named without a credit line is left alone.
+    const std::string cash = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1, "N", "A"));
+    ASSERT_EQ(Settle(clerk_, {cash, "1", "CC001"}, PricedOrder(cash), PayLines({{"X", 1280}})), 1);
+    EXPECT_EQ(Value("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'"), "12000.0");
+}
+
+TEST_F(SettlementTest, GiftActionMarksTheOrder) {
+    const std::string code = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1, "N", "H"));
+    DataPacket order = PricedOrder(code);
+    SetLevel(order, "H", "TICKETPRICE", 0.0);
+    SetLevel(order, "H", "TOTALPRICE", 0.0);
+    SetHead(order, "RECEIVABLES", 0.0);
+    // The pricing of a gift leaves a cash line of 0.
+    ASSERT_EQ(Settle(clerk_, {code, "8"}, order, PayLines({{"X", 0.0}})), 1);
+    EXPECT_EQ(Dump(file_, "SELECT ISGIFT, RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'"), "Y|0.0\n");
+}
+
+// A failure at any write of the settlement: the step's code, nothing kept.
+struct FailingWrite {
+    const char* table;
+    const char* event;  // INSERT or UPDATE
+    int code;
+    bool credit;        // pays a part on account of CC001
+    friend void PrintTo(const FailingWrite& c, std::ostream* os) { *os << c.table << " " << c.event; }
+};
+
+class SettlementFailureTest : public SettlementTest, public ::testing::WithParamInterface<FailingWrite> {};
+
+TEST_P(SettlementFailureTest, LeavesEveryRowAsItWas) {
+    const FailingWrite& c = GetParam();
+    const auto seats = FreeSeats("P0000001", "H1", 2, "N", "A");
+    const std::string code = Lock(clerk_, "P0000001", "H1", seats);
+    ASSERT_FALSE(code.empty());
+    DataPacket order = PricedOrder(code);
+    AddBuyer(order, "李四", 1, "110101198001010000", seats[1]);
+    const SettleText text{code, "1", c.credit ? "CC001" : ""};
+    const DataPacket pay = c.credit ? PayLines({{"X", 2000}, {"G", 560}}) : PayLines({{"X", 2000}, {"W", 560}});
+    DirectExec(file_, std::string("CREATE TRIGGER fail_write BEFORE ") + c.event + " ON " + c.table +
+                          " BEGIN SELECT RAISE(ABORT, 'x'); END");
+    const std::string before = Snapshot(code);
+    EXPECT_EQ(server_->SaleAccount(clerk_, SettleParams(text), order, DataPacket(), pay), c.code);
+    EXPECT_EQ(Snapshot(code), before);
+    EXPECT_TRUE(server_->ISAccountFail(clerk_, code));
+
+    // With the fault gone the same settlement goes through.
+    DirectExec(file_, "DROP TRIGGER fail_write");
+    EXPECT_EQ(server_->SaleAccount(clerk_, SettleParams(text), order, DataPacket(), pay), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, SettlementFailureTest,
+    ::testing::Values(FailingWrite{"QOR_ORDER_DISCOUNT_SHOW", "INSERT", 6, false},
+                      FailingWrite{"QOR_ORDER_ACCOUNT_SHOW", "INSERT", 5, false},
+                      FailingWrite{"QOR_ORDER_CLIENTINFO_SHOW", "INSERT", 3, false},
+                      FailingWrite{"QOR_ORDER_CLIENT_SHOW", "INSERT", 3, false},
+                      FailingWrite{"QOR_REPORT_SHOW", "INSERT", 2, false},
+                      FailingWrite{"qor_report_paymode_show", "INSERT", 2, false},
+                      FailingWrite{"QOR_ORDER_SHOW", "UPDATE", 4, false},
+                      FailingWrite{"QOR_SEAT_SHOW", "UPDATE", 4, false},
+                      FailingWrite{"QOR_GROUPMAXSALEMONY", "UPDATE", 7, false},
+                      FailingWrite{"QOR_CREDIT_COMPONY", "UPDATE", 8, true},
+                      FailingWrite{"QOR_CREDIT_COMPONY_LOG", "INSERT", 9, true}),
+    [](const auto& info) { return std::string(info.param.table) + "_" + info.param.event; });
+
+}  // namespace
+}  // namespace qor::platform
