@@ -17,6 +17,7 @@
 #include "QORError.h"
 #include "RecordingDialogService.h"
 #include "StringUtils.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace qor;
@@ -24,23 +25,7 @@ using namespace qor::platform;
 
 namespace {
 
-// A fresh folder per test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "qor-kernel-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
-private:
-    std::string path_;
-};
+using platform::testing::TempDir;
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
@@ -170,8 +155,8 @@ TEST(QORCSnapIn, SetContextStoresTheTextThenRaisesOnContextChangeEveryTime) {
 
 TEST(KernelSettings, DefaultsWithoutAFile) {
     TempDir dir;
-    const TKernelSettings s = LoadKernelSettings(dir.path());
-    EXPECT_EQ(s.database, dir / "data/qor.db");
+    const TKernelSettings s = LoadKernelSettings(dir.Path());
+    EXPECT_EQ(s.database, dir.File("data/qor.db"));
     EXPECT_EQ(s.terminalCode, HostName());
     EXPECT_FALSE(s.terminalCode.empty());
     EXPECT_EQ(s.terminalNumber, 1);
@@ -193,15 +178,15 @@ TEST(KernelSettings, ValuesOfTheFileAndRelativeDatabaseBesideTheProgram) {
     for (const auto& c : cases) {
         TempDir dir;
         {
-            TIniFile ini(dir / kKernelSettingsFile);
+            TIniFile ini(dir.File(kKernelSettingsFile));
             ini.WriteString("Server", "Database", c.database);
             ini.WriteString("Terminal", "Code", "售票窗口3");
             ini.WriteString("Terminal", "Number", "7");
             ini.WriteString("Terminal", "Identify", "BOX-03");
             ini.WriteString("Terminal", "Domain", "D01");
         }
-        const TKernelSettings s = LoadKernelSettings(dir.path());
-        const std::string expected = c.expected.front() == '/' ? c.expected : dir / c.expected;
+        const TKernelSettings s = LoadKernelSettings(dir.Path());
+        const std::string expected = c.expected.front() == '/' ? c.expected : dir.File(c.expected);
         EXPECT_EQ(s.database, expected) << c.database;
         EXPECT_EQ(s.terminalCode, "售票窗口3");
         EXPECT_EQ(s.terminalNumber, 7);
@@ -213,10 +198,10 @@ TEST(KernelSettings, ValuesOfTheFileAndRelativeDatabaseBesideTheProgram) {
 TEST(KernelSettings, ANumberThatIsNoNumberFallsBackToOne) {
     TempDir dir;
     {
-        TIniFile ini(dir / kKernelSettingsFile);
+        TIniFile ini(dir.File(kKernelSettingsFile));
         ini.WriteString("Terminal", "Number", "three");
     }
-    EXPECT_EQ(LoadKernelSettings(dir.path()).terminalNumber, 1);
+    EXPECT_EQ(LoadKernelSettings(dir.Path()).terminalNumber, 1);
 }
 
 // ---- the operator context ----
@@ -311,7 +296,7 @@ public:
 class OpenServerTest : public ::testing::Test {
 protected:
     OpenServerTest() {
-        settings.database = dir / "data/qor.db";
+        settings.database = dir.File("data/qor.db");
         server.open = [this](const std::string& path) -> std::shared_ptr<IServerConnection> {
             opened.push_back(path);
             if (!openError.empty()) throw ServerError(openError);
@@ -340,13 +325,13 @@ TEST_F(OpenServerTest, AMissingDatabaseIsMadeWithTheEnteredPasswordThenOpened) {
     EXPECT_EQ(prompt.asked, std::vector<std::string>{settings.database});
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0], std::make_pair(settings.database, std::string("s3cret-demo")));
-    EXPECT_TRUE(fs::is_directory(dir / "data")) << "the data folder is made first";
+    EXPECT_TRUE(fs::is_directory(dir.File("data"))) << "the data folder is made first";
     EXPECT_EQ(opened, std::vector<std::string>{settings.database});
     for (const auto& r : rec->Records()) EXPECT_EQ(r.text.find("s3cret-demo"), std::string::npos);
 }
 
 TEST_F(OpenServerTest, AnExistingDatabaseIsOpenedWithoutAsking) {
-    fs::create_directories(dir / "data");
+    fs::create_directories(dir.File("data"));
     Touch(settings.database);
     EXPECT_NE(OpenKernelServer(settings, server, prompt), nullptr);
     EXPECT_TRUE(prompt.asked.empty());
@@ -362,7 +347,7 @@ TEST_F(OpenServerTest, CancelMakesNothingAndSaysNothing) {
 }
 
 TEST_F(OpenServerTest, TheServersMessageIsShownAsAnErrorWhenOpenOrCreateFails) {
-    fs::create_directories(dir / "data");
+    fs::create_directories(dir.File("data"));
     Touch(settings.database);
     openError = "数据库版本比本程序新，无法打开";
     EXPECT_EQ(OpenKernelServer(settings, server, prompt), nullptr);
@@ -479,21 +464,21 @@ TEST(KernelScreens, TheMainWindowOffersTheFiveScreens) {
 
 TEST(KernelScreens, APackageIsPresentAsLibFileOrUnderItsBareName) {
     TempDir dir;
-    EXPECT_FALSE(FindPackageFile(dir.path(), "QORUIProductShow"));
-    Touch(dir / "QORUIProductShow.so");  // neither of the two forms
-    EXPECT_FALSE(FindPackageFile(dir.path(), "QORUIProductShow"));
-    Touch(dir / "csiQOROrderHandler");
-    EXPECT_EQ(FindPackageFile(dir.path(), "csiQOROrderHandler"), dir / "csiQOROrderHandler");
-    Touch(dir / "libcsiQOROrderHandler.so");
-    EXPECT_EQ(FindPackageFile(dir.path(), "csiQOROrderHandler"), dir / "libcsiQOROrderHandler.so");
-    fs::create_directory(dir / "libQORUIProductShow.so");
-    EXPECT_FALSE(FindPackageFile(dir.path(), "QORUIProductShow")) << "a folder is no package";
+    EXPECT_FALSE(FindPackageFile(dir.Path(), "QORUIProductShow"));
+    Touch(dir.File("QORUIProductShow.so"));  // neither of the two forms
+    EXPECT_FALSE(FindPackageFile(dir.Path(), "QORUIProductShow"));
+    Touch(dir.File("csiQOROrderHandler"));
+    EXPECT_EQ(FindPackageFile(dir.Path(), "csiQOROrderHandler"), dir.File("csiQOROrderHandler"));
+    Touch(dir.File("libcsiQOROrderHandler.so"));
+    EXPECT_EQ(FindPackageFile(dir.Path(), "csiQOROrderHandler"), dir.File("libcsiQOROrderHandler.so"));
+    fs::create_directory(dir.File("libQORUIProductShow.so"));
+    EXPECT_FALSE(FindPackageFile(dir.Path(), "QORUIProductShow")) << "a folder is no package";
 }
 
 TEST_F(SnapInTest, OpenScreenLoadsThePackageThenOpensSnapInOrForm) {
     TempDir dir;
-    Touch(dir / "libcsiQOROrderHandler.so");
-    Touch(dir / "libQORUIProductShow.so");
+    Touch(dir.File("libcsiQOROrderHandler.so"));
+    Touch(dir.File("libQORUIProductShow.so"));
     RecordingHost host;
     TClientSnapInHost snapIns;
     const TScreenEntry& orders = KernelScreens()[1];
@@ -506,12 +491,12 @@ TEST_F(SnapInTest, OpenScreenLoadsThePackageThenOpensSnapInOrForm) {
             RegisterClientSnapIn("CIOrderHandler", [] { return std::make_unique<LoggingSnapIn>("oh"); });
         }
     } registering;
-    OpenScreen(orders, dir.path(), "CTX", registering, snapIns);
-    EXPECT_EQ(registering.calls, std::vector<std::string>{"load " + (dir / "libcsiQOROrderHandler.so")});
+    OpenScreen(orders, dir.Path(), "CTX", registering, snapIns);
+    EXPECT_EQ(registering.calls, std::vector<std::string>{"load " + (dir.File("libcsiQOROrderHandler.so"))});
     EXPECT_EQ(log, (std::vector<std::string>{"oh.create", "oh.SetContext:CTX", "oh.Execute"}));
 
-    OpenScreen(products, dir.path(), "CTX", host, snapIns);
-    const std::string path = dir / "libQORUIProductShow.so";
+    OpenScreen(products, dir.Path(), "CTX", host, snapIns);
+    const std::string path = dir.File("libQORUIProductShow.so");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"load " + path, "form UIProductShow " + path + " CTX"}));
 }
 
@@ -520,15 +505,15 @@ TEST_F(SnapInTest, OpenScreenRefusesAMissingPackageAndASnapInThatNeverRegistered
     RecordingHost host;
     TClientSnapInHost snapIns;
     try {
-        OpenScreen(KernelScreens()[2], dir.path(), "CTX", host, snapIns);
+        OpenScreen(KernelScreens()[2], dir.Path(), "CTX", host, snapIns);
         FAIL() << "no error";
     } catch (const PackageError& e) {
         EXPECT_STREQ(e.what(), "无法找到指定的包: QORUIProductShow");
     }
     EXPECT_TRUE(host.calls.empty());
 
-    Touch(dir / "libcsiQOROrderHandler.so");
-    EXPECT_THROW(OpenScreen(KernelScreens()[1], dir.path(), "CTX", host, snapIns), SnapInError);
+    Touch(dir.File("libcsiQOROrderHandler.so"));
+    EXPECT_THROW(OpenScreen(KernelScreens()[1], dir.Path(), "CTX", host, snapIns), SnapInError);
     EXPECT_EQ(host.calls.size(), 1u);
 }
 

@@ -12,7 +12,7 @@
 namespace qor::platform::testing {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qor-server-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "qor-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
