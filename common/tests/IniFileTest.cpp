@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "QORError.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 #include "TextCodec.h"
 
 namespace qor {
@@ -19,7 +19,7 @@ protected:
     std::string File(const std::string& name = "CONFIGURE.CONF") const { return dir_.File(name); }
     // The file as the GBK bytes of a UTF-8 text.
     void WriteGbk(const std::string& file, const std::string& utf8) const {
-        testing::WriteBytes(file, Utf8ToGbk(utf8));
+        platform::testing::WriteBytes(file, Utf8ToGbk(utf8));
     }
     static unsigned Mode(const std::string& file) {
         struct stat st {};
@@ -27,7 +27,7 @@ protected:
         return st.st_mode & 0777;
     }
 
-    testing::TempDir dir_;
+    platform::testing::TempDir dir_;
 };
 
 TEST_F(IniFileTest, MissingFileReadsAsEmptyAndIsNotCreated) {
@@ -63,7 +63,7 @@ TEST_F(IniFileTest, WritesGbkToDiskAndKeepsTheRest) {
         ini.WriteString("新节", "Key", "值");
         ini.WriteInteger("Other", "A", 2);
     }
-    const std::string bytes = testing::ReadBytes(File());
+    const std::string bytes = platform::testing::ReadBytes(File());
     EXPECT_NE(bytes.find(Utf8ToGbk("标题=送票单")), std::string::npos);
     EXPECT_NE(bytes.find(Utf8ToGbk("[新节]")), std::string::npos);
     EXPECT_EQ(bytes.find("标题"), std::string::npos);  // no UTF-8 on disk
@@ -135,13 +135,13 @@ TEST_F(IniFileTest, SecretFilesGetMode0600) {
 
 TEST_F(IniFileTest, RefusedValuesLeaveTheFileUnchanged) {
     WriteGbk(File(), "[s]\nk=v\n");
-    const std::string before = testing::ReadBytes(File());
+    const std::string before = platform::testing::ReadBytes(File());
     TIniFile ini(File());
     EXPECT_THROW(ini.WriteString("s", "k", "a😀"), CodecError);
     EXPECT_THROW(ini.WriteString("s", "k", "line\nk2=injected"), Error);
     EXPECT_THROW(ini.WriteString("s", "k=x", "v"), Error);
     EXPECT_THROW(ini.WriteString("s]x", "k", "v"), Error);
-    EXPECT_EQ(testing::ReadBytes(File()), before);
+    EXPECT_EQ(platform::testing::ReadBytes(File()), before);
     EXPECT_EQ(ini.ReadString("s", "k", ""), "v");
 }
 
@@ -167,7 +167,7 @@ TEST_F(IniFileTest, SeesWhatAnotherWriterStored) {
 }
 
 TEST_F(IniFileTest, StrayByteInTheFileDoesNotStopReading) {
-    testing::WriteBytes(File(), "[s]\nbad=A\xFF" "B\nok=1\n");
+    platform::testing::WriteBytes(File(), "[s]\nbad=A\xFF" "B\nok=1\n");
     TIniFile ini(File());
     EXPECT_EQ(ini.ReadString("s", "bad", ""), "A?B");
     EXPECT_EQ(ini.ReadInteger("s", "ok", 0), 1);

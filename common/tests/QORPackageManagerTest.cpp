@@ -8,7 +8,7 @@
 
 #include "ProgramDir.h"
 #include "QORError.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 
 namespace {
 std::vector<std::string> g_events;
@@ -134,7 +134,7 @@ TEST_F(PackageManagerTest, BareNamesResolveBesideTheProgram) {
 }
 
 TEST_F(PackageManagerTest, WorkingDirectoryIsNotSearched) {
-    testing::TempDir cwd;
+    platform::testing::TempDir cwd;
     fs::copy_file(ProgramDir() + "/libQorTestPkgA.so", cwd.File("libQorTestPkgW.so"));
     fs::copy_file(ProgramDir() + "/libQorTestPkgA.so", cwd.File("QorTestPkgW"));
     const fs::path previous = fs::current_path();
@@ -152,10 +152,10 @@ TEST_F(PackageManagerTest, WorkingDirectoryIsNotSearched) {
 }
 
 TEST_F(PackageManagerTest, ProgramFolderCanBeMovedForTests) {
-    testing::TempDir bin;
+    platform::testing::TempDir bin;
     fs::copy_file(ProgramDir() + "/libQorTestPkgB.so", bin.File("libQorTestPkgM.so"));
-    SetProgramDirForTesting(bin.Path().string() + "/");
-    EXPECT_EQ(ProgramDir(), bin.Path().string());
+    SetProgramDirForTesting(bin.Path() + "/");
+    EXPECT_EQ(ProgramDir(), bin.Path());
 
     TQORPackageManager manager;
     manager.LoadPackage("QorTestPkgM");
