@@ -295,6 +295,35 @@ void TCDTicketOfficeShow::ShowUsedTime(std::int64_t millis) {
     Map().SetPrompt("共计耗时 " + FloatToStr(static_cast<double>(millis) / 1000.0) + "秒.");
 }
 
+// --- policy windows ---------------------------------------------------------------
+
+void TCDTicketOfficeShow::GetSalePoliciesBySuite() {
+    cdsSalePoliciesBySuite.SetData(Impl().GetSalePolicies(ProductCode_));
+    const int left = policyWindows_ ? policyWindows_->MainFormWidth() - kPolicyWindowWidth : 0;
+    int childTop = 30;
+    if (!cdsSalePoliciesBySuite.IsEmpty()) {
+        std::vector<std::string> lines;
+        auto text = [this](const char* field) { return cdsSalePoliciesBySuite.FieldByName(field).AsString(); };
+        for (cdsSalePoliciesBySuite.First(); !cdsSalePoliciesBySuite.Eof(); cdsSalePoliciesBySuite.Next())
+            lines.push_back(text("PRICELEVEL") + "=" + "该颜色票购买" + text("TICKETNUM") + "张（" + text("PRICE") +
+                            "元/张）总价" + text("TOTALPRICES") + "元");
+        const int height = 25 * static_cast<int>(lines.size()) + 35;
+        childTop = height + 30;
+        if (policyWindows_) policyWindows_->ShowSuitePolicies(lines, left, 30, height);
+    } else if (policyWindows_) {
+        policyWindows_->HideSuitePolicies();
+    }
+    cdsProductChild.SetData(Impl().GetProductChild(ProductCode_));
+    cdsProductChild.First();
+    const platform::TField* description = cdsProductChild.FindField("DESCRIPTION");
+    const std::string child = description && !cdsProductChild.IsEmpty() ? description->AsString() : std::string();
+    if (!policyWindows_) return;
+    if (!child.empty())
+        policyWindows_->ShowChildPolicy(child, left, childTop);
+    else
+        policyWindows_->HideChildPolicy();
+}
+
 // --- the sale and booking roads ----------------------------------------------------
 
 bool TCDTicketOfficeShow::MoreThanMaxSaleNum() { return Impl().MoreThanMaxSaleNum(SelectedSeatCount_, ProductCode_); }
@@ -430,7 +459,7 @@ void TCDTicketOfficeShow::actSelectProductExecute() {
         if (ProductInfoValue("ProductCode") != LoadedProductCode_) {
             SectionLoaded_ = false;
             actSelectSectionExecute();
-            // The package-policy windows come with their own issue.
+            GetSalePoliciesBySuite();
         }
     } else if (ProductCode_.empty()) {
         Screens().CloseMainForm();

@@ -59,6 +59,22 @@ public:
     virtual void ActionsChanged() {}
 };
 
+// The package-policy and child-policy windows of the main form, as the
+// module fills and places them (coordinates in the main form).
+class IPolicyWindows {
+public:
+    virtual ~IPolicyWindows() = default;
+    virtual int MainFormWidth() const = 0;
+    // `lines`: level=text, one per line to draw.
+    virtual void ShowSuitePolicies(const std::vector<std::string>& lines, int left, int top, int height) = 0;
+    virtual void HideSuitePolicies() = 0;
+    virtual void ShowChildPolicy(const std::string& text, int left, int top) = 0;
+    virtual void HideChildPolicy() = 0;
+};
+
+// The width of the policy windows, which the module keeps at the main form's right edge.
+inline constexpr int kPolicyWindowWidth = 300;
+
 inline constexpr const char* kSaleActionName = "售票和预定";
 inline constexpr const char* kTempOrderCode = "TempCode";
 inline constexpr const char* kSectionLoadError = "无法获取分区的数据，原因如下: ";
@@ -86,6 +102,7 @@ public:
 
     void SetSeatMap(ISeatMap* map) { map_ = map; }
     void SetScreens(ITicketOfficeScreens* screens) { screens_ = screens; }
+    void SetPolicyWindows(IPolicyWindows* windows) { policyWindows_ = windows; }
     // Elapsed times are measured on this counter (a steady clock by default).
     void SetTickSource(TickSource source);
 
@@ -102,6 +119,8 @@ public:
     TQORClientDataSet cdsSaleClass{"cdsSaleClass"};
     TQORClientDataSet cdsSaleClassSecond{"cdsSaleClassSecond"};
     TQORClientDataSet cdsReservePrivilege{"cdsReservePrivilege"};
+    TQORClientDataSet cdsSalePoliciesBySuite{"cdsSalePoliciesBySuite"};
+    TQORClientDataSet cdsProductChild{"cdsProductChild"};
     // The floors nested in the current section, the rows nested in the
     // current floor; nullptr before a section is loaded.
     platform::TClientDataSet* cdsFloor() const;
@@ -146,6 +165,9 @@ public:
     void ClearLoadedProductCode() { LoadedProductCode_.clear(); }
     const std::string& ShowMAPKPIC() const { return ShowMAPKPIC_; }
     void SetShowMAPKPIC(const std::string& value) { ShowMAPKPIC_ = value; }
+    // The section-picture window is showing; its closing clears it.
+    bool SectionPictureShown() const { return SectionPictureShown_; }
+    void SetSectionPictureShown(bool shown) { SectionPictureShown_ = shown; }
 
     // --- the latest sale or booking ------------------------------------------
     int SelectedSeatCount() const { return SelectedSeatCount_; }
@@ -169,6 +191,9 @@ public:
     // "A=n" ... "N=n" for the twelve levels, CR LF separated.
     std::string GetSelectSeatNumByPriceLevel() const;
     void ShowUsedTime(std::int64_t millis);
+    // Fills the package policies and the child description of ProductCode
+    // and shows, places or hides the two policy windows.
+    void GetSalePoliciesBySuite();
 
     // --- the sale and booking roads --------------------------------------------
     // Each step answers true when the road goes on; a server failure passes
@@ -230,6 +255,8 @@ private:
     bool SectionLoaded_ = false;
     std::string LoadedProductCode_;
     std::string ShowMAPKPIC_ = "N";
+    bool SectionPictureShown_ = false;
+    IPolicyWindows* policyWindows_ = nullptr;
 
     int SelectedSeatCount_ = 0;
     bool IsBook_ = false;

@@ -39,17 +39,6 @@ bool HasMemberPrivilege(TClientDataSet& privileges, const std::string& level) {
     return privileges.Locate("OBJECTTYPE;SALECLASSLEVEL", {Variant("M"), Variant(level)});
 }
 
-// Puts the controls back however the walk ends.
-class ControlsDisabled {
-public:
-    explicit ControlsDisabled(TClientDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
-    ~ControlsDisabled() { ds_.EnableControls(); }
-    ControlsDisabled(const ControlsDisabled&) = delete;
-    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
-private:
-    TClientDataSet& ds_;
-};
 
 }  // namespace
 
@@ -134,7 +123,7 @@ bool TTicketOfficeShowImpl::SaleClassApply(const std::string& LevelCounts, TClie
 
     if (SaleClassSet.Active()) {
         SaleClassSet.First();
-        ControlsDisabled disabled(SaleClassSet);
+        platform::ScopedDisableControls disabled(SaleClassSet);
         try {
             for (; !SaleClassSet.Eof(); SaleClassSet.Next()) {
                 const int code = SaleClassApplyCode(counts, SaleClassSet, LevelSet, PrivilegeSet,

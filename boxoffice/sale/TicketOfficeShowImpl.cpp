@@ -6,6 +6,7 @@
 #include "CATicketPartitionShow.h"
 #include "GroupMaxSaleMoney.h"
 #include "MaxSaleTicketNum.h"
+#include "PolicyCalculate.h"
 #include "QORContext.h"
 #include "QORDialog.h"
 #include "StringUtils.h"
@@ -271,5 +272,169 @@ bool TTicketOfficeShowImpl::OutputTicketFail(const std::string& orderCode, std::
     TicketInfoData_->SetData(office.GetTicketInfo(ContextText_, orderCode, SeatCode));
     return TicketInfoData_->IsEmpty();
 }
+
+// --- policy windows, settlement check and switches --------------------------------
+
+DataPacket TTicketOfficeShowImpl::GetSalePolicies(const std::string& ProductCode) {
+    TQORContext context;
+    context.SetAsString(ContextText_);
+    platform::TCADBPipe pipe;
+    // Times are the server's local "yyyy-mm-dd hh:nn:ss" text, so its own clock decides.
+    return pipe.GetData(ContextText_,
+                        "SELECT s.SaleClassCode, s.CName AS SaleClassName, s.SortCode, s.TicketNum, s.IsSuite, "
+                        "l.PriceLevel, l.TotalPrices, l.GiftNum, l.Discount, p.Price "
+                        "FROM QOR_SALECLASS s "
+                        "JOIN QOR_SALECLASSLEVEL l ON l.NodeCode = s.NodeCode AND l.ProductCode = s.ProductCode "
+                        "AND l.SaleClassCode = s.SaleClassCode "
+                        "JOIN QOR_PRICE_SHOW p ON p.ProductCode = l.ProductCode AND p.NodeCode = l.NodeCode "
+                        "AND p.PriceLevel = l.PriceLevel "
+                        "WHERE s.NodeCode = ? AND s.ProductCode = ? AND s.SortCode = '01' AND p.Price <> 0 "
+                        "AND s.ISSUITE = 'Y' AND s.applytime <= datetime('now', 'localtime') "
+                        "AND s.endtime >= datetime('now', 'localtime') "
+                        "ORDER BY s.SaleClassCode, l.PriceLevel",
+                        {context.LoginNodeCode(), ProductCode});
+}
+
+DataPacket TTicketOfficeShowImpl::GetProductChild(const std::string& ProductCode) {
+    platform::TCADBPipe pipe;
+    return pipe.GetData(ContextText_,
+                        "SELECT p.CHILDCODE, c.DESCRIPTION FROM QOR_PRODUCT p "
+                        "LEFT JOIN QOR_PRODUCT_CHILD c ON c.CHILDCODE = p.CHILDCODE WHERE p.PRODUCTCODE = ?",
+                        {ProductCode});
+}
+
+bool TTicketOfficeShowImpl::CanSaleAccount(const std::string& OrderCode, int SeatCount) {
+    platform::TCADBPipe pipe;
+    TClientDataSet order("OrderStatus");
+    order.SetData(pipe.GetData(ContextText_, "SELECT OrderStatus, SeatCount FROM QOR_ORDER_SHOW WHERE OrderCode = ?",
+                               {OrderCode}));
+    order.First();
+    // Without a row both fields read empty: the count is 0.
+    const int serverCount = order.IsEmpty() ? 0 : order.FieldByName("SeatCount").AsInteger();
+    const std::string status = order.IsEmpty() ? std::string() : order.FieldByName("OrderStatus").AsString();
+    return serverCount == SeatCount && status != "C";
+}
+
+DataPacket TTicketOfficeShowImpl::GetCreditCompanyInfo(const std::string& NodeCode, const std::string& OwnerCode) {
+    platform::TCADBPipe pipe;
+    return pipe.GetData(ContextText_,
+                        "SELECT * FROM QOR_CREDIT_COMPONY WHERE NodeCode = ? AND ISVALID = 'Y' AND OwnerCode = ? "
+                        "ORDER BY COMPONY_NAME",
+                        {NodeCode, OwnerCode});
+}
+
+DataPacket TTicketOfficeShowImpl::GetCountDown() {
+    platform::TCADBPipe pipe;
+    return pipe.GetData(ContextText_, "SELECT ISVALID FROM QOR_SYSINFO_SHOW WHERE CUSTOMMODULE = ?", {"COUNT_DOWN"});
+}
+
+std::string TTicketOfficeShowImpl::GetOrderVaildDay() {
+    std::string result = "N";
+    try {
+        platform::TCADBPipe pipe;
+        TClientDataSet rows("OrderValidDay");
+        rows.SetData(
+            pipe.GetData(ContextText_, "SELECT ISVALID FROM QOR_SYSINFO_SHOW WHERE CUSTOMMODULE = ?", {"ORDER_VALID_DAY"}));
+        rows.First();
+        if (!rows.IsEmpty()) result = rows.Fields(0).AsString();
+    } catch (const std::exception&) {
+        // The switch is optional: a failed read keeps the default.
+    }
+    return result;
+}
+
+// --- sale policies and price calculation ------------------------------------
+
+bool TTicketOfficeShowImpl::PolicyCalculate(TClientDataSet& OrderSet, TClientDataSet& DiscountSet,
+                                            TClientDataSet& AccountSet, TClientDataSet& SeatSet,
+                                            const std::string& SaleClassCode, const std::string& PayLineFlag,
+                                            int PriceSort, std::string& SaleSort, std::string& Action,
+                                            std::string& ChosenSaleClassCode, bool& IsGift,
+                                            TClientDataSet& SaleClassSet, TClientDataSet& LevelSet) {
+    return qor::PolicyCalculate(OrderSet, DiscountSet, AccountSet, SeatSet, SaleClassCode, PayLineFlag, PriceSort,
+                                SaleSort, Action, ChosenSaleClassCode, IsGift, SaleClassSet, LevelSet);
+}
+
+bool TTicketOfficeShowImpl::TotalPriceCal(TClientDataSet& OrderSet, TClientDataSet& DiscountSet,
+                                          TClientDataSet& AccountSet, const std::string& PayLineFlag, int PriceSort,
+                                          TClientDataSet& SaleClassSet, TClientDataSet& LevelSet) {
+    return qor::TotalPriceCal(OrderSet, DiscountSet, AccountSet, PayLineFlag, PriceSort, SaleClassSet, LevelSet);
+}
+
+bool TTicketOfficeShowImpl::GiftNumCal(TClientDataSet& OrderSet, TClientDataSet& DiscountSet,
+                                       TClientDataSet& AccountSet, TClientDataSet& SeatSet,
+                                       const std::string& PayLineFlag, TClientDataSet& SaleClassSet,
+                                       TClientDataSet& LevelSet) {
+    return qor::GiftNumCal(OrderSet, DiscountSet, AccountSet, SeatSet, PayLineFlag, SaleClassSet, LevelSet);
+}
+
+bool TTicketOfficeShowImpl::DiscountCal(TClientDataSet& OrderSet, TClientDataSet& DiscountSet,
+                                        TClientDataSet& AccountSet, TClientDataSet& SeatSet,
+                                        const std::string& PayLineFlag, int PriceSort, TClientDataSet& SaleClassSet,
+                                        TClientDataSet& LevelSet) {
+    return qor::DiscountCal(OrderSet, DiscountSet, AccountSet, SeatSet, PayLineFlag, PriceSort, SaleClassSet,
+                            LevelSet);
+}
+
+bool TTicketOfficeShowImpl::PolicyCalculateByEdit(TClientDataSet& OrderSet, TClientDataSet& DiscountSet,
+                                                  TClientDataSet& AccountSet, const std::string& SaleClassCode,
+                                                  int PriceSort, TClientDataSet& SaleClassSet,
+                                                  TClientDataSet& LevelSet) {
+    return qor::PolicyCalculateByEdit(OrderSet, DiscountSet, AccountSet, SaleClassCode, PriceSort, SaleClassSet,
+                                      LevelSet);
+}
+
+bool TTicketOfficeShowImpl::TotalPriceCalByEdit(TClientDataSet& OrderSet, TClientDataSet& DiscountSet,
+                                                TClientDataSet& AccountSet, int PriceSort,
+                                                TClientDataSet& SaleClassSet, TClientDataSet& LevelSet) {
+    return qor::TotalPriceCalByEdit(OrderSet, DiscountSet, AccountSet, PriceSort, SaleClassSet, LevelSet);
+}
+
+bool TTicketOfficeShowImpl::GiftNumCalByEdit(TClientDataSet& OrderSet, TClientDataSet& DiscountSet,
+                                             TClientDataSet& AccountSet, TClientDataSet& SaleClassSet,
+                                             TClientDataSet& LevelSet) {
+    return qor::GiftNumCalByEdit(OrderSet, DiscountSet, AccountSet, SaleClassSet, LevelSet);
+}
+
+bool TTicketOfficeShowImpl::DiscountCalByEdit(TClientDataSet& OrderSet, TClientDataSet& DiscountSet,
+                                              TClientDataSet& AccountSet, int PriceSort,
+                                              TClientDataSet& SaleClassSet, TClientDataSet& LevelSet) {
+    return qor::DiscountCalByEdit(OrderSet, DiscountSet, AccountSet, PriceSort, SaleClassSet, LevelSet);
+}
+
+bool TTicketOfficeShowImpl::PolicyCalculateByBatch(TClientDataSet& DiscountSet, TClientDataSet& AccountSet,
+                                                   TClientDataSet& SeatSet, TClientDataSet& SaleClassSet,
+                                                   TClientDataSet& LevelSet) {
+    return qor::PolicyCalculateByBatch(DiscountSet, AccountSet, SeatSet, SaleClassSet, LevelSet);
+}
+
+bool TTicketOfficeShowImpl::GiftNumCalByBatch(TClientDataSet& DiscountSet, TClientDataSet& AccountSet,
+                                              TClientDataSet& SeatSet, TClientDataSet& SaleClassSet,
+                                              TClientDataSet& LevelSet) {
+    return qor::GiftNumCalByBatch(DiscountSet, AccountSet, SeatSet, SaleClassSet, LevelSet);
+}
+
+bool TTicketOfficeShowImpl::DiscountCalByBatch(TClientDataSet& DiscountSet, TClientDataSet& AccountSet,
+                                               TClientDataSet& SeatSet, TClientDataSet& SaleClassSet,
+                                               TClientDataSet& LevelSet) {
+    return qor::DiscountCalByBatch(DiscountSet, AccountSet, SeatSet, SaleClassSet, LevelSet);
+}
+
+void TTicketOfficeShowImpl::SaleClassPrivilegeApply(const std::string& UserLevel, const std::string& LoginGroupCode,
+                                                    const std::string& SaleClassCode,
+                                                    const std::string& MemberClassId, bool& CanChangeDiscount,
+                                                    bool& CanChangePrint, TClientDataSet& PrivilegeSet) {
+    qor::SaleClassPrivilegeApply(PrivilegeSet, UserLevel, LoginGroupCode, SaleClassCode, MemberClassId,
+                                 CanChangeDiscount, CanChangePrint);
+}
+
+void TTicketOfficeShowImpl::SetSaleClassOfListShow(bool IsMember, const std::string& MemberClassId,
+                                                   std::string& ChosenSaleClassCode, TClientDataSet& SaleClassSet,
+                                                   TClientDataSet& LevelSet, TClientDataSet& PrivilegeSet) {
+    qor::SetSaleClassOfListShow(SaleClassSet, LevelSet, PrivilegeSet, *SaleClassApplyList_, IsMember, MemberClassId,
+                                ChosenSaleClassCode);
+}
+
+// --- end of sale policies ----------------------------------------------------
 
 }  // namespace qor

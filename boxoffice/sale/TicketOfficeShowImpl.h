@@ -121,6 +121,76 @@ public:
     // True while the seat has no issued ticket; the answer stays in TicketInfoData.
     bool OutputTicketFail(const std::string& orderCode, std::int64_t SeatCode);
 
+    // --- policy windows, settlement check and switches (SQL pipe) ---------
+    // The package policies of the login node on sale now: per class and
+    // level SaleClassCode, SaleClassName, SortCode, TicketNum, IsSuite,
+    // PriceLevel, TotalPrices, GiftNum, Discount, Price.
+    platform::DataPacket GetSalePolicies(const std::string& ProductCode);
+    // CHILDCODE and DESCRIPTION of the performance's child-ticket rule.
+    platform::DataPacket GetProductChild(const std::string& ProductCode);
+    // False when the server's seat count differs from `SeatCount` (an
+    // unknown order counts 0) or the order is cancelled.
+    bool CanSaleAccount(const std::string& OrderCode, int SeatCount);
+    // The valid credit companies of an owner at a node, by name.
+    platform::DataPacket GetCreditCompanyInfo(const std::string& NodeCode, const std::string& OwnerCode);
+    // ISVALID of the COUNT_DOWN switch, as the server answers.
+    platform::DataPacket GetCountDown();
+    // The ORDER_VALID_DAY switch; "N" without a row or when the read fails.
+    std::string GetOrderVaildDay();
+
+    // --- sale policies and price calculation (PolicyCalculate.h) ------------
+    // The policy comes last: `SaleClassSet` standing on the chosen policy,
+    // `LevelSet` and `PrivilegeSet` its nested terms and privileges (the
+    // sale-class module's datasets). Every calculation prices all levels or
+    // changes nothing.
+    bool PolicyCalculate(platform::TClientDataSet& OrderSet, platform::TClientDataSet& DiscountSet,
+                         platform::TClientDataSet& AccountSet, platform::TClientDataSet& SeatSet,
+                         const std::string& SaleClassCode, const std::string& PayLineFlag, int PriceSort,
+                         std::string& SaleSort, std::string& Action, std::string& ChosenSaleClassCode, bool& IsGift,
+                         platform::TClientDataSet& SaleClassSet, platform::TClientDataSet& LevelSet);
+    bool TotalPriceCal(platform::TClientDataSet& OrderSet, platform::TClientDataSet& DiscountSet,
+                       platform::TClientDataSet& AccountSet, const std::string& PayLineFlag, int PriceSort,
+                       platform::TClientDataSet& SaleClassSet, platform::TClientDataSet& LevelSet);
+    bool GiftNumCal(platform::TClientDataSet& OrderSet, platform::TClientDataSet& DiscountSet,
+                    platform::TClientDataSet& AccountSet, platform::TClientDataSet& SeatSet,
+                    const std::string& PayLineFlag, platform::TClientDataSet& SaleClassSet,
+                    platform::TClientDataSet& LevelSet);
+    bool DiscountCal(platform::TClientDataSet& OrderSet, platform::TClientDataSet& DiscountSet,
+                     platform::TClientDataSet& AccountSet, platform::TClientDataSet& SeatSet,
+                     const std::string& PayLineFlag, int PriceSort, platform::TClientDataSet& SaleClassSet,
+                     platform::TClientDataSet& LevelSet);
+    bool PolicyCalculateByEdit(platform::TClientDataSet& OrderSet, platform::TClientDataSet& DiscountSet,
+                               platform::TClientDataSet& AccountSet, const std::string& SaleClassCode, int PriceSort,
+                               platform::TClientDataSet& SaleClassSet, platform::TClientDataSet& LevelSet);
+    bool TotalPriceCalByEdit(platform::TClientDataSet& OrderSet, platform::TClientDataSet& DiscountSet,
+                             platform::TClientDataSet& AccountSet, int PriceSort,
+                             platform::TClientDataSet& SaleClassSet, platform::TClientDataSet& LevelSet);
+    bool GiftNumCalByEdit(platform::TClientDataSet& OrderSet, platform::TClientDataSet& DiscountSet,
+                          platform::TClientDataSet& AccountSet, platform::TClientDataSet& SaleClassSet,
+                          platform::TClientDataSet& LevelSet);
+    bool DiscountCalByEdit(platform::TClientDataSet& OrderSet, platform::TClientDataSet& DiscountSet,
+                           platform::TClientDataSet& AccountSet, int PriceSort,
+                           platform::TClientDataSet& SaleClassSet, platform::TClientDataSet& LevelSet);
+    // The cart's own policy datasets; only gift seats are marked.
+    bool PolicyCalculateByBatch(platform::TClientDataSet& DiscountSet, platform::TClientDataSet& AccountSet,
+                                platform::TClientDataSet& SeatSet, platform::TClientDataSet& SaleClassSet,
+                                platform::TClientDataSet& LevelSet);
+    bool GiftNumCalByBatch(platform::TClientDataSet& DiscountSet, platform::TClientDataSet& AccountSet,
+                           platform::TClientDataSet& SeatSet, platform::TClientDataSet& SaleClassSet,
+                           platform::TClientDataSet& LevelSet);
+    bool DiscountCalByBatch(platform::TClientDataSet& DiscountSet, platform::TClientDataSet& AccountSet,
+                            platform::TClientDataSet& SeatSet, platform::TClientDataSet& SaleClassSet,
+                            platform::TClientDataSet& LevelSet);
+    void SaleClassPrivilegeApply(const std::string& UserLevel, const std::string& LoginGroupCode,
+                                 const std::string& SaleClassCode, const std::string& MemberClassId,
+                                 bool& CanChangeDiscount, bool& CanChangePrint,
+                                 platform::TClientDataSet& PrivilegeSet);
+    // Offers the policies of SaleClassApplyList (and a member's class policies).
+    void SetSaleClassOfListShow(bool IsMember, const std::string& MemberClassId, std::string& ChosenSaleClassCode,
+                                platform::TClientDataSet& SaleClassSet, platform::TClientDataSet& LevelSet,
+                                platform::TClientDataSet& PrivilegeSet);
+    // --- end of sale policies ------------------------------------------------
+
 private:
     std::string ContextText_;
     std::string OrderCode_;

@@ -18,6 +18,9 @@
 #include "ScreenPackage.h"
 #include "SelectSectionShow.h"
 #include "TicketOfficeShowImpl.h"
+#include "UIProductChildPolicy.h"
+#include "UITicketOfficeSalePoliciesBySuite.h"
+#include "UITicketOfficeSectionPIC.h"
 #include "UITicketOfficeSearchShow.h"
 
 namespace qor {
@@ -63,6 +66,10 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     CDTicketOfficeShow = module_.get();
     TicketOfficeShowImpl = impl_.get();
+    // Children of the form, made after the seat map so that they lie above it.
+    sectionPIC_ = new TUITicketOfficeSectionPIC(this);
+    suitePolicies_ = new TUITicketOfficeSalePoliciesBySuite(this);
+    childPolicy_ = new TUIProductChildPolicy(this);
 
     seatMap_->SetSectionSource(&module_->cdsSection);
     seatMap_->SetSeatSource(&module_->cdsSeat);
@@ -72,6 +79,7 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
     mapAdapter_ = std::make_unique<TSeatMapAdapter>(*seatMap_, *module_);
     module_->SetSeatMap(mapAdapter_.get());
     module_->SetScreens(this);
+    module_->SetPolicyWindows(this);
 
     actSelectProduct_ = MakeAction("选择演出", &TUITicketOfficeShow::actSelectProductExecute);
     actSelectSection_ = MakeAction("选择分区", &TUITicketOfficeShow::actSelectSectionExecute);
@@ -179,7 +187,13 @@ void TUITicketOfficeShow::UpdateActions() {
     actBook_->setEnabled(kSaleRoadWired && module_->actBookUpdate(false));
 }
 
-void TUITicketOfficeShow::actSelectProductExecute() { module_->actSelectProductExecute(); }
+void TUITicketOfficeShow::actSelectProductExecute() {
+    try {
+        module_->actSelectProductExecute();
+    } catch (const std::exception& e) {
+        platform::ShowErrorMessage(e.what(), "错误");
+    }
+}
 void TUITicketOfficeShow::actSelectSectionExecute() { module_->actSelectSectionExecute(); }
 void TUITicketOfficeShow::actRefreshSeatExecute() {
     try {
@@ -237,6 +251,27 @@ void TUITicketOfficeShow::SectionShown(const std::string& fullProductName) {
 }
 
 void TUITicketOfficeShow::ActionsChanged() { UpdateActions(); }
+
+// --- the policy windows -------------------------------------------------------------
+
+int TUITicketOfficeShow::MainFormWidth() const { return width(); }
+
+void TUITicketOfficeShow::ShowSuitePolicies(const std::vector<std::string>& lines, int left, int top, int height) {
+    suitePolicies_->SetSuitePolicyText(lines);
+    suitePolicies_->setGeometry(left, top, suitePolicies_->width(), height);
+    suitePolicies_->show();
+}
+
+void TUITicketOfficeShow::HideSuitePolicies() { suitePolicies_->hide(); }
+
+void TUITicketOfficeShow::ShowChildPolicy(const std::string& text, int left, int top) {
+    childPolicy_->SetChildPolicyText(text);
+    childPolicy_->move(left, top);
+    childPolicy_->show();
+    childPolicy_->raise();
+}
+
+void TUITicketOfficeShow::HideChildPolicy() { childPolicy_->hide(); }
 
 }  // namespace qor
 

@@ -22,6 +22,9 @@ namespace platform {
 class TQORSeatMapCompositeShow;
 }
 class TTicketOfficeShowImpl;
+class TUIProductChildPolicy;
+class TUITicketOfficeSalePoliciesBySuite;
+class TUITicketOfficeSectionPIC;
 
 // The module's seat map over the seat-map widget.
 class TSeatMapAdapter : public ISeatMap {
@@ -49,7 +52,7 @@ private:
 // their rules say.
 inline constexpr bool kSaleRoadWired = false;
 
-class TUITicketOfficeShow : public platform::TQORForm, private ITicketOfficeScreens {
+class TUITicketOfficeShow : public platform::TQORForm, private ITicketOfficeScreens, private IPolicyWindows {
     Q_OBJECT
 public:
     explicit TUITicketOfficeShow(QWidget* parent = nullptr);
@@ -64,6 +67,12 @@ public:
 
     platform::TQORSeatMapCompositeShow* SeatMap() const { return seatMap_; }
     QLabel* ProductNameLabel() const { return lblProductName_; }
+    // The three windows inside the form, hidden until the module shows them.
+    TUITicketOfficeSectionPIC* UITicketOfficeSectionPIC() const { return sectionPIC_; }
+    TUITicketOfficeSalePoliciesBySuite* UITicketOfficeSalePoliciesBySuite() const { return suitePolicies_; }
+    TUIProductChildPolicy* UIProductChildPolicy() const { return childPolicy_; }
+    // The module's policy windows; tests put theirs in place of the form's.
+    IPolicyWindows& PolicyWindows() { return *this; }
     QAction* actSelectProduct() const { return actSelectProduct_; }
     QAction* actSelectSection() const { return actSelectSection_; }
     QAction* actRefreshSeat() const { return actRefreshSeat_; }
@@ -86,6 +95,13 @@ private:
     void SectionShown(const std::string& fullProductName) override;
     void ActionsChanged() override;
 
+    // IPolicyWindows
+    int MainFormWidth() const override;
+    void ShowSuitePolicies(const std::vector<std::string>& lines, int left, int top, int height) override;
+    void HideSuitePolicies() override;
+    void ShowChildPolicy(const std::string& text, int left, int top) override;
+    void HideChildPolicy() override;
+
     void SnapInContextChange();
     void ReadSettings();
     QAction* MakeAction(const char* caption, void (TUITicketOfficeShow::*slot)());
@@ -105,6 +121,9 @@ private:
     platform::TQORSeatMapCompositeShow* seatMap_;
     std::unique_ptr<TSeatMapAdapter> mapAdapter_;
     QLabel* lblProductName_;
+    TUITicketOfficeSectionPIC* sectionPIC_;
+    TUITicketOfficeSalePoliciesBySuite* suitePolicies_;
+    TUIProductChildPolicy* childPolicy_;
     QAction *actSelectProduct_, *actSelectSection_, *actRefreshSeat_, *actClearSelected_, *actSale_, *actBook_;
     bool updateScheduled_ = false;
     bool shown_ = false;

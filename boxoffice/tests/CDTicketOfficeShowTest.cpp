@@ -388,9 +388,13 @@ TEST_F(ModuleFixture, ANewPerformanceIsLoadedInOrderAndASectionAloneReloadsOnlyI
 
     std::vector<std::string> ops;
     for (const auto& call : server->Calls()) ops.push_back(call.op);
+    // After the seats: the package policies, then the child description.
     const std::vector<std::string> expected = {"GetPrice", "GetSaleClass", "GetData", "GetSection", "GetTicketFace",
-                                               "GetSeat"};
+                                               "GetSeat", "GetData", "GetData"};
     EXPECT_EQ(ops, expected);
+    ASSERT_EQ(server->Calls().size(), expected.size());
+    EXPECT_NE(server->Calls()[6].args[1].find("QOR_SALECLASSLEVEL"), std::string::npos);
+    EXPECT_NE(server->Calls()[7].args[1].find("QOR_PRODUCT_CHILD"), std::string::npos);
     const auto reserve = server->QueriesOn("qor_reserve_privilege");
     ASSERT_EQ(reserve.size(), 1u);
     EXPECT_EQ(reserve[0].params, (std::vector<Variant>{Variant("P0000001"), Variant("BO001")}));

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <set>
 
@@ -17,7 +18,11 @@
 #include "RecordingDialogService.h"
 #include "ScriptedScreens.h"
 #include "ScreenPackage.h"
+#include "TicketOfficeShowDM.h"
 #include "TicketOfficeShowImpl.h"
+#include "UIProductChildPolicy.h"
+#include "UITicketOfficeSalePoliciesBySuite.h"
+#include "UITicketOfficeSectionPIC.h"
 #include "UITicketOfficeSearchShow.h"
 #include "UITicketOfficeShow.h"
 
@@ -210,6 +215,106 @@ TEST_F(TicketOfficeShowFormTest, ShowingOpensTheRealSearchAndCancellingItClosesT
     EXPECT_FALSE(seenTitle.empty());
     EXPECT_FALSE(form_->isVisible());
     EXPECT_TRUE(form_->Module().ProductCode().empty());
+}
+
+
+// --- the three small windows inside the form ---------------------------------------
+
+QColor LevelQColor(const char* level) {
+    const std::uint32_t bgr = LevelColorOf(level).value();
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>(bgr >> 16));
+}
+
+TEST_F(TicketOfficeShowFormTest, TheFormMakesTheThreeWindowsInsideItselfHidden) {
+    const struct {
+        TEmbeddedWindow* window;
+        const char* caption;
+        int width, height;
+        bool onTop;
+    } cases[] = {
+        {form_->UITicketOfficeSalePoliciesBySuite(), "套票政策", 300, 310, true},
+        {form_->UIProductChildPolicy(), "儿童政策", 300, 98, false},
+        {form_->UITicketOfficeSectionPIC(), "分区示意图", 408, 327, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.window, nullptr) << c.caption;
+        EXPECT_EQ(c.window->parentWidget(), form_) << c.caption;
+        EXPECT_FALSE(c.window->isWindow()) << c.caption;
+        EXPECT_EQ(c.window->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(c.window->size(), QSize(c.width, c.height)) << c.caption;
+        EXPECT_EQ(c.window->StaysOnTop(), c.onTop) << c.caption;
+        EXPECT_TRUE(c.window->isHidden()) << c.caption;
+    }
+}
+
+TEST_F(TicketOfficeShowFormTest, ThePackageWindowPaintsOneBoxPerLineInTheLevelsColour) {
+    form_->show();
+    form_->PolicyWindows().ShowSuitePolicies({"A=该颜色票购买3张", "B=该颜色票购买3张", "A=该颜色票购买3张"}, 1100, 30,
+                                             110);
+    auto* window = form_->UITicketOfficeSalePoliciesBySuite();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), QRect(1100, 30, 300, 110));
+    QApplication::processEvents();
+    const QImage image = window->Client()->grab().toImage();
+    const qreal dpr = image.devicePixelRatio();
+    auto pixel = [&](int x, int y) { return image.pixelColor(static_cast<int>(x * dpr), static_cast<int>(y * dpr)); };
+    // Inside the boxes of lines 0, 1 and 2, and their edges.
+    EXPECT_EQ(pixel(5, 10), LevelQColor("A"));
+    EXPECT_EQ(pixel(44, 24), LevelQColor("A"));
+    EXPECT_EQ(pixel(20, 40), LevelQColor("B"));
+    EXPECT_EQ(pixel(20, 65), LevelQColor("A"));
+    // Right and bottom edges stay outside, and the gaps between boxes stay clear.
+    EXPECT_NE(pixel(45, 15), LevelQColor("A"));
+    EXPECT_NE(pixel(20, 25), LevelQColor("A"));
+    EXPECT_NE(pixel(20, 34), LevelQColor("B"));
+    EXPECT_NE(pixel(4, 15), LevelQColor("A"));
+}
+
+TEST_F(TicketOfficeShowFormTest, TheChildWindowShowsItsTextInRedBold) {
+    form_->show();
+    form_->PolicyWindows().ShowChildPolicy("1.2米以下儿童谢绝入场", 1100, 30);
+    auto* window = form_->UIProductChildPolicy();
+    // The label takes the text when the window paints.
+    window->grab();
+    QLabel* label = window->QORLabelChildPolicy();
+    EXPECT_EQ(label->objectName(), "QORLabelChildPolicy");
+    EXPECT_EQ(label->text(), QStringLiteral("1.2米以下儿童谢绝入场"));
+    EXPECT_EQ(label->pos(), QPoint(16, 24));
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_EQ(label->font().pixelSize(), 16);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(window->pos(), QPoint(1100, 30));
+    form_->PolicyWindows().HideChildPolicy();
+    EXPECT_TRUE(window->isHidden());
+}
+
+TEST_F(TicketOfficeShowFormTest, ClosingTheSectionPictureClearsTheShownFlag) {
+    form_->show();
+    auto* window = form_->UITicketOfficeSectionPIC();
+    form_->Module().SetSectionPictureShown(true);
+    window->show();
+    ASSERT_TRUE(window->isVisible());
+    auto* close = window->findChild<QToolButton*>("CloseButton");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(form_->Module().SectionPictureShown());
+    // The image fills the window's client area, stretched.
+    QLabel* image = window->Image1();
+    EXPECT_EQ(image->objectName(), "Image1");
+    EXPECT_TRUE(image->hasScaledContents());
+}
+
+TEST_F(TicketOfficeShowFormTest, ChoosingTheTraviataOnTheDemoPlacesBothWindowsAtTheRightEdge) {
+    OpenAs("zhangw");
+    auto* suite = form_->UITicketOfficeSalePoliciesBySuite();
+    auto* child = form_->UIProductChildPolicy();
+    EXPECT_FALSE(suite->isHidden());
+    EXPECT_EQ(suite->geometry(), QRect(form_->width() - 300, 30, 300, 6 * 25 + 35));
+    EXPECT_EQ(suite->SuitePolicyText().size(), 6u);
+    EXPECT_FALSE(child->isHidden());
+    EXPECT_EQ(child->pos(), QPoint(form_->width() - 300, 6 * 25 + 35 + 30));
+    EXPECT_EQ(child->ChildPolicyText(), "1.2米以下儿童谢绝入场");
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Renders the box office's main form on the demo theatre to PNG files, one
-// per operator and performance: /tmp/qor-boxoffice-<product>-<user>.png.
+// per operator and performance: /tmp/qor-boxoffice-<product>-<user>.png, the
+// package-policy and child-policy windows beside the map where the
+// performance has them; and the section-picture window, showing the stalls'
+// map as its picture: /tmp/qor-boxoffice-sectionpic.png.
 
 #include <QApplication>
+#include <QLabel>
 #include <QPixmap>
 
 #include <cstdio>
@@ -10,6 +14,7 @@
 #include "BoxOfficeTestSupport.h"
 #include "QORSeatMapCompositeShow.h"
 #include "ScriptedScreens.h"
+#include "UITicketOfficeSectionPIC.h"
 #include "UITicketOfficeShow.h"
 
 namespace {
@@ -38,6 +43,7 @@ int main(int argc, char** argv) {
             {"wangjg", "P0000009", "A1", "DF001", "TC001", "东方体育馆 - 2024巡回演唱会·杭州站"},
             {"zhangw", "P0000009", "A1", "DF001", "TC001", "东方体育馆 - 2024巡回演唱会·杭州站"},
         };
+        bool sectionShot = false;
         for (const Shot& shot : shots) {
             auto* form = new qor::TUITicketOfficeShow;
             form->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -71,6 +77,16 @@ int main(int argc, char** argv) {
                             return n;
                         }(),
                         form->SeatMap()->SeatCount());
+            if (!sectionShot) {
+                // The section-picture window on its own, with the map as its picture.
+                sectionShot = true;
+                qor::TUITicketOfficeSectionPIC* pic = form->UITicketOfficeSectionPIC();
+                pic->Image1()->setPixmap(form->SeatMap()->grab());
+                pic->show();
+                QApplication::processEvents();
+                pic->grab().save("/tmp/qor-boxoffice-sectionpic.png");
+                std::printf("/tmp/qor-boxoffice-sectionpic.png  %dx%d\n", pic->width(), pic->height());
+            }
             delete form;
         }
     } catch (const std::exception& e) {

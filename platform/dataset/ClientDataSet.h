@@ -379,4 +379,16 @@ private:
     mutable std::vector<KeyCache> keyCaches_;
 };
 
+// Controls of a dataset disabled for a scope, enabled again however it ends.
+class ScopedDisableControls {
+public:
+    explicit ScopedDisableControls(TClientDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
+    ~ScopedDisableControls() { ds_.EnableControls(); }
+    ScopedDisableControls(const ScopedDisableControls&) = delete;
+    ScopedDisableControls& operator=(const ScopedDisableControls&) = delete;
+
+private:
+    TClientDataSet& ds_;
+};
+
 }  // namespace qor::platform
