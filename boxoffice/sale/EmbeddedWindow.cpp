@@ -59,7 +59,8 @@ TEmbeddedWindow::TEmbeddedWindow(const QString& caption, int width, int height, 
 }
 
 void TEmbeddedWindow::SetClient(QWidget* client) {
-    layout()->replaceWidget(client_, client);
+    // The layout hands back the old widget's item, which is ours to free.
+    delete layout()->replaceWidget(client_, client);
     delete client_;
     client_ = client;
     client_->setParent(this);
