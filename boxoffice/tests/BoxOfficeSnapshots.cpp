@@ -2,12 +2,12 @@
 //   boxoffice_snapshots [folder]   (default /tmp)
 #include <QApplication>
 #include <QItemSelectionModel>
-#include <QPainter>
 #include <QTableView>
 #include <cstdio>
 
 #include "BoxOfficeTestSupport.h"
 #include "ProgramDir.h"
+#include "QtTestApp.h"
 #include "UIProductInfoShow.h"
 #include "UITicketOfficeSearchShow.h"
 
@@ -18,17 +18,7 @@ namespace {
 // The offscreen platform draws no window frame: put the title above the grab.
 bool Save(QWidget& w, const QString& path) {
     QApplication::processEvents();
-    const QPixmap body = w.grab();
-    QImage image(body.width(), body.height() + 30, QImage::Format_RGB32);
-    image.fill(QColor(0x3c, 0x4a, 0x5c));
-    QPainter p(&image);
-    p.setPen(Qt::white);
-    QFont f = w.font();
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(10, 0, body.width() - 20, 30), Qt::AlignVCenter | Qt::AlignLeft, w.windowTitle());
-    p.drawPixmap(0, 30, body);
-    p.end();
+    const QImage image = qor::platform::testing::WithTitleBar(w);
     const bool ok = image.save(path);
     std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(path), w.width(), w.height());
     return ok;

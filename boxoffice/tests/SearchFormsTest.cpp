@@ -21,6 +21,7 @@
 #include "Clock.h"
 #include "DataSetTableModel.h"
 #include "ProgramDir.h"
+#include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "UIProductInfoShow.h"
 #include "UITicketOfficeSearchShow.h"
@@ -32,12 +33,7 @@ using platform::DialogKind;
 
 class FormsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "boxoffice_forms_tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!qApp) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { qor::platform::testing::EnsureApplication(); }
     void SetUp() override { SetProgramDirForTesting(dir_.Path()); }
     void TearDown() override { SetProgramDirForTesting(""); }
 

@@ -15,6 +15,7 @@
 
 #include "BoxOfficeTestSupport.h"
 #include "QORSeatMapCompositeShow.h"
+#include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "ScriptedScreens.h"
 #include "ScreenPackage.h"
@@ -48,12 +49,7 @@ TProductChoice Traviata() {
 
 class TicketOfficeShowFormTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "boxoffice_forms_tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!qApp) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { qor::platform::testing::EnsureApplication(); }
     void SetUp() override {
         form_ = new TUITicketOfficeShow;
         form_->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "QtDialogService.h"
+#include "QtTestApp.h"
 
 using namespace qor::platform;
 
@@ -45,12 +46,7 @@ void AnswerNextBox(const QString& pressText) {
 
 class QtDialogsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "dialogs_qt_tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!qApp) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { qor::platform::testing::EnsureApplication(); }
     QtDialogService service;
 };
 

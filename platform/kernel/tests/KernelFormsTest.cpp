@@ -19,6 +19,7 @@
 #include "ClientSnapIn.h"
 #include "QORClientKernel.h"
 #include "QORForm.h"
+#include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "UIDemoPassword.h"
 #include "UIKernelMain.h"
@@ -70,12 +71,7 @@ Step CancelDialog() {
 
 class KernelFormsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "kernel_forms_tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!qApp) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { qor::platform::testing::EnsureApplication(); }
 
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "qor-kernel-forms-XXXXXX").string();

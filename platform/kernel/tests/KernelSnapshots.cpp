@@ -3,7 +3,6 @@
 //   QT_QPA_PLATFORM=offscreen kernel_snapshots [folder]   (default /tmp)
 #include <QApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "KernelSamples.h"
 #include "OperatorContext.h"
 #include "QORForm.h"
+#include "QtTestApp.h"
 #include "UIDemoPassword.h"
 #include "UIKernelMain.h"
 #include "UILogin.h"
@@ -19,25 +19,10 @@ using namespace qor::platform;
 
 namespace {
 
-// The offscreen platform draws no window frame: put the title above the grab.
-QImage WithTitleBar(QWidget& w) {
-    const QPixmap body = w.grab();
-    QImage image(body.width(), body.height() + 30, QImage::Format_RGB32);
-    image.fill(QColor(0x3c, 0x4a, 0x5c));
-    QPainter p(&image);
-    p.setPen(Qt::white);
-    QFont f = w.font();
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(10, 0, body.width() - 20, 30), Qt::AlignVCenter | Qt::AlignLeft, w.windowTitle());
-    p.drawPixmap(0, 30, body);
-    return image;
-}
-
 bool Save(QWidget& w, const QString& path) {
     w.show();
     QApplication::processEvents();
-    const bool ok = WithTitleBar(w).save(path);
+    const bool ok = qor::platform::testing::WithTitleBar(w).save(path);
     std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(path), w.width(), w.height());
     return ok;
 }
