@@ -52,6 +52,12 @@ std::string SaleAccountErrorText(int result) {
 
 TTicketOfficeShowImpl* TicketOfficeShowImpl = nullptr;
 
+TQORContext TTicketOfficeShowImpl::Context() const {
+    TQORContext context;
+    context.SetAsString(ContextText_);
+    return context;
+}
+
 TTicketOfficeShowImpl::TTicketOfficeShowImpl() {
     OrderData_ = std::make_unique<TQORClientDataSet>("OrderData");
     SaleClassApplyList_ = std::make_unique<std::vector<std::string>>();
@@ -176,8 +182,7 @@ bool TTicketOfficeShowImpl::CheckMaxSaleMoney(double Money, TClientDataSet& Grou
         return true;
     }
     if (GroupMoneyData.Active() && !GroupMoneyData.IsEmpty()) {
-        TQORContext context;
-        context.SetAsString(ContextText_);
+        const TQORContext context = Context();
         result = GroupMaxSaleMoney_->CheckGroupSaleMoney(context.LoginNodeCode(), ProductOwnerGroup, ContextText_,
                                                          Money);
     }
@@ -186,8 +191,7 @@ bool TTicketOfficeShowImpl::CheckMaxSaleMoney(double Money, TClientDataSet& Grou
 }
 
 bool TTicketOfficeShowImpl::NeedAddGroupMaxSaleMoney(const std::string& ProductCode) {
-    TQORContext context;
-    context.SetAsString(ContextText_);
+    const TQORContext context = Context();
     platform::TCADBPipe pipe;
     TClientDataSet rows("ProductSet");
     rows.SetData(pipe.GetData(ContextText_,
@@ -204,8 +208,7 @@ void TTicketOfficeShowImpl::GetGroupMaxSaleMoney(TClientDataSet& GroupMoneyData,
                                                  const std::string& ProductOwnerGroup,
                                                  const std::string& SaleGroup) {
     if (GroupMoneyData.Active()) GroupMoneyData.Close();
-    TQORContext context;
-    context.SetAsString(ContextText_);
+    const TQORContext context = Context();
     const std::string fields = JoinLines(kGroupMoneyFields);
     auto conditions = [&context](const std::string& createGroup) {
         return JoinLines({"NodeCode='" + context.LoginNodeCode() + "'", "GroupCode='" + context.LoginGroupCode() + "'",
@@ -276,8 +279,7 @@ bool TTicketOfficeShowImpl::OutputTicketFail(const std::string& orderCode, std::
 // --- policy windows, settlement check and switches --------------------------------
 
 DataPacket TTicketOfficeShowImpl::GetSalePolicies(const std::string& ProductCode) {
-    TQORContext context;
-    context.SetAsString(ContextText_);
+    const TQORContext context = Context();
     platform::TCADBPipe pipe;
     // Times are the server's local "yyyy-mm-dd hh:nn:ss" text, so its own clock decides.
     return pipe.GetData(ContextText_,

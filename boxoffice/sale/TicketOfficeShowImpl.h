@@ -14,6 +14,7 @@
 
 #include "DataPacket.h"
 #include "QORClientDataSet.h"
+#include "QORContext.h"
 
 namespace qor {
 
@@ -192,6 +193,9 @@ public:
     // --- end of sale policies ------------------------------------------------
 
 private:
+    // The operator context read from ContextText.
+    TQORContext Context() const;
+
     std::string ContextText_;
     std::string OrderCode_;
     std::string BatchCode_;
