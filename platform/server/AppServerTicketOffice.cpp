@@ -17,7 +17,7 @@ DataPacket AppServer::GetSaleClass(const std::string& context, const std::string
 
 DataPacket AppServer::GetProductPrivilege(const std::string& context, const std::string& productCode) {
     return ReadAs(context, [&](const ContextOperator& op) {
-        return ReadProductPrivileges(db_, ReadBoxOfficeOperator(db_, op.nodeCode, op.userCode), productCode);
+        return ReadProductPrivileges(db_, KnownOperator(op), productCode);
     });
 }
 
