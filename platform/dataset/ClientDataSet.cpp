@@ -126,6 +126,13 @@ TField& TClientDataSet::NewField(FieldDef def, TFieldKind kind) {
     TField& ref = *field;
     if (kind == fkData) {
         defs_.push_back(std::move(def));
+        const auto dataFields = static_cast<std::size_t>(
+            std::count_if(fields_.begin(), fields_.end(), [](const auto& f) { return f->kind_ == fkData; }));
+        if (dataFields != defs_.size() - 1) {
+            // The list was edited through FieldDefs(): lay the fields out from it again.
+            SyncFieldsFromDefs();
+            return *fields_[defs_.size() - 1];
+        }
         fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(defs_.size() - 1), std::move(field));
         fieldGen_.resize(defs_.size(), 1);
     } else {

@@ -122,6 +122,23 @@ TEST(DataSetBasics, EmptyAndClosedDatasets) {
     EXPECT_NE(ds.FindField("A"), nullptr);  // fields outlive the data
 }
 
+TEST(DataSetBasics, FieldsAddedAfterTheDefinitionListWasEdited) {
+    TClientDataSet ds;
+    ds.FieldDefs() = {Def("CODE", FieldType::String, 8), Def("NAME", FieldType::String, 32)};
+    ds.AddField("PRICE", FieldType::Float);
+    ds.AddCalcField("LABEL", FieldType::String, 40);
+    ds.CreateDataSet();
+    ASSERT_EQ(ds.FieldCount(), 4);
+    EXPECT_EQ(ds.Fields(0).FieldName(), "CODE");
+    EXPECT_EQ(ds.Fields(2).FieldName(), "PRICE");
+    EXPECT_EQ(ds.Fields(3).FieldName(), "LABEL");
+    ds.Append();
+    ds.FieldByName("NAME").SetAsString("x");
+    ds.FieldByName("PRICE").SetAsFloat(1.5);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("PRICE").AsFloat(), 1.5);
+}
+
 TEST_F(SeatTest, EditCancelAndPost) {
     ds.SetRecNo(2);
     ds.Edit();
