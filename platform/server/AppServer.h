@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BoxOfficeReads.h"
+#include "CAMemberAccount.h"
 #include "EmbeddedSql.h"
 #include "ServerConnection.h"
 #include "ServerDatabase.h"
@@ -36,7 +37,7 @@ struct OperatorEntry {
     bool hasPassword = false;
 };
 
-class AppServer : public IServerConnection, public ITicketOfficeServer {
+class AppServer : public IServerConnection, public ITicketOfficeServer, public IMemberAccountServer {
 public:
     // Opens an existing database file and brings its schema up to date.
     static std::shared_ptr<AppServer> Open(const std::string& path,
@@ -80,6 +81,16 @@ public:
     bool CheckGroupSaleMoney(const std::string& nodeCode, const std::string& groupCode, const std::string& context,
                              double money) override;
 
+    // The member back end: member search and consumption posts.
+    DataPacket GetUserInfo(const std::string& context, const std::string& memberId, const std::string& cardNo,
+                           const std::string& name, const std::string& certificateType,
+                           const std::string& certificateNum, const std::string& tel, const std::string& mobile,
+                           const std::string& subOwnerCode) override;
+    int ComsumeInfoPost(const DataPacket& orderData, const std::string& consumeText,
+                        const std::string& context) override;
+    int ComsumeInfoPost_OrderHandle(const std::string& context, const std::string& orderCode,
+                                    const std::string& consumeText) override;
+
     // Administration (no context: the caller holds the database file).
     // Stores a new hash for the user; ServerError when there is no such user.
     void SetPassword(const std::string& userCode, const std::string& password);
@@ -111,6 +122,9 @@ private:
     // The same in a read transaction.
     void ReadAsOperator(const std::string& context, const std::function<void(const BoxOfficeOperator&)>& body);
     std::optional<OperatorInfo> BuildOperator(const std::string& userCode);
+    // Stores the consumption of an accounted member order of the operator's node; 1 = stored.
+    int PostConsumption(const std::string& context, const std::string& orderCode, const std::string& consumeText,
+                        const char* source);
 
     mutable std::mutex mutex_;
     SqliteDatabase db_;
