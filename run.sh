@@ -50,6 +50,7 @@ else
   fi
   echo "Made the demo database $DB."
 fi
+[ -e "$BIN/QORCardReader.ini" ] || "$BIN/QORCardImage" demo  # simulated card reader: new sector key, demo cards
 
 echo
 echo "Demo operators:"
