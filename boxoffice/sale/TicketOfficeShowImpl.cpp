@@ -1,15 +1,21 @@
 #include "TicketOfficeShowImpl.h"
 
+#include <cmath>
+#include <stdexcept>
+
 #include "CADBPipe.h"
 #include "CATicketFaceShow.h"
 #include "CATicketOffice.h"
 #include "CATicketPartitionShow.h"
 #include "GroupMaxSaleMoney.h"
 #include "MaxSaleTicketNum.h"
+#include "FormatUtils.h"
 #include "PolicyCalculate.h"
 #include "QORContext.h"
 #include "QORDialog.h"
+#include "QORError.h"
 #include "StringUtils.h"
+#include "TicketOfficeShowDM.h"
 
 namespace qor {
 
@@ -59,6 +65,7 @@ TQORContext TTicketOfficeShowImpl::Context() const {
 }
 
 TTicketOfficeShowImpl::TTicketOfficeShowImpl() {
+    MemberInfoList_ = std::make_unique<TMemberUserInfoList_ZKQ>();
     OrderData_ = std::make_unique<TQORClientDataSet>("OrderData");
     SaleClassApplyList_ = std::make_unique<std::vector<std::string>>();
     TicketInfoData_ = std::make_unique<TQORClientDataSet>("TicketInfoData");
@@ -438,5 +445,380 @@ void TTicketOfficeShowImpl::SetSaleClassOfListShow(bool IsMember, const std::str
 }
 
 // --- end of sale policies ----------------------------------------------------
+
+// --- members -------------------------------------------------------------------
+
+namespace {
+
+using platform::TVirtualNode;
+using platform::TVirtualStringTree;
+
+const std::vector<platform::TVirtualTreeColumn> kMemberColumns = {
+    {"姓名", 100}, {"证件类型", 100}, {"证件号码", 200}, {"卡状态", 80},    {"电话", 130},
+    {"手机", 130}, {"地址", 250},     {"是否会员", 100}, {"会员类型", 100}, {"会员卡类型", 100},
+    {"积分", 100}, {"卡中金额(元)", 150}, {"是否一卡通会员", 150},
+};
+
+// The partner sales channel's group: its orders count by the performance's groups.
+constexpr const char* kPartnerGroup = "RVJAX";
+
+std::string CardStatusText(const std::string& status) {
+    if (status.empty()) return "未签发";
+    if (status == "1") return "生成";
+    if (status == "2") return "签发";
+    if (status == "3") return "挂失";
+    return {};
+}
+
+std::string BalanceText(double balance) { return std::isfinite(balance) ? FloatToStr(balance) : "-"; }
+
+TMemberInfoNodeData NodeDataOf(const TMemberUserInfoRecord_ZKQ& m) {
+    TMemberInfoNodeData d;
+    d.Name = m.memberName;
+    d.MemberID = m.memberID;
+    d.CertificateTypeName = m.certificate.displayName;
+    d.CardNo = m.memberNum;
+    d.CertificateNum = m.certificateNum;
+    d.Phone = m.phoneNum;
+    d.Mobile = m.mobileNum;
+    d.Address = m.address;
+    d.IsValid = m.memberValid;
+    d.MemberClassID = m.memberType;
+    d.MemberClassName = m.memberTypeName;
+    d.CardClassID = m.cardType;
+    d.CardClassName = m.cardTypeName;
+    d.Balance = TryStrToFloat(m.memberBalance).value_or(0.0);
+    d.IsFeesMember = m.isFeesMember == "Y";
+    d.Points = m.points;
+    d.ConsumePoints = m.consumePoints;
+    d.ConsumeMoney = m.consumeMoney;
+    d.IsOneCard = m.isOneCard;
+    d.PayPassword = m.payPassword;
+    d.GroupCode = m.groupCode;
+    d.CardStatus = m.cardStatus;
+    return d;
+}
+
+std::int32_t StrToInt(const std::string& text) {
+    if (const auto value = TryStrToInt(text)) return *value;
+    throw ConvertError("'" + text + "' 不是有效的整数");
+}
+
+TTicketOfficeShowDM& SaleClassModule() {
+    if (!TicketOfficeShowDM) throw std::logic_error("no sale-class module");
+    return *TicketOfficeShowDM;
+}
+
+// The criteria row, being edited (the first edit inserts it).
+TClientDataSet& EditSearchCondition() {
+    TClientDataSet& condition = SaleClassModule().cdsSearchMemCondition;
+    if (condition.IsEmpty()) {
+        condition.Append();
+    } else {
+        condition.First();
+        condition.Edit();
+    }
+    return condition;
+}
+
+// The first field of the answer as a number; 0 without a row, for an
+// empty value and for text that is not a number.
+double FirstNumber(const DataPacket& packet) {
+    TClientDataSet rows("Answer");
+    rows.SetData(packet);
+    if (rows.IsEmpty() || rows.FieldCount() == 0) return 0;
+    rows.First();
+    const platform::TField& field = rows.Fields(0);
+    if (field.IsNull()) return 0;
+    return TryStrToFloat(field.AsString()).value_or(0.0);
+}
+
+}  // namespace
+
+const TMemberUserInfoRecord_ZKQ* TTicketOfficeShowImpl::CurrentMember() const {
+    if (MemberIndex_ < 0 || MemberIndex_ >= MemberInfoList_->Count()) return nullptr;
+    return &MemberInfoList_->GetItems(MemberIndex_);
+}
+
+bool TTicketOfficeShowImpl::SearchMember(const std::string& /*LoginNodeCode*/, const std::string& SearchText,
+                                         const std::string& IndexField, const std::string& IdentTypeID,
+                                         const std::string& ConnectJexByDB, TVirtualStringTree& tree, int& MemberID,
+                                         const std::string& MemberPassword) {
+    return SearchMemberWith(SearchText, IndexField, IdentTypeID, ConnectJexByDB, tree, MemberID, &MemberPassword);
+}
+
+bool TTicketOfficeShowImpl::SearchMemberByBatch(const std::string& /*LoginNodeCode*/, const std::string& SearchText,
+                                                const std::string& IndexField, const std::string& IdentTypeID,
+                                                const std::string& ConnectJexByDB, TVirtualStringTree& tree,
+                                                int& MemberID) {
+    return SearchMemberWith(SearchText, IndexField, IdentTypeID, ConnectJexByDB, tree, MemberID, nullptr);
+}
+
+bool TTicketOfficeShowImpl::SearchMemberWith(const std::string& SearchText, const std::string& IndexField,
+                                             const std::string& IdentTypeID, const std::string& ConnectJexByDB,
+                                             TVirtualStringTree& tree, int& MemberID,
+                                             const std::string* MemberPassword) {
+    MemberID = -1;
+    tree.Clear();
+    if (SearchText.empty()) {
+        IsMemberFound_ = false;
+        platform::ShowPromptMessage(kEmptyMemberSearchText, platform::kCaptionPrompt);
+        return false;
+    }
+    // Criteria of earlier searches stay until the dialog resets them.
+    TClientDataSet& condition = EditSearchCondition();
+    if (IndexField == "IdentTypeID") {
+        condition.FieldByName("IdentTypeID").SetAsString(IdentTypeID);
+        condition.FieldByName("IdentCode").SetAsString(SearchText);
+    } else {
+        condition.FieldByName(IndexField).SetAsString(SearchText);
+    }
+    condition.Post();
+    if (MemberPassword) MemberPassword_ = *MemberPassword;
+    GetUserInfoConditionRecord();
+
+    try {
+        IsMemberFound_ = false;
+        MemberIndex_ = 0;
+        // Members of an earlier search are not found by this one, whatever happens.
+        MemberInfoList_->Clear();
+        _QORContext().SetAsString(ContextText_);
+        std::shared_ptr<IMemberSysAgent_ZKQ> agent = MemberSysAgentIntf();
+        std::unique_ptr<TMemberUserInfoList_ZKQ> found = agent->GetUserInfo(MemberQueryCondition_, ConnectJexByDB);
+        if (found) MemberInfoList_ = std::move(found);
+        if (MemberInfoList_->Count() == 0) return false;
+        const TMemberUserInfoRecord_ZKQ& first = MemberInfoList_->GetItems(0);
+        MemberID = StrToInt(first.memberID);
+        IsMemberFound_ = true;
+        MemberCardNo_ = first.memberNum;
+        MemberPoints_ = first.points;
+        MemberPayPassword_ = first.payPassword;
+        MemberIsOneCard_ = first.isOneCard;
+        MemberGroupCode_ = first.groupCode;
+        PopulateVST_MemberInfo(tree);
+        return true;
+    } catch (const std::exception&) {
+        IsMemberFound_ = false;
+        MemberID = -1;
+        platform::ShowPromptMessage(kMemberSearchFailedText, platform::kCaptionPrompt);
+        return false;
+    }
+}
+
+void TTicketOfficeShowImpl::ResetSearchMemberCondition(bool /*ClearAll*/) {
+    TClientDataSet& condition = EditSearchCondition();
+    for (int i = 0; i < condition.FieldCount(); ++i) condition.Fields(i).Clear();
+    condition.Post();
+}
+
+void TTicketOfficeShowImpl::GetUserInfoConditionRecord() {
+    const TClientDataSet& condition = SaleClassModule().cdsSearchMemCondition;
+    auto criterion = [&condition](const char* field, std::string& value, bool& notGiven) {
+        value = condition.IsEmpty() ? std::string() : condition.FieldByName(field).AsString();
+        notGiven = value.empty();
+    };
+    TQueryUserInfoConditionRecord_ZKQ r;
+    criterion("MemberID", r.memberID, r.memberIDNull);
+    criterion("CarID", r.memberNum, r.memberNumNull);
+    criterion("MemberName", r.memberName, r.memberNameNull);
+    criterion("IdentTypeID", r.certificate.code, r.certificateNull);
+    criterion("IdentCode", r.certificateNum, r.certificateNumNull);
+    criterion("Telephone", r.phoneNum, r.phoneNumNull);
+    criterion("Mobile", r.mobileNum, r.mobileNumNull);
+    r.password = MemberPassword_;
+    r.passwordNull = r.password.empty();
+    MemberQueryCondition_ = std::move(r);
+}
+
+void TTicketOfficeShowImpl::InitVST_MemberInfo(TVirtualStringTree& tree) {
+    tree.SetNodeDataType<TMemberInfoNodeData>();
+    tree.SetHeaderColumns(kMemberColumns);
+    tree.SetHeaderVisible(true);
+    tree.OnGetText = [this](TVirtualStringTree& t, TVirtualNode* node, int column, platform::TVSTTextType kind,
+                            std::string& text) { VST_MemberInfoGetText(t, node, column, kind, text); };
+}
+
+void TTicketOfficeShowImpl::PopulateVST_MemberInfo(TVirtualStringTree& tree) {
+    // Rows always carry their record, even in a tree not set up for members.
+    if (tree.NodeDataSize() != sizeof(TMemberInfoNodeData)) tree.SetNodeDataType<TMemberInfoNodeData>();
+    platform::TVirtualTreeUpdate batch(tree);
+    tree.Clear();
+    for (int i = 0; i < MemberInfoList_->Count(); ++i)
+        *TVirtualStringTree::GetNodeData<TMemberInfoNodeData>(tree.AddChild()) = NodeDataOf(MemberInfoList_->GetItems(i));
+}
+
+void TTicketOfficeShowImpl::VST_MemberInfoGetText(TVirtualStringTree& /*tree*/, TVirtualNode* node, int column,
+                                                  platform::TVSTTextType /*textType*/, std::string& CellText) {
+    CellText.clear();
+    const TMemberInfoNodeData* d = TVirtualStringTree::GetNodeData<TMemberInfoNodeData>(node);
+    if (!d) return;
+    switch (column) {
+        case 0: CellText = d->Name; break;
+        case 1: CellText = d->CertificateTypeName; break;
+        case 2: CellText = d->CertificateNum; break;
+        case 3: CellText = CardStatusText(d->CardStatus); break;
+        case 4: CellText = d->Phone; break;
+        case 5: CellText = d->Mobile; break;
+        case 6: CellText = d->Address; break;
+        case 7: CellText = d->IsValid ? "有效" : "无效"; break;
+        case 8: CellText = d->MemberClassName; break;
+        case 9: CellText = d->CardClassName; break;
+        case 10: CellText = d->Points; break;
+        case 11: CellText = BalanceText(d->Balance); break;
+        case 12: CellText = d->IsOneCard ? "是" : "否"; break;
+        default: break;
+    }
+}
+
+void TTicketOfficeShowImpl::SetMemberSaleClass(const std::string& MemberID, const std::string& MemberClassID,
+                                               int /*Count*/, std::string& SaleClassCode, std::string& Msg) {
+    TTicketOfficeShowDM& module = SaleClassModule();
+    auto offer = [&](bool withMember) {
+        SetSaleClassOfListShow(withMember, MemberClassID, SaleClassCode, module.cdsSaleClass,
+                               module.cdsSaleClassLevel(), module.cdsSaleClassPrivileges());
+    };
+    if (!IsMemberFound_) {
+        offer(false);
+        Msg.clear();
+        return;
+    }
+    const std::int32_t id = StrToInt(MemberID);
+    if (id > 0) {
+        const int index = MemberInfoList_->Find(std::to_string(id));
+        if (index < 0) {
+            // No current member until a search or a row selection names one.
+            MemberIndex_ = -1;
+            offer(false);
+            Msg = kNoSuchMemberText;
+            return;
+        }
+        MemberIndex_ = index;
+    }
+    const TMemberUserInfoRecord_ZKQ* member = CurrentMember();
+    if (!member) {
+        offer(false);
+        Msg = kNoSuchMemberText;
+        return;
+    }
+    MemberCardNo_ = member->memberNum;
+    offer(member->memberValid);
+    Msg = (member->memberValid ? "有效的" : "无效的") + member->memberTypeName + "!";
+}
+
+void TTicketOfficeShowImpl::GetClientType(bool IsMember, std::string& ClientType) {
+    ClientType = "3";
+    if (!IsMember || !IsMemberFound_) return;
+    const TMemberUserInfoRecord_ZKQ* member = CurrentMember();
+    if (member && member->memberValid && !member->memberType.empty()) ClientType = "1";
+}
+
+void TTicketOfficeShowImpl::GetMemberID(bool IsMember, int MemberID, std::string& Result) {
+    Result = IsMember && IsMemberFound_ && MemberID > 0 ? std::to_string(MemberID) : "-1";
+}
+
+void TTicketOfficeShowImpl::GetMemberClassID(bool IsMember, const std::string& MemberClassID, std::string& Result) {
+    Result = IsMember && IsMemberFound_ && !MemberClassID.empty() ? MemberClassID : "-1";
+}
+
+void TTicketOfficeShowImpl::GetMemberCardNo(bool IsMember, const std::string& CardNo, std::string& Result) {
+    Result = IsMember && IsMemberFound_ && !CardNo.empty() ? CardNo : "-1";
+}
+
+void TTicketOfficeShowImpl::GetMemberAddress(std::string& Address) {
+    const TMemberUserInfoRecord_ZKQ* member = IsMemberFound_ ? CurrentMember() : nullptr;
+    Address = member ? member->address : std::string();
+}
+
+void TTicketOfficeShowImpl::GetIDentTypeID(std::string& IDentTypeID) {
+    IDentTypeID.clear();
+    const TMemberUserInfoRecord_ZKQ* member = CurrentMember();
+    if (!member) return;
+    platform::TCADBPipe pipe;
+    TClientDataSet rows("IdentType");
+    rows.SetData(pipe.GetData(ContextText_, "SELECT IDENTTYPEID FROM QOR_MEMBER_IDENTTYPE WHERE CERTIFICATETYPE = ?",
+                              {member->certificate.code}));
+    if (rows.IsEmpty()) return;
+    rows.First();
+    IDentTypeID = rows.FieldByName("IDENTTYPEID").AsString();
+}
+
+void TTicketOfficeShowImpl::PostClientInfoByMemberInfo(TClientDataSet& ClientData, const std::string& Address,
+                                                       const std::string& Comment) {
+    const TMemberUserInfoRecord_ZKQ* member = CurrentMember();
+    if (!member) return;
+    // Asked first, so that a failing pipe leaves the row as it was.
+    std::string identType;
+    GetIDentTypeID(identType);
+    ClientData.Edit();
+    ClientData.FieldByName("CName").SetAsString(member->memberName);
+    ClientData.FieldByName("CAddress").SetAsString(Address.empty() ? member->address : Address);
+    ClientData.FieldByName("Tel").SetAsString(member->phoneNum);
+    ClientData.FieldByName("CellPhone").SetAsString(member->mobileNum);
+    ClientData.FieldByName("IDentTypeID").SetAsString(identType);
+    ClientData.FieldByName("IDentCode").SetAsString(member->certificateNum);
+    ClientData.FieldByName("Comment").SetAsString(Comment);
+    ClientData.Post();
+}
+
+void TTicketOfficeShowImpl::GetMemberSaleNum(const std::string& LoginNodeCode, const std::string& TicketCentreCode,
+                                             const std::string& ProductCode, const std::string& SaleClassCode,
+                                             const std::string& MemberID, const std::string& MemberClassID,
+                                             int& SaleNum, int& MaxNum) {
+    platform::TCADBPipe pipe;
+    MaxNum = static_cast<int>(FirstNumber(pipe.GetData(ContextText_,
+                                                       "SELECT MAX_NUM FROM qor_product_member_limit "
+                                                       "WHERE nodecode = ? AND productcode = ? AND saleclasscode = ? "
+                                                       "AND member_class_id = ?",
+                                                       {LoginNodeCode, ProductCode, SaleClassCode, MemberClassID})));
+    const std::string counted = " AND o.OrderStatus IN ('A', 'B', 'O', 'N', 'R')";
+    const std::string member =
+        "o.NodeCode = ? AND o.MEMBERCLASSID = ? AND o.MEMBERID = ? AND o.productcode = ? AND o.saleclasscode = ? ";
+    const std::vector<platform::Variant> values = {LoginNodeCode,   MemberClassID,    MemberID,        ProductCode,
+                                                   SaleClassCode,   TicketCentreCode, TicketCentreCode};
+    const double centre = FirstNumber(pipe.GetData(
+        ContextText_,
+        "SELECT SUM(o.SEATCOUNT) AS SEATCOUNT FROM QOR_ORDER_SHOW o "
+        "LEFT JOIN QOR_GROUP g ON g.NodeCode = o.NodeCode AND g.GroupCode = o.CreateGroup WHERE " +
+            member + "AND o.CreateGroup <> '" + kPartnerGroup + "' AND (g.OwnerCode = ? OR g.GroupCode = ?)" + counted,
+        values));
+    const double partner = FirstNumber(pipe.GetData(
+        ContextText_,
+        "SELECT SUM(o.SEATCOUNT) AS SEATCOUNT FROM QOR_ORDER_SHOW o "
+        "LEFT JOIN QOR_PRODUCT p ON p.NodeCode = o.NodeCode AND p.ProductCode = o.ProductCode WHERE " +
+            member + "AND o.CreateGroup = '" + kPartnerGroup + "' AND (p.PlaceGroup = ? OR p.CreateGroup = ?)" +
+            counted,
+        values));
+    SaleNum = static_cast<int>(centre + partner);
+}
+
+double TTicketOfficeShowImpl::GetMemberBalance_Booking(const std::string& LoginNodeCode,
+                                                       const std::string& TicketCentreCode,
+                                                       const std::string& MemberID) {
+    platform::TCADBPipe pipe;
+    // Call-centre bookings ("2") not paid yet.
+    return FirstNumber(pipe.GetData(ContextText_,
+                                    "SELECT SUM(o.RECEIVABLES) AS TotalMoney FROM QOR_ORDER_SHOW o "
+                                    "LEFT JOIN QOR_GROUP g ON g.NodeCode = o.NodeCode AND g.GroupCode = o.CreateGroup "
+                                    "WHERE o.NodeCode = ? AND o.MemberID = ? AND (g.OwnerCode = ? OR g.GroupCode = ?) "
+                                    "AND o.OrderStatus = 'B' AND o.OrderFrom = '2'",
+                                    {LoginNodeCode, MemberID, TicketCentreCode, TicketCentreCode}));
+}
+
+bool TTicketOfficeShowImpl::SaveMemberSaleInfo(TMemberInfoRecord_MXLW& MemberInfo, bool DoPrint) {
+    _QORContext().SetAsString(ContextText_);
+    return MemberSysAgentIntf()->ComsumeInfoPost(MemberInfo, true, DoPrint);
+}
+
+bool TTicketOfficeShowImpl::SaveMemberSaleInfo_ByServer(const DataPacket& OrderData, const std::string& ConsumeText,
+                                                        bool DoPrint) {
+    // The member system's context is the one of the latest search.
+    return MemberSysAgentIntf()->ComsumeInfoPost_ByServer(OrderData, ConsumeText, true, DoPrint);
+}
+
+std::string TTicketOfficeShowImpl::SaveMemberSaleInfo_ByKVR(std::vector<std::string>& Lines,
+                                                            const std::string& MethodName, bool DoPost,
+                                                            bool DoPrint) {
+    return MemberSysAgentIntf()->ComsumeInfoPost_ByKVR(Lines, MethodName, DoPost, DoPrint);
+}
 
 }  // namespace qor

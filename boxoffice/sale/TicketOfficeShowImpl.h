@@ -12,9 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "CoreMemberSys_ZKQ.h"
 #include "DataPacket.h"
 #include "QORClientDataSet.h"
 #include "QORContext.h"
+#include "VirtualStringTree.h"
 
 namespace qor {
 
@@ -28,6 +30,37 @@ inline constexpr std::array<std::string_view, 12> FPriceLevel = {"A", "B", "C", 
 
 inline constexpr const char* kNoSaleClassText = "没有合适的销售政策出票！";
 inline constexpr const char* kMaxSaleMoneyText = "不能售票，原因如下：销售金额不能超过销售点最高售票金额！";
+
+inline constexpr const char* kEmptyMemberSearchText = "请输入查询内容！";
+inline constexpr const char* kMemberSearchFailedText = "无法查询会员，请与管理员联系！";
+inline constexpr const char* kNoSuchMemberText = "无该会员或者用户";
+
+// The record behind each row of a member list; the dialogs read it when the
+// clerk picks a row.
+struct TMemberInfoNodeData {
+    std::string Name;
+    std::string MemberID;
+    std::string CertificateTypeName;
+    std::string CardNo;
+    std::string CertificateNum;
+    std::string Phone;
+    std::string Mobile;
+    std::string Address;
+    bool IsValid = false;
+    std::string MemberClassID;
+    std::string MemberClassName;
+    std::string CardClassID;
+    std::string CardClassName;
+    double Balance = 0;  // 0 when the back end's text is not a number
+    bool IsFeesMember = false;
+    std::string Points;
+    std::string ConsumePoints;
+    std::string ConsumeMoney;
+    bool IsOneCard = false;
+    std::string PayPassword;  // never shown
+    std::string GroupCode;
+    std::string CardStatus;
+};
 
 // The error text of a settlement result other than 1; "" where the server
 // gives no reason.
@@ -192,7 +225,91 @@ public:
                                 platform::TClientDataSet& PrivilegeSet);
     // --- end of sale policies ------------------------------------------------
 
+    // --- members -------------------------------------------------------------
+    // The criterion is a field name of the sale-class module's
+    // cdsSearchMemCondition ("IdentTypeID" fills the type and the number);
+    // the mode is the member connection mode. Fills `tree` with the members
+    // found and sets `MemberID` to the first one's id (-1 when none). A
+    // failed search is prompted and answers false.
+    bool SearchMember(const std::string& LoginNodeCode, const std::string& SearchText, const std::string& IndexField,
+                      const std::string& IdentTypeID, const std::string& ConnectJexByDB,
+                      platform::TVirtualStringTree& tree, int& MemberID, const std::string& MemberPassword);
+    // The cart's search: the criteria keep the password of the latest SearchMember.
+    bool SearchMemberByBatch(const std::string& LoginNodeCode, const std::string& SearchText,
+                             const std::string& IndexField, const std::string& IdentTypeID,
+                             const std::string& ConnectJexByDB, platform::TVirtualStringTree& tree, int& MemberID);
+    // Empties every criterion of cdsSearchMemCondition.
+    void ResetSearchMemberCondition(bool ClearAll);
+    // MemberQueryCondition from cdsSearchMemCondition and MemberPassword.
+    void GetUserInfoConditionRecord();
+
+    // The member list: thirteen columns, rows in the order of MemberInfoList.
+    void InitVST_MemberInfo(platform::TVirtualStringTree& tree);
+    void PopulateVST_MemberInfo(platform::TVirtualStringTree& tree);
+    void VST_MemberInfoGetText(platform::TVirtualStringTree& tree, platform::TVirtualNode* node, int column,
+                               platform::TVSTTextType textType, std::string& CellText);
+
+    // Offers the policies for the member (SetSaleClassOfListShow over the
+    // sale-class module) and says whether the member is valid. A member id
+    // that is not a number raises ConvertError. When the id is not among the
+    // members found there is no current member until the next search or
+    // row selection.
+    void SetMemberSaleClass(const std::string& MemberID, const std::string& MemberClassID, int Count,
+                            std::string& SaleClassCode, std::string& Msg);
+
+    // Member values of the order; `IsMember` is the dialog's own flag that a
+    // member search was made for this order.
+    void GetClientType(bool IsMember, std::string& ClientType);
+    void GetMemberID(bool IsMember, int MemberID, std::string& Result);
+    void GetMemberClassID(bool IsMember, const std::string& MemberClassID, std::string& Result);
+    void GetMemberCardNo(bool IsMember, const std::string& CardNo, std::string& Result);
+    void GetMemberAddress(std::string& Address);
+    // IDENTTYPEID of the current member's document type; empty without one.
+    void GetIDentTypeID(std::string& IDentTypeID);
+    // Writes the current member into the customer row (nothing without a
+    // current member).
+    void PostClientInfoByMemberInfo(platform::TClientDataSet& ClientData, const std::string& Address,
+                                    const std::string& Comment);
+
+    // What the member bought of the performance under the policy, through the
+    // ticket centre and through the partner channel, and the member class's limit
+    // (0 without one).
+    void GetMemberSaleNum(const std::string& LoginNodeCode, const std::string& TicketCentreCode,
+                          const std::string& ProductCode, const std::string& SaleClassCode,
+                          const std::string& MemberID, const std::string& MemberClassID, int& SaleNum, int& MaxNum);
+    // What the member's unpaid call-centre bookings at the ticket centre amount to.
+    double GetMemberBalance_Booking(const std::string& LoginNodeCode, const std::string& TicketCentreCode,
+                                    const std::string& MemberID);
+
+    // Consumption posts: mode "N", "Y" and "H" in this order.
+    bool SaveMemberSaleInfo(TMemberInfoRecord_MXLW& MemberInfo, bool DoPrint);
+    bool SaveMemberSaleInfo_ByServer(const platform::DataPacket& OrderData, const std::string& ConsumeText,
+                                     bool DoPrint);
+    std::string SaveMemberSaleInfo_ByKVR(std::vector<std::string>& Lines, const std::string& MethodName, bool DoPost,
+                                         bool DoPrint);
+
+    const TQueryUserInfoConditionRecord_ZKQ& MemberQueryCondition() const { return MemberQueryCondition_; }
+    const std::string& MemberPassword() const { return MemberPassword_; }
+    const TMemberUserInfoList_ZKQ& MemberInfoList() const { return *MemberInfoList_; }
+    // -1 when SetMemberSaleClass did not find its member.
+    int MemberIndex() const { return MemberIndex_; }
+    // The dialogs' row selection.
+    void SetMemberIndex(int index) { MemberIndex_ = index; }
+    bool IsMemberFound() const { return IsMemberFound_; }
+    // Copies of the first member found.
+    const std::string& MemberCardNo() const { return MemberCardNo_; }
+    const std::string& MemberPoints() const { return MemberPoints_; }
+    const std::string& MemberPayPassword() const { return MemberPayPassword_; }
+    bool MemberIsOneCard() const { return MemberIsOneCard_; }
+    const std::string& MemberGroupCode() const { return MemberGroupCode_; }
+
 private:
+    bool SearchMemberWith(const std::string& SearchText, const std::string& IndexField,
+                          const std::string& IdentTypeID, const std::string& ConnectJexByDB,
+                          platform::TVirtualStringTree& tree, int& MemberID, const std::string* MemberPassword);
+    // The member MemberIndex names; nullptr when it names none.
+    const TMemberUserInfoRecord_ZKQ* CurrentMember() const;
+
     // The operator context read from ContextText.
     TQORContext Context() const;
 
@@ -205,6 +322,17 @@ private:
     std::unique_ptr<TQORClientDataSet> OrderData_;
     std::unique_ptr<TQORClientDataSet> TicketInfoData_;
     std::shared_ptr<platform::IGroupMaxSaleMoney> GroupMaxSaleMoney_;
+
+    TQueryUserInfoConditionRecord_ZKQ MemberQueryCondition_;
+    std::string MemberPassword_;
+    std::unique_ptr<TMemberUserInfoList_ZKQ> MemberInfoList_;
+    int MemberIndex_ = 0;
+    bool IsMemberFound_ = false;
+    std::string MemberCardNo_;
+    std::string MemberPoints_;
+    std::string MemberPayPassword_;
+    bool MemberIsOneCard_ = false;
+    std::string MemberGroupCode_;
 };
 
 // The business object of the open main form; set and cleared by the main form.

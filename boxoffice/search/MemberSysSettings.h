@@ -2,7 +2,7 @@
 // What the performance search asks of the member system: copy the context
 // into the member system's own, load its settings and answer the connection
 // mode ("Y" application server, "N" member SOAP service, "H" loyalty service).
-// Until the member system is part of the program, the built-in answer is "N".
+// Replaceable, so that tests of the search need no member settings.
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@ public:
     virtual std::string ConnectionMode(const std::string& contextText) = 0;
 };
 
-// The process's member-system settings; nullptr puts the built-in one back.
+// The process's member-system settings; nullptr puts the member system's back.
 void SetMemberSysSettings(std::shared_ptr<IMemberSysSettings> settings);
 IMemberSysSettings& MemberSysSettings();
 

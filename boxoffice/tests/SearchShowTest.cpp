@@ -10,6 +10,7 @@
 
 #include "BoxOfficeTestSupport.h"
 #include "Clock.h"
+#include "CoreMemberSys_ZKQ.h"
 #include "MemberSysSettings.h"
 #include "ProgramDir.h"
 #include "QORError.h"
@@ -229,11 +230,25 @@ TEST_F(SearchShowTest, SwitchesAndConnectionModeAreRead) {
     EXPECT_EQ(m.ConnectJexByDB(), "H");
 }
 
-TEST_F(SearchShowTest, WithoutAMemberSystemTheConnectionModeIsN) {
+TEST_F(SearchShowTest, TheMemberSystemLoadsItsSettingsWithTheSearchsContext) {
     SetMemberSysSettings(nullptr);
+    _QORContext().SetAsString(testing::MakeContext("zhangw", "BO001", "G", "TC001"));
+    server_->Answer("QOR_SOAPSERVER_ADDRESS",
+                    TextPacket({"WSDL_ADDR", "SOAP_ADDR", "COMMERCIAL", "PASSWORDKEY", "CONNECTJEXBYDB"},
+                               {{"http://m/ws?wsdl", "http://m/ws", "", "", " H "}}));
     TCDTicketOfficeSearchShow& m = Module();
     m.actGetMemberSearchPrivilegeExecute();
-    EXPECT_EQ(m.ConnectJexByDB(), "N");
+    EXPECT_EQ(m.ConnectJexByDB(), "H");
+    EXPECT_EQ(_QORContext().LoginUserCode(), "liuy");
+    const std::vector<RecordedCall> asked = server_->QueriesOn("QOR_SOAPSERVER_ADDRESS");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].args[0], Context());
+
+    // Without settings rows the mode is none of the three.
+    server_->Answer("QOR_SOAPSERVER_ADDRESS",
+                    TextPacket({"WSDL_ADDR", "SOAP_ADDR", "COMMERCIAL", "PASSWORDKEY", "CONNECTJEXBYDB"}, {}));
+    m.actGetMemberSearchPrivilegeExecute();
+    EXPECT_EQ(m.ConnectJexByDB(), "");
 }
 
 TEST_F(SearchShowTest, ARoundingModeThatIsNotANumberStopsTheShowing) {
@@ -699,7 +714,8 @@ TEST_F(SearchShowDemoTest, EachOperatorSeesWhatTheirGroupMay) {
     EXPECT_EQ(clerk->OwnerCode(), "TC001");
     EXPECT_EQ(clerk->MemberSysEnabled(), "Y");
     EXPECT_EQ(clerk->PostTicketPrice_Sort(), 1);
-    EXPECT_EQ(clerk->ConnectJexByDB(), "N");
+    // The demo's member back end is the application server.
+    EXPECT_EQ(clerk->ConnectJexByDB(), "Y");
     EXPECT_EQ(ShownCodes(clerk->cdsProduct), (Codes{"P0000001", "P0000002", "P0000003", "P0000004", "P0000005",
                                                     "P0000006", "P0000007", "P0000009"}));
     auto sponsor = Shown("liuy");  // Nanjing Road: own and sponsored only
