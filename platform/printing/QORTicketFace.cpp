@@ -1,0 +1,125 @@
+#include "QORTicketFace.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPen>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "SpoolFolder.h"
+#include "TicketPainter.h"
+
+namespace qor::platform {
+
+namespace {
+
+// The folder of tickets whose face names no printer.
+constexpr const char* kTicketQueue = "tickets";
+constexpr int kPngQuality = 80;
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string DocumentName(const TicketFace& face) { return face.name.empty() ? "Ticket" : face.name; }
+
+}  // namespace
+
+TQORTicketFace::TQORTicketFace(QWidget* parent) : QWidget(parent) {
+    setVisible(false);
+}
+
+void TQORTicketFace::SetFaceSource(TClientDataSet* faces) {
+    faces_ = faces;
+    faceRead_ = false;
+}
+
+void TQORTicketFace::SetElementSource(TClientDataSet* elements) {
+    elements_ = elements;
+    elementsRead_ = false;
+}
+
+void TQORTicketFace::SetDataSource(TClientDataSet* ticket) { ticket_ = ticket; }
+
+void TQORTicketFace::UpdateFace() {
+    face_ = faces_ ? ReadTicketFace(*faces_) : TicketFace{};
+    faceRead_ = true;
+    updateGeometry();
+}
+
+void TQORTicketFace::UpdateElements() {
+    elementRows_ = elements_ ? ReadTicketElements(*elements_) : std::vector<TicketElement>{};
+    elementsRead_ = true;
+}
+
+void TQORTicketFace::SetInDesign(bool inDesign) {
+    inDesign_ = inDesign;
+    update();
+}
+
+TicketPage TQORTicketFace::CurrentPage() const { return LayOutTicket(face_, elementRows_, ticket_); }
+
+void TQORTicketFace::Print() {
+    // A caller that bound the sources and printed straight away gets the
+    // faces as they stand.
+    if (!faceRead_) UpdateFace();
+    if (!elementsRead_) UpdateElements();
+    const TicketPage page = CurrentPage();
+    const std::string printer = printerName_.empty() ? face_.printName : printerName_;
+    if (page.face.width <= 0 || page.face.height <= 0)
+        throw PrintError(OpenPrinterFailedMessage(printer), "the ticket face has no size");
+
+    lastSpoolFile_.clear();
+    if (!SpoolOnly() && !printer.empty() && !QPrinterInfo::printerInfo(Q(printer)).isNull()) {
+        PrintOnPrinter(page, printer);
+        return;
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    // Light compression: a ticket is written in a few milliseconds, at a few tens of kilobytes.
+    if (!RenderTicket(page).save(&buffer, "PNG", kPngQuality)) throw PrintError(OpenPrinterFailedMessage(printer), "PNG");
+    const SpooledJob job = WriteSpoolJob(printer.empty() ? kTicketQueue : printer, DocumentName(page.face), "PNG",
+                                         std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                                         "png");
+    lastSpoolFile_ = job.file;
+}
+
+void TQORTicketFace::PrintOnPrinter(const TicketPage& page, const std::string& printer) {
+    QPrinter device(QPrinter::HighResolution);
+    device.setPrinterName(Q(printer));
+    device.setDocName(Q(DocumentName(page.face)));
+    device.setFullPage(true);
+    const QPageSize size(QSizeF(page.face.width / 100.0, page.face.height / 100.0), QPageSize::Inch,
+                         QStringLiteral("Ticket"), QPageSize::ExactMatch);
+    device.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF()));
+    QPainter painter;
+    if (!painter.begin(&device)) throw PrintError(OpenPrinterFailedMessage(printer), "the printer refused the page");
+    PaintTicket(painter, page, device.paperRect(QPrinter::DevicePixel));
+    painter.end();
+}
+
+QSize TQORTicketFace::sizeHint() const {
+    if (face_.width <= 0 || face_.height <= 0) return QWidget::sizeHint();
+    return {face_.width * logicalDpiX() / 100, face_.height * logicalDpiY() / 100};
+}
+
+void TQORTicketFace::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const TicketPage page = CurrentPage();
+    if (page.face.width <= 0 || page.face.height <= 0) return;
+    // The face fitted into the control, its shape kept.
+    const double scale = std::min(width() / static_cast<double>(page.face.width),
+                                  height() / static_cast<double>(page.face.height));
+    const QSizeF size(page.face.width * scale, page.face.height * scale);
+    const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    painter.fillRect(target, Qt::white);
+    PaintTicket(painter, page, target);
+    if (!inDesign_) return;
+    painter.setPen(QPen(Qt::gray, 0, Qt::DotLine));
+    for (const TicketItem& item : page.items)
+        painter.drawRect(QRectF(target.left() + item.rect.left * scale, target.top() + item.rect.top * scale,
+                                item.rect.width * scale, item.rect.height * scale));
+}
+
+}  // namespace qor::platform
