@@ -1,0 +1,245 @@
+#pragma once
+// The sale dialog's data module: the locked order with its nested rows, the
+// gathering per price level, the chosen policy or a free discount applied to
+// it, the seats of the order, the pay lines, and the ticket data and face of
+// the seat being printed. It reaches the dialog's controls only through the
+// interface below, which the form implements and tests replace.
+
+#include <string>
+#include <vector>
+
+#include "DataPacket.h"
+#include "QORClientDataSet.h"
+#include "QORContext.h"
+
+namespace qor {
+
+namespace platform {
+class ITicketFace;
+}
+
+// State of the account of the order in the dialog.
+enum TAccountOption { OptNotAccount = 0, OptAccountFail = 1, OptAccountSuccess = 2, OptAddShoppingCard = 3 };
+
+// What the module sets and reads on the sale dialog.
+class IOrderShowControls {
+public:
+    virtual ~IOrderShowControls() = default;
+    // "自由折扣："
+    virtual void SetDiscountText(const std::string& text) = 0;
+    virtual void SetDiscountEnabled(bool enabled) = 0;
+    // "打印票价"
+    virtual void SetPrintPriceChecked(bool checked) = 0;
+    // true checks "原价", false checks "折扣后票价".
+    virtual void SetPrintOriginalChecked(bool original) = 0;
+    // The two radio buttons and the print-price check box together.
+    virtual void SetPrintControlsEnabled(bool enabled) = 0;
+    // "应收金额："
+    virtual void SetReceivables(double amount) = 0;
+    // The key of the pay-mode box; "" while it shows none.
+    virtual std::string PayModeCode() const = 0;
+    virtual void ClearPayRemark() = 0;
+    // "挂账单位：" with its box.
+    virtual void SetCreditCompanyVisible(bool visible) = 0;
+    // Hourglass cursor on and off.
+    virtual void SetBusy(bool) {}
+};
+
+inline constexpr const char* kOrderFileName = "cdsOrder.cds";
+inline constexpr const char* kSeatInfoIndex = "Pricelevel;FloorNo;RowNo;SeatNo;";
+inline constexpr const char* kSeatInfoFilter = "PRICELEVEL<>''";
+inline constexpr const char* kPrintSeatFilter = "PRICELEVEL<>'' and STATUS<>'O'";
+inline constexpr const char* kPayModeFilter = "PayModeCode <> '8'";
+inline constexpr const char* kSubsidyPayMode = "8";
+inline constexpr const char* kCreditPayMode = "G";
+inline constexpr const char* kCashPayMode = "X";
+inline constexpr const char* kPayRepeatedText = " 支付重复，若要修改该支付金额请先删除！";  // after the name
+inline constexpr const char* kPayAmountText = "请输入正确金额！";
+inline constexpr const char* kSubsidyButtonText = "请点击\"政府补贴\"按钮！";
+
+// The display name of an order status; "" for a status not listed.
+std::string OrderStatusName(const std::string& status);
+// The element text with its picture part (after the last "|") replaced.
+std::string FitPIC(const std::string& text, const std::string& picture);
+// "星期" and the day of the date.
+std::string DayOfWeekText(platform::DateTime value);
+// The days of validity the face's elements name ("duenum|N"); 0 without one.
+int DueDays(platform::TClientDataSet* elements);
+// The change label: "0" for an empty total, else total - due to 0.01 in
+// shortest text; a total that is no number counts 0.
+std::string ChangeText(const std::string& totalText, double receivables);
+// The serial number of a ticket as printed ("00000").
+std::string TicketSerialText(const platform::TField& serial);
+
+class TCDTicketOfficeOrderShow {
+public:
+    // Declares the datasets and runs DataModuleCreate, which reads the
+    // identity types and pay modes through the business object.
+    TCDTicketOfficeOrderShow();
+    ~TCDTicketOfficeOrderShow();
+    TCDTicketOfficeOrderShow(const TCDTicketOfficeOrderShow&) = delete;
+    TCDTicketOfficeOrderShow& operator=(const TCDTicketOfficeOrderShow&) = delete;
+
+    void SetControls(IOrderShowControls* controls) { controls_ = controls; }
+    // The dialog's ticket-face control; binds its faces, elements and ticket data.
+    void SetTicketFace(platform::ITicketFace* face);
+    platform::ITicketFace* TicketFace() const { return ticketFace_; }
+
+    // --- state ----------------------------------------------------------------
+    // The module's own context component, filled by the dialog before SetContext.
+    TQORContext& QORContext() { return QORContext_; }
+    void SetContext(const std::string& text);
+    const std::string& ContextText() const { return ContextText_; }
+    const std::string& NodeCode() const { return NodeCode_; }
+    const std::string& UserCode() const { return UserCode_; }
+    const std::string& OrderCode() const { return OrderCode_; }
+
+    void SetProductCode(const std::string& value) { ProductCode_ = value; }
+    void SetSectionCode(const std::string& value) { SectionCode_ = value; }
+    void SetUserRegType(const std::string& value) { UserRegType_ = value; }
+    void SetProductName(const std::string& value) { ProductName_ = value; }
+    void SetHappenTime(const std::string& value) { HappenTime_ = value; }
+    void SetPlaceName(const std::string& value) { PlaceName_ = value; }
+    void SetProductOwnerGroup(const std::string& value) { ProductOwnerGroup_ = value; }
+    void SetPostMemberPurchaInfo(const std::string& value) { PostMemberPurchaInfo_ = value; }
+    void SetPostTicketPrice_Sort(int value) { PostTicketPrice_Sort_ = value; }
+    void SetConnectJexByDB(const std::string& value) { ConnectJexByDB_ = value; }
+    const std::string& ProductCode() const { return ProductCode_; }
+    const std::string& SectionCode() const { return SectionCode_; }
+    const std::string& UserRegType() const { return UserRegType_; }
+    const std::string& ProductName() const { return ProductName_; }
+    const std::string& HappenTime() const { return HappenTime_; }
+    const std::string& PlaceName() const { return PlaceName_; }
+    const std::string& ProductOwnerGroup() const { return ProductOwnerGroup_; }
+    const std::string& PostMemberPurchaInfo() const { return PostMemberPurchaInfo_; }
+    int PostTicketPrice_Sort() const { return PostTicketPrice_Sort_; }
+    const std::string& ConnectJexByDB() const { return ConnectJexByDB_; }
+
+    // Outputs of the policy calculation.
+    const std::string& SaleSort() const { return SaleSort_; }
+    const std::string& Action() const { return Action_; }
+    const std::string& SaleClassCode() const { return SaleClassCode_; }
+    bool IsGift() const { return IsGift_; }
+
+    double Receivables() const { return Receivables_; }
+    void SetReceivables(double value) { Receivables_ = value; }
+    bool NeedAddGroupMoney() const { return NeedAddGroupMoney_; }
+    void SetNeedAddGroupMoney(bool value) { NeedAddGroupMoney_ = value; }
+    // Nothing sets it: the ceiling check always gets "".
+    const std::string& SaleGroup() const { return SaleGroup_; }
+    const std::vector<std::string>& EligibleList() const { return EligibleList_; }
+    bool PrintListReady() const { return PrintListReady_; }
+    void SetPrintListReady(bool value) { PrintListReady_ = value; }
+    TAccountOption AccountState() const { return AccountState_; }
+    void SetAccountState(TAccountOption value) { AccountState_ = value; }
+
+    // The member chosen in the dialog and the member steps' findings.
+    const std::string& MemberCardNo() const { return MemberCardNo_; }
+    void SetMemberCardNo(const std::string& value) { MemberCardNo_ = value; }
+    const std::string& MemberPassword() const { return MemberPassword_; }
+    void SetMemberPassword(const std::string& value) { MemberPassword_ = value; }
+    const std::string& MemberGroup() const { return MemberGroup_; }
+    void SetMemberGroup(const std::string& value) { MemberGroup_ = value; }
+    bool IsOneCard() const { return IsOneCard_; }
+    void SetIsOneCard(bool value) { IsOneCard_ = value; }
+    // "Y" for a stored-value member.
+    const std::string& IsFeeMember() const { return IsFeeMember_; }
+    void SetIsFeeMember(const std::string& value) { IsFeeMember_ = value; }
+    bool MemberSaleTicket() const { return MemberSaleTicket_; }
+    void SetMemberSaleTicket(bool value) { MemberSaleTicket_ = value; }
+    int MemberID() const { return MemberID_; }
+    void SetMemberID(int value) { MemberID_ = value; }
+    const std::string& MemberClassID() const { return MemberClassID_; }
+    void SetMemberClassID(const std::string& value) { MemberClassID_ = value; }
+    bool IsNeedCharge() const { return IsNeedCharge_; }
+    void SetIsNeedCharge(bool value) { IsNeedCharge_ = value; }
+
+    // --- datasets ---------------------------------------------------------------
+    TQORClientDataSet cdsOrder{"cdsOrder"};
+    // The rows nested in the order row (qryAccount, qryDiscount,
+    // qryOrderClientInfo, SQLForeBookClient).
+    platform::TClientDataSet& cdsOrderAccount() const;
+    platform::TClientDataSet& cdsDiscount() const;
+    platform::TClientDataSet& cdsClientInfoBrief() const;
+    platform::TClientDataSet& cdsClient() const;
+    TQORClientDataSet cdsSeatInfo{"cdsSeatInfo"};
+    TQORClientDataSet cdsSeat{"cdsSeat"};
+    TQORClientDataSet cdsTicket{"cdsTicket"};
+    TQORClientDataSet cdslevelprice{"cdslevelprice"};
+    TQORClientDataSet cdsClientLevel{"cdsClientLevel"};
+    TQORClientDataSet cdsPayModeBrief{"cdsPayModeBrief"};
+    TQORClientDataSet cdsPayModeMoney{"cdsPayModeMoney"};
+    TQORClientDataSet GroupMoneyData{"GroupMoneyData"};
+
+    // --- the order ----------------------------------------------------------------
+    void DataModuleCreate();
+    void GetOrderData();
+    void OrderGather();
+    void GetSalePolicy();
+    // True when the order was priced with the policy.
+    bool SaleClassApply(const std::string& saleClassCode);
+    // Raises ConvertError, before anything changes, for a text that is no integer.
+    void SetOrderDiscountAndMoney(const std::string& discountText);
+
+    // --- ticket face and ticket data ----------------------------------------------
+    void LocateTicketFace();
+    bool GetTicketFace();
+    // Copies the ticket's data packet into cdsTicket.
+    void SetTicketData(const platform::DataPacket& ticket);
+
+    // --- pay lines ------------------------------------------------------------------
+    void GetPayModeData();
+    // True when the line was appended.
+    bool AddPayModeMoney(const std::string& payModeCode, const std::string& payModeName, const std::string& remark,
+                         double amount);
+    void DelPayModeMoney();
+    bool actDelPayModeMoneyUpdate() const;
+    // A click in the pay-mode box: the open amount into the current pay row.
+    void PayModeClick(const std::string& payModeCode);
+    // "确定>>".
+    void ConfirmPayModeMoney(const std::string& payModeCode, const std::string& payModeName,
+                             const std::string& remark);
+    // The total under the pay-lines grid; "" without lines.
+    std::string TotalPayText() const;
+    std::string ChangeLabelText() const;
+
+private:
+    IOrderShowControls& Controls() const;
+    void DeclareDataSets();
+    void DeclareTicket();
+    // Index, aggregates and new-row values of the rows nested in the order;
+    // again after every load, since a new layout makes new nested datasets.
+    void PrepareOrderDetails();
+    void PrepareSeatInfoFields();
+    void cdsSeatInfoCalcFields(platform::TClientDataSet& ds);
+    void cdsTicketCalcFields(platform::TClientDataSet& ds);
+    void cdsTicketAfterOpen(platform::TClientDataSet& ds);
+    // Writes the amount into the current pay row (appending one into an empty set).
+    void SetCurrentPayMoney(double amount, const std::string* payModeCode);
+
+    IOrderShowControls* controls_ = nullptr;
+    platform::ITicketFace* ticketFace_ = nullptr;
+
+    TQORContext QORContext_;
+    std::string ContextText_, NodeCode_, UserCode_, OrderCode_;
+    std::string ProductCode_, SectionCode_, ProductName_, HappenTime_, PlaceName_, ProductOwnerGroup_, UserRegType_,
+        PostMemberPurchaInfo_, ConnectJexByDB_;
+    int PostTicketPrice_Sort_ = 0;
+    std::string SaleSort_, Action_, SaleClassCode_;
+    bool IsGift_ = false;
+    double Receivables_ = 0;
+    bool NeedAddGroupMoney_ = false;
+    std::string SaleGroup_;
+    std::vector<std::string> EligibleList_;
+    bool PrintListReady_ = false;
+    TAccountOption AccountState_ = OptNotAccount;
+
+    std::string MemberCardNo_, MemberPassword_, MemberGroup_, IsFeeMember_ = "N", MemberClassID_;
+    bool IsOneCard_ = false, MemberSaleTicket_ = false, IsNeedCharge_ = false;
+    int MemberID_ = -1;
+};
+
+// The module of the open sale dialog; set and cleared by the dialog.
+extern TCDTicketOfficeOrderShow* CDTicketOfficeOrderShow;
+
+}  // namespace qor
