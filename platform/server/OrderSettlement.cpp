@@ -1,6 +1,7 @@
 // Settling an order: every check the client cannot be trusted with, then
 // the writes, all in the caller's one transaction. The first refusal answers
 // its result code; the caller rolls everything back on any code but 1.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -26,7 +27,10 @@ enum Code {
     kCreditError = 8,
     kCreditLogError = 9,
     kMemberPayFailed = 10,
+    kMemberPassword = 14,
 };
+
+constexpr const char* kMemberCardPayMode = "M";
 
 struct Refused {
     int code;
@@ -84,18 +88,18 @@ struct PayLine {
 
 class Settlement {
 public:
+    // `ticketCentre`: the operator's, whose stored-value members may pay.
     Settlement(SqliteDatabase& db, const BoxOfficeOperator& op, const SettlementParams& params,
-               const DataPacket& orderData, const DataPacket& payLines)
-        : db_(db), op_(op), params_(params), orderData_(orderData), payData_(payLines) {}
+               const DataPacket& orderData, const DataPacket& payLines, std::string ticketCentre)
+        : db_(db), op_(op), params_(params), orderData_(orderData), payData_(payLines),
+          ticketCentre_(std::move(ticketCentre)) {}
 
     int Run() {
         try {
             CheckOrder();
             CheckLevels();
             CheckPayLines();
-            // Charging a stored-value card needs the member system, which the
-            // embedded server does not have yet: refused before anything is written.
-            if (params_.needCharge) throw Refused{kMemberPayFailed};
+            ChargeMember();
             UseCredit();
             AddToGroupCeiling();
             WriteRows();
@@ -198,6 +202,41 @@ private:
             payLines_.push_back(line);
         }
         if (sum != receivables_) throw Refused{kAccountError};
+    }
+
+    // A stored-value card pays the whole order as its one pay line, and a
+    // member-card line is never taken without the charge. The charge runs in
+    // the settlement's transaction: any later refusal gives the money back.
+    void ChargeMember() {
+        const bool memberLine = std::any_of(payLines_.begin(), payLines_.end(),
+                                            [](const PayLine& line) { return line.payMode == kMemberCardPayMode; });
+        if (!params_.needCharge) {
+            if (memberLine) throw Refused{kMemberPayFailed};
+            return;
+        }
+        // Under the SOAP and loyalty connections the stored value lives in
+        // that member system, which the member post charges.
+        if (params_.connectJexByDB != "Y") return;
+        if (payLines_.size() != 1 || !memberLine) throw Refused{kMemberPayFailed};
+        // An unknown card answers as a wrong password does, so neither tells which cards exist.
+        if (params_.cardNo.empty() || params_.password.empty() || ticketCentre_.empty())
+            throw Refused{kMemberPassword};
+        AtStep(kMemberPayFailed, [&] {
+            const DataPacket member = QueryPacket(
+                db_,
+                "SELECT MEMBER_ID FROM QOR_MEMBER WHERE MEMBER_CARD_NO = ? AND NODECODE = ? AND group_code = ? "
+                "AND STATUS = '1' AND recharge_rate <> 0 AND coalesce(cardstatus, '') <> '3' AND pay_password = ?",
+                {params_.cardNo, op_.nodeCode, ticketCentre_, params_.password});
+            if (member.rows.empty()) throw Refused{kMemberPassword};
+            const Variant memberId = member.rows.front().values[0];
+            const int changed = RunWrite(
+                db_,
+                "UPDATE QOR_MEMBER SET balance = (CAST(round(balance * 100) AS INTEGER) - ?1) / 100.0 "
+                "WHERE MEMBER_ID = ?2 AND CAST(round(balance * 100) AS INTEGER) >= ?1",
+                {receivables_, memberId});
+            if (changed != 1) throw Refused{kMemberPayFailed};
+            chargedMember_ = memberId;
+        });
     }
 
     void UseCredit() {
@@ -346,8 +385,11 @@ private:
         });
 
         AtStep(kOrderError, [&] {
-            const Variant memberId = WholeOf(OrderValue("MemberID")) ? Variant(*WholeOf(OrderValue("MemberID")))
-                                                                      : Variant(std::int64_t{-1});
+            // The member whose card paid is the order's member.
+            const bool charged = !chargedMember_.IsNull();
+            Variant memberId = charged ? chargedMember_ : Variant(std::int64_t{-1});
+            if (!charged && WholeOf(OrderValue("MemberID"))) memberId = Variant(*WholeOf(OrderValue("MemberID")));
+            const Variant cardNo = charged ? Variant(params_.cardNo) : OrderValue("MEMBERCARDNO");
             const int changed = RunWrite(
                 db_,
                 "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'A', RECEIVABLES = ?3, SALECLASSCODE = ?4, ISSUITE = ?5, "
@@ -359,7 +401,7 @@ private:
                 {node, code, MoneyOfCents(receivables_), OrderValue("SALECLASSCODE"), Flag(OrderText("ISSUITE"), "N"),
                  params_.action == "8" ? "Y" : Flag(OrderText("ISGIFT"), "N"), op_.groupCode, op_.userCode, now,
                  payMode, OrderValue("FetchWay"), OrderValue("ClientType"), memberId, OrderValue("MEMBERCLASSID"),
-                 OrderValue("MEMBERCARDNO"), Flag(OrderText("ISPRINTPRICE"), "Y"), OrderValue("PRINTTICKET"),
+                 cardNo, Flag(OrderText("ISPRINTPRICE"), "Y"), OrderValue("PRINTTICKET"),
                  Flag(OrderText("SYSTEMBOOKING"), "N"), OrderValue("InvoiceHead"), OrderValue("ISFeeMember"),
                  OrderValue("ISONECARD"), OrderValue("MEMBERGROUP")});
             if (changed != 1) throw Refused{kOrderError};
@@ -375,6 +417,7 @@ private:
     const SettlementParams& params_;
     const DataPacket& orderData_;
     const DataPacket& payData_;
+    const std::string ticketCentre_;
 
     const PacketRow* order_ = nullptr;
     DataPacket levels_;
@@ -384,6 +427,7 @@ private:
     std::int64_t receivables_ = 0;  // hundredths, as the level rows add up
     std::int64_t creditCents_ = 0;
     std::vector<PayLine> payLines_;
+    Variant chargedMember_;  // MEMBER_ID of the card charged
 };
 
 }  // namespace
@@ -395,7 +439,11 @@ int AppServer::SaleAccount(const std::string& context, const std::string& params
     int result = kFailed;
     WriteAs(context, [&](const BoxOfficeOperator& op) {
         if (!parsed) return false;
-        result = Settlement(db_, op, *parsed, orderData, payModeMoneyData).Run();
+        std::string ticketCentre;
+        if (parsed->needCharge) {
+            if (const auto info = BuildOperator(op.userCode)) ticketCentre = info->subOwnerCode;
+        }
+        result = Settlement(db_, op, *parsed, orderData, payModeMoneyData, std::move(ticketCentre)).Run();
         return result == kAccounted;
     });
     return result;

@@ -63,7 +63,8 @@ DataPacket PayLines(const std::vector<Pay>& lines) {
 
 std::string SettleParams(const SettleText& t) {
     return "Action=" + t.action + "\r\nSaleSort=01\r\nOrderCode=" + t.orderCode + "\r\nCreditCompany=" +
-           t.creditCompany + "\r\nIsNeedCharge=" + t.needCharge + "\r\nConnectJexByDB=N\r\nCardNo=\r\nPassWord=\r\n";
+           t.creditCompany + "\r\nIsNeedCharge=" + t.needCharge + "\r\nConnectJexByDB=" + t.connectMode + "\r\nCardNo=" + t.cardNo +
+           "\r\nPassWord=" + t.password + "\r\n";
 }
 
 std::string Dump(const std::string& file, const std::string& sql) {

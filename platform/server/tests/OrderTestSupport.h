@@ -35,6 +35,9 @@ struct SettleText {
     std::string action;
     std::string creditCompany;
     std::string needCharge;
+    std::string cardNo;    // a stored-value card's number
+    std::string password;  // ... and its password hash
+    std::string connectMode = "Y";  // the demo node's member connection
 };
 // The eight CR LF lines of a settlement.
 std::string SettleParams(const SettleText& text);

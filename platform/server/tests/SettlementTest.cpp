@@ -142,7 +142,25 @@ INSTANTIATE_TEST_SUITE_P(
                 [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetHead(o, "ORDERCODE", "01000999"); }},
         Refusal{"unknownOrder", 4, [](DataPacket&, std::vector<Pay>&, SettleText& t) { t.orderCode = "01ZZZZZZ"; }},
         Refusal{"emptyPacket", 4, [](DataPacket& o, std::vector<Pay>&, SettleText&) { o.rows.clear(); }},
-        Refusal{"storedValueCharge", 10, [](DataPacket&, std::vector<Pay>&, SettleText& t) { t.needCharge = "True"; }},
+        // A card charge pays the order as its one member-card line, and such a
+        // line is never taken without the charge; a wrong password would answer 14.
+        Refusal{"chargeBesideNoMemberCardLine", 10,
+                [](DataPacket&, std::vector<Pay>&, SettleText& t) {
+                    t.needCharge = "True";
+                    t.cardNo = "80000001";
+                    t.password = "x";
+                }},
+        Refusal{"chargeBesideACashLine", 10,
+                [](DataPacket&, std::vector<Pay>& pay, SettleText& t) {
+                    pay = {{"M", 2000}, {"X", 560}};
+                    t.needCharge = "True";
+                    t.cardNo = "80000001";
+                    t.password = "x";
+                }},
+        Refusal{"memberCardLineWithoutCharge", 10,
+                [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"M", 2560}}; }},
+        Refusal{"memberCardLineBesideCashWithoutCharge", 10,
+                [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", 2000}, {"M", 560}}; }},
         Refusal{"unreadableChargeFlag", 0, [](DataPacket&, std::vector<Pay>&, SettleText& t) { t.needCharge = "yes"; }},
         Refusal{"emptyOrderCode", 0, [](DataPacket&, std::vector<Pay>&, SettleText& t) { t.orderCode = ""; }},
         Refusal{"creditWithoutCompany", 8,
