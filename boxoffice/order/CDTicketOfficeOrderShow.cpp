@@ -252,8 +252,8 @@ TClientDataSet& TCDTicketOfficeOrderShow::cdsClient() const {
 }
 
 void TCDTicketOfficeOrderShow::DataModuleCreate() {
-    // The government-subsidy client and the outside payment package's cash
-    // object are made here first once the module holds them.
+    CreateSubsidyClient();
+    // The outside payment package's cash object is made here first once the module holds it.
     GroupMoneyData.Close();
     cdsClientLevel.EmptyDataSet();
     for (const auto& [level, name] : {std::pair{"1", "大客户"}, {"2", "重要"}, {kOrdinaryLevel, "普通"}}) {

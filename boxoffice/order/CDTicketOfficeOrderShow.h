@@ -11,12 +11,26 @@
 #include "DataPacket.h"
 #include "QORClientDataSet.h"
 #include "QORContext.h"
+// --- buyer registration and customer info ---
+#include "OrderShowClientDialog.h"
+// --- member checks ---
+#include "CardSwipeDialog.h"
+#include "VirtualStringTree.h"
+// --- online payment and subsidy ---
+#include <memory>
+#include <optional>
+
+#include "ThirdPay.h"
 
 namespace qor {
 
 namespace platform {
 class ITicketFace;
+class TSPOrderHandler;  // member checks
 }
+
+struct TMemberInfoNodeData;  // member checks
+class IMemberPoint;          // online payment and subsidy
 
 // State of the account of the order in the dialog.
 enum TAccountOption { OptNotAccount = 0, OptAccountFail = 1, OptAccountSuccess = 2, OptAddShoppingCard = 3 };
@@ -43,6 +57,43 @@ public:
     virtual void SetCreditCompanyVisible(bool visible) = 0;
     // Hourglass cursor on and off.
     virtual void SetBusy(bool) {}
+
+    // --- buyer registration and customer info ---
+    // The name and mobile edits of the page "售票".
+    virtual void SetClientEditsEnabled(bool) {}
+    // The progress bar of the collect-and-print chain.
+    virtual void SetProgressPosition(int) {}
+
+    // --- member checks ---
+    // The policy box's text, "" while it shows no policy; its key.
+    virtual std::string SaleClassText() const { return {}; }
+    virtual void SetSaleClassKey(const std::string&) {}
+    virtual void SetPayModeEnabled(bool) {}
+    // Tab "会员售票": the search text, the criterion box's IndexNum, the
+    // identity-type box's key ("" while it shows none) and the password box.
+    virtual std::string MemberSearchText() const { return {}; }
+    virtual std::string MemberSearchIndex() const { return {}; }
+    virtual std::string IdentTypeKey() const { return {}; }
+    virtual std::string MemberPasswordText() const { return {}; }
+    // The action "查询".
+    virtual void SetSearchMemberEnabled(bool) {}
+    // The member label.
+    virtual void SetValidMemberText(const std::string&) {}
+    virtual void SetValidMemberVisible(bool) {}
+    virtual void FocusMemberList() {}
+    // "收款出票" and the seat-hold count-down.
+    virtual void SetAccountPrintEnabled(bool) {}
+    virtual void SetCountDownEnabled(bool) {}
+    // The card number of the last "读卡".
+    virtual std::string ReadCardNo() const { return {}; }
+    virtual void SetReadCardNo(const std::string&) {}
+    // The discount box's text (the member receipt prints it).
+    virtual std::string DiscountText() const { return {}; }
+
+    // --- online payment and subsidy ---
+    // The text of the received-amount box; nullopt while it shows the current
+    // pay row's amount as the row holds it.
+    virtual std::optional<std::string> RealPriceText() const { return std::nullopt; }
 };
 
 inline constexpr const char* kOrderFileName = "cdsOrder.cds";
@@ -56,6 +107,10 @@ inline constexpr const char* kCashPayMode = "X";
 inline constexpr const char* kPayRepeatedText = " 支付重复，若要修改该支付金额请先删除！";  // after the name
 inline constexpr const char* kPayAmountText = "请输入正确金额！";
 inline constexpr const char* kSubsidyButtonText = "请点击\"政府补贴\"按钮！";
+// --- online payment and subsidy ---
+// The status answered for a subsidy reply that is no JSON object with a status.
+inline constexpr int kNoSubsidyStatus = -1;
+inline constexpr const char* kSubsidyReplyUnreadableText = "政府补贴平台的应答无法识别！";
 
 // The display name of an order status; "" for a status not listed.
 std::string OrderStatusName(const std::string& status);
@@ -203,6 +258,90 @@ public:
     std::string TotalPayText() const;
     std::string ChangeLabelText() const;
 
+    // --- member checks ---
+    // The member list; its focused row is the selected member.
+    platform::TVirtualStringTree VST_MemberInfo;
+    // The main form's privileges of the seat sale (nothing granted without them).
+    void SetSalePrivileges(const platform::TSPOrderHandler* privileges) { salePrivileges_ = privileges; }
+    void SetCardSwipeDialogFactory(CardSwipeDialogFactory factory) { cardSwipeDialogs_ = std::move(factory); }
+    bool actSearchMemberUpdate() const;
+    void actSearchMemberExecute();
+    void SearchMember(const std::string& searchText, const std::string& criterion);
+    // The third argument has no effect.
+    void SetMemberSaleClass(const std::string& memberID, const std::string& memberClassID, bool);
+    bool CheckMemberMaxNUM();
+    bool CheckMemberPayByBatch();
+    bool CheckFeesMember();
+    // CardIsFeesMember: IsFeeMember() "Y"; CardNumber, CardPassword, CardGroupCode
+    // and CardIsOneCard are MemberCardNo, MemberPassword, MemberGroup and IsOneCard.
+    bool CardIsFeesMember() const { return IsFeeMember_ == "Y"; }
+    const std::string& CardPoints() const { return CardPoints_; }
+    const std::string& CardConsumePoints() const { return CardConsumePoints_; }
+    const std::string& CardConsumeMoney() const { return CardConsumeMoney_; }
+    // The chosen policy's name, held by the chain's policy step.
+    const std::string& SaleClassName() const { return SaleClassName_; }
+    void SetSaleClassName(const std::string& value) { SaleClassName_ = value; }
+
+    // --- member receipt ---
+    void printexpensedetail();
+    void printexpensedetailPLNQW();
+    // The receipt lines of the latest receipt (the dialog's invisible memo).
+    const std::vector<std::string>& memo1() const { return memo1_; }
+    // Sends nothing and shows nothing when the queue cannot be opened.
+    void WriteRawStringToPrinter(const std::string& printerName, const std::string& document);
+
+    // --- member upload ---
+    bool SaveMemberSaleInfo();
+    bool SaveMemberSaleInfo_ByServer();
+    bool SaveMemberSaleInfo_BySoap();
+    bool SaveMemberSaleInfo_ByKVR();
+
+    // --- buyer registration and customer info ---
+    void SetClientInfoDialogFactory(ClientInfoDialogFactory factory) { clientInfoDialogs_ = std::move(factory); }
+    // Step 11 of the chain: true when no registration is needed or the clerk
+    // saved, false when the clerk cancelled.
+    bool SetClientInfo();
+    void actSaveClientInfoExecute();
+    void actCloseClientInfoExecute();
+    void actPriorExecute();
+    void actNextExecute();
+    // Required-field test of the current registration row, with its prompt.
+    bool ValidData();
+    void cdsClientInfoBriefNewRecord(platform::TClientDataSet& ds);
+    int RegisteredCount() const { return RegisteredCount_; }
+    const std::string& RegisterMode() const { return RegisterMode_; }
+    // The registration dialog while SetClientInfo shows it.
+    IClientInfoDialog* ClientInfoDialog() const { return clientInfoDialog_.get(); }
+    // The items text of the delivery note from the price-level rows.
+    std::string ShippingItemsText() const;
+    // Enables or disables the name and mobile edits of the page "售票".
+    void OrderClientRead(bool enabled);
+    // The customer row takes writes; choosing a member makes its name and
+    // mobile read-only.
+    bool ClientWritable() const;
+
+    // --- online payment and subsidy ---
+    // True when the pay-mode box holds another pay mode, or when the payment
+    // component collected the received amount for the main module's order.
+    // A received amount that is no number raises ConvertError first.
+    bool CheckAliPay();
+    bool CheckWX();
+    const platform::TReturnInfoRec& WXReturnInfo() const { return WXReturnInfo_; }
+    const std::string& AliPayReturnText() const { return AliPayReturnText_; }
+    // Reports the order to the subsidy platform: its status (1 = saved), the
+    // subsidy amount and message of its reply. A reply without a status
+    // answers kNoSubsidyStatus with kSubsidyReplyUnreadableText.
+    int SaveOrderWithSubsidy(const std::string& mobile, const std::string& orderCode, Currency& amount,
+                             std::string& message);
+    int CancelOrderWithSubsidy(const std::string& mobile, const std::string& orderCode, std::string& message);
+    // The performance is linked to a subsidy show.
+    bool CheckSubsidy();
+    // The order list SaveOrderWithSubsidy sends: one object per level with
+    // seats and a subsidy price item.
+    std::string SubsidyOrderList();
+    // Scratch result of the subsidy lookups.
+    TQORClientDataSet cdsTemp{"cdsTemp"};
+
 private:
     IOrderShowControls& Controls() const;
     void DeclareDataSets();
@@ -237,6 +376,33 @@ private:
     std::string MemberCardNo_, MemberPassword_, MemberGroup_, IsFeeMember_ = "N", MemberClassID_;
     bool IsOneCard_ = false, MemberSaleTicket_ = false, IsNeedCharge_ = false;
     int MemberID_ = -1;
+
+    // --- buyer registration and customer info ---
+    void PrepareClientInfoBrief();
+    int RegisteredCount_ = 0;
+    std::string RegisterMode_;
+    ClientInfoDialogFactory clientInfoDialogs_;
+    std::unique_ptr<IClientInfoDialog> clientInfoDialog_;
+
+    // --- member checks ---
+    // The selected member row; nullptr without one.
+    const TMemberInfoNodeData* SelectedMember() const;
+    void PrintMemberReceipt(bool withPoints);
+    // The current pay mode's row of cdsPayModeBrief: its name and whether it prints a note.
+    std::string CurrentPayModeField(const char* field) const;
+    const platform::TSPOrderHandler* salePrivileges_ = nullptr;
+    CardSwipeDialogFactory cardSwipeDialogs_;
+    std::string CardPoints_, CardConsumePoints_, CardConsumeMoney_, SaleClassName_;
+    std::vector<std::string> memo1_;
+
+    // --- online payment and subsidy ---
+    void CreateSubsidyClient();
+    IMemberPoint& SubsidyClient() const;
+    // The received amount when the pay-mode box holds `payModeCode`.
+    std::optional<Currency> OnlineAmount(const char* payModeCode) const;
+    std::shared_ptr<IMemberPoint> MemberPoint_;
+    platform::TReturnInfoRec WXReturnInfo_;
+    std::string AliPayReturnText_;
 };
 
 // The module of the open sale dialog; set and cleared by the dialog.

@@ -166,8 +166,8 @@ TEST_F(WholeSaleTest, OneSalePointGetsTheSeatsSettlesAndIssuesTheirTicketsOnce) 
             EXPECT_TRUE(needAdd);
             box.impl.AccountGroupActualSaleMoney(total, groupMoney, needAdd);
             EXPECT_TRUE(box.impl.AccountFail(order));
-            ASSERT_TRUE(box.impl.Account(false, "", "", order, "", "N", "", "", priced, groupMoney.Data(),
-                                         PayLines({{"X", total - 100}, {"M", 100}})))
+            ASSERT_TRUE(box.impl.Account(false, "", "", order, "CC001", "N", "", "", priced, groupMoney.Data(),
+                                         PayLines({{"X", total - 100}, {"G", 100}})))
                 << dialogs_->Last().text;
             EXPECT_FALSE(box.impl.AccountFail(order));
             EXPECT_FALSE(box.impl.ReleaseSeat(order));  // an accounted order keeps its seats

@@ -1,0 +1,223 @@
+// Member search, the member's policies and the three member checks of the
+// collect-and-print chain.
+
+#include <string>
+
+#include "CDTicketOfficeOrderShow.h"
+#include "OrderShowInternal.h"
+#include "QORDialog.h"
+#include "SPOrderHandler.h"
+#include "StringUtils.h"
+#include "TicketOfficeShowImpl.h"
+
+namespace qor {
+
+using namespace order_show;
+using platform::TClientDataSet;
+using platform::TVirtualStringTree;
+
+namespace {
+
+constexpr const char* kMemberCardPayMode = "M";
+
+constexpr const char* kChooseIdentTypeText = "请选择证件类型！";
+constexpr const char* kNoSuitablePolicyText = "没有合适的销售政策！";
+constexpr const char* kMemberCardAloneText = "若使用会员卡支付，不能选择多支付方式！";
+constexpr const char* kNotStoredValueText = "不是有效的储值会员，请选择其它的支付方式！";
+constexpr const char* kWrongCardText = "卡号不正确";
+constexpr const char* kWrongPasswordText = "密码不正确";
+constexpr const char* kLowBalanceText = "会员卡中余额不足本次扣款，会员请充值。";
+
+std::string LimitText(int limit, int bought) {
+    return "该政策会员限购" + std::to_string(limit) + "张，已购买（或预订）" + std::to_string(bought) + "张，还可购买" +
+           std::to_string(limit - bought) + "张！";
+}
+
+}  // namespace
+
+const TMemberInfoNodeData* TCDTicketOfficeOrderShow::SelectedMember() const {
+    return TVirtualStringTree::GetNodeData<TMemberInfoNodeData>(VST_MemberInfo.FocusedNode());
+}
+
+bool TCDTicketOfficeOrderShow::actSearchMemberUpdate() const {
+    return salePrivileges_ && salePrivileges_->CanSelectMember();
+}
+
+void TCDTicketOfficeOrderShow::actSearchMemberExecute() {
+    IOrderShowControls& controls = Controls();
+    controls.SetSearchMemberEnabled(false);
+    struct Enable {
+        IOrderShowControls& c;
+        ~Enable() { c.SetSearchMemberEnabled(true); }
+    } enable{controls};
+    TClientDataSet& client = cdsClient();
+    if (client.Active()) client.EmptyDataSet();
+    SearchMember(Trim(controls.MemberSearchText()), controls.MemberSearchIndex());
+}
+
+void TCDTicketOfficeOrderShow::SearchMember(const std::string& searchText, const std::string& criterion) {
+    IOrderShowControls& controls = Controls();
+    std::string identType;
+    if (criterion == "IdentTypeID") {
+        identType = controls.IdentTypeKey();
+        if (identType.empty()) {
+            platform::ShowPromptMessage(kChooseIdentTypeText, platform::kCaptionPrompt);
+            return;
+        }
+    }
+    SetMemberSaleClass("0", "0", true);
+    MemberSaleTicket_ = true;
+    controls.SetPayModeEnabled(true);
+    Impl().SearchMember(QORContext_.LoginNodeCode(), searchText, criterion, identType, ConnectJexByDB_,
+                        VST_MemberInfo, MemberID_, controls.MemberPasswordText());
+    if (VST_MemberInfo.RootNodeCount() == 0) {
+        controls.SetValidMemberText("");
+        MemberSaleTicket_ = false;
+    }
+}
+
+void TCDTicketOfficeOrderShow::SetMemberSaleClass(const std::string& memberID, const std::string& memberClassID,
+                                                  bool) {
+    std::string saleClassCode, message;
+    Impl().SetMemberSaleClass(memberID, memberClassID, VST_MemberInfo.RootNodeCount(), saleClassCode, message);
+    IOrderShowControls& controls = Controls();
+    controls.SetValidMemberText(message);
+    controls.SetValidMemberVisible(true);
+    controls.SetSaleClassKey(saleClassCode);
+    if (VST_MemberInfo.RootNodeCount() > 0) controls.FocusMemberList();
+    SaleClassApply(saleClassCode);
+}
+
+bool TCDTicketOfficeOrderShow::CheckMemberMaxNUM() {
+    if (Controls().SaleClassText().empty()) {
+        platform::ShowPromptMessage(kNoSuitablePolicyText, platform::kCaptionPrompt);
+        return false;
+    }
+    if (!MemberSaleTicket_) return true;
+    if (!SelectedMember()) return false;
+
+    const int seats = cdsOrder.FieldByName("SEATCOUNT").AsInteger();
+    const std::string centre = QORContext_.ContextEx().GetLoginSubOwnerCode();
+    TTicketOfficeShowImpl& impl = Impl();
+    std::string memberID, classID;
+    impl.GetMemberID(MemberSaleTicket_, MemberID_, memberID);
+    impl.GetMemberClassID(MemberSaleTicket_, MemberClassID_, classID);
+    int bought = 0, limit = 0;
+    impl.GetMemberSaleNum(QORContext_.LoginNodeCode(), centre, ProductCode_, SaleClassCode_, memberID, classID, bought,
+                          limit);
+    // Limits of 0 and 1 are no limits.
+    if (limit <= 1) return true;
+    if (seats + bought > limit) {
+        platform::ShowPromptMessage(LimitText(limit, bought), platform::kCaptionPrompt);
+        return false;
+    }
+    return true;
+}
+
+bool TCDTicketOfficeOrderShow::CheckMemberPayByBatch() {
+    TClientDataSet& lines = cdsPayModeMoney;
+    const int count = lines.RecordCount();
+    if (count >= 2) {
+        if (lines.Locate("PayModeCode", platform::Variant(kMemberCardPayMode))) {
+            platform::ShowPromptMessage(kMemberCardAloneText, platform::kCaptionPrompt);
+            return false;
+        }
+        return true;
+    }
+    if (count == 1) {
+        lines.First();
+        if (lines.FieldByName("PayModeCode").AsString() != kMemberCardPayMode) return true;
+        platform::ScopedDisableControls off(cdsOrder);
+        for (cdsOrder.First(); !cdsOrder.Eof(); cdsOrder.Next()) {
+            cdsOrder.Edit();
+            cdsOrder.FieldByName("PayModeCode").SetAsString(kMemberCardPayMode);
+            cdsOrder.Post();
+        }
+    }
+    return true;
+}
+
+bool TCDTicketOfficeOrderShow::CheckFeesMember() {
+    IOrderShowControls& controls = Controls();
+    IsNeedCharge_ = false;
+    if (controls.SaleClassText().empty()) {
+        platform::ShowPromptMessage(kNoSuitablePolicyText, platform::kCaptionPrompt);
+        return false;
+    }
+    const TMemberInfoNodeData* row = SelectedMember();
+    // Under the loyalty connection a stored-value member is charged whatever the pay mode.
+    if (row && ConnectJexByDB_ == "H" && row->IsFeesMember) {
+        IsNeedCharge_ = true;
+        MemberCardNo_ = row->CardNo;
+        IsFeeMember_ = "Y";
+    }
+    if (controls.PayModeCode() != kMemberCardPayMode) return true;
+
+    // The chain disabled both; a refusal here hands them back.
+    auto refuse = [&controls] {
+        controls.SetAccountPrintEnabled(true);
+        controls.SetCountDownEnabled(true);
+        return false;
+    };
+    if (!row || row->MemberID.empty() || !row->IsFeesMember) {
+        platform::ShowWarningMessage(kNotStoredValueText, platform::kCaptionWarning);
+        return refuse();
+    }
+    MemberCardNo_ = row->CardNo;
+    MemberPassword_ = row->PayPassword;
+    IsOneCard_ = row->IsOneCard;
+    IsFeeMember_ = row->IsFeesMember ? "Y" : "N";
+    MemberGroup_ = row->GroupCode;
+    CardPoints_ = row->Points;
+    CardConsumePoints_ = row->ConsumePoints;
+    CardConsumeMoney_ = row->ConsumeMoney;
+
+    // Made for this step only and freed on every way out of it.
+    std::unique_ptr<ICardSwipeDialog> dialog = cardSwipeDialogs_ ? cardSwipeDialogs_() : nullptr;
+    if (!dialog) return refuse();
+    const std::string readCardNo = controls.ReadCardNo();
+    bool checkCard = false;
+    if (IsOneCard_ && !readCardNo.empty() && readCardNo == MemberCardNo_) {
+        dialog->SetCaption("请输入密码");
+        dialog->SetWidth(265);
+        dialog->SetReadButtonVisible(false);
+        dialog->SetCardNoText(readCardNo);
+    } else if (IsOneCard_) {
+        controls.SetReadCardNo("");
+        dialog->SetCaption("请刷卡");
+        dialog->SetCardNoText("");
+        checkCard = true;
+    } else {
+        controls.SetReadCardNo("");
+        dialog->SetCaption("请输入密码");
+        dialog->SetCardLabelVisible(false);
+        dialog->SetPasswordLabelTop(26);
+        dialog->SetCardNoVisible(false);
+        dialog->SetPasswordTop(23);
+        dialog->SetReadButtonVisible(false);
+    }
+    if (dialog->ShowModal() == kCardDialogCancel) return refuse();
+    if (checkCard && (MemberCardNo_.empty() || dialog->CardNo() != MemberCardNo_)) {
+        platform::ShowErrorMessage(kWrongCardText, platform::kCaptionError);
+        dialog->SetCardNoText("");
+        return refuse();
+    }
+    if (dialog->PassWordMD5() != MemberPassword_) {
+        platform::ShowErrorMessage(kWrongPasswordText, platform::kCaptionError);
+        dialog->SetCardNoText("");
+        return refuse();
+    }
+    dialog.reset();
+
+    row = SelectedMember();
+    if (row && row->IsFeesMember) {
+        if (row->Balance < cdsOrder.FieldByName("RECEIVABLES").AsFloat()) {
+            platform::ShowPromptMessage(kLowBalanceText, platform::kCaptionPrompt);
+            return false;
+        }
+        IsNeedCharge_ = true;
+    }
+    return true;
+}
+
+}  // namespace qor

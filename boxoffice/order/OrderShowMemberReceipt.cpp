@@ -1,0 +1,161 @@
+// The member expense receipt of the sale dialog and the builders the cart shares.
+
+#include "OrderShowMemberReceipt.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "CDTicketOfficeOrderShow.h"
+#include "Clock.h"
+#include "Currency.h"
+#include "FormatUtils.h"
+#include "QORDialog.h"
+#include "QORError.h"
+#include "RawSpooler.h"
+#include "StringUtils.h"
+#include "TextCodec.h"
+#include "TicketOfficeShowImpl.h"
+
+namespace qor {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+}  // namespace
+
+long long ReceiptPoints(const std::string& consumePoints, double amount, const std::string& consumeMoney) {
+    const std::optional<double> perStep = TryStrToFloat(Trim(consumePoints));
+    const std::optional<std::int32_t> money = TryStrToInt(Trim(consumeMoney));
+    if (!perStep || !money || *money == 0) return 0;
+    const double steps = std::trunc(amount / *money);
+    const double points = std::trunc(*perStep * steps);
+    return std::isfinite(points) ? static_cast<long long>(points) : 0;
+}
+
+std::vector<std::string> MemberReceiptLines(const ReceiptMember& member, const std::vector<ReceiptOrder>& orders,
+                                            bool withPoints, bool separators, platform::DateTime now) {
+    std::vector<std::string> lines = {"   欢迎购票", "购票院线：" + member.groupName, "会员姓名: " + member.name,
+                                      "会员卡号: " + member.cardNo};
+    if (withPoints) lines.push_back("会员积分: " + member.points);
+    lines.push_back("本次消费详情:");
+    lines.push_back("消费时间: " + FormatDateTime("yyyy-mm-dd hh:mm:ss", now));
+
+    double balance = member.balance;
+    long long points = 0;
+    for (const ReceiptOrder& order : orders) {
+        lines.push_back("演出名称: ");
+        lines.push_back(order.productName);
+        lines.push_back("演出时间: " + order.happenTime);
+        lines.push_back("演出剧场: " + order.placeName);
+        lines.push_back("票价(元)  数量");
+        Currency total;
+        for (const ReceiptLevel& level : order.levels) {
+            if (level.seats != 0) lines.push_back(FloatToStr(level.price) + "      " + std::to_string(level.seats));
+            total += Currency::FromDouble(level.seats * level.price);
+        }
+        lines.push_back("总数量  总价(元)  折扣  折扣后总金额(元)");
+        lines.push_back(std::to_string(order.seatCount) + "       " + total.ToString() + "      " + order.discountText +
+                        "%     " + Currency::FromDouble(order.receivables).ToString());
+        balance -= order.receivables;
+        if (withPoints) points += ReceiptPoints(member.consumePoints, order.receivables, member.consumeMoney);
+        if (separators) lines.push_back(std::string(32, '-'));
+    }
+    lines.push_back("本次消费后的卡内余额: " + FloatToStr(RoundTo(balance, -2)) + "(元)");
+    if (withPoints) lines.push_back("本次消费获得积分:" + std::to_string(points));
+    lines.push_back("");
+    lines.push_back("客户签名: ______________________");
+    lines.push_back("");
+    return lines;
+}
+
+std::string MemberReceiptDocument(const std::vector<std::string>& lines) {
+    std::string document = Utf8ToGbk(std::string(14, ' ') + "欢迎购票" + std::string(15, ' ')) + kCrLf;
+    document += std::string("\x1b" "M1") + kCrLf;  // ESC M 1: the second font
+    for (std::size_t i = 1; i < lines.size(); ++i) document += Utf8ToGbk(lines[i], false) + kCrLf;
+    document += std::string("\n") + kCrLf;
+    document += std::string("\n") + kCrLf;
+    document += std::string("\n\x1d" "V1") + kCrLf;  // GS V 1: partial cut
+    return document;
+}
+
+void SaveMemberReceiptFile(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += Utf8ToGbk(line, false) + kCrLf;
+    // The receipt names the member and the card: nobody else reads it.
+    const int fd = ::open(kReceiptFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) throw Error(std::string("无法写入") + kReceiptFileName + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) throw Error(std::string("无法写入") + kReceiptFileName);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Error(std::string("无法写入") + kReceiptFileName + ": " + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+bool SendRawReceipt(const std::string& queue, std::string_view document, bool reportFailure) {
+    try {
+        platform::WriteRawDocument(queue, kReceiptDocumentName, kReceiptDataType, document);
+        return true;
+    } catch (const platform::PrintError&) {
+        if (reportFailure)
+            platform::ShowErrorMessage(platform::OpenPrinterFailedMessage(queue), platform::kCaptionError);
+        return false;
+    }
+}
+
+// --- the sale dialog's receipt --------------------------------------------------
+
+void TCDTicketOfficeOrderShow::printexpensedetail() { PrintMemberReceipt(true); }
+
+void TCDTicketOfficeOrderShow::printexpensedetailPLNQW() { PrintMemberReceipt(false); }
+
+void TCDTicketOfficeOrderShow::WriteRawStringToPrinter(const std::string& printerName, const std::string& document) {
+    SendRawReceipt(printerName, document, false);
+}
+
+void TCDTicketOfficeOrderShow::PrintMemberReceipt(bool withPoints) {
+    ReceiptMember member;
+    member.groupName = QORContext_.LoginGroupName();
+    if (const TMemberInfoNodeData* row = SelectedMember()) {
+        member.name = row->Name;
+        member.balance = row->Balance;
+    }
+    member.cardNo = MemberCardNo_;
+    member.points = CardPoints_;
+    member.consumePoints = CardConsumePoints_;
+    member.consumeMoney = CardConsumeMoney_;
+
+    ReceiptOrder order;
+    order.productName = ProductName_;
+    order.happenTime = HappenTime_;
+    order.placeName = PlaceName_;
+    // The twelve level rows as gathered.
+    int rows = 0;
+    for (cdslevelprice.First(); !cdslevelprice.Eof() && rows < 12; cdslevelprice.Next(), ++rows)
+        order.levels.push_back({cdslevelprice.FieldByName("PRICE").AsFloat(),
+                                cdslevelprice.FieldByName("SEATAMOUNT").AsInteger()});
+    order.seatCount = cdsOrder.FieldByName("SEATCOUNT").AsInteger();
+    order.discountText = Controls().DiscountText();
+    order.receivables = cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+
+    memo1_ = MemberReceiptLines(member, {order}, withPoints, false, Now());
+    SaveMemberReceiptFile(memo1_);
+    WriteRawStringToPrinter(kReceiptPrinter, MemberReceiptDocument(memo1_));
+}
+
+}  // namespace qor

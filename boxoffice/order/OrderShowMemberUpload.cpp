@@ -1,0 +1,174 @@
+// The member sale reported to the member system after printing, in the form
+// of the member connection mode.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CDTicketOfficeOrderShow.h"
+#include "Clock.h"
+#include "CoreMemberSys_ZKQ.h"
+#include "FormatUtils.h"
+#include "OrderShowInternal.h"
+#include "QORDialog.h"
+#include "TicketOfficeShowImpl.h"
+
+namespace qor {
+
+using namespace order_show;
+using platform::TClientDataSet;
+
+namespace {
+
+constexpr const char* kKalvimorSuccess = "A00006";
+
+// The level rows with seats, in row order; the face sum over them. The
+// level rows go back to their first row afterwards.
+struct SoldLevels {
+    std::vector<TTicketInfoRecord_MXLW> lines;
+    double faceSum = 0;
+};
+
+SoldLevels ReadSoldLevels(TClientDataSet& levels) {
+    SoldLevels sold;
+    for (levels.First(); !levels.Eof(); levels.Next()) {
+        const std::string seats = levels.FieldByName("SEATAMOUNT").AsString();
+        if (seats.empty() || seats == "0") continue;
+        sold.lines.push_back({levels.FieldByName("PRICELEVEL").AsString(), levels.FieldByName("PRICE").AsString(),
+                              seats, levels.FieldByName("TOTALPRICE").AsString()});
+        sold.faceSum += levels.FieldByName("SEATAMOUNT").AsFloat() * levels.FieldByName("PRICE").AsFloat();
+    }
+    levels.First();
+    return sold;
+}
+
+// The values joined by "|" (the trailing "|" left off).
+template <class Member>
+std::string Joined(const std::vector<TTicketInfoRecord_MXLW>& lines, Member member) {
+    std::string text;
+    for (const TTicketInfoRecord_MXLW& line : lines) {
+        if (!text.empty()) text += "|";
+        text += line.*member;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string TCDTicketOfficeOrderShow::CurrentPayModeField(const char* field) const {
+    const TClientDataSet& modes = cdsPayModeBrief;
+    const std::string code = Controls().PayModeCode();
+    if (!code.empty()) {
+        const platform::Variant value = modes.Lookup("PayModeCode", {platform::Variant(code)}, field);
+        return value.IsString() ? value.GetString() : std::string();
+    }
+    return modes.IsEmpty() ? std::string() : modes.FieldByName(field).AsString();
+}
+
+bool TCDTicketOfficeOrderShow::SaveMemberSaleInfo() {
+    if (ConnectJexByDB_ == "Y") return SaveMemberSaleInfo_ByServer();
+    if (ConnectJexByDB_ == "N") return SaveMemberSaleInfo_BySoap();
+    if (ConnectJexByDB_ == "H") return SaveMemberSaleInfo_ByKVR();
+    return false;
+}
+
+bool TCDTicketOfficeOrderShow::SaveMemberSaleInfo_ByServer() {
+    const bool doPrint = CurrentPayModeField("IsPrintNote") == "Y";
+    const std::vector<std::string> lines = {
+        "MC_MemberID=" + std::to_string(MemberID_),
+        "MC_Creater=" + UserCode_,
+        "MC_WareName=" + ProductName_,
+        "MC_WareTime=" + HappenTime_,
+        "MC_PlaceName=" + PlaceName_,
+        "MC_OrderSource=O",
+        "MC_SaleClassName=" + SaleClassName_,
+        "MC_CostType=" + CurrentPayModeField("CName"),
+        "MC_bPost=",
+        "MC_Address=",
+        "MC_UserName=",
+        "MC_PhoneNumber=",
+        "MC_PostMemo=",
+        // This form spells it "Product", the other two "Produce".
+        "MC_ProductGroup=" + ProductOwnerGroup_,
+    };
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return Impl().SaveMemberSaleInfo_ByServer(cdsOrder.Data(), text, doPrint);
+}
+
+bool TCDTicketOfficeOrderShow::SaveMemberSaleInfo_BySoap() {
+    const bool doPrint = CurrentPayModeField("IsPrintNote") == "Y";
+    TClientDataSet& levels = cdsDiscount();
+    // The record's list holds the lines without owning them; they live here for the call.
+    SoldLevels sold = ReadSoldLevels(levels);
+    TMemberInfoRecord_MXLW r;
+    for (TTicketInfoRecord_MXLW& line : sold.lines) r.TicketList.Add(&line);
+    r.MC_Time = cdsOrder.FieldByName("CreateTime").AsString();
+    r.MC_PriceSum = FloatToStr(sold.faceSum);
+    r.MC_Cost = cdsOrder.FieldByName("ReceiVables").AsString();
+    r.MC_CostType = CurrentPayModeField("CName");
+    r.MC_MemberID = std::to_string(MemberID_);
+    r.MC_Discount = levels.IsEmpty() ? std::string() : levels.FieldByName("Discount").AsString();
+    r.MC_bPost = "0";
+    r.MC_Creater = UserCode_;
+    r.MC_WareCode = cdsOrder.FieldByName("ProductCode").AsString();
+    r.MC_WareName = ProductName_;
+    r.MC_WareTime = HappenTime_;
+    r.MC_PlaceName = PlaceName_;
+    r.MC_OrderCode = cdsOrder.FieldByName("OrderCode").AsString();
+    r.MC_OrderSource = "O";
+    r.MC_SaleClassName = SaleClassName_;
+    r.MC_InvoiceHead = cdsOrder.FieldByName("InvoiceHead").AsString();
+    r.MC_ProduceGroup = ProductOwnerGroup_;
+    return Impl().SaveMemberSaleInfo(r, doPrint);
+}
+
+bool TCDTicketOfficeOrderShow::SaveMemberSaleInfo_ByKVR() {
+    const bool doPrint = CurrentPayModeField("IsPrintNote") == "Y";
+    TClientDataSet& levels = cdsDiscount();
+    const SoldLevels sold = ReadSoldLevels(levels);
+    const TMemberInfoNodeData* row = SelectedMember();
+    const TMemberInfoNodeData none;
+    const TMemberInfoNodeData& member = row ? *row : none;
+    const std::string orderCode = cdsOrder.FieldByName("OrderCode").AsString();
+    // Texts are UTF-8 in memory already: the service's UTF-8 values go as they stand.
+    std::vector<std::string> lines = {
+        "sbs_id=",
+        "store_id=",
+        "order_number=" + orderCode,
+        "MC_Time=" + cdsOrder.FieldByName("CreateTime").AsString(),
+        "MC_PriceSum=" + FloatToStr(sold.faceSum),
+        "MC_Cost=" + cdsOrder.FieldByName("ReceiVables").AsString(),
+        "MC_CostType=" + CurrentPayModeField("CName"),
+        "MC_MemberID=" + std::to_string(MemberID_),
+        "MC_Discount=" + (levels.IsEmpty() ? std::string() : levels.FieldByName("Discount").AsString()),
+        "MC_bPost=0",
+        "MC_Address=" + member.Address,
+        "MC_UserName=" + member.Name,
+        "MC_PhoneNumber=" + member.Mobile,
+        "MC_PostMemo=",
+        "MC_Creater=" + UserCode_,
+        "MC_WareCode=" + cdsOrder.FieldByName("ProductCode").AsString(),
+        "MC_WareName=" + ProductName_,
+        "MC_WareTime=" + HappenTime_,
+        "MC_PlaceName=" + PlaceName_,
+        "MC_OrderCode=" + orderCode,
+        "MC_OrderSource=O",
+        "MC_SaleClassName=" + SaleClassName_,
+        "MC_InvoiceHead=" + cdsOrder.FieldByName("InvoiceHead").AsString(),
+        "MC_Isonecard=N",
+        "MC_Group=",
+        "MC_ProduceGroup=" + ProductOwnerGroup_,
+        "CL_PriceLevel=" + Joined(sold.lines, &TTicketInfoRecord_MXLW::PriceLevel),
+        "CL_WarePrice=" + Joined(sold.lines, &TTicketInfoRecord_MXLW::WarePrice),
+        "CL_WareNum=" + Joined(sold.lines, &TTicketInfoRecord_MXLW::WareNum),
+        "CL_CostSum=" + Joined(sold.lines, &TTicketInfoRecord_MXLW::CostSum),
+        "t=" + std::to_string(UnixTimestamp(Now())),
+    };
+    const std::string reply = Impl().SaveMemberSaleInfo_ByKVR(lines, "ConsumeInfoPost", true, doPrint);
+    if (reply.starts_with(kKalvimorSuccess)) return true;
+    if (!reply.empty()) platform::ShowPromptMessage(reply, platform::kCaptionPrompt);
+    return false;
+}
+
+}  // namespace qor
