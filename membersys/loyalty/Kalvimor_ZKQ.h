@@ -1,13 +1,16 @@
 #pragma once
-// Client of the Kalvimor loyalty service (member connection mode "H"). The
-// HTTP requests are plugged in through SetKalvimorFactory; until they are,
-// the default client behaves as a service that cannot be reached.
+// Client of the Kalvimor loyalty service (member connection mode "H"): signed
+// form posts and GETs with JSON replies. Every request is signed with the MD5
+// of its values in the order sent, then the service key; the card password
+// goes RC4-enciphered under that key. Values are signed and sent in GBK.
+// Nothing here logs, and no failure text holds a password, hash, key or body.
 
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "DataPacket.h"
+#include "HttpClient.h"
 #include "QORError.h"
 
 namespace qor {
@@ -17,6 +20,12 @@ class KalvimorError : public Error {
 public:
     using Error::Error;
 };
+
+// Operations, appended to the base address as they stand.
+inline constexpr const char* kKalvimorCardListMethod = "get_card_list";
+inline constexpr const char* kKalvimorHistoryMethod = "view_invoice";
+// History rows a page of "view_invoice" holds.
+inline constexpr int kKalvimorHistoryPageSize = 25;
 
 // Width of the card dataset's `password` field: it holds a 32-digit MD5 hash
 // (a width of 12 would cut it).
@@ -53,11 +62,15 @@ public:
     virtual std::string SetEncrypt(const std::string& key, const std::string& text) const = 0;
 };
 
-// The client of the process while no HTTP client is plugged in: the ids and
-// the key kind are worked out, every request fails as unreachable.
+// The base address (_MemberSysSoapURL_ZKQ) and the service key
+// (_MemberPassWordKey_ZKQ) are read at each call; the ids and the HTTP
+// settings ([KALVIMOR] of "QORZKQCLIENT.LIC") when the client is made.
 class TKalvimor_ZKQ : public IKalvimor_ZKQ {
 public:
     TKalvimor_ZKQ();
+    ~TKalvimor_ZKQ() override;
+    TKalvimor_ZKQ(const TKalvimor_ZKQ&) = delete;
+    TKalvimor_ZKQ& operator=(const TKalvimor_ZKQ&) = delete;
 
     const std::string& sbs_id() const override { return sbsId_; }
     const std::string& store_id() const override { return storeId_; }
@@ -71,8 +84,12 @@ public:
     std::string SetEncrypt(const std::string& key, const std::string& text) const override;
 
 private:
+    platform::THttpClient& Http();
+
     std::string sbsId_;
     std::string storeId_;
+    platform::HttpSettings httpSettings_;
+    std::unique_ptr<platform::THttpClient> http_;  // made at the first request
 };
 
 // The merchant id before the first "|" and the store id after it (trimmed);
@@ -81,8 +98,7 @@ void SplitMemberCommercial(const std::string& commercial, std::string& sbsId, st
 // The key-kind rule of SearchType, for whoever needs it without a client.
 bool IsMobileOrEmailKey(const std::string& key);
 
-// Tests and the HTTP client put their factory here; an empty function puts
-// TKalvimor_ZKQ back.
+// Tests put their factory here; an empty function puts TKalvimor_ZKQ back.
 void SetKalvimorFactory(std::function<std::unique_ptr<IKalvimor_ZKQ>()> factory);
 std::unique_ptr<IKalvimor_ZKQ> NewKalvimor_ZKQ();
 

@@ -1,8 +1,7 @@
 #pragma once
 // The member SOAP service's port type as the client declares it, and the
-// factory of the proxy that reaches it. The HTTP proxy is plugged in through
-// SetTicketManageFactory; until one is, every call fails as if the service
-// could not be reached.
+// factory of the proxy that reaches it: the SOAP-over-HTTP proxy of
+// TicketManageSoap.h unless a test puts its own factory in.
 
 #include <functional>
 #include <memory>
@@ -60,11 +59,10 @@ public:
 };
 
 // Makes the proxy for the service endpoint `address` (empty when no address
-// was loaded).
+// was loaded; every call then fails before anything is sent).
 using TicketManageFactory = std::function<std::shared_ptr<TicketManage>(const std::string& address)>;
 
-// Tests and the HTTP client put their factory here; an empty function puts the
-// unreachable service back.
+// Tests put their factory here; an empty function puts the SOAP proxy back.
 void SetTicketManageFactory(TicketManageFactory factory);
 std::shared_ptr<TicketManage> NewTicketManage(const std::string& address);
 

@@ -1,4 +1,4 @@
-// The loyalty client's plain logic and its stand-in while no HTTP client is plugged in.
+// The loyalty client's plain logic, and what it answers without a service address.
 
 #include "MemberSysTestSupport.h"
 
@@ -35,7 +35,7 @@ TEST(KalvimorTest, MerchantAndStoreIdsComeFromTheCommercialSetting) {
     _MemberCommercial_ZKQ.clear();
 }
 
-TEST(KalvimorTest, TheStandInAnswersAsAnUnreachableService) {
+TEST(KalvimorTest, WithoutAnAddressNothingIsSentAndTheAnswersAreEmpty) {
     TKalvimor_ZKQ client;
     const DataPacket cards = client.GetCardInfo("13800000001", "135790");
     EXPECT_TRUE(cards.rows.empty());
