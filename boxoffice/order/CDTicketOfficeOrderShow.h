@@ -5,6 +5,7 @@
 // the seat being printed. It reaches the dialog's controls only through the
 // interface below, which the form implements and tests replace.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class TSPOrderHandler;  // member checks
 
 struct TMemberInfoNodeData;  // member checks
 class IMemberPoint;          // online payment and subsidy
+class ISeatMap;              // collect-and-print chain
 
 // State of the account of the order in the dialog.
 enum TAccountOption { OptNotAccount = 0, OptAccountFail = 1, OptAccountSuccess = 2, OptAddShoppingCard = 3 };
@@ -94,6 +96,30 @@ public:
     // The text of the received-amount box; nullopt while it shows the current
     // pay row's amount as the row holds it.
     virtual std::optional<std::string> RealPriceText() const { return std::nullopt; }
+
+    // --- collect-and-print chain ---
+    // "打印票价" and the two radio buttons "原价" and "折扣后票价".
+    virtual bool PrintPriceChecked() const { return false; }
+    virtual bool PrintOriginalChecked() const { return false; }
+    virtual bool PrintDiscountedChecked() const { return false; }
+    // "关闭"; the dialog's close, whose close event runs the release step.
+    virtual void SetReleaseSeatEnabled(bool) {}
+    virtual void CloseDialog() {}
+    // The progress label (caption set and repainted at once) and bar.
+    virtual void SetProgressLabel(const std::string&) {}
+    virtual void SetProgressMax(int) {}
+    virtual void StepProgress() {}
+    // The elapsed-time label ("耗时 ... 秒.").
+    virtual void ShowUsedTime(std::int64_t) {}
+    // The dialog's subsidy report: whether it was made and with which mobile.
+    virtual bool IsCallSubsidy() const { return false; }
+    virtual std::string MobileNo() const { return {}; }
+
+    // --- credit company ---
+    // The credit-company box: its displayed text ("" while it shows no
+    // company) and its key.
+    virtual std::string CreditCompanyText() const { return {}; }
+    virtual std::string CreditCompanyKey() const { return {}; }
 };
 
 inline constexpr const char* kOrderFileName = "cdsOrder.cds";
@@ -342,6 +368,37 @@ public:
     // Scratch result of the subsidy lookups.
     TQORClientDataSet cdsTemp{"cdsTemp"};
 
+    // --- collect-and-print chain ---
+    // "收款出票": totals check, then the chain with both buttons disabled.
+    void actAccountPrintExecute();
+    // Enabled: with pay mode "M" only while the member list has an entry.
+    bool actAccountPrintUpdate() const;
+    void SaleAccountPrint();
+    bool CanSaleAccount();
+    bool SelectedSaleClass();
+    bool CheckMaxSaleMoney();
+    bool SetOrderData();
+    bool SaleAccount();
+    void PrintTicket();
+    void PrintTickets();
+    // "关闭", the count-down's end and the dialog's close: releases by the
+    // account state, once for the dialog, then closes it.
+    void actReleaseSeatExecute();
+    bool ReleaseDone() const { return ReleaseDone_; }
+    // The main form's seat map, for locking the sold cells; without it the
+    // selection is cleared through the main module and nothing is locked.
+    void SetSeatMap(ISeatMap* map) { seatMap_ = map; }
+    // A non-empty position text moves the bar, a non-empty label text
+    // becomes the label's caption.
+    void SetProgressOption(const std::string& position, const std::string& label);
+
+    // --- credit company ---
+    TQORClientDataSet cdsCreditCompanyBrief{"cdsCreditCompanyBrief"};
+    // Reads the list once for the dialog.
+    void GetCreditCompanyInfo();
+    bool SelectedCreditCompany();
+    bool CheckCompanyCreditMaxMoney();
+
 private:
     IOrderShowControls& Controls() const;
     void DeclareDataSets();
@@ -403,6 +460,12 @@ private:
     std::shared_ptr<IMemberPoint> MemberPoint_;
     platform::TReturnInfoRec WXReturnInfo_;
     std::string AliPayReturnText_;
+
+    // --- collect-and-print chain ---
+    bool ReleaseDone_ = false;
+    ISeatMap* seatMap_ = nullptr;
+    // The pay mode "G" with the credit-company box showing a company.
+    std::string ChosenCreditCompany() const;
 };
 
 // The module of the open sale dialog; set and cleared by the dialog.

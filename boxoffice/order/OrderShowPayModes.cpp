@@ -77,8 +77,10 @@ void TCDTicketOfficeOrderShow::PayModeClick(const std::string& payModeCode) {
     IOrderShowControls& controls = Controls();
     controls.ClearPayRemark();
     controls.SetCreditCompanyVisible(false);
-    // Credit companies: their list is loaded here once the module holds it.
-    if (payModeCode == kCreditPayMode) controls.SetCreditCompanyVisible(true);
+    if (payModeCode == kCreditPayMode) {
+        GetCreditCompanyInfo();
+        controls.SetCreditCompanyVisible(true);
+    }
 }
 
 void TCDTicketOfficeOrderShow::ConfirmPayModeMoney(const std::string& payModeCode, const std::string& payModeName,

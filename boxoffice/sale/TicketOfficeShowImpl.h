@@ -296,6 +296,8 @@ public:
     // The dialogs' row selection.
     void SetMemberIndex(int index) { MemberIndex_ = index; }
     bool IsMemberFound() const { return IsMemberFound_; }
+    // The sale dialog clears it when it is shown.
+    void SetIsMemberFound(bool found) { IsMemberFound_ = found; }
     // Copies of the first member found.
     const std::string& MemberCardNo() const { return MemberCardNo_; }
     const std::string& MemberPoints() const { return MemberPoints_; }

@@ -22,6 +22,8 @@
 #include "UITicketOfficeSalePoliciesBySuite.h"
 #include "UITicketOfficeSectionPIC.h"
 #include "UITicketOfficeSearchShow.h"
+#include "TicketOfficeShowDM.h"
+#include "UITicketOfficeOrderShow.h"
 
 namespace qor {
 
@@ -184,7 +186,7 @@ void TUITicketOfficeShow::ScheduleUpdate() {
 
 void TUITicketOfficeShow::UpdateActions() {
     actSale_->setEnabled(kSaleRoadWired && module_->actSaleUpdate(false));
-    actBook_->setEnabled(kSaleRoadWired && module_->actBookUpdate(false));
+    actBook_->setEnabled(kBookRoadWired && module_->actBookUpdate(false));
 }
 
 void TUITicketOfficeShow::actSelectProductExecute() {
@@ -251,6 +253,65 @@ void TUITicketOfficeShow::SectionShown(const std::string& fullProductName) {
 }
 
 void TUITicketOfficeShow::ActionsChanged() { UpdateActions(); }
+
+void TUITicketOfficeShow::ShowSaleOrderForm(const TCDTicketOfficeShow& module) {
+    // The sale-class module and the dialog live while the dialog is open.
+    std::unique_ptr<TTicketOfficeShowDM> dm;
+    if (!TicketOfficeShowDM) {
+        try {
+            dm = std::make_unique<TTicketOfficeShowDM>();
+            TicketOfficeShowDM = dm.get();
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+    struct Free {
+        std::unique_ptr<TTicketOfficeShowDM>& dm;
+        ~Free() {
+            if (dm && TicketOfficeShowDM == dm.get()) TicketOfficeShowDM = nullptr;
+        }
+    } free{dm};
+    std::unique_ptr<TUITicketOfficeOrderShow> dialog;
+    try {
+        dialog = std::make_unique<TUITicketOfficeOrderShow>(this);
+        TUITicketOfficeOrderShow& d = *dialog;
+        d.SnapIn().SetContext(contextText_);
+        d.SetProductCode(module.ProductCode());
+        d.SetSectionCode(module.SectionCode());
+        d.SetFullProductName(module.FullProductName());
+        d.SetProductName(module.ProductName());
+        d.SetHappenTime(module.HappenTime());
+        d.SetPlaceName(module.PlaceName());
+        d.SetCanGift(module.CanGift());
+        d.SetCanChangeDiscount(module.CanChangeDiscount());
+        d.SetCanFreeDiscount(module.CanFreeDiscount());
+        d.SetCanTicketPrice(module.CanTicketPrice());
+        d.SetCanPrintOriginal(module.CanPrintOriginal());
+        d.SetCanGiftPrice(module.CanGiftPrice());
+        d.SetUserRegType(module.UserRegType());
+        d.SetSearchMobile("");
+        d.SetMemberSysEnabled(module.MemberSysEnabled());
+        d.SetConnectJexByDB(module.ConnectJexByDB());
+        d.SetPostMemberPurchaInfo(module.PostMemberPurchaInfo());
+        d.SetPostTicketPrice_Sort(module.PostTicketPrice_Sort());
+        d.SetProductOwnerGroup(module.ProductOwnerGroup());
+        d.ShowUsedTime(module.OrderCreateMillis());
+        d.SetSalePrivileges(&salePrivileges_);
+        d.Module().SetSeatMap(mapAdapter_.get());
+    } catch (const std::exception&) {
+        return;
+    }
+    try {
+        dialog->Module().OrderGather();
+        dialog->Module().GetSalePolicy();
+    } catch (const std::exception& e) {
+        // Without its order the dialog cannot sell; the seats go back.
+        platform::ShowErrorMessage(e.what(), "错误");
+        dialog->Module().actReleaseSeatExecute();
+        return;
+    }
+    dialog->exec();
+}
 
 // --- the policy windows -------------------------------------------------------------
 

@@ -47,10 +47,10 @@ private:
     TCDTicketOfficeShow& module_;
 };
 
-// The roads run when the buttons are pressed, but the sale and booking dialogs
-// they end in come later; until then both actions stay disabled whatever
-// their rules say.
-inline constexpr bool kSaleRoadWired = false;
+// The sale road ends in the sale dialog; the booking dialog comes later, and
+// until then booking stays disabled whatever its rule says.
+inline constexpr bool kSaleRoadWired = true;
+inline constexpr bool kBookRoadWired = false;
 
 class TUITicketOfficeShow : public platform::TQORForm, private ITicketOfficeScreens, private IPolicyWindows {
     Q_OBJECT
@@ -94,6 +94,7 @@ private:
     void SetBusy(bool busy) override;
     void SectionShown(const std::string& fullProductName) override;
     void ActionsChanged() override;
+    void ShowSaleOrderForm(const TCDTicketOfficeShow& module) override;
 
     // IPolicyWindows
     int MainFormWidth() const override;

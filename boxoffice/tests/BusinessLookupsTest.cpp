@@ -150,12 +150,12 @@ TEST_F(DemoLookupsTest, AnOrderMaySettleOnlyOpenAndWithTheSameSeatCount) {
 
 TEST_F(DemoLookupsTest, OnlyValidCompaniesOfTheOwnerAtTheNodeByName) {
     Exec("INSERT INTO QOR_CREDIT_COMPONY (NodeCode, COMPONY_CODE, COMPONY_NAME, OwnerCode, ISVALID) VALUES "
-         "('01', 'CC004', '西湖文旅', 'DF001', 'Y'), ('01', 'CC005', '北方演出公司', 'TC001', 'Y'), "
-         "('02', 'CC006', '外地票务', 'TC001', 'Y')");
-    EXPECT_EQ(Column(impl_.GetCreditCompanyInfo("01", "TC001"), "COMPONY_CODE"),
+         "('01', 'CC004', '西湖文旅', 'TC001', 'Y'), ('01', 'CC005', '北方演出公司', 'DF001', 'Y'), "
+         "('02', 'CC006', '外地票务', 'DF001', 'Y')");
+    EXPECT_EQ(Column(impl_.GetCreditCompanyInfo("01", "DF001"), "COMPONY_CODE"),
               (std::vector<std::string>{"CC001", "CC005", "CC002"}));
-    EXPECT_EQ(Column(impl_.GetCreditCompanyInfo("01", "DF001"), "COMPONY_CODE"), std::vector<std::string>{"CC004"});
-    const DataPacket all = impl_.GetCreditCompanyInfo("01", "TC001");
+    EXPECT_EQ(Column(impl_.GetCreditCompanyInfo("01", "TC001"), "COMPONY_CODE"), std::vector<std::string>{"CC004"});
+    const DataPacket all = impl_.GetCreditCompanyInfo("01", "DF001");
     EXPECT_GE(all.FieldIndex("CREDIT_MAX_MONEY"), 0);
     EXPECT_GE(all.FieldIndex("REMARK"), 0);
 }

@@ -147,10 +147,10 @@ TEST_F(TicketOfficeShowFormTest, TheFilterRefusesSeatsOfKindsNotGranted) {
     Click(reserved);
     EXPECT_EQ(map->GetSelectedCellCount(), 2);
 
-    // Selected seats alone do not open the sale road before it is wired.
+    // Selected seats open the sale road; booking waits for its dialog.
     form_->UpdateActions();
     EXPECT_TRUE(form_->Module().actSaleUpdate(false));
-    EXPECT_FALSE(form_->actSale()->isEnabled());
+    EXPECT_TRUE(form_->actSale()->isEnabled());
     EXPECT_FALSE(form_->actBook()->isEnabled());
 
     // The venue's group is offered the venue seats.

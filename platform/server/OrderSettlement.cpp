@@ -10,6 +10,8 @@
 #include "OrderPackets.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
+#include "PayProvider.h"
+#include "QORError.h"
 
 namespace qor::platform {
 
@@ -28,6 +30,7 @@ enum Code {
     kCreditLogError = 9,
     kMemberPayFailed = 10,
     kMemberPassword = 14,
+    kServerFault = 15,
 };
 
 constexpr const char* kMemberCardPayMode = "M";
@@ -197,11 +200,36 @@ private:
                 throw Refused{kAccountError};
             line.cents = *cents;
             line.remark = TextOf(payData_, *row, "Remark");
-            if (line.payMode == "G") creditCents_ += line.cents;
+            if (line.payMode == "G") {
+                // Credit goes on a named company's account or not at all.
+                if (params_.creditCompany.empty()) throw Refused{kCreditError};
+                creditLine_ = true;
+                creditCents_ += line.cents;
+            }
             sum += line.cents;
             payLines_.push_back(line);
         }
         if (sum != receivables_) throw Refused{kAccountError};
+        for (const PayLine& line : payLines_) CheckCollected(line);
+    }
+
+    // An online line stands only for a trade the payment provider took for
+    // this order, in its channel and of its amount; the client's word is not
+    // enough. A provider that cannot be asked is the server's fault, not the
+    // clerk's: the sale may be tried again.
+    void CheckCollected(const PayLine& line) {
+        const std::optional<PayChannel> channel = PayChannelOfCode(line.payMode);
+        if (!channel) return;
+        std::optional<TPayTrade> trade;
+        try {
+            trade = PayProvider()->Query(params_.orderCode);
+        } catch (const qor::Error&) {
+            throw Refused{kServerFault};
+        }
+        if (!trade || trade->Channel != *channel || trade->Info.TradeNo.empty() ||
+            trade->Info.OrderCode != params_.orderCode ||
+            CentsOf(Variant(trade->Info.Amount.ToDouble())) != std::optional<std::int64_t>(line.cents))
+            throw Refused{kAccountError};
     }
 
     // A stored-value card pays the whole order as its one pay line, and a
@@ -240,8 +268,18 @@ private:
     }
 
     void UseCredit() {
-        if (creditCents_ == 0) return;
-        if (params_.creditCompany.empty()) throw Refused{kCreditError};
+        if (!creditLine_) return;
+        // A line of 0 uses no credit, but its company must still be one that may take it.
+        if (creditCents_ == 0) {
+            AtStep(kCreditError, [&] {
+                if (QueryWhole(db_,
+                               "SELECT count(*) FROM QOR_CREDIT_COMPONY WHERE NodeCode = ? AND COMPONY_CODE = ? "
+                               "AND ISVALID = 'Y'",
+                               {op_.nodeCode, params_.creditCompany}) != 1)
+                    throw Refused{kCreditError};
+            });
+            return;
+        }
         AtStep(kCreditError, [&] {
             const int changed = RunWrite(
                 db_,
@@ -426,6 +464,7 @@ private:
     std::map<std::string, std::int64_t> heldByLevel_;
     std::int64_t receivables_ = 0;  // hundredths, as the level rows add up
     std::int64_t creditCents_ = 0;
+    bool creditLine_ = false;
     std::vector<PayLine> payLines_;
     Variant chargedMember_;  // MEMBER_ID of the card charged
 };

@@ -5,7 +5,9 @@
 
 #include <functional>
 
+#include "CountingPayProvider.h"
 #include "OrderTestSupport.h"
+#include "TestFiles.h"
 
 namespace qor::platform {
 namespace {
@@ -46,6 +48,17 @@ protected:
     int Settle(const std::string& context, const SettleText& text, const DataPacket& order, const DataPacket& pay) {
         return server_->SaleAccount(context, SettleParams(text), order, DataPacket(), pay);
     }
+
+    // The provider takes the online payment of an order, as the collection dialogs do.
+    void Collect(PayChannel channel, const std::string& code, double amount) {
+        const char* payer = channel == PayChannel::WeChat ? testing::kWeChatCode : testing::kAlipayCode;
+        ASSERT_TRUE(pay_->Collect(channel, code, Currency::FromDouble(amount), payer, "zhangw").Paid);
+    }
+
+    TempDir payDir_;
+    std::shared_ptr<testing::CountingPayProvider> pay_ =
+        std::make_shared<testing::CountingPayProvider>(payDir_.File("trades.json"));
+    ScopedPayProvider scopedPay_{pay_};
 };
 
 TEST_F(SettlementTest, AnAccountedOrderHasItsRowsWrittenOnce) {
@@ -62,6 +75,7 @@ TEST_F(SettlementTest, AnAccountedOrderHasItsRowsWrittenOnce) {
         customer.rows[0].values[static_cast<std::size_t>(customer.FieldIndex("CELLPHONE"))] = Variant("13800000000");
     }
     const std::string ceilingBefore = Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO001'");
+    Collect(PayChannel::WeChat, code, 100);
     ASSERT_EQ(Settle(clerk_, {code}, order, PayLines({{"X", total - 100}, {"W", 100}})), 1);
 
     const std::string where = " WHERE ORDERCODE = '" + code + "'";
@@ -270,6 +284,73 @@ TEST_F(SettlementTest, GiftActionMarksTheOrder) {
     EXPECT_EQ(Dump(file_, "SELECT ISGIFT, RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'"), "Y|0.0\n");
 }
 
+// Lines the dialog's checks stand for: an online line needs the provider's
+// trade for the order in its channel and of its amount, a credit line a
+// company that may take it, also for 0.
+struct UncoveredLine {
+    const char* name;
+    std::vector<Pay> pay;
+    const char* company;
+    // What the provider did before the settlement, for the order's code.
+    std::function<void(testing::CountingPayProvider&, const std::string& code)> before;
+    int code;
+    friend void PrintTo(const UncoveredLine& c, std::ostream* os) { *os << c.name; }
+};
+
+// The provider took `amount` in `channel` for the order (or for `order` when given).
+auto Collected(PayChannel channel, double amount, std::string order = {}) {
+    return [=](testing::CountingPayProvider& provider, const std::string& code) {
+        const char* payer = channel == PayChannel::WeChat ? testing::kWeChatCode : testing::kAlipayCode;
+        ASSERT_TRUE(provider.Collect(channel, order.empty() ? code : order, Currency::FromDouble(amount), payer,
+                                     "zhangw").Paid);
+    };
+}
+
+class SettlementLineTest : public SettlementTest, public ::testing::WithParamInterface<UncoveredLine> {};
+
+TEST_P(SettlementLineTest, AnswersItsCode) {
+    const UncoveredLine& c = GetParam();
+    const std::string code = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2, "N", "A"));
+    ASSERT_FALSE(code.empty());
+    if (c.before) c.before(*pay_, code);
+    const std::string before = Snapshot(code);
+    EXPECT_EQ(Settle(clerk_, {code, "1", c.company}, PricedOrder(code), PayLines(c.pay)), c.code);
+    if (c.code != 1) {
+        EXPECT_EQ(Snapshot(code), before);
+        pay_->failQuery = false;
+        EXPECT_TRUE(server_->ISAccountFail(clerk_, code));
+        return;
+    }
+    // Accounted: nothing was put on any company's account.
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_CREDIT_COMPONY_LOG"), "0");
+    EXPECT_EQ(Value("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'"), "12000.0");
+}
+
+// Two seats of level A at 1280.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettlementLineTest,
+    ::testing::Values(
+        UncoveredLine{"weChatNotCollected", {{"X", 2000}, {"W", 560}}, "", nullptr, 5},
+        UncoveredLine{"alipayNotCollected", {{"Z", 2560}}, "", nullptr, 5},
+        UncoveredLine{"weChatCollected", {{"X", 2000}, {"W", 560}}, "", Collected(PayChannel::WeChat, 560), 1},
+        UncoveredLine{"alipayCollected", {{"Z", 2560}}, "", Collected(PayChannel::Alipay, 2560), 1},
+        UncoveredLine{"collectedLessThanTheLine", {{"X", 2000}, {"W", 560}}, "",
+                      Collected(PayChannel::WeChat, 559.99), 5},
+        UncoveredLine{"collectedInTheOtherChannel", {{"X", 2000}, {"W", 560}}, "",
+                      Collected(PayChannel::Alipay, 560), 5},
+        UncoveredLine{"collectedForAnotherOrder", {{"X", 2000}, {"W", 560}}, "",
+                      Collected(PayChannel::WeChat, 560, "01000999"), 5},
+        UncoveredLine{"providerUnreachable", {{"X", 2000}, {"W", 560}}, "",
+                      [](testing::CountingPayProvider& provider, const std::string& code) {
+                          Collected(PayChannel::WeChat, 560)(provider, code);
+                          provider.failQuery = true;
+                      },
+                      15},
+        UncoveredLine{"creditOfNothingWithoutCompany", {{"X", 2560}, {"G", 0}}, "", nullptr, 8},
+        UncoveredLine{"creditOfNothingOfAnInvalidCompany", {{"X", 2560}, {"G", 0}}, "CC003", nullptr, 8},
+        UncoveredLine{"creditOfNothingOfAValidCompany", {{"X", 2560}, {"G", 0}}, "CC001", nullptr, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A failure at any write of the settlement: the step's code, nothing kept.
 struct FailingWrite {
     const char* table;
@@ -290,6 +371,7 @@ TEST_P(SettlementFailureTest, LeavesEveryRowAsItWas) {
     AddBuyer(order, "李四", 1, "110101198001010000", seats[1]);
     const SettleText text{code, "1", c.credit ? "CC001" : ""};
     const DataPacket pay = c.credit ? PayLines({{"X", 2000}, {"G", 560}}) : PayLines({{"X", 2000}, {"W", 560}});
+    if (!c.credit) Collect(PayChannel::WeChat, code, 560);
     DirectExec(file_, std::string("CREATE TRIGGER fail_write BEFORE ") + c.event + " ON " + c.table +
                           " BEGIN SELECT RAISE(ABORT, 'x'); END");
     const std::string before = Snapshot(code);

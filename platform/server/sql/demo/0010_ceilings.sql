@@ -20,6 +20,6 @@ INSERT INTO QOR_MAXSALETICKETNUM (NodeCode, ProductCode, GroupCode, MaxTicketNum
 
 INSERT INTO QOR_CREDIT_COMPONY (NodeCode, COMPONY_CODE, COMPONY_NAME, OwnerCode, ISVALID, CREDIT_MAX_MONEY, CREDIT_MONEY,
                                 LINKMAN, TEL, REMARK) VALUES
-    ('01', 'CC001', '东方文化传媒有限公司', 'TC001', 'Y', 50000, 12000, '赵敏', '021-58880001', ''),
-    ('01', 'CC002', '浦江旅行社',           'TC001', 'Y', 5000,  4500,  '孙磊', '021-58880002', ''),
-    ('01', 'CC003', '申城会展服务公司',     'TC001', 'N', 20000, 0,     '周洁', '021-58880003', '合同已到期');
+    ('01', 'CC001', '东方文化传媒有限公司', 'DF001', 'Y', 50000, 12000, '赵敏', '021-58880001', ''),
+    ('01', 'CC002', '浦江旅行社',           'DF001', 'Y', 5000,  4500,  '孙磊', '021-58880002', ''),
+    ('01', 'CC003', '申城会展服务公司',     'DF001', 'N', 20000, 0,     '周洁', '021-58880003', '合同已到期');

@@ -1,0 +1,299 @@
+// Whole sales through the box office and the sale dialog, offscreen, on a
+// fresh demo theatre: the clerk picks seats, presses 售票 and finishes the
+// sale in the dialog; the server, the spool folder and the refreshed map
+// are checked afterwards.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "BoxOfficeTestSupport.h"
+#include "CADBPipe.h"
+#include "CardSwipeDialog.h"
+#include "DemoChoices.h"
+#include "QORSeatMapCompositeShow.h"
+#include "QtTestApp.h"
+#include "RecordingDialogService.h"
+#include "ScriptedScreens.h"
+#include "UITicketOfficeOrderShow.h"
+#include "UITicketOfficeShow.h"
+#include "ValueConvert.h"
+
+namespace qor {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Variant;
+
+// Answers the card step as the member typing the PIN would.
+class PinDialog final : public ICardSwipeDialog {
+public:
+    explicit PinDialog(std::string hash) : hash_(std::move(hash)) {}
+    void SetCaption(const std::string&) override {}
+    void SetWidth(int) override {}
+    void SetReadButtonVisible(bool) override {}
+    void SetCardNoText(const std::string&) override {}
+    void SetCardNoVisible(bool) override {}
+    void SetCardLabelVisible(bool) override {}
+    void SetPasswordLabelTop(int) override {}
+    void SetPasswordTop(int) override {}
+    int ShowModal() override { return kCardDialogOk; }
+    std::string CardNo() const override { return {}; }
+    std::string PassWordMD5() const override { return hash_; }
+
+private:
+    std::string hash_;
+};
+
+class SaleDialogEndToEndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
+    void SetUp() override {
+        ::setenv("QOR_SPOOL_DIR", spool_.Path().c_str(), 1);
+        form_ = new TUITicketOfficeShow;
+        form_->setAttribute(Qt::WA_DeleteOnClose, false);
+        form_->resize(1400, 900);
+        screens_.form = &form_->Screens();
+        screens_.onOrderForm = [this](const TCDTicketOfficeShow& m) { form_->Screens().ShowSaleOrderForm(m); };
+        form_->Module().SetScreens(&screens_);
+        context_ = demo_.ContextOf("zhangw");
+        form_->SnapIn().SetContext(context_);
+        // Showing the main form loads them; the tests do not show it.
+        form_->SalePrivileges().InitialGetPrivileges(context_, "2");
+    }
+    void TearDown() override {
+        delete form_;
+        ::unsetenv("QOR_SPOOL_DIR");
+    }
+
+    void Open(bool memberSystem) {
+        TProductChoice choice = testing::HallChoice("P0000001");
+        if (memberSystem) {
+            choice.MemberSysEnabled = "Y";
+            choice.PostMemberPurchaInfo = "Y";
+            choice.ConnectJexByDB = "Y";
+        }
+        screens_.choices.push_back(choice);
+        screens_.sections.push_back("H1");
+        form_->actSelectProduct()->trigger();
+        ASSERT_TRUE(form_->Module().SectionLoaded());
+    }
+    // `count` free ordinary seats of level A, picked on the map.
+    std::vector<std::int64_t> PickSeats(int count) {
+        std::vector<std::int64_t> seats;
+        auto& ds = form_->Module().cdsSeat;
+        for (ds.First(); !ds.Eof() && static_cast<int>(seats.size()) < count; ds.Next())
+            if (ds.FieldByName("STATUS").AsString() == "F" && ds.FieldByName("KIND").AsString() == "N" &&
+                ds.FieldByName("PRICELEVEL").AsString() == "A")
+                seats.push_back(ds.FieldByName("SEATCODE").AsLargeInt());
+        for (std::int64_t seat : seats)
+            QTest::mouseClick(form_->SeatMap(), Qt::LeftButton, {},
+                              form_->SeatMap()->SeatRect(seat).center().toPoint());
+        return seats;
+    }
+    // Presses 售票 and runs `body` on the dialog while it is open.
+    void Sell(const std::function<void(TUITicketOfficeOrderShow&)>& body) {
+        form_->UpdateActions();
+        ASSERT_TRUE(form_->actSale()->isEnabled());
+        bool reached = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(UITicketOfficeOrderShow, nullptr);
+            reached = true;
+            TUITicketOfficeOrderShow& d = *UITicketOfficeOrderShow;
+            d.SetAutoTick(false);
+            d.Controls().SetCountDownEnabled(true);
+            body(d);
+            // A dialog the body left open is closed as the clerk would.
+            if (UITicketOfficeOrderShow && UITicketOfficeOrderShow->isVisible()) UITicketOfficeOrderShow->btnReleaseSeat->click();
+        });
+        form_->actSale()->trigger();
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(UITicketOfficeOrderShow, nullptr);
+    }
+    platform::DataPacket Query(const std::string& sql, const std::vector<Variant>& params = {}) {
+        platform::TCADBPipe pipe;
+        return pipe.GetData(context_, sql, params);
+    }
+    std::string Value(const std::string& sql, const std::vector<Variant>& params = {}) {
+        const platform::DataPacket p = Query(sql, params);
+        return p.rows.empty() ? std::string() : platform::VariantToText(p.rows[0].values[0]);
+    }
+    int Files(const std::string& ext, const std::string& sub = "") {
+        int n = 0;
+        const fs::path root = sub.empty() ? fs::path(spool_.Path()) : fs::path(spool_.Path()) / sub;
+        if (!fs::exists(root)) return 0;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_regular_file() && e.path().extension() == ext) ++n;
+        return n;
+    }
+    std::string SeatStatus(std::int64_t seat) {
+        auto& ds = form_->Module().cdsSeat;
+        return ds.Locate("SEATCODE", Variant(seat)) ? ds.FieldByName("STATUS").AsString() : "?";
+    }
+    bool Shown(const std::string& text) const {
+        for (const auto& r : dialogs_->Records())
+            if (r.text == text) return true;
+        return false;
+    }
+    std::string Texts() const {
+        std::string all;
+        for (const auto& r : dialogs_->Records()) all += r.text + " | ";
+        return all;
+    }
+    static void ChooseKey(QComboBox* box, const char* key) {
+        box->setCurrentIndex(box->findData(QString::fromUtf8(key)));
+        ASSERT_GE(box->currentIndex(), 0) << key;
+    }
+    static void TypeAmount(TUITicketOfficeOrderShow& d, const char* text) {
+        d.edtRealPrice->selectAll();
+        QTest::keyClicks(d.edtRealPrice, QString::fromUtf8(text));
+    }
+
+    testing::TempDir spool_;
+    testing::DemoServer demo_;
+    std::shared_ptr<platform::RecordingDialogService> dialogs_ = std::make_shared<platform::RecordingDialogService>();
+    platform::ScopedDialogService scoped_{dialogs_};
+    testing::ScriptedScreens screens_;
+    TUITicketOfficeShow* form_ = nullptr;
+    std::string context_;
+};
+
+TEST_F(SaleDialogEndToEndTest, CashAndCreditCompanyLinesSellFourSeats) {
+    Open(false);
+    const std::vector<std::int64_t> seats = PickSeats(4);
+    ASSERT_EQ(form_->SeatMap()->GetSelectedCellCount(), 4);
+    std::string orderCode;
+    double due = 0;
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        orderCode = d.Module().OrderCode();
+        due = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        EXPECT_EQ(d.windowTitle().toStdString(), kSaleOrderCaption);
+        EXPECT_EQ(d.lblSeatCount->text(), "4");
+        EXPECT_EQ(d.CountDownSeconds(), 300);  // the demo's COUNT_DOWN is 5 minutes
+        EXPECT_FALSE(d.pnlClient->isVisible());
+        ASSERT_GT(due, 100);
+        TypeAmount(d, "100");
+        d.btnConfirm->click();
+        ChooseKey(d.DBLCB_PayMode, "G");
+        d.PayModeClick();
+        EXPECT_TRUE(d.DBLCB_CreditCompany->isVisibleTo(&d));
+        EXPECT_GT(d.Module().cdsCreditCompanyBrief.RecordCount(), 0) << d.Module().cdsCreditCompanyBrief.Active();
+        ChooseKey(d.DBLCB_CreditCompany, "CC001");
+        d.CreditCompanyClick();
+        EXPECT_EQ(d.edtRealPrice->text().toDouble(), due - 100);
+        d.btnConfirm->click();
+        EXPECT_EQ(d.lblChange->text(), "0");
+        d.UpdateActions();
+        ASSERT_TRUE(d.btnAccountPrint->isEnabled());
+        d.btnAccountPrint->click();
+    });
+    ASSERT_FALSE(orderCode.empty());
+    EXPECT_TRUE(Shown("出票完毕!")) << Texts();
+
+    EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {orderCode}), "O");
+    const platform::DataPacket lines =
+        Query("SELECT PAYMODECODE, RELACCEPTABLES FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ? ORDER BY PAYMODECODE",
+              {orderCode});
+    ASSERT_EQ(lines.rows.size(), 2u);
+    EXPECT_EQ(platform::VariantToText(lines.rows[0].values[0]), "G");
+    EXPECT_DOUBLE_EQ(lines.rows[0].values[1].AsNumber(), due - 100);
+    EXPECT_EQ(platform::VariantToText(lines.rows[1].values[0]), "X");
+    EXPECT_DOUBLE_EQ(lines.rows[1].values[1].AsNumber(), 100);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode}), "4");
+    EXPECT_EQ(Files(".png"), 4);
+    for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "O") << seat;
+}
+
+TEST_F(SaleDialogEndToEndTest, ClosingTheDialogLeavesTheSeatsFree) {
+    Open(false);
+    const std::vector<std::int64_t> seats = PickSeats(2);
+    std::string orderCode;
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        orderCode = d.Module().OrderCode();
+        for (std::int64_t seat : seats) EXPECT_NE(SeatStatus(seat), "F");
+        d.btnReleaseSeat->click();
+    });
+    ASSERT_FALSE(orderCode.empty());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode}), "0");
+    for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "F") << seat;
+    EXPECT_EQ(Files(".png"), 0);
+}
+
+TEST_F(SaleDialogEndToEndTest, TheCountDownRunsOutAndReleasesTheSeats) {
+    platform::TCADBPipe2 pipe;
+    ASSERT_EQ(pipe.ExecSQL(context_, "UPDATE QOR_SYSINFO_SHOW SET ISVALID = ? WHERE CUSTOMMODULE = ?", {"2", "COUNT_DOWN"}),
+              1);
+    Open(false);
+    const std::vector<std::int64_t> seats = PickSeats(3);
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        EXPECT_EQ(d.CountDownSeconds(), 120);
+        // While "收款出票" is disabled the count-down stands.
+        d.Controls().SetAccountPrintEnabled(false);
+        d.CountDownTick();
+        EXPECT_EQ(d.CountDownSeconds(), 120);
+        d.Controls().SetAccountPrintEnabled(true);
+        for (int i = 0; i < 59; ++i) d.CountDownTick();
+        EXPECT_EQ(d.CountDownSeconds(), 61);
+        EXPECT_FALSE(d.CountDownRed());
+        d.CountDownTick();
+        EXPECT_TRUE(d.CountDownRed());
+        EXPECT_EQ(d.lblCountDown->text().toStdString(), "倒计时:60秒");
+        for (int i = 0; i < 60 && d.isVisible(); ++i) d.CountDownTick();
+        EXPECT_FALSE(d.isVisible());
+    });
+    for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "F") << seat;
+}
+
+TEST_F(SaleDialogEndToEndTest, AMemberCardPaysAndTheConsumptionIsStored) {
+    Open(true);
+    const std::vector<std::int64_t> seats = PickSeats(1);  // 1280 of the card's 2000
+    const std::string before = Value("SELECT balance FROM QOR_MEMBER WHERE MEMBER_CARD_NO = '80000001'");
+    std::string orderCode;
+    double due = 0;
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        orderCode = d.Module().OrderCode();
+        d.Module().SetCardSwipeDialogFactory(
+            [] { return std::make_unique<PinDialog>("d3786ec2413a8cd9413bfcb24be95a73"); });  // PIN 135790
+        EXPECT_TRUE(d.pnlClient->isVisible());
+        d.tabClient->setCurrentIndex(1);
+        d.etSearchCondition->setText(QStringLiteral("80000001"));
+        d.UpdateActions();
+        ASSERT_TRUE(d.actSearchMember->isEnabled());
+        d.actSearchMember->trigger();
+        ASSERT_EQ(d.Module().VST_MemberInfo.RootNodeCount(), 1) << Texts();
+        EXPECT_EQ(d.MemberMobileNo(), "13800000001");
+        EXPECT_EQ(d.edtClientName->text().toStdString(), "孙丽");
+        ASSERT_EQ(d.DBLCB_PayMode->currentData().toString(), "M");
+        d.PayModeClick();
+        due = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        d.btnConfirm->click();
+        d.UpdateActions();
+        ASSERT_TRUE(d.btnAccountPrint->isEnabled());
+        d.btnAccountPrint->click();
+    });
+    ASSERT_FALSE(orderCode.empty());
+    EXPECT_TRUE(Shown("出票完毕!")) << Texts();
+    EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {orderCode}), "O");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode}), "1");
+    EXPECT_GE(Files("", "SP-POS76II") + Files(".prn", "SP-POS76II") + Files(".raw", "SP-POS76II"), 1);
+    EXPECT_DOUBLE_EQ(std::stod(Value("SELECT balance FROM QOR_MEMBER WHERE MEMBER_CARD_NO = '80000001'")),
+                     std::stod(before) - due);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_MEMBER_CONSUME WHERE MEMBER_ID = 1001"), "1");
+    for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "O") << seat;
+}
+
+}  // namespace
+}  // namespace qor
