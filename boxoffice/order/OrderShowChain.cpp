@@ -44,6 +44,16 @@ constexpr const char* kPrintingLabel = "正在打印： ";
 // The text of a value read back as a number; empty or unreadable is 0.
 double TextNumber(const std::string& text) { return TryStrToFloat(text).value_or(0); }
 
+// The main form's seat map drops its selection: through the map the dialog
+// was given, else through the main module.
+void ClearMainSelection(ISeatMap* map) {
+    if (!map) map = Main().SeatMap();
+    if (map)
+        map->ClearSelection();
+    else
+        Main().actClearSelectedExecute();
+}
+
 std::int64_t Milliseconds() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -131,12 +141,10 @@ bool TCDTicketOfficeOrderShow::CheckMaxSaleMoney() {
                                 NeedAddGroupMoney_))
         return false;
     SetProgressOption("5", "");
-    if (seatMap_) {
-        seatMap_->LockSelectedCells();
-        seatMap_->ClearSelection();
-    } else {
-        Main().actClearSelectedExecute();
-    }
+    // The main form's map unless the dialog named another.
+    ISeatMap* map = seatMap_ ? seatMap_ : Main().SeatMap();
+    if (map) map->LockSelectedCells();
+    ClearMainSelection(map);
     Main().cdsSeat.MergeChangeLog();
     SetProgressOption("10", "");
     return true;
@@ -232,7 +240,7 @@ bool TCDTicketOfficeOrderShow::SaleAccount() {
 
 void TCDTicketOfficeOrderShow::PrintTicket() {
     PrintTickets();
-    Main().actClearSelectedExecute();
+    ClearMainSelection(seatMap_);
     platform::ShowPromptMessage(kPrintDoneText, platform::kCaptionPrompt);
 
     IOrderShowControls& controls = Controls();
@@ -298,10 +306,7 @@ void TCDTicketOfficeOrderShow::actReleaseSeatExecute() {
     else if (AccountState_ == OptAccountFail)
         release = impl.AccountFail(OrderCode_);
     if (release && impl.ReleaseSeat(OrderCode_)) {
-        if (seatMap_)
-            seatMap_->ClearSelection();
-        else
-            Main().actClearSelectedExecute();
+        ClearMainSelection(seatMap_);
         Main().cdsSeat.CancelUpdates();
         if (controls.IsCallSubsidy()) {
             std::string message;

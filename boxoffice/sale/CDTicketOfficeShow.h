@@ -101,6 +101,7 @@ public:
     TCDTicketOfficeShow& operator=(const TCDTicketOfficeShow&) = delete;
 
     void SetSeatMap(ISeatMap* map) { map_ = map; }
+    ISeatMap* SeatMap() const { return map_; }
     void SetScreens(ITicketOfficeScreens* screens) { screens_ = screens; }
     void SetPolicyWindows(IPolicyWindows* windows) { policyWindows_ = windows; }
     // Elapsed times are measured on this counter (a steady clock by default).
