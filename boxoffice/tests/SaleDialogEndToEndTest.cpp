@@ -28,6 +28,8 @@
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "ScriptedScreens.h"
+#include "SpoolFolder.h"
+#include "TestFiles.h"
 #include "UITicketOfficeOrderShow.h"
 #include "UITicketOfficeShow.h"
 #include "ValueConvert.h"
@@ -288,7 +290,15 @@ TEST_F(SaleDialogEndToEndTest, AMemberCardPaysAndTheConsumptionIsStored) {
     EXPECT_TRUE(Shown("出票完毕!")) << Texts();
     EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {orderCode}), "O");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode}), "1");
-    EXPECT_GE(Files("", "SP-POS76II") + Files(".prn", "SP-POS76II") + Files(".raw", "SP-POS76II"), 1);
+    // One raw receipt job: the card's number in its text, the cut at its end.
+    const auto jobs = platform::SpooledJobs("SP-POS76II");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].documentName, "Test Doc");
+    EXPECT_EQ(jobs[0].dataType, "RAW");
+    const std::string receipt = platform::testing::ReadBytes(jobs[0].file);
+    EXPECT_NE(receipt.find("80000001"), std::string::npos);
+    EXPECT_NE(receipt.find("\x1b" "M1"), std::string::npos);
+    EXPECT_NE(receipt.rfind("\x1d" "V1"), std::string::npos);
     EXPECT_DOUBLE_EQ(std::stod(Value("SELECT balance FROM QOR_MEMBER WHERE MEMBER_CARD_NO = '80000001'")),
                      std::stod(before) - due);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_MEMBER_CONSUME WHERE MEMBER_ID = 1001"), "1");
