@@ -1,7 +1,5 @@
 #include "MemberPoint.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <random>
 
 #include "Clock.h"
+#include "Digest.h"
 #include "FormatUtils.h"
 #include "IniFile.h"
 #include "ProgramDir.h"
@@ -25,17 +24,6 @@ constexpr const char* kSettingsFile = "QORSubsidy.ini";
 constexpr const char* kSection = "Platform";
 // The system's short date and long time, as the rest of the system writes them.
 constexpr const char* kLogStampFormat = "yyyy-mm-dd hh:nn:ss";
-
-std::string Hex(const unsigned char* bytes, std::size_t size) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) {
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 0x0F];
-    }
-    return out;
-}
 
 // The platform's string-list sort: without regard to case; values equal but
 // for case keep the order they were added in.
@@ -101,14 +89,6 @@ MemberPointSettings ReadMemberPointSettings(const std::string& fileName) {
 
 MemberPointSettings ReadMemberPointSettings() { return ReadMemberPointSettings(BesideProgram(kSettingsFile)); }
 
-std::string Md5Hex(std::string_view bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_md5(), nullptr) != 1)
-        throw Error("MD5 计算失败");
-    return Hex(digest.data(), size);
-}
-
 std::string NewNonce() {
     std::array<unsigned char, 16> bytes{};
     try {
@@ -123,7 +103,7 @@ std::string NewNonce() {
     // A version 4 UUID: random apart from its version and variant bits.
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    return Hex(bytes.data(), bytes.size());
+    return LowerHex({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 TMemberPoint::TMemberPoint() : TMemberPoint(ReadMemberPointSettings()) {}

@@ -39,8 +39,6 @@ std::string DefaultMemberPointAddress(const std::string& host);
 MemberPointSettings ReadMemberPointSettings(const std::string& fileName);
 MemberPointSettings ReadMemberPointSettings();  // "QORSubsidy.ini" beside the program
 
-// 32 lower-case hexadecimal digits of the MD5 digest of the bytes.
-std::string Md5Hex(std::string_view bytes);
 // A random UUID as 32 lower-case hexadecimal digits; raises Error
 // "随机数生成错误!" when no random numbers can be had.
 std::string NewNonce();

@@ -1,3 +1,4 @@
+#include "Digest.h"
 #include "MemberPoint.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "MemberPoint.h"
+#include "Digest.h"
 #include "StringUtils.h"
 #include "SwipeCardRead.h"
 

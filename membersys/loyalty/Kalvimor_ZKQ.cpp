@@ -10,7 +10,7 @@
 
 #include "Clock.h"
 #include "CoreMemberSys_ZKQ.h"
-#include "MemberPoint.h"
+#include "Digest.h"
 #include "MemberServiceHttp.h"
 #include "MemberSysAgentImpl_ZKQ.h"
 #include "StringUtils.h"
@@ -61,17 +61,6 @@ std::string ToWire(const std::string& text) {
     } catch (const CodecError&) {
         throw KalvimorError(kMemberServiceBadRequestText);
     }
-}
-
-std::string LowerHex(const std::string& bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += kHex[c >> 4];
-        out += kHex[c & 0x0F];
-    }
-    return out;
 }
 
 // RC4 from its definition: the key schedule over the key bytes repeated to

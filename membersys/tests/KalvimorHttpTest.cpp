@@ -8,7 +8,7 @@
 
 #include "Clock.h"
 #include "FakePeer.h"
-#include "MemberPoint.h"
+#include "Digest.h"
 #include "MemberServiceHttp.h"
 #include "MemberSysAgentImpl_ZKQ.h"
 #include "MemberSysTestSupport.h"
