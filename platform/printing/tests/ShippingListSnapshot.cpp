@@ -1,4 +1,5 @@
-// Paints a delivery note to a PNG file for a look: shipping_snapshot [file]
+// Paints a delivery note and its set-up dialog to PNG files for a look:
+// shipping_snapshot [note file] [set-up file]
 
 #include <QApplication>
 #include <QImage>
@@ -34,5 +35,13 @@ int main(int argc, char** argv) {
     painter.end();
     if (!image.save(QString::fromStdString(out))) return 1;
     std::cout << "wrote " << out << "\n";
+
+    // The operator's printer and paper set-up beside it.
+    const std::string setupOut = argc > 2 ? argv[2] : "/tmp/qor-shipping-setup.png";
+    TShippingListPrintSetDialog setup("/tmp/qor-shipping-snapshot.ini");
+    setup.show();
+    QApplication::processEvents();
+    if (!setup.grab().save(QString::fromStdString(setupOut))) return 1;
+    std::cout << "wrote " << setupOut << "\n";
     return 0;
 }
