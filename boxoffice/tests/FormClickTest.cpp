@@ -47,6 +47,7 @@
 #include "RecordingDialogService.h"
 #include "ScriptedScreens.h"
 #include "SelectSectionShow.h"
+#include "ShippingList.h"
 #include "SpoolFolder.h"
 #include "UIAliPay.h"
 #include "UICardSwipeDialog.h"
@@ -374,6 +375,11 @@ void OpenDemoPassword(Env& env, const Visit& visit) {
     Shown(form, visit);
 }
 
+void OpenDeliveryNoteSetup(Env& env, const Visit& visit) {
+    platform::TShippingListPrintSetDialog form(env.program_.File("shipping.ini"));
+    Shown(form, visit);
+}
+
 struct FormCase {
     const char* name;
     Opener open;
@@ -392,6 +398,7 @@ const FormCase kForms[] = {
     {"suite policies", OpenPolicyWindow(&TUITicketOfficeShow::UITicketOfficeSalePoliciesBySuite), {}},
     {"child policy", OpenPolicyWindow(&TUITicketOfficeShow::UIProductChildPolicy), {}},
     {"section picture", OpenPolicyWindow(&TUITicketOfficeShow::UITicketOfficeSectionPIC), {}},
+    {"delivery-note set-up", OpenDeliveryNoteSetup, {}},
     {"performance search", OpenSearch, {}},
     {"section chooser", OpenSectionChooser, {}},
     {"performance info", OpenProductInfo, {}},
