@@ -134,6 +134,8 @@ TCollectResult FilePayProvider::Collect(PayChannel channel, const std::string& o
         SqliteStatement last = db.Prepare("SELECT COALESCE(MAX(id), 0) + 1 FROM trades");
         last.Step();
         const std::int64_t id = last.ColumnInt(0);
+        last.Reset();
+        paid.Reset();
 
         const DateTime now = Now();
         TPayTrade trade;
