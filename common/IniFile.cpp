@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "FormatUtils.h"
 #include "QORError.h"
@@ -91,8 +92,12 @@ void TIniFile::Reload() const {
         std::ifstream in(fileName_, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
+        // A file saved by an editor as UTF-8 starts with a byte-order mark:
+        // the rest is UTF-8 already, and the first section is read too.
         // A stray byte must not make the settings unreadable.
-        std::string text = GbkToUtf8(bytes.str(), false);
+        static constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+        const std::string raw = bytes.str();
+        std::string text = raw.starts_with(kUtf8Bom) ? raw.substr(kUtf8Bom.size()) : GbkToUtf8(raw, false);
         impl_->ini.LoadData(text.data(), text.size());
     }
     impl_->loaded = now;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "FontCheck.h"
 #include "Launcher.h"
 #include "OperatorContext.h"
 #include "QORClientKernel.h"
@@ -20,6 +21,7 @@ public:
         QApplication::setApplicationDisplayName(QString::fromUtf8(qor::platform::kClientTitle));
         QApplication::setApplicationVersion(QString::fromStdString(qor::platform::ClientVersion()));
         qor::platform::InstallQtDialogService();
+        qor::platform::WarnWhenNoChineseFont();
     }
 
     int Run() override { return app_->exec(); }

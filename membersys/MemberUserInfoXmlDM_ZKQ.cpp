@@ -2,11 +2,11 @@
 
 #include <pugixml.hpp>
 
-#include <fstream>
 #include <sstream>
 
 #include "DataSetError.h"
 #include "MemberCardCheckTicket_WQEH.h"
+#include "PrivateFile.h"
 #include "ProgramDir.h"
 #include "QORError.h"
 #include "StringUtils.h"
@@ -80,14 +80,6 @@ std::unique_ptr<TMemberUserInfoRecord_ZKQ> MemberFromDataitem(const pugi::xml_no
 
 void SetAttr(pugi::xml_node& node, const char* name, const std::string& value) {
     node.append_attribute(name).set_value(value.c_str());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw Error("无法写入文件: " + path);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw Error("无法写入文件: " + path);
 }
 
 std::string DocumentText(const pugi::xml_document& document) {
@@ -279,7 +271,8 @@ std::string TMemberUserInfoXmlDM_ZKQ::SaveToXmlString(const TMemberInfoRecord_MX
         encoding.set_value("GB2312");
         // The receipt program reads GBK bytes; a character without a GBK form
         // becomes '?' there rather than stopping the post.
-        WriteFile(BesideProgram(std::string(kMemberPrintFolder) + "/" + kMemberPrintFile),
+        // It names the member and the card: for the owner only.
+        WriteOwnerOnlyFile(BesideProgram(std::string(kMemberPrintFolder) + "/" + kMemberPrintFile),
                   Utf8ToGbk(DocumentText(document), false));
     };
     std::string text;

@@ -2,19 +2,15 @@
 
 #include "OrderShowMemberReceipt.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "CDTicketOfficeOrderShow.h"
 #include "Clock.h"
 #include "Currency.h"
 #include "FormatUtils.h"
+#include "PrivateFile.h"
 #include "QORDialog.h"
 #include "QORError.h"
 #include "RawSpooler.h"
@@ -89,22 +85,7 @@ void SaveMemberReceiptFile(const std::vector<std::string>& lines) {
     std::string bytes;
     for (const std::string& line : lines) bytes += Utf8ToGbk(line, false) + kCrLf;
     // The receipt names the member and the card: nobody else reads it.
-    const int fd = ::open(kReceiptFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) throw Error(std::string("无法写入") + kReceiptFileName + ": " + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) throw Error(std::string("无法写入") + kReceiptFileName);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Error(std::string("无法写入") + kReceiptFileName + ": " + std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    WriteOwnerOnlyFile(kReceiptFileName, bytes);
 }
 
 bool SendRawReceipt(const std::string& queue, std::string_view document, bool reportFailure) {

@@ -173,6 +173,17 @@ TEST_F(IniFileTest, StrayByteInTheFileDoesNotStopReading) {
     EXPECT_EQ(ini.ReadInteger("s", "ok", 0), 1);
 }
 
+// An editor that saves UTF-8 puts a byte-order mark first: the first section
+// is read with the others and the text is not taken for GBK.
+TEST_F(IniFileTest, AFileWithAUtf8ByteOrderMarkIsReadWhole) {
+    platform::testing::WriteBytes(File(), "\xEF\xBB\xBF[FreeSale]\r\nProductQueryInterval=30\r\n名称=中文 值\r\n[Sections]\r\nShowMAPKPIC=1\r\n");
+    TIniFile ini(File());
+    EXPECT_EQ(ini.ReadSections(), (Names{"FreeSale", "Sections"}));
+    EXPECT_EQ(ini.ReadInteger("FreeSale", "ProductQueryInterval", 0), 30);
+    EXPECT_EQ(ini.ReadString("FreeSale", "名称", ""), "中文 值");
+    EXPECT_TRUE(ini.ReadBool("Sections", "ShowMAPKPIC", false));
+}
+
 TEST_F(IniFileTest, UnwritableFolderRaises) {
     TIniFile ini(dir_.File("no/such/folder/x.ini"));
     EXPECT_THROW(ini.WriteString("s", "k", "v"), Error);

@@ -209,9 +209,14 @@ TEST_F(MemberDocumentsTest, ConsumptionDocumentLayout) {
 TEST_F(MemberDocumentsTest, ThePrintFileIsGbkDeclaredGb2312AndHoldsTheLastConsumption) {
     std::filesystem::create_directory(PrintFolder());
     const std::string file = PrintFolder() + "/Print.xml";
+    WriteBytes(file, "an earlier file anybody could read");
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
     TMemberUserInfoXmlDM_ZKQ dm;
     TMemberInfoRecord_MXLW first = Consumption();
     dm.SaveToXmlString(first);
+    // It names the member and the card: the owner's only, also over an older file.
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     TMemberInfoRecord_MXLW second = Consumption();
     second.MC_OrderCode = "O2026121500002";
     second.MC_WareName = "胡桃夹子";

@@ -1,7 +1,12 @@
 #include "ClientDataSet.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -1569,11 +1574,20 @@ void TClientDataSet::LoadFromString(const std::string& text) {
 
 void TClientDataSet::SaveToFile(const std::string& fileName) {
     const std::string text = SaveToString();
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) Fail("Cannot create file '" + fileName + "'");
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) Fail("Cannot write file '" + fileName + "'");
+    // A dataset on file holds orders and customers: the owner's only, also
+    // when an older file of another mode is overwritten.
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) Fail("Cannot create file '" + fileName + "'");
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) Fail("Cannot write file '" + fileName + "'");
 }
 
 void TClientDataSet::LoadFromFile(const std::string& fileName) {

@@ -201,7 +201,8 @@ public:
     void RemoveObserver(IDataSetObserver* observer);
 
     // --- files -------------------------------------------------------------
-    // Our own JSON format: fields, rows, nested rows and the change log.
+    // Our own JSON format: fields, rows, nested rows and the change log. The
+    // file is written owner-only (0600).
     void SaveToFile(const std::string& fileName);
     void LoadFromFile(const std::string& fileName);
     std::string SaveToString();

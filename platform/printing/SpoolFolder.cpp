@@ -51,8 +51,9 @@ int HighestNumber(const std::string& folder) {
     return highest;
 }
 
+// A job carries buyers' and members' details: the files are the owner's only.
 void WriteNewFile(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) Fail("cannot create", path, errno);
     std::size_t done = 0;
     while (done < bytes.size()) {

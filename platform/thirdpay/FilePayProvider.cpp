@@ -1,100 +1,110 @@
 #include "FilePayProvider.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 #include "Clock.h"
 #include "FormatUtils.h"
 #include "ProgramDir.h"
 #include "QORError.h"
+#include "Sqlite.h"
 
 namespace qor::platform {
 
 namespace {
 
-using nlohmann::json;
-
 std::string UnreadableText(const std::string& file) { return "在线支付记录无法读取: " + file; }
+std::string UnwritableText(const std::string& file) { return "在线支付记录无法写入: " + file; }
 
-json TradeToJson(const TPayTrade& t) {
-    return {{"channel", PayModeCode(t.Channel)},     {"tradeNo", t.Info.TradeNo},
-            {"orderCode", t.Info.OrderCode},         {"amount", t.Info.Amount.ToString()},
-            {"payTime", t.Info.PayTime},             {"answer", t.Info.ReturnMsg},
-            {"operator", t.OperatorCode}};
-}
+// One row a trade; an order is paid once, whatever the processes do.
+constexpr const char* kSchema =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE trades ("
+    " id INTEGER PRIMARY KEY,"
+    " orderCode TEXT NOT NULL UNIQUE,"
+    " channel TEXT NOT NULL,"
+    " tradeNo TEXT NOT NULL,"
+    " amount INTEGER NOT NULL,"  // Currency in ten-thousandths
+    " payTime TEXT NOT NULL,"
+    " answer TEXT NOT NULL,"
+    " operator TEXT NOT NULL);";
 
-TPayTrade TradeFromJson(const json& j) {
-    const auto channel = PayChannelOfCode(j.at("channel").get<std::string>());
-    if (!channel) throw std::runtime_error("unknown pay channel");
-    TPayTrade t;
-    t.Channel = *channel;
-    t.Info.TradeNo = j.at("tradeNo").get<std::string>();
-    t.Info.OrderCode = j.at("orderCode").get<std::string>();
-    t.Info.Amount = Currency::FromString(j.at("amount").get<std::string>());
-    t.Info.PayTime = j.at("payTime").get<std::string>();
-    t.Info.ReturnMsg = j.at("answer").get<std::string>();
-    t.OperatorCode = j.value("operator", std::string());
-    return t;
-}
+constexpr const char* kColumns = "channel, tradeNo, orderCode, amount, payTime, answer, operator";
 
-// A missing file holds no trades; one that cannot be read is an error, never
-// taken for empty, or paid orders would be collected again.
-std::vector<TPayTrade> Load(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (!std::filesystem::exists(file)) return {};
-        throw Error(UnreadableText(file));
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::vector<TPayTrade> trades;
-    try {
-        const json doc = json::parse(bytes.str());
-        for (const json& j : doc.at("trades")) trades.push_back(TradeFromJson(j));
-    } catch (const std::exception&) {
-        throw Error(UnreadableText(file));
-    }
-    return trades;
-}
+// A collecting process waits for another's write rather than fail.
+constexpr int kBusyMillis = 10000;
 
-// Replaces the file in one step and on disk before the payment counts.
-void Save(const std::string& file, const std::vector<TPayTrade>& trades) {
-    json list = json::array();
-    for (const TPayTrade& t : trades) list.push_back(TradeToJson(t));
-    const std::string bytes = json{{"trades", list}}.dump(2) + "\n";
-
-    const std::string failed = "在线支付记录无法写入: " + file;
+// Makes the file whole under a temporary name and links it into place, so
+// nobody ever opens a half-made one; a file that appeared meanwhile wins.
+void CreateOnDemand(const std::string& file) {
+    if (std::filesystem::exists(file)) return;
     std::error_code ec;
     const auto folder = std::filesystem::path(file).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     static std::atomic<unsigned> counter{0};
-    const std::string tmp = file + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw Error(failed);
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+    const std::string tmp = file + ".new" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw Error(UnwritableText(file));
+    ::close(fd);
+    try {
+        SqliteDatabase db(tmp, SQLITE_OPEN_READWRITE);
+        db.Exec(kSchema);
+    } catch (const SqliteError&) {
+        ::unlink(tmp.c_str());
+        throw Error(UnwritableText(file));
     }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
-        unlink(tmp.c_str());
-        throw Error(failed);
+    const bool placed = ::link(tmp.c_str(), file.c_str()) == 0;
+    const int error = errno;
+    for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((tmp + suffix).c_str());
+    if (!placed && error != EEXIST) throw Error(UnwritableText(file));
+}
+
+SqliteDatabase Open(const std::string& file) {
+    SqliteDatabase db;
+    try {
+        db = SqliteDatabase(file, SQLITE_OPEN_READWRITE);
+        sqlite3_busy_timeout(db.Handle(), kBusyMillis);
+        SqliteStatement check = db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'trades'");
+        if (!check.Step()) throw Error(UnreadableText(file));
+    } catch (const SqliteError&) {
+        throw Error(UnreadableText(file));
     }
+    return db;
+}
+
+TPayTrade TradeOfRow(SqliteStatement& row, const std::string& file) {
+    const auto channel = PayChannelOfCode(row.ColumnText(0));
+    if (!channel) throw Error(UnreadableText(file));
+    TPayTrade t;
+    t.Channel = *channel;
+    t.Info.TradeNo = std::string(row.ColumnText(1));
+    t.Info.OrderCode = std::string(row.ColumnText(2));
+    t.Info.Amount = Currency::FromRaw(row.ColumnInt(3));
+    t.Info.PayTime = std::string(row.ColumnText(4));
+    t.Info.ReturnMsg = std::string(row.ColumnText(5));
+    t.OperatorCode = std::string(row.ColumnText(6));
+    return t;
+}
+
+std::vector<TPayTrade> Select(const std::string& file, const std::string& where, const std::vector<Variant>& values) {
+    // A missing file holds no trades and is not made by a mere look.
+    if (!std::filesystem::exists(file)) return {};
+    SqliteDatabase db = Open(file);
+    std::vector<TPayTrade> trades;
+    try {
+        SqliteStatement q = db.Prepare(std::string("SELECT ") + kColumns + " FROM trades" + where + " ORDER BY id");
+        q.BindAll(values);
+        while (q.Step()) trades.push_back(TradeOfRow(q, file));
+    } catch (const SqliteError&) {
+        throw Error(UnreadableText(file));
+    }
+    return trades;
 }
 
 }  // namespace
@@ -112,36 +122,56 @@ TCollectResult FilePayProvider::Collect(PayChannel channel, const std::string& o
 
     std::lock_guard lock(mutex_);
     const std::string file = FileName();
-    std::vector<TPayTrade> trades = Load(file);
-    for (const TPayTrade& t : trades)
-        if (t.Info.OrderCode == orderCode) return TCollectResult::Refusal(kDuplicateOrderText);
+    CreateOnDemand(file);
+    SqliteDatabase db = Open(file);
+    try {
+        // The look for an earlier payment and the new row are one write
+        // transaction: a second process waits and then sees this trade.
+        SqliteTransaction tx(db);
+        SqliteStatement paid = db.Prepare("SELECT 1 FROM trades WHERE orderCode = ?");
+        paid.BindAll({Variant(orderCode)});
+        if (paid.Step()) return TCollectResult::Refusal(kDuplicateOrderText);
+        SqliteStatement last = db.Prepare("SELECT COALESCE(MAX(id), 0) + 1 FROM trades");
+        last.Step();
+        const std::int64_t id = last.ColumnInt(0);
+        last.Reset();
+        paid.Reset();
 
-    const DateTime now = Now();
-    TPayTrade trade;
-    trade.Channel = channel;
-    char sequence[24];
-    std::snprintf(sequence, sizeof sequence, "%06zu", trades.size() + 1);
-    trade.Info.TradeNo = PayModeCode(channel) + FormatDateTime("yyyymmddhhnnss", now) + sequence;
-    trade.Info.OrderCode = orderCode;
-    trade.Info.Amount = amount;
-    trade.Info.PayTime = FormatDateTime("yyyy-mm-dd hh:nn:ss", now);
-    trade.Info.ReturnMsg = "支付成功，交易号：" + trade.Info.TradeNo;
-    trade.OperatorCode = operatorCode;
-    trades.push_back(trade);
-    Save(file, trades);
-    return TCollectResult::Payment(trade);
+        const DateTime now = Now();
+        TPayTrade trade;
+        trade.Channel = channel;
+        char sequence[24];
+        std::snprintf(sequence, sizeof sequence, "%06lld", static_cast<long long>(id));
+        trade.Info.TradeNo = PayModeCode(channel) + FormatDateTime("yyyymmddhhnnss", now) + sequence;
+        trade.Info.OrderCode = orderCode;
+        trade.Info.Amount = amount;
+        trade.Info.PayTime = FormatDateTime("yyyy-mm-dd hh:nn:ss", now);
+        trade.Info.ReturnMsg = "支付成功，交易号：" + trade.Info.TradeNo;
+        trade.OperatorCode = operatorCode;
+
+        SqliteStatement insert = db.Prepare(std::string("INSERT INTO trades (id, ") + kColumns +
+                                            ") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.BindAll({Variant(id), Variant(std::string(PayModeCode(channel))), Variant(trade.Info.TradeNo),
+                        Variant(orderCode), Variant(amount.Raw()), Variant(trade.Info.PayTime),
+                        Variant(trade.Info.ReturnMsg), Variant(operatorCode)});
+        insert.Run();
+        tx.Commit();
+        return TCollectResult::Payment(trade);
+    } catch (const SqliteError&) {
+        throw Error(UnwritableText(file));
+    }
 }
 
 std::optional<TPayTrade> FilePayProvider::Query(const std::string& orderCode) {
     std::lock_guard lock(mutex_);
-    for (TPayTrade& t : Load(FileName()))
-        if (t.Info.OrderCode == orderCode) return std::move(t);
-    return std::nullopt;
+    std::vector<TPayTrade> found = Select(FileName(), " WHERE orderCode = ?", {Variant(orderCode)});
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
 }
 
 std::vector<TPayTrade> FilePayProvider::Trades() const {
     std::lock_guard lock(mutex_);
-    return Load(FileName());
+    return Select(FileName(), "", {});
 }
 
 }  // namespace qor::platform

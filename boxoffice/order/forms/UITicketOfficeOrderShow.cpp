@@ -167,6 +167,9 @@ TUITicketOfficeOrderShow::~TUITicketOfficeOrderShow() {
     orderWatch_.reset();
     module_->SetTicketFace(nullptr);
     module_->SetControls(nullptr);
+    // The member tree's view watches a tree of the module: it goes first.
+    delete vstMember;
+    vstMember = nullptr;
     if (CDTicketOfficeOrderShow == module_.get()) CDTicketOfficeOrderShow = nullptr;
     module_.reset();
     if (UITicketOfficeOrderShow == this) UITicketOfficeOrderShow = nullptr;
@@ -433,7 +436,7 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     actAccountPrint = action("收款出票", &TUITicketOfficeOrderShow::AccountPrintClick, btnAccountPrint);
     actReleaseSeat = action("关闭", &TUITicketOfficeOrderShow::RunRelease, btnReleaseSeat);
     actSearchMember = action("查询", &TUITicketOfficeOrderShow::SearchMemberClick, btnSearchMember);
-    actDelPayModeMoney = action("删除该支付", nullptr, nullptr);
+    actDelPayModeMoney = new QAction(QStringLiteral("删除该支付"), this);
     connect(actDelPayModeMoney, &QAction::triggered, this, [this] {
         Guard([this] { module_->DelPayModeMoney(); });
         ScheduleUpdate();

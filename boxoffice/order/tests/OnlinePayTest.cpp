@@ -172,7 +172,7 @@ TEST_F(OnlinePayTest, ACollectionThatWasNotPaidStopsTheChain) {
 
 TEST_F(OnlinePayTest, AnOrderIsCollectedOnceAcrossPresses) {
     const auto provider =
-        std::make_shared<platform::testing::CountingPayProvider>(cwd_.Dir().File("trades.json"));
+        std::make_shared<platform::testing::CountingPayProvider>(cwd_.Dir().File("trades.db"));
     const platform::ScopedPayProvider providerScope(provider);
     const platform::ScopedThirdPay pay(std::make_shared<ScannedThirdPay>());
     WithLockedOrder([&](TCDTicketOfficeOrderShow& m) {

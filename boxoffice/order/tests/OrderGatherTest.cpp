@@ -99,10 +99,14 @@ TEST_F(OrderGatherTest, ALevelWithoutAPriceIsGatheredAtNothing) {
 
 TEST_F(OrderGatherTest, TheOrderIsWrittenToTheWorkingDirectoryOverAnEarlierFile) {
     testing::WriteBytes(cwd_.Dir().File(kOrderFileName), "an earlier order");
+    std::filesystem::permissions(cwd_.Dir().File(kOrderFileName), std::filesystem::perms(0644));
     Open("P0000001", "H1");
     EXPECT_TRUE(WithOrder(FreeSeats("A", 2), [&](TCDTicketOfficeOrderShow& m) {
         m.GetOrderData();
         ASSERT_TRUE(std::filesystem::exists(kOrderFileName));
+        // The order names the customer: the owner's only, also over an older file.
+        EXPECT_EQ(std::filesystem::status(kOrderFileName).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         TQORClientDataSet saved("saved");
         saved.LoadFromFile(kOrderFileName);
         ASSERT_EQ(saved.RecordCount(), 1);

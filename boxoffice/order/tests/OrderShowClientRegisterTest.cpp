@@ -44,6 +44,22 @@ public:
     bool priorEnabled = false, nextEnabled = false, shown = false, closed = false, closedOk = false;
 };
 
+// What the module holds and frees after each run; it passes every call on to
+// the fixture's record, which the test reads once the run is over.
+class ForwardingClientInfoDialog : public IClientInfoDialog {
+public:
+    explicit ForwardingClientInfoDialog(ScriptedClientInfoDialog& record) : record_(record) {}
+    void SetCaption(const std::string& caption) override { record_.SetCaption(caption); }
+    void FocusName() override { record_.FocusName(); }
+    void SetPriorEnabled(bool enabled) override { record_.SetPriorEnabled(enabled); }
+    void SetNextEnabled(bool enabled) override { record_.SetNextEnabled(enabled); }
+    bool ShowModal() override { return record_.ShowModal(); }
+    void CloseDialog(bool ok) override { record_.CloseDialog(ok); }
+
+private:
+    ScriptedClientInfoDialog& record_;
+};
+
 // The sale dialog's controls with the chain's progress bar.
 class ProgressControls : public testing::RecordingControls {
 public:
@@ -61,12 +77,12 @@ protected:
         m.OrderGather();
         m.GetSalePolicy();
         ASSERT_TRUE(m.SaleClassApply("SC01"));
-        m.SetClientInfoDialogFactory([this](TCDTicketOfficeOrderShow&) {
-            auto dialog = std::make_unique<ScriptedClientInfoDialog>();
-            dialog->clerk = clerk;
-            dialog_ = dialog.get();
+        m.SetClientInfoDialogFactory([this](TCDTicketOfficeOrderShow&) -> std::unique_ptr<IClientInfoDialog> {
+            record_ = ScriptedClientInfoDialog();
+            record_.clerk = clerk;
+            dialog_ = &record_;
             ++dialogsMade_;
-            return dialog;
+            return std::make_unique<ForwardingClientInfoDialog>(record_);
         });
     }
     // The clerk types a name into the current registration row and saves.
@@ -79,6 +95,7 @@ protected:
     std::vector<std::string> SeatCodes(TCDTicketOfficeOrderShow& m) { return Column(m.cdsSeatInfo, "SEATCODE"); }
 
     std::function<void(ScriptedClientInfoDialog&)> clerk;
+    ScriptedClientInfoDialog record_;  // the last dialog's, kept after the module frees it
     ScriptedClientInfoDialog* dialog_ = nullptr;
     int dialogsMade_ = 0;
     ProgressControls progressControls_;

@@ -63,6 +63,9 @@ TEST_F(SpoolTest, ARawJobLandsByteForByteWithItsNameAndDataType) {
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].documentName, "Test Doc");
     EXPECT_EQ(jobs[0].dataType, "RAW");
+    // Receipts name members and cards: both files are the owner's only.
+    for (const std::string& f : {jobs[0].file, jobs[0].infoFile})
+        EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << f;
 }
 
 TEST_F(SpoolTest, TwoJobsAreTwoFilesInJobOrder) {

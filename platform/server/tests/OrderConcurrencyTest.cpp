@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <latch>
+#include <map>
+#include <sstream>
 #include <set>
 #include <thread>
 
+#include "FilePayProvider.h"
 #include "OrderTestSupport.h"
 #include "SeatLockRacer.h"
 
@@ -134,6 +137,65 @@ TEST_F(OrderConcurrencyTest, ProcessesNeverShareASeat) {
         all.insert(all.end(), attempts.begin(), attempts.end());
     }
     ExpectConsistent(all);
+}
+
+// Eight programs sell at once, each order paid online: every trade the
+// provider took is still there for its settlement, and every order stands
+// accounted.
+TEST_F(OrderConcurrencyTest, ProcessesPayingOnlineLoseNoTrade) {
+    const std::string program = (std::filesystem::path(RacerProgram()).parent_path() / "pay_racer").string();
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    const std::string contextFile = dir_.File("context.txt");
+    WriteBytes(contextFile, clerk_);
+    const std::string trades = dir_.File("thirdpay/trades.db");
+    constexpr int kProcesses = 8, kSales = 20;
+    const std::vector<std::int64_t> seats = FreeSeats("P0000009", "A1", kProcesses * kSales);
+    const int accountedBefore = std::stoi(Value("SELECT count(*) FROM QOR_ORDER_SHOW WHERE ORDERSTATUS = 'A'"));
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        std::vector<std::string> args{program, file_, trades, contextFile, "P0000009", "A1"};
+        for (int i = 0; i < kSales; ++i) args.push_back(std::to_string(seats[static_cast<std::size_t>(p * kSales + i)]));
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const std::string out = dir_.File("payer" + std::to_string(p) + ".txt");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(3);
+            execv(program.c_str(), argv.data());
+            _exit(4);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "payer ended with " << status;
+    }
+    std::map<std::string, std::string> tradeOfOrder;
+    for (int p = 0; p < kProcesses; ++p) {
+        std::istringstream lines(ReadBytes(dir_.File("payer" + std::to_string(p) + ".txt")));
+        std::string code, tradeNo;
+        int answer = 0, sales = 0;
+        while (lines >> code >> tradeNo >> answer) {
+            ++sales;
+            EXPECT_EQ(answer, 1) << code << " was paid and not accounted";
+            EXPECT_TRUE(tradeOfOrder.emplace(code, tradeNo).second) << code;
+        }
+        EXPECT_EQ(sales, kSales) << "payer " << p;
+    }
+    FilePayProvider provider(trades);
+    const std::vector<TPayTrade> kept = provider.Trades();
+    EXPECT_EQ(kept.size(), tradeOfOrder.size());
+    std::set<std::string> numbers;
+    for (const TPayTrade& t : kept) {
+        EXPECT_EQ(tradeOfOrder[t.Info.OrderCode], t.Info.TradeNo);
+        EXPECT_TRUE(numbers.insert(t.Info.TradeNo).second) << "trade number given twice: " << t.Info.TradeNo;
+    }
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_SHOW WHERE ORDERSTATUS = 'A'"),
+              std::to_string(accountedBefore + kProcesses * kSales));
 }
 
 TEST_F(OrderConcurrencyTest, TwoSettlementsOfOneOrderAccountItOnce) {

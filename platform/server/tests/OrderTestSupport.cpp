@@ -114,8 +114,11 @@ std::string OrderTest::Lock(const std::string& context, const std::string& produ
     return code;
 }
 
-DataPacket OrderTest::PricedOrder(const std::string& orderCode) {
-    DataPacket order = created_.at(orderCode);
+DataPacket OrderTest::PricedOrder(const std::string& orderCode) { return PricedAtList(file_, created_.at(orderCode)); }
+
+DataPacket PricedAtList(const std::string& file, DataPacket order) {
+    auto Value = [&file](const std::string& sql) { return DirectValue(file, sql); };
+    const std::string orderCode = Text(order, 0, "ORDERCODE");
     PacketRow& head = order.rows.at(0);
     const std::string product = Text(order, 0, "PRODUCTCODE");
     auto levels = std::make_shared<DataPacket>(Nested(order, 0, "qryDiscount"));

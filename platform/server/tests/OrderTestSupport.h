@@ -42,6 +42,10 @@ struct SettleText {
 // The eight CR LF lines of a settlement.
 std::string SettleParams(const SettleText& text);
 
+// The order packet the server answered at creation, with its level rows
+// gathered at list price and RECEIVABLES their sum (looked up in the file).
+DataPacket PricedAtList(const std::string& file, DataPacket order);
+
 // Rows of a query on the file as one text: columns split by '|', rows by '\n'.
 std::string Dump(const std::string& file, const std::string& sql);
 // The first value of a query on the file, "<null>" for none.

@@ -57,7 +57,7 @@ protected:
 
     TempDir payDir_;
     std::shared_ptr<testing::CountingPayProvider> pay_ =
-        std::make_shared<testing::CountingPayProvider>(payDir_.File("trades.json"));
+        std::make_shared<testing::CountingPayProvider>(payDir_.File("trades.db"));
     ScopedPayProvider scopedPay_{pay_};
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include "Clock.h"
@@ -7,6 +9,7 @@
 #include "FilePayProvider.h"
 #include "ProgramDir.h"
 #include "QORError.h"
+#include "Sqlite.h"
 #include "TestFiles.h"
 
 using namespace qor;
@@ -19,7 +22,7 @@ namespace {
 class FilePayProviderTest : public ::testing::Test {
 protected:
     qor::platform::testing::TempDir dir;
-    std::string file = dir.File("thirdpay/trades.json");
+    std::string file = dir.File("thirdpay/trades.db");
     FilePayProvider provider{file};
 };
 
@@ -101,10 +104,12 @@ TEST_F(FilePayProviderTest, TradesOnFileSurviveANewProvider) {
     EXPECT_EQ(restarted.Query("ORD-2"), ali.Trade);
     EXPECT_EQ(restarted.Query("ORD-3"), std::nullopt);
     EXPECT_EQ(restarted.Trades(), (std::vector<TPayTrade>{wx.Trade, ali.Trade}));
-    // The file is replaced whole: nothing else is left beside it.
+    // Owner-only, and nothing of its making is left beside it.
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.File("thirdpay"))) {
-        EXPECT_EQ(e.path().filename(), "trades.json");
+        EXPECT_EQ(e.path().filename(), "trades.db");
         ++entries;
     }
     EXPECT_EQ(entries, 1);
@@ -123,8 +128,12 @@ TEST_F(FilePayProviderTest, AnOrderIsNeverCollectedTwice) {
 
 TEST_F(FilePayProviderTest, AnUnreadableFileIsAnErrorAndStaysAsItWas) {
     std::filesystem::create_directories(dir.File("thirdpay"));
-    for (const std::string bytes : {"{\"trades\": [", "", "{\"trades\": [{\"channel\": \"X\"}]}"}) {
-        SCOPED_TRACE(bytes);
+    // Another program's database: a valid file without the trade table.
+    const std::string other = dir.File("other.db");
+    SqliteDatabase(other, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).Exec("CREATE TABLE orders (code TEXT)");
+    const std::string otherBytes = qor::platform::testing::ReadBytes(other);
+    for (const std::string& bytes : {std::string("{\"trades\": ["), std::string(), otherBytes}) {
+        SCOPED_TRACE(bytes.size());
         qor::platform::testing::WriteBytes(file, bytes);
         EXPECT_THROW(provider.Query("ORD-1"), qor::Error);
         EXPECT_THROW(provider.Collect(PayChannel::WeChat, "ORD-1", Currency(1), kWeChatCode, "zhangw"), qor::Error);
@@ -141,7 +150,7 @@ TEST(DefaultPayProviderTest, KeepsTradesBesideTheProgram) {
     EXPECT_EQ(FilePayProvider(dir.File(kTradesFileName)).Query("ORD-9"), r.Trade);
 
     {
-        const auto counting = std::make_shared<qor::platform::testing::CountingPayProvider>(dir.File("other.json"));
+        const auto counting = std::make_shared<qor::platform::testing::CountingPayProvider>(dir.File("other.db"));
         const ScopedPayProvider scoped(counting);
         EXPECT_EQ(PayProvider(), counting);
     }

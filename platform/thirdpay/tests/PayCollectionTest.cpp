@@ -16,7 +16,7 @@ namespace {
 class PayCollectionTest : public ::testing::Test {
 protected:
     qor::platform::testing::TempDir dir;
-    CountingPayProvider provider{dir.File("trades.json")};
+    CountingPayProvider provider{dir.File("trades.db")};
 
     TPayTrade PaidOnce(PayChannel channel, const std::string& order, Currency amount) {
         const TCollectResult r = CollectOrderPayment(provider, channel, order, amount,
@@ -37,7 +37,7 @@ TEST_F(PayCollectionTest, AnOrderPaidBeforeAnswersPaidWithoutCollectingAgain) {
     ASSERT_EQ(provider.collects, 1);
 
     // After a restart of the program: a new provider on the same file.
-    CountingPayProvider restarted(dir.File("trades.json"));
+    CountingPayProvider restarted(dir.File("trades.db"));
     const auto check = CheckOrderPayment(restarted, PayChannel::WeChat, "ORD-1", Currency::FromString("120.5"));
     ASSERT_TRUE(check.has_value());
     EXPECT_TRUE(check->Paid);

@@ -84,7 +84,7 @@ protected:
     void TearDown() override { QApplication::processEvents(); }
 
     qor::platform::testing::TempDir dir;
-    std::shared_ptr<CountingPayProvider> provider = std::make_shared<CountingPayProvider>(dir.File("trades.json"));
+    std::shared_ptr<CountingPayProvider> provider = std::make_shared<CountingPayProvider>(dir.File("trades.db"));
     ScopedPayProvider scopedProvider{provider};
     std::shared_ptr<RecordingDialogService> boxes = std::make_shared<RecordingDialogService>();
     ScopedDialogService scopedBoxes{boxes};

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
     testing::TempDir dir;
-    const ScopedPayProvider provider(std::make_shared<FilePayProvider>(dir.File("trades.json")));
+    const ScopedPayProvider provider(std::make_shared<FilePayProvider>(dir.File("trades.db")));
 
     // WeChat while the scanner types the code.
     TUIWXPay wx("202612150001", Currency::FromString("360"), "zhangw");
