@@ -150,5 +150,18 @@ TEST_F(ShippingListTest, SetUpPrinterTakesTheNoteWhenTheCallerNamesNone) {
     EXPECT_TRUE(SpooledJobs(kShippingQueue).empty());
 }
 
+TEST_F(ShippingListTest, WithoutTheSpoolSettingAMissingPrinterRaisesAndWritesNothing) {
+    ::unsetenv(kSpoolDirVariable);
+    for (const std::string printer : {"qor-no-such-printer-7f3a", ""}) {
+        try {
+            PrintShippingList(NotePacket("00000009", "t\r\n"), printer);
+            ADD_FAILURE() << "no error for " << printer;
+        } catch (const PrintError& e) {
+            EXPECT_EQ(e.what(), OpenPrinterFailedMessage(printer));
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(program_.File("spool")));
+}
+
 }  // namespace
 }  // namespace qor::platform
