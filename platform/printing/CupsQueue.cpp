@@ -12,8 +12,10 @@ namespace qor::platform {
 
 namespace {
 
-// How long the scheduler may take to answer the connection.
+// How long the scheduler may take to answer the connection, and then each
+// request: one that stops answering fails the print instead of holding the desk.
 constexpr int kConnectTimeoutMs = 10000;
+constexpr double kRequestTimeoutSeconds = 60;
 
 std::string LastCupsError() {
     const char* text = cupsLastErrorString();
@@ -43,6 +45,7 @@ CupsQueue::CupsQueue(std::string queue) : queue_(std::move(queue)), name_(queue_
     if (!http_)
         throw PrintError(OpenPrinterFailedMessage(queue_),
                          std::string("cannot reach the print scheduler at ") + server + ": " + std::strerror(errno));
+    httpSetTimeout(http_, kRequestTimeoutSeconds, nullptr, nullptr);
 }
 
 CupsQueue::~CupsQueue() {

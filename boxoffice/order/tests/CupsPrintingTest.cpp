@@ -12,14 +12,17 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QString>
+
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -38,11 +41,10 @@
 #include "QORTicketFace.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
+#include "ShippingList.h"
 #include "SpoolFolder.h"
 #include "TestFiles.h"
 #include "TicketFixtures.h"
-
-extern char** environ;
 
 namespace qor {
 namespace {
@@ -171,16 +173,22 @@ public:
         if (cupsd.empty()) return "cupsd is not installed";
         const std::string conf = dir_.File("cupsd.conf"), files = dir_.File("cups-files.conf");
         const char* argv[] = {cupsd.c_str(), "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
         const std::string out = dir_.File("log/cupsd.out");
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int spawned = posix_spawn(&pid_, cupsd.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
+        pid_ = ::fork();
+        if (pid_ < 0) {
             pid_ = 0;
-            return "cupsd cannot be run: " + std::string(std::strerror(spawned));
+            return "cupsd cannot be run: " + std::string(std::strerror(errno));
+        }
+        if (pid_ == 0) {
+            // The scheduler ends with the test, also when the test dies.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (log >= 0) {
+                ::dup2(log, 1);
+                ::dup2(log, 2);
+            }
+            ::execv(argv[0], const_cast<char**>(argv));
+            ::_exit(127);
         }
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -296,6 +304,19 @@ std::string ReceiptDocument() {
         MemberReceiptLines(member, {order}, true, false, EncodeDateTime(2026, 12, 15, 14, 5, 9)));
 }
 
+// The text layer of a PDF through pdftotext, NFKC-normalised.
+std::string PdfText(const std::string& pdf, const TempDir& dir) {
+    const std::string file = dir.File("face.pdf");
+    platform::testing::WriteBytes(file, pdf);
+    std::string text;
+    if (FILE* out = ::popen(("pdftotext -enc UTF-8 '" + file + "' -").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+        EXPECT_EQ(::pclose(out), 0) << "pdftotext";
+    }
+    return QString::fromStdString(text).normalized(QString::NormalizationForm_KC).toStdString();
+}
+
 // The scheduler listens on its socket only: the receipt reaches it there, as
 // a raw job "Test Doc", and the printer gets exactly the document's bytes.
 TEST_F(CupsPrintingTest, AMemberReceiptReachesThePrinterByteForByte) {
@@ -337,16 +358,48 @@ TEST_F(CupsPrintingTest, ATicketFaceReachesItsQueueAsAPageOfTheFacesSize) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_NEAR(pages[0].first, 144, 0.5);
     EXPECT_NEAR(pages[0].second, 72, 0.5);
+    // The face's text as the PDF's text layer holds it; Qt maps some CJK
+    // characters to compatibility code points there, hence NFKC.
+    const std::string text = PdfText(pdf, program_);
+    EXPECT_NE(text.find("池座 5排12号"), std::string::npos) << text;
+    EXPECT_NE(text.find("202612200001000000004217"), std::string::npos) << text;
     const std::vector<QueueJob> queued = JobsOn("BOCA-2");
     ASSERT_FALSE(queued.empty());
     EXPECT_EQ(queued.back().title, "测试票面");
     ExpectNothingSpooled();
 }
 
+platform::DataPacket NotePacket() {
+    using platform::FieldType;
+    platform::DataPacket packet;
+    packet.fields = {{"Ordercode", FieldType::String, 8, false, {}}, {"CustomerName", FieldType::String, 20, false, {}}};
+    packet.rows.push_back({platform::RowKind::Unchanged, {platform::Variant("00001234"), platform::Variant("王小明")}, {}});
+    return packet;
+}
+
+// The delivery note goes the same way: an A5 page (the set-up's default) with its text.
+TEST_F(CupsPrintingTest, ADeliveryNoteReachesItsQueue) {
+    const std::size_t before = stub_->Jobs().size();
+
+    const platform::ShippingListJob job = platform::PrintShippingList(NotePacket(), "BOCA-2");
+
+    EXPECT_TRUE(job.printed);
+    const std::vector<std::string> jobs = stub_->WaitForJobs(before + 1);
+    ASSERT_EQ(jobs.size(), before + 1);
+    EXPECT_EQ(jobs.back().rfind("%PDF-", 0), 0u);
+    const std::string text = PdfText(jobs.back(), program_);
+    EXPECT_NE(text.find("配送单"), std::string::npos) << text;
+    EXPECT_NE(text.find("王小明"), std::string::npos) << text;
+    const std::vector<QueueJob> queued = JobsOn("BOCA-2");
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.back().title, "配送单 00001234");
+    ExpectNothingSpooled();
+}
+
 // A queue that rejects jobs and one the scheduler does not have: the receipt
 // is a failed open (shown on the road that shows it, silent on the sale
-// dialog's), the ticket face raises its print error, and nothing is printed,
-// queued or spooled.
+// dialog's), the ticket face and the delivery note raise their print error,
+// and nothing is printed, queued or spooled.
 TEST_F(CupsPrintingTest, RefusingAndMissingQueuesAreFailedOpens) {
     const std::size_t printed = stub_->Jobs().size();
     for (const std::string queue : {"CLOSED-Q", "NO-SUCH-Q"}) {
@@ -367,6 +420,7 @@ TEST_F(CupsPrintingTest, RefusingAndMissingQueuesAreFailedOpens) {
             EXPECT_EQ(e.what(), "打开打印机" + queue + "失败！");
             EXPECT_FALSE(e.Detail().empty());
         }
+        EXPECT_THROW(platform::PrintShippingList(NotePacket(), queue), platform::PrintError);
         EXPECT_TRUE(JobsOn(queue).empty());
     }
     EXPECT_EQ(stub_->Jobs().size(), printed);
