@@ -142,6 +142,17 @@ TEST_F(ShippingListTest, SetUpIsKeptBesideTheProgram) {
     EXPECT_EQ(ReadShippingListSettings().paper, "A5");
 }
 
+TEST_F(ShippingListTest, SavingTheSetUpKeepsTheSpoolSetting) {
+    ::unsetenv(kSpoolDirVariable);
+    std::ofstream(program_.File(kPrintSetFileName)) << "[Spool]\r\nFolder=spool\r\n";
+    TShippingListPrintSetDialog dialog;
+    dialog.PaperBox()->setCurrentText("A4");
+    dialog.Save();
+    EXPECT_EQ(ReadShippingListSettings().paper, "A4");
+    EXPECT_TRUE(SpoolOnly());
+    EXPECT_EQ(SpoolFolder(), program_.File("spool"));
+}
+
 TEST_F(ShippingListTest, SetUpPrinterTakesTheNoteWhenTheCallerNamesNone) {
     WriteShippingListSettings({"发货台", "B5"});
     const ShippingListJob job = PrintShippingList(NotePacket("00000007", "t\r\n"), "");
