@@ -51,6 +51,8 @@ else
   echo "Made the demo database $DB."
 fi
 [ -e "$BIN/QORCardReader.ini" ] || "$BIN/QORCardImage" demo  # simulated card reader: new sector key, demo cards
+# The demo desk has no printers: every job goes to the spool folder (an empty Folder= prints to CUPS).
+grep -qi '^\[Spool\]' "$BIN/QORPrintSet.ini" 2>/dev/null || printf '\r\n[Spool]\r\nFolder=spool\r\n' >> "$BIN/QORPrintSet.ini"
 
 echo
 echo "Demo operators:"

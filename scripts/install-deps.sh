@@ -16,6 +16,8 @@ PACKAGES=(
   libsimpleini-dev libfmt-dev libxlsxwriter-dev libzint-dev libcups2-dev
   # running the forms without a screen
   xvfb xauth
+  # a CUPS scheduler of the tests' own (cupsd, its socket backend), reading back what it printed
+  cups poppler-utils
 )
 
 missing=()

@@ -398,7 +398,7 @@ platform::DataPacket TKalvimor_ZKQ::GetStoredConsumeData(const std::string& card
                 url += separator;
                 url += name;
                 url += '=';
-                url += platform::FormEncode(value);
+                url += platform::PercentEncode(value);
                 separator = '&';
                 values.push_back(value);
             }

@@ -352,9 +352,13 @@ TEST_F(KalvimorHttpTest, HistoryRequestsAreSignedOverTheRawValues) {
         EXPECT_EQ(query[3].second, "2026-12-01 00:00:00");
         EXPECT_EQ(query[7].second, Md5Hex(Concat({"M001", "8000 0300", "1", "2026-12-01 00:00:00",
                                                   "2026-12-15 23:59:59", page, kStamp, kKey})));
-        // No blank or ":" raw in the address.
+        // No blank or ":" raw in the address, and a blank as "%20": a strict
+        // decoder keeps a "+" and the service's signature check then fails.
         EXPECT_EQ(requests[i].target.find(' '), std::string::npos);
         EXPECT_EQ(requests[i].target.find(':'), std::string::npos);
+        EXPECT_EQ(requests[i].target.find('+'), std::string::npos);
+        EXPECT_NE(requests[i].target.find("card_no=8000%200300&"), std::string::npos) << requests[i].target;
+        EXPECT_NE(requests[i].target.find("sdate=2026-12-01%2000%3A00%3A00&"), std::string::npos);
     }
 }
 

@@ -80,6 +80,22 @@ std::string FormEncode(std::string_view bytes) {
     return out;
 }
 
+std::string PercentEncode(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (unsigned char c : bytes) {
+        if ((IsUnreserved(c) && c != '*') || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
 std::string FormBody(const HttpFields& fields) {
     std::string body;
     for (const HttpField& field : fields) {

@@ -56,6 +56,10 @@ private:
 // application/x-www-form-urlencoded: unreserved bytes (A-Z a-z 0-9 * - . _)
 // stay, a blank becomes "+", every other byte "%XX" (upper-case hex).
 std::string FormEncode(std::string_view bytes);
+// A query value in an address (RFC 3986): unreserved bytes (A-Z a-z 0-9
+// - . _ ~) stay, every other byte "%XX" (upper-case hex); a blank is "%20",
+// which strict decoders read back as a blank where they keep a "+".
+std::string PercentEncode(std::string_view bytes);
 // name=value pairs in the given order, joined with "&".
 std::string FormBody(const HttpFields& fields);
 

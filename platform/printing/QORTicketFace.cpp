@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "CupsQueue.h"
 #include "SpoolFolder.h"
 #include "TicketPainter.h"
 
@@ -70,8 +71,14 @@ void TQORTicketFace::Print() {
         throw PrintError(OpenPrinterFailedMessage(printer), "the ticket face has no size");
 
     lastSpoolFile_.clear();
-    if (!SpoolOnly() && !printer.empty() && !QPrinterInfo::printerInfo(Q(printer)).isNull()) {
-        PrintOnPrinter(page, printer);
+    if (!SpoolOnly()) {
+        if (printer.empty()) throw PrintError(OpenPrinterFailedMessage(printer), "no printer named");
+        // Qt tells nothing of a queue that refuses the job: CUPS is asked.
+        PrintThroughCups(printer, DocumentName(page.face), [&] {
+            if (QPrinterInfo::printerInfo(Q(printer)).isNull())
+                throw PrintError(OpenPrinterFailedMessage(printer), "Qt lists no such printer");
+            PrintOnPrinter(page, printer);
+        });
         return;
     }
     QByteArray png;

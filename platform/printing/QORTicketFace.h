@@ -30,9 +30,10 @@ public:
     void UpdateFace() override;
     void UpdateElements() override;
     void Repaint() override { update(); }
-    // To the printer Qt knows by the set name (else the face's PRINTNAME);
-    // without such a printer, or while the spool folder is forced, one PNG
-    // at 200 dpi in spool/<printer name, or "tickets">/. Raises PrintError.
+    // To the printer of the set name (else the face's PRINTNAME), which must
+    // exist, accept the job and show it taken; while printing goes to the
+    // spool folder, one PNG at 200 dpi in spool/<printer name, or "tickets">/.
+    // Raises PrintError.
     void Print() override;
 
     // Design mode outlines every element.

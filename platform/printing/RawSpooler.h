@@ -1,7 +1,8 @@
 #pragma once
 // Raw documents to a named printer queue: the bytes go to the printer as they
-// stand (receipt commands, code-page text). A CUPS queue of that name takes
-// the job; without one the job lands in the spool folder (SpoolFolder.h).
+// stand (receipt commands, code-page text). The CUPS queue of that name takes
+// the job; while printing goes to the spool folder (SpoolOnly, SpoolFolder.h)
+// the job lands there instead.
 
 #include <string>
 #include <string_view>
@@ -13,13 +14,14 @@ namespace qor::platform {
 struct RawJob {
     bool printed = false;  // true: a CUPS queue took it as job `cupsJobId`
     int cupsJobId = 0;
-    SpooledJob spooled;  // the spool files, when no queue took it
+    SpooledJob spooled;  // the spool files, when printing goes to the spool folder
 };
 
 // One document of `dataType` ("RAW") named `documentName` with all of `bytes`,
 // written in one piece. Raises PrintError with "打开打印机<queue>失败！" when
-// the queue cannot take it (an empty name, a CUPS queue that refuses the job,
-// a spool folder that cannot be written); nothing is sent then.
+// the queue cannot take it (an empty name, no scheduler to reach, no such
+// queue, a queue that refuses the job, a spool folder that cannot be
+// written); nothing is sent then.
 RawJob WriteRawDocument(const std::string& queue, const std::string& documentName, const std::string& dataType,
                         std::string_view bytes);
 

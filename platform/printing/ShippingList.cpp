@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "CupsQueue.h"
 #include "FormatUtils.h"
 #include "IniFile.h"
 #include "ProgramDir.h"
@@ -167,12 +168,17 @@ ShippingListJob PrintShippingList(const DataPacket& packet, const std::string& p
 
     ShippingListJob job;
     job.printer = printer.empty() ? kShippingQueue : printer;
-    if (!SpoolOnly() && !printer.empty() && !QPrinterInfo::printerInfo(Q(printer)).isNull()) {
-        QPrinter device(QPrinter::HighResolution);
-        device.setPrinterName(Q(printer));
-        device.setDocName(Q(document));
-        device.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF()));
-        PaintOn(device, lines, printer);
+    if (!SpoolOnly()) {
+        if (printer.empty()) throw PrintError(OpenPrinterFailedMessage(printer), "no printer named");
+        PrintThroughCups(printer, document, [&] {
+            if (QPrinterInfo::printerInfo(Q(printer)).isNull())
+                throw PrintError(OpenPrinterFailedMessage(printer), "Qt lists no such printer");
+            QPrinter device(QPrinter::HighResolution);
+            device.setPrinterName(Q(printer));
+            device.setDocName(Q(document));
+            device.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF()));
+            PaintOn(device, lines, printer);
+        });
         job.printed = true;
         return job;
     }

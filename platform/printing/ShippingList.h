@@ -19,7 +19,6 @@ namespace qor::platform {
 
 // The spool folder of notes that name no printer.
 inline constexpr const char* kShippingQueue = "shipping";
-inline constexpr const char* kPrintSetFileName = "QORPrintSet.ini";
 inline constexpr const char* kShippingListSection = "ShippingList";
 inline constexpr const char* kShippingListTitle = "配送单";
 
@@ -58,9 +57,10 @@ struct ShippingListJob {
 };
 
 // Prints the packet's row on the printer (the set-up's printer when the name
-// is empty), on the set-up's paper. Without a printer of that name, or while
-// the spool folder is forced, one PDF goes to spool/<printer or "shipping">/.
-// Raises PrintError for a packet without a row or a printer that refuses.
+// is empty), on the set-up's paper; while printing goes to the spool folder,
+// one PDF goes to spool/<printer or "shipping">/. Raises PrintError for a
+// packet without a row, no printer named, or a printer that is missing or
+// refuses the job.
 ShippingListJob PrintShippingList(const DataPacket& packet, const std::string& printerName);
 
 // The operator's set-up of the note, modal; the packet and printer name are

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "IniFile.h"
 #include "ProgramDir.h"
+#include "StringUtils.h"
 
 namespace qor::platform {
 
@@ -148,16 +150,26 @@ SpooledJob WriteJob(const std::string& queue, const std::string& documentName, c
 
 std::string OpenPrinterFailedMessage(const std::string& printer) { return "打开打印机" + printer + "失败！"; }
 
-std::string SpoolFolder() {
+namespace {
+
+// The folder the variable or the setting names; empty for none.
+std::string ConfiguredSpoolFolder() {
     const char* dir = std::getenv(kSpoolDirVariable);
     if (dir && *dir) return dir;
-    return BesideProgram("spool");
+    const std::string setting =
+        Trim(TIniFile(BesideProgram(kPrintSetFileName)).ReadString(kSpoolSection, kSpoolFolderKey, ""));
+    if (setting.empty()) return {};
+    return fs::path(setting).is_absolute() ? setting : BesideProgram(setting);
 }
 
-bool SpoolOnly() {
-    const char* dir = std::getenv(kSpoolDirVariable);
-    return dir && *dir;
+}  // namespace
+
+std::string SpoolFolder() {
+    const std::string folder = ConfiguredSpoolFolder();
+    return folder.empty() ? BesideProgram("spool") : folder;
 }
+
+bool SpoolOnly() { return !ConfiguredSpoolFolder().empty(); }
 
 std::string SpoolQueueFolder(const std::string& queue) {
     std::string name = queue;

@@ -1,6 +1,7 @@
 #pragma once
-// The spool folder: where a job goes when no printer of its name can take it.
-// One sub-folder per queue, one data file per job ("00000001.prn", ...) with a
+// The spool folder: where every job goes in place of a printer while the
+// setting asks for it (a demo or test desk without printers); never a
+// fallback for a printer that is missing. One sub-folder per queue, one data file per job ("00000001.prn", ...) with a
 // small "00000001.info" beside it naming the document and its data type.
 // Numbers grow per queue, so the file names sort in job order, and no job
 // ever overwrites another, across processes too.
@@ -28,13 +29,20 @@ private:
 // The message of a printer or queue that cannot be opened: "打开打印机<name>失败！".
 std::string OpenPrinterFailedMessage(const std::string& printer);
 
-// The environment variable that names another spool folder. When it is set,
-// every job goes to that folder and none to a printer (tests set it).
+// The environment variable that names a spool folder. When it is set, every
+// job goes to that folder and none to a printer (tests set it).
 inline constexpr const char* kSpoolDirVariable = "QOR_SPOOL_DIR";
+// The setting, in the print set-up file beside the program:
+//   [Spool] Folder  the spool folder (relative to the program's folder); when
+//                   not empty, every job goes there and none to a printer
+inline constexpr const char* kPrintSetFileName = "QORPrintSet.ini";
+inline constexpr const char* kSpoolSection = "Spool";
+inline constexpr const char* kSpoolFolderKey = "Folder";
 
-// "spool" beside the program, or the folder kSpoolDirVariable names.
+// The folder kSpoolDirVariable names, else the setting's, else "spool"
+// beside the program.
 std::string SpoolFolder();
-// True while kSpoolDirVariable names a folder.
+// True while kSpoolDirVariable or the setting names a folder.
 bool SpoolOnly();
 // The folder of one queue in the spool folder; characters a file name cannot
 // hold become "_", an empty name is "_".

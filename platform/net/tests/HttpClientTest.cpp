@@ -41,6 +41,20 @@ TEST(FormEncodeTest, EncodesByTheFormRules) {
     for (const EncodeCase& c : cases) EXPECT_EQ(FormEncode(c.bytes), c.encoded) << c.bytes;
 }
 
+TEST(PercentEncodeTest, EncodesByTheAddressRules) {
+    const EncodeCase cases[] = {
+        {"", ""},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {" ", "%20"},
+        {"2026-12-01 00:00:00", "2026-12-01%2000%3A00%3A00"},
+        {"a+b*c", "a%2Bb%2Ac"},
+        {"&=%?/#", "%26%3D%25%3F%2F%23"},
+        {std::string("\0\r\n", 3), "%00%0D%0A"},
+        {"中", "%E4%B8%AD"},
+    };
+    for (const EncodeCase& c : cases) EXPECT_EQ(PercentEncode(c.bytes), c.encoded) << c.bytes;
+}
+
 TEST(FormEncodeTest, BodyKeepsOrderAndEmptyValues) {
     EXPECT_EQ(FormBody({}), "");
     EXPECT_EQ(FormBody({{"z", "1"}, {"a", ""}, {"m n", "x&y"}}), "z=1&a=&m+n=x%26y");

@@ -142,12 +142,36 @@ TEST_F(ShippingListTest, SetUpIsKeptBesideTheProgram) {
     EXPECT_EQ(ReadShippingListSettings().paper, "A5");
 }
 
+TEST_F(ShippingListTest, SavingTheSetUpKeepsTheSpoolSetting) {
+    ::unsetenv(kSpoolDirVariable);
+    std::ofstream(program_.File(kPrintSetFileName)) << "[Spool]\r\nFolder=spool\r\n";
+    TShippingListPrintSetDialog dialog;
+    dialog.PaperBox()->setCurrentText("A4");
+    dialog.Save();
+    EXPECT_EQ(ReadShippingListSettings().paper, "A4");
+    EXPECT_TRUE(SpoolOnly());
+    EXPECT_EQ(SpoolFolder(), program_.File("spool"));
+}
+
 TEST_F(ShippingListTest, SetUpPrinterTakesTheNoteWhenTheCallerNamesNone) {
     WriteShippingListSettings({"发货台", "B5"});
     const ShippingListJob job = PrintShippingList(NotePacket("00000007", "t\r\n"), "");
     EXPECT_EQ(job.printer, "发货台");
     EXPECT_EQ(SpooledJobs("发货台").size(), 1u);
     EXPECT_TRUE(SpooledJobs(kShippingQueue).empty());
+}
+
+TEST_F(ShippingListTest, WithoutTheSpoolSettingAMissingPrinterRaisesAndWritesNothing) {
+    ::unsetenv(kSpoolDirVariable);
+    for (const std::string printer : {"qor-no-such-printer-7f3a", ""}) {
+        try {
+            PrintShippingList(NotePacket("00000009", "t\r\n"), printer);
+            ADD_FAILURE() << "no error for " << printer;
+        } catch (const PrintError& e) {
+            EXPECT_EQ(e.what(), OpenPrinterFailedMessage(printer));
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(program_.File("spool")));
 }
 
 }  // namespace

@@ -176,20 +176,49 @@ TEST_F(SpoolTest, AQueueThatCannotBeOpenedRaisesAndSendsNothing) {
     EXPECT_EQ(ReadBytes(blocker), "not a folder");
 }
 
-// Without the setting the spool folder is beside the program, and CUPS is
-// asked first; it has no queue of this name, so the job lands in the folder.
-TEST(SpoolBesideProgram, AnUnknownQueueLandsInTheSpoolFolderBesideTheProgram) {
+// The spool folder is a setting, never a fallback: with it, a job lands in
+// the folder it names; without it, a queue the scheduler does not have (or
+// no scheduler at all) is a failed open and nothing is written anywhere.
+TEST(SpoolSetting, TheSettingAloneSendsJobsToTheSpoolFolder) {
     ::unsetenv(kSpoolDirVariable);
-    TempDir program;
+    TempDir program, elsewhere;
     SetProgramDirForTesting(program.Path());
     const std::string queue = "qor-no-such-queue-7f3a";
-
-    const RawJob job = WriteRawDocument(queue, "Test Doc", "RAW", std::string("\x1B\x4D\x31\x00", 4));
-
+    const std::string bytes("\x1B\x4D\x31\x00", 4);
+    const struct {
+        const char* name;
+        std::string setting;  // the file's text; empty: no file
+        std::string folder;   // where the job lands; empty: a failed open
+    } cases[] = {
+        {"no setting", "", ""},
+        {"another section only", "[ShippingList]\nPaper=A4\n", ""},
+        {"an empty folder", "[Spool]\nFolder=\n", ""},
+        {"relative to the program", "[Spool]\r\nFolder=spool\r\n", program.File("spool")},
+        {"absolute", "[Spool]\nFolder=" + elsewhere.File("jobs") + "\n", elsewhere.File("jobs")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(program.File("spool"));
+        fs::remove(program.File(kPrintSetFileName));
+        if (!c.setting.empty()) testing::WriteBytes(program.File(kPrintSetFileName), c.setting);
+        EXPECT_EQ(SpoolOnly(), !c.folder.empty());
+        if (c.folder.empty()) {
+            try {
+                WriteRawDocument(queue, "Test Doc", "RAW", bytes);
+                ADD_FAILURE() << "no error";
+            } catch (const PrintError& e) {
+                EXPECT_STREQ(e.what(), "打开打印机qor-no-such-queue-7f3a失败！");
+                EXPECT_FALSE(e.Detail().empty());
+            }
+            EXPECT_FALSE(fs::exists(program.File("spool")));
+            continue;
+        }
+        const RawJob job = WriteRawDocument(queue, "Test Doc", "RAW", bytes);
+        EXPECT_FALSE(job.printed);
+        EXPECT_EQ(job.spooled.file, c.folder + "/" + queue + "/00000001.prn");
+        EXPECT_EQ(ReadBytes(job.spooled.file), bytes);
+    }
     SetProgramDirForTesting("");
-    EXPECT_FALSE(job.printed);
-    EXPECT_EQ(job.spooled.file, program.File("spool/" + queue + "/00000001.prn"));
-    EXPECT_EQ(ReadBytes(job.spooled.file), std::string("\x1B\x4D\x31\x00", 4));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QRect>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -256,13 +257,24 @@ TEST_F(TicketFaceTest, PrintReadsSourcesThatWereNeverUpdated) {
     EXPECT_GT(CountPixels(image, image.rect(), Dark), 100);
 }
 
-// Without the setting Qt is asked for the printer first; it knows none of
-// this name, so the ticket lands in the spool folder beside the program.
-TEST_F(TicketFaceTest, APrinterQtDoesNotKnowGetsTheSpoolFolderBesideTheProgram) {
+// Without the spool setting the ticket goes to the printer or nowhere: one
+// the scheduler does not have is a failed open, and no picture is written.
+// With the setting beside the program the picture lands in its folder.
+TEST_F(TicketFaceTest, AMissingPrinterIsAFailedOpenUnlessTheSettingSpools) {
     ::unsetenv(kSpoolDirVariable);
     testing::MakeFace(faces_, 200, 100, "qor-no-such-printer-7f3a");
     testing::MakeElements(elements_, {{1, "TSLabel", "票", "", "", "", 0, 0, "L", 10, 10, 100, 40, 16, ""}});
     Bind(&elements_);
+    try {
+        tf_.Print();
+        ADD_FAILURE() << "no error";
+    } catch (const PrintError& e) {
+        EXPECT_STREQ(e.what(), "打开打印机qor-no-such-printer-7f3a失败！");
+    }
+    EXPECT_TRUE(tf_.LastSpoolFile().empty());
+    EXPECT_FALSE(std::filesystem::exists(program_.File("spool")));
+
+    std::ofstream(program_.File(kPrintSetFileName)) << "[Spool]\nFolder=spool\n";
     tf_.Print();
     EXPECT_EQ(tf_.LastSpoolFile(), program_.File("spool/qor-no-such-printer-7f3a/00000001.png"));
     EXPECT_EQ(QImage(QString::fromStdString(tf_.LastSpoolFile())).size(), QSize(400, 200));
