@@ -307,6 +307,7 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     grdPayMode->verticalHeader()->hide();
     grdPayMode->horizontalHeader()->setStretchLastSection(true);
     grdPayMode->setMinimumHeight(90);
+    grdPayMode->setMinimumWidth(300);  // pay mode, amount and remark side by side
     grdPayMode->setContextMenuPolicy(Qt::ActionsContextMenu);
     payModel_ = std::make_unique<platform::TDataSetTableModel>();
     payModel_->SetDataSet(&module_->cdsPayModeMoney);
