@@ -98,6 +98,8 @@ struct LegendItem {
     int palette = kNoLevel;
 };
 
+QString LegendLabel(const LegendItem& item) { return item.price.isEmpty() ? item.level : item.level + " " + item.price; }
+
 std::int64_t FloorRowKey(std::int64_t floorNo, std::int64_t rowNo) {
     return (floorNo << 32) ^ (rowNo & 0xffffffff);
 }
@@ -825,8 +827,7 @@ int LayoutLegend(const QFontMetrics& fm, const QString& title, const std::vector
     std::vector<LegendCell> out;
     auto add = [&](QString label, int kind) { out.push_back({QRect(), QRect(), std::move(label), kind}); };
     if (!title.isEmpty()) add(title, kLegendTitle);
-    for (const LegendItem& item : legend)
-        add(item.price.isEmpty() ? item.level : item.level + " " + item.price, item.palette);
+    for (const LegendItem& item : legend) add(LegendLabel(item), item.palette);
     add(QStringLiteral("已选"), kLegendSelected);
     add(QStringLiteral("锁定"), kLegendHeld);
     add(QStringLiteral("已售"), kLegendSold);
@@ -892,7 +893,7 @@ std::vector<std::pair<QString, QRectF>> TQORSeatMapCompositeShow::FloorCaptionRe
 
 std::vector<QString> TQORSeatMapCompositeShow::LegendTexts() const {
     std::vector<QString> texts;
-    for (const LegendItem& item : d_->legend) texts.push_back(item.price.isEmpty() ? item.level : item.level + " " + item.price);
+    for (const LegendItem& item : d_->legend) texts.push_back(LegendLabel(item));
     return texts;
 }
 

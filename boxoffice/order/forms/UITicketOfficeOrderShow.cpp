@@ -535,8 +535,10 @@ void TUITicketOfficeOrderShow::showEvent(QShowEvent* event) {
         placed.moveCenter(around.center());
         if (QScreen* s = screen()) {
             const QRect avail = s->availableGeometry();
-            placed.moveLeft(std::clamp(placed.left(), avail.left(), std::max(avail.left(), avail.right() - placed.width() + 1)));
-            placed.moveTop(std::clamp(placed.top(), avail.top(), std::max(avail.top(), avail.bottom() - placed.height() + 1)));
+            const int maxLeft = std::max(avail.left(), avail.right() - placed.width() + 1);
+            const int maxTop = std::max(avail.top(), avail.bottom() - placed.height() + 1);
+            placed.moveLeft(std::clamp(placed.left(), avail.left(), maxLeft));
+            placed.moveTop(std::clamp(placed.top(), avail.top(), maxTop));
         }
         move(placed.topLeft());
     }
