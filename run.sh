@@ -3,7 +3,9 @@
 # starts QORClient2 on it.
 #
 # The demo operators' password: $QOR_DEMO_PASSWORD when set, else asked on the
-# terminal, else a random one printed once.
+# terminal, else a random one written to the owner-only secrets file beside
+# the database (never to standard output, which may go to a log). The same
+# file tells the demo member cards' PINs, drawn when the database is made.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -30,6 +32,9 @@ if [ -f "$BIN/QORKernel.ini" ]; then
   fi
 fi
 
+db_name=$(basename "$DB")
+SECRETS="$(dirname "$DB")/${db_name%.*}-demo-secrets.txt"
+
 if [ -e "$DB" ]; then
   how="set when $DB was made (run '$ADMIN set-password --db $DB --user CODE' to change one)"
 else
@@ -43,10 +48,8 @@ else
     "$ADMIN" init-demo --db "$DB" >/dev/null
     how="the one you entered"
   else
-    random=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
-    password=${random:0:16}
-    printf '%s\n' "$password" | "$ADMIN" init-demo --db "$DB" --password-stdin >/dev/null
-    how="random (no QOR_DEMO_PASSWORD and no terminal), shown this once: $password"
+    "$ADMIN" init-demo --db "$DB" --random-password >/dev/null
+    how="random (no QOR_DEMO_PASSWORD and no terminal), written to $SECRETS (readable by you only)"
   fi
   echo "Made the demo database $DB."
 fi
@@ -58,6 +61,9 @@ echo
 echo "Demo operators:"
 "$ADMIN" operators --db "$DB"
 echo "Their password: $how."
+if [ -f "$SECRETS" ]; then
+  echo "Demo member cards (80000001 to 80000005): their PINs are in $SECRETS (readable by you only)."
+fi
 echo
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
@@ -67,4 +73,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   exit 2
 fi
 
-exec "$BIN/QORClient2" "$@"
+# In the program's own folder: its working files (cdsOrder.cds,
+# MemberOrderInfo.txt) stay beside it, out of the checkout.
+cd "$BIN"
+exec ./QORClient2 "$@"

@@ -4,7 +4,7 @@ namespace qor {
 
 int RunLauncher(IApplicationLoop& app, IKernel& kernel) {
     app.Initialize();
-    if (!kernel.Initialize()) return 0;
+    if (!kernel.Initialize()) return kernel.StartupExitCode();
     return app.Run();
 }
 

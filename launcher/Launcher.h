@@ -18,11 +18,14 @@ public:
     virtual ~IKernel() = default;
     // True when the client is ready to run; false when the program is to end.
     virtual bool Initialize() = 0;
+    // The exit code of a kernel that answered false: 0 when the operator
+    // chose to end, non-zero when the start failed (logins refused).
+    virtual int StartupExitCode() const { return 0; }
 };
 
 // Initialises the application, then the kernel; runs the loop only when the
-// kernel answered true. Answers the process's exit code (0 when the loop never
-// ran). Shows nothing and catches nothing.
+// kernel answered true. Answers the process's exit code (the kernel's
+// StartupExitCode when the loop never ran). Shows nothing and catches nothing.
 int RunLauncher(IApplicationLoop& app, IKernel& kernel);
 
 }  // namespace qor

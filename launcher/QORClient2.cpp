@@ -18,7 +18,8 @@ public:
     void Initialize() override {
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setApplicationName("QORClient2");
-        QApplication::setApplicationDisplayName(QString::fromUtf8(qor::platform::kClientTitle));
+        // No display name: the window system would add it to every title, and
+        // the main window's title begins with the program's name already.
         QApplication::setApplicationVersion(QString::fromStdString(qor::platform::ClientVersion()));
         qor::platform::InstallQtDialogService();
         qor::platform::WarnWhenNoChineseFont();
@@ -35,6 +36,7 @@ private:
 class ClientKernelStarter final : public qor::IKernel {
 public:
     bool Initialize() override { return qor::platform::ClientKernel().Initialize(); }
+    int StartupExitCode() const override { return qor::platform::ClientKernel().StartupExitCode(); }
 };
 
 }  // namespace

@@ -291,6 +291,8 @@ void TCDTicketOfficeOrderShow::PrintTickets() {
         if (ticketFace_) ticketFace_->Print();
         controls.StepProgress();
     }
+    // The label no longer names a ticket once the last one is out.
+    SetProgressOption("", kPrintDoneText);
 }
 
 void TCDTicketOfficeOrderShow::actReleaseSeatExecute() {

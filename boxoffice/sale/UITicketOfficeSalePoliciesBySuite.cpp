@@ -30,6 +30,11 @@ private:
 
 }  // namespace
 
+QColor LevelQColor(const std::string& level) {
+    const auto color = LevelColorOf(level);
+    return color ? FromColorNumber(*color) : QColor();
+}
+
 TUITicketOfficeSalePoliciesBySuite::TUITicketOfficeSalePoliciesBySuite(QWidget* parent)
     : TEmbeddedWindow(QStringLiteral("套票政策"), 300, 310, true, parent) {
     setObjectName("UITicketOfficeSalePoliciesBySuite");

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "IniFile.h"
@@ -78,6 +79,11 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
     seatMap_->SetPriceSource(&module_->cdsPrice);
     seatMap_->SetFilter("STATUS='F'  AND KIND <> 'X'");
     seatMap_->SetShowRowNumbers(false);
+    // One palette: the map draws each level in the policy window's colour.
+    for (const std::string& line : LevelColors()) {
+        const std::string level = line.substr(0, line.find('='));
+        seatMap_->SetLevelColor(level, LevelQColor(level));
+    }
     mapAdapter_ = std::make_unique<TSeatMapAdapter>(*seatMap_, *module_);
     module_->SetSeatMap(mapAdapter_.get());
     module_->SetScreens(this);
@@ -173,6 +179,25 @@ void TUITicketOfficeShow::showEvent(QShowEvent* event) {
     }
     // The search is modal: open it once the form stands on the screen.
     QTimer::singleShot(0, this, [this] { actSelectProduct_->trigger(); });
+}
+
+void TUITicketOfficeShow::resizeEvent(QResizeEvent* event) {
+    TQORForm::resizeEvent(event);
+    PlacePolicyWindows();
+}
+
+void TUITicketOfficeShow::PlacePolicyWindows() {
+    int reserve = 0;
+    const QRect map = seatMap_->geometry();
+    for (QWidget* w : {static_cast<QWidget*>(suitePolicies_), static_cast<QWidget*>(childPolicy_)}) {
+        if (!w->isVisibleTo(this)) continue;
+        // The module places them at the form's width less theirs; a later
+        // resize keeps them there.
+        w->move(width() - kPolicyWindowWidth, w->y());
+        if (w->geometry().bottom() < map.top() || w->geometry().top() > map.bottom()) continue;
+        reserve = std::max(reserve, map.right() + 1 - w->x() + 6);
+    }
+    seatMap_->SetRightReserve(reserve);
 }
 
 void TUITicketOfficeShow::ScheduleUpdate() {
@@ -321,18 +346,26 @@ void TUITicketOfficeShow::ShowSuitePolicies(const std::vector<std::string>& line
     suitePolicies_->SetSuitePolicyText(lines);
     suitePolicies_->setGeometry(left, top, suitePolicies_->width(), height);
     suitePolicies_->show();
+    PlacePolicyWindows();
 }
 
-void TUITicketOfficeShow::HideSuitePolicies() { suitePolicies_->hide(); }
+void TUITicketOfficeShow::HideSuitePolicies() {
+    suitePolicies_->hide();
+    PlacePolicyWindows();
+}
 
 void TUITicketOfficeShow::ShowChildPolicy(const std::string& text, int left, int top) {
     childPolicy_->SetChildPolicyText(text);
     childPolicy_->move(left, top);
     childPolicy_->show();
     childPolicy_->raise();
+    PlacePolicyWindows();
 }
 
-void TUITicketOfficeShow::HideChildPolicy() { childPolicy_->hide(); }
+void TUITicketOfficeShow::HideChildPolicy() {
+    childPolicy_->hide();
+    PlacePolicyWindows();
+}
 
 }  // namespace qor
 

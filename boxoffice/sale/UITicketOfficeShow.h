@@ -85,6 +85,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // ITicketOfficeScreens
@@ -104,6 +105,9 @@ private:
     void HideChildPolicy() override;
 
     void SnapInContextChange();
+    // Keeps the policy windows at the form's right edge and the seat map's
+    // legend and seats clear of them.
+    void PlacePolicyWindows();
     void ReadSettings();
     QAction* MakeAction(const char* caption, void (TUITicketOfficeShow::*slot)());
     void ScheduleUpdate();

@@ -762,7 +762,7 @@ TEST(OfficeMemberSearchDemoTest, TheTicketCentresMembersByTelephone) {
     }
     EXPECT_EQ(names, (Texts{"孙丽", "王芳", "周强"}));
     EXPECT_EQ(cards, (Texts{"80000001", "80000002", "80000003"}));
-    EXPECT_EQ(balances, (Texts{"2000", "350.5", "0"}));
+    EXPECT_EQ(balances, (Texts{"5000", "350.5", "0"}));
     EXPECT_EQ(impl.MemberCardNo(), "80000001");
     EXPECT_EQ(impl.MemberPoints(), "1200");
     EXPECT_EQ(impl.MemberGroupCode(), "TC001");

@@ -24,6 +24,7 @@
 #include "CADBPipe.h"
 #include "CardSwipeDialog.h"
 #include "DemoChoices.h"
+#include "Digest.h"
 #include "QORSeatMapCompositeShow.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
@@ -261,14 +262,15 @@ TEST_F(SaleDialogEndToEndTest, TheCountDownRunsOutAndReleasesTheSeats) {
 
 TEST_F(SaleDialogEndToEndTest, AMemberCardPaysAndTheConsumptionIsStored) {
     Open(true);
-    const std::vector<std::int64_t> seats = PickSeats(1);  // 1280 of the card's 2000
+    // The README's member sale: two top-price seats, 2560 of the card's 5000.
+    const std::vector<std::int64_t> seats = PickSeats(2);
     const std::string before = Value("SELECT balance FROM QOR_MEMBER WHERE MEMBER_CARD_NO = '80000001'");
     std::string orderCode;
     double due = 0;
     Sell([&](TUITicketOfficeOrderShow& d) {
         orderCode = d.Module().OrderCode();
         d.Module().SetCardSwipeDialogFactory(
-            [] { return std::make_unique<PinDialog>("d3786ec2413a8cd9413bfcb24be95a73"); });  // PIN 135790
+            [] { return std::make_unique<PinDialog>(Md5Hex(platform::testing::DemoCardPin("80000001"))); });
         EXPECT_TRUE(d.pnlClient->isVisible());
         d.tabClient->setCurrentIndex(1);
         d.etSearchCondition->setText(QStringLiteral("80000001"));
@@ -289,7 +291,7 @@ TEST_F(SaleDialogEndToEndTest, AMemberCardPaysAndTheConsumptionIsStored) {
     ASSERT_FALSE(orderCode.empty());
     EXPECT_TRUE(Shown("出票完毕!")) << Texts();
     EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {orderCode}), "O");
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode}), "1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode}), "2");
     // One raw receipt job: the card's number in its text, the cut at its end.
     const auto jobs = platform::SpooledJobs("SP-POS76II");
     ASSERT_EQ(jobs.size(), 1u);

@@ -313,5 +313,78 @@ TEST_F(TicketOfficeShowFormTest, ChoosingTheTraviataOnTheDemoPlacesBothWindowsAt
     EXPECT_EQ(child->ChildPolicyText(), "1.2米以下儿童谢绝入场");
 }
 
+// Every seat's square on the map now, in widget coordinates.
+std::vector<QRectF> SeatSquares(TUITicketOfficeShow& form) {
+    std::vector<QRectF> squares;
+    auto& seats = form.Module().cdsSeat;
+    for (seats.First(); !seats.Eof(); seats.Next()) {
+        const QRectF r = form.SeatMap()->SeatRect(seats.FieldByName("SEATCODE").AsLargeInt());
+        if (!r.isEmpty()) squares.push_back(r);
+    }
+    return squares;
+}
+
+void ShowAt1600x1000(TUITicketOfficeShow& form) {
+    form.show();
+    QApplication::processEvents();
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(1600, 1000);
+    QApplication::processEvents();
+}
+
+TEST_F(TicketOfficeShowFormTest, TheMapKeepsLegendAndSeatsClearOfThePolicyWindowsAndDrawsTheirColours) {
+    OpenAs("zhangw");
+    ShowAt1600x1000(*form_);
+    platform::TQORSeatMapCompositeShow& map = *form_->SeatMap();
+    for (QWidget* window : {static_cast<QWidget*>(form_->UITicketOfficeSalePoliciesBySuite()),
+                            static_cast<QWidget*>(form_->UIProductChildPolicy())}) {
+        ASSERT_TRUE(window->isVisible());
+        EXPECT_EQ(window->x(), form_->width() - 300) << "still at the right edge after the resize";
+        const QRect over(map.mapFrom(form_, window->geometry().topLeft()), window->size());
+        EXPECT_GE(over.left(), map.width() - map.RightReserve()) << "the window lies in the reserved strip";
+    }
+    for (const QRectF& square : SeatSquares(*form_)) ASSERT_LT(square.right(), map.width() - map.RightReserve());
+    // One palette: the map's levels in the package window's colours.
+    for (const char* level : {"A", "D", "H", "J", "N"}) EXPECT_EQ(map.LevelColor(level), LevelQColor(level)) << level;
+    // The demo's marks restate the prices: each level once with its price once.
+    const std::vector<QString> legend = map.LegendTexts();
+    EXPECT_EQ(legend.at(0), "A 1280元 VIP");
+    EXPECT_EQ(legend.at(1), "B 980元");
+    EXPECT_EQ(legend.at(11), "N 80元 学生");
+
+    // No windows, no strip.
+    form_->PolicyWindows().HideSuitePolicies();
+    form_->PolicyWindows().HideChildPolicy();
+    EXPECT_EQ(map.RightReserve(), 0);
+}
+
+TEST_F(TicketOfficeShowFormTest, FloorCaptionsOfTheArenaCoverNoSeatAtAnyZoom) {
+    TProductChoice arena;
+    arena.ProductCode = "P0000009";
+    arena.FullProductName = "东方体育馆 - 2024巡回演唱会·杭州站";
+    arena.PlaceGroupCode = "DF001";
+    arena.OwnerGroupCode = "TC001";
+    arena.Rights = TProductRights::All();
+    form_->SnapIn().SetContext(demo_.ContextOf("wangjg"));
+    screens_.choices.push_back(arena);
+    screens_.sections.push_back("A1");
+    form_->actSelectProduct()->trigger();
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    ShowAt1600x1000(*form_);
+    platform::TQORSeatMapCompositeShow& map = *form_->SeatMap();
+    std::set<std::string> shown;
+    for (double zoom : {1.0, 1.5, 2.5, 4.0}) {
+        map.FitToSection();
+        map.ZoomBy(zoom, QPointF(map.rect().center()));
+        const std::vector<QRectF> squares = SeatSquares(*form_);
+        for (const auto& [text, box] : map.FloorCaptionRects()) {
+            shown.insert(text.toStdString());
+            for (const QRectF& square : squares)
+                ASSERT_FALSE(square.intersects(box)) << text.toStdString() << " covers a seat at zoom " << zoom;
+        }
+    }
+    EXPECT_EQ(shown, (std::set<std::string>{"一层看台", "二层看台", "内场"}));
+}
+
 }  // namespace
 }  // namespace qor

@@ -6,14 +6,24 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTimer>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <cstdio>
 #include <exception>
 
 #include "BoxOfficeTestSupport.h"
+#include "DemoChoices.h"
+#include "QtTestApp.h"
 #include "QORSeatMapCompositeShow.h"
 #include "ScriptedScreens.h"
+#include "UITicketOfficeOrderShow.h"
 #include "UITicketOfficeSectionPIC.h"
 #include "UITicketOfficeShow.h"
 
@@ -28,10 +38,81 @@ struct Shot {
     const char* name;
 };
 
+// The sale dialog over the main form on a 1366 x 768 till, two top-price
+// seats sold with the member system on and the demo member found by card:
+// /tmp/qor-boxoffice-saledialog-1366x768.png.
+void SaleDialogOnTheTill(qor::testing::DemoServer& demo) {
+    auto* form = new qor::TUITicketOfficeShow;
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    qor::testing::ScriptedScreens screens;
+    screens.form = &form->Screens();
+    screens.onOrderForm = [form](const qor::TCDTicketOfficeShow& m) { form->Screens().ShowSaleOrderForm(m); };
+    form->Module().SetScreens(&screens);
+    qor::TProductChoice choice = qor::testing::HallChoice("P0000001");
+    choice.MemberSysEnabled = "Y";
+    choice.ConnectJexByDB = "Y";
+    screens.choices.push_back(choice);
+    screens.sections.push_back("H1");
+    const std::string context = demo.ContextOf("zhangw");
+    form->SnapIn().SetContext(context);
+    // Showing the form opens the (scripted) search, as on the till.
+    form->setGeometry(0, 0, 1366, 768);
+    form->show();
+    QApplication::processEvents();
+    form->setWindowState(Qt::WindowNoState);
+    form->setGeometry(0, 0, 1366, 768);
+    QApplication::processEvents();
+    int picked = 0;
+    auto& seats = form->Module().cdsSeat;
+    for (seats.First(); !seats.Eof() && picked < 2; seats.Next())
+        if (seats.FieldByName("STATUS").AsString() == "F" && seats.FieldByName("KIND").AsString() == "N" &&
+            seats.FieldByName("PRICELEVEL").AsString() == "A") {
+            const QRectF r = form->SeatMap()->SeatRect(seats.FieldByName("SEATCODE").AsLargeInt());
+            QMouseEvent press(QEvent::MouseButtonPress, r.center(), form->SeatMap()->mapToGlobal(r.center()),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, r.center(), form->SeatMap()->mapToGlobal(r.center()),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(form->SeatMap(), &press);
+            QApplication::sendEvent(form->SeatMap(), &release);
+            ++picked;
+        }
+    form->UpdateActions();
+    QTimer::singleShot(0, [form] {
+        qor::TUITicketOfficeOrderShow* d = qor::UITicketOfficeOrderShow;
+        if (!d) return;
+        d->SetAutoTick(false);
+        d->tabClient->setCurrentIndex(1);
+        d->etSearchCondition->setText(QStringLiteral("80000001"));
+        d->UpdateActions();
+        d->actSearchMember->trigger();
+        QApplication::processEvents();
+        QImage till(1366, 768, QImage::Format_RGB32);
+        QPainter p(&till);
+        p.drawPixmap(0, 0, form->grab());
+        const QPoint at = d->geometry().topLeft() - form->geometry().topLeft() - QPoint(0, 30);
+        p.drawImage(at, qor::platform::testing::WithTitleBar(*d));
+        p.end();
+        till.save("/tmp/qor-boxoffice-saledialog-1366x768.png");
+        std::printf("/tmp/qor-boxoffice-saledialog-1366x768.png  dialog %dx%d at %d,%d\n", d->width(), d->height(),
+                    d->x(), d->y());
+        d->btnReleaseSeat->click();
+    });
+    form->actSale()->trigger();
+    delete form;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A screen the size of the display the pictures stand for.
+    const char* config = "/tmp/qor-boxoffice-screen.json";
+    if (FILE* f = std::fopen(config, "w")) {
+        std::fputs(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 96,
+                     "logicalBaseDpi": 96, "dpr": 1}]})",
+                   f);
+        std::fclose(f);
+    }
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config);
     QApplication app(argc, argv);
     try {
         qor::testing::DemoServer demo;
@@ -65,9 +146,13 @@ int main(int argc, char** argv) {
             form->setWindowState(Qt::WindowNoState);
             form->resize(1600, 1000);
             QApplication::processEvents();
-            form->SeatMap()->FitToSection();
+            // As first opened; Home must fit it the same.
+            const double opened = form->SeatMap()->Zoom();
             const std::string file = std::string("/tmp/qor-boxoffice-") + shot.product + "-" + shot.user + ".png";
             form->grab().save(QString::fromStdString(file));
+            QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+            QApplication::sendEvent(form->SeatMap(), &home);
+            std::printf("zoom as opened %.4f, after Home %.4f\n", opened, form->SeatMap()->Zoom());
             std::printf("%s  filter: %s  offered seats: %d of %d\n", file.c_str(), form->SeatMap()->Filter().c_str(),
                         [&] {
                             int n = 0;
@@ -89,6 +174,7 @@ int main(int argc, char** argv) {
             }
             delete form;
         }
+        SaleDialogOnTheTill(demo);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -28,15 +28,18 @@ private:
 
 class FakeKernel : public qor::IKernel {
 public:
-    FakeKernel(Log& log, bool ready) : log_(log), ready_(ready) {}
+    FakeKernel(Log& log, bool ready, int startupExitCode = 0)
+        : log_(log), ready_(ready), startupExitCode_(startupExitCode) {}
     bool Initialize() override {
         log_.calls.push_back("kernel.Initialize");
         return ready_;
     }
+    int StartupExitCode() const override { return startupExitCode_; }
 
 private:
     Log& log_;
     bool ready_;
+    int startupExitCode_;
 };
 
 TEST(Launcher, AKernelThatIsNotReadyNeverRunsTheLoop) {
@@ -44,6 +47,14 @@ TEST(Launcher, AKernelThatIsNotReadyNeverRunsTheLoop) {
     FakeApp app(log, 5);
     FakeKernel kernel(log, false);
     EXPECT_EQ(qor::RunLauncher(app, kernel), 0);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"app.Initialize", "kernel.Initialize"}));
+}
+
+TEST(Launcher, AFailedStartEndsWithTheKernelsNonZeroCode) {
+    Log log;
+    FakeApp app(log, 0);
+    FakeKernel kernel(log, false, 1);
+    EXPECT_EQ(qor::RunLauncher(app, kernel), 1);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"app.Initialize", "kernel.Initialize"}));
 }
 

@@ -67,7 +67,7 @@ TEST_F(DemoMembersTest, ModeYFindsTheMembersOfTheOperatorsTicketCentre) {
     EXPECT_EQ(m.cardTypeName, "储值卡");
     EXPECT_EQ(m.certificate.code, "01");
     EXPECT_EQ(m.certificate.displayName, "身份证");  // the identity types of the same node
-    EXPECT_EQ(m.memberBalance, "2000");
+    EXPECT_EQ(m.memberBalance, "5000");
     EXPECT_EQ(m.isFeesMember, "Y");
     EXPECT_EQ(m.points, "1200");
     EXPECT_EQ(m.groupCode, "TC001");

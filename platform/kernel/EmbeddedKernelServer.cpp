@@ -8,7 +8,7 @@ namespace qor::platform {
 TKernelServer EmbeddedKernelServer() {
     return {
         [](const std::string& path) { return EmbeddedServer::Open(path); },
-        [](const std::string& path, const std::string& password) { CreateDemoDatabase(path, password); },
+        [](const std::string& path, const std::string& password) { return CreateDemoDatabase(path, password).file; },
     };
 }
 

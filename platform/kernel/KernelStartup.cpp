@@ -15,15 +15,16 @@ std::shared_ptr<IServerConnection> OpenKernelServer(const TKernelSettings& setti
     if (!fs::exists(path, ec)) {
         std::optional<std::string> password = prompt.Ask(path);
         if (!password) return nullptr;
+        std::string secrets;
         try {
             const fs::path parent = fs::path(path).parent_path();
             if (!parent.empty()) fs::create_directories(parent);
-            server.createDemo(path, *password);
+            secrets = server.createDemo(path, *password);
         } catch (const std::exception& e) {
             ShowErrorMessage(e.what(), kCaptionError);
             return nullptr;
         }
-        ShowPromptMessage("已创建演示数据库：\r\n" + path, kCaptionPrompt);
+        ShowPromptMessage("已创建演示数据库：\r\n" + path + "\r\n演示会员卡的密码见：\r\n" + secrets, kCaptionPrompt);
     }
     try {
         return server.open(path);
@@ -33,7 +34,10 @@ std::shared_ptr<IServerConnection> OpenKernelServer(const TKernelSettings& setti
     }
 }
 
-std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& server) {
+std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& server, bool* failed) {
+    bool ignored = false;
+    bool& failure = failed ? *failed : ignored;
+    failure = false;
     std::string lastUserCode;
     std::string message;
     for (int attempt = 1; attempt <= kMaxLoginAttempts; ++attempt) {
@@ -45,6 +49,7 @@ std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& se
             op = server.Login(entered->userCode, entered->password);
         } catch (const std::exception& e) {
             ShowErrorMessage(e.what(), kCaptionError);
+            failure = true;
             return std::nullopt;
         }
         if (op) return op;
@@ -54,6 +59,7 @@ std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& se
                       std::to_string(kMaxLoginAttempts - attempt) + "次。";
         } else {
             ShowErrorMessage(kLoginRefusedMessage, kCaptionError);
+            failure = true;
         }
     }
     return std::nullopt;

@@ -17,8 +17,9 @@ namespace qor::platform {
 struct TKernelServer {
     // Opens an existing database file; ServerError when it is not one the program can use.
     std::function<std::shared_ptr<IServerConnection>(const std::string& path)> open;
-    // Makes a new demo database (schema and demo operators with that password).
-    std::function<void(const std::string& path, const std::string& password)> createDemo;
+    // Makes a new demo database (schema and demo operators with that password);
+    // answers the owner-only file that tells the demo cards' PINs.
+    std::function<std::string(const std::string& path, const std::string& password)> createDemo;
 };
 
 // The embedded server.
@@ -56,7 +57,9 @@ inline constexpr const char* kLoginRefusedMessage = "用户编号或密码错误
 
 // Up to three attempts. A refused login shows kLoginFailedMessage and asks
 // again; the third refusal shows kLoginRefusedMessage and answers nothing, as
-// does Cancel or a server error (shown with ShowErrorMessage).
-std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& server);
+// does Cancel or a server error (shown with ShowErrorMessage). `failed`, when
+// given, tells the two ends apart: true after the third refusal or a server
+// error, false after Cancel.
+std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& server, bool* failed = nullptr);
 
 }  // namespace qor::platform

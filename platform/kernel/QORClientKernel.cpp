@@ -76,7 +76,9 @@ bool TQORClientKernel::Initialize() {
         std::optional<OperatorInfo> op;
         {
             LoginPrompt loginPrompt(runDialog_, settings_.database);
-            op = RunLogin(loginPrompt, *connection);
+            bool failed = false;
+            op = RunLogin(loginPrompt, *connection, &failed);
+            if (failed) exitCode_ = 1;
         }
         if (!op) return false;
 
@@ -86,6 +88,7 @@ bool TQORClientKernel::Initialize() {
         BuildMainWindow();
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what(), kCaptionError);
+        exitCode_ = 1;
         return false;
     }
     if (QCoreApplication* app = QCoreApplication::instance())

@@ -35,6 +35,9 @@ public:
     // operator cancelled, three logins failed or the server could not be
     // opened (the kernel has shown why).
     bool Initialize();
+    // The program's exit code when Initialize answered false: 1 after three
+    // refused logins, a server error at login or a failed start, 0 after Cancel.
+    int StartupExitCode() const { return exitCode_; }
     // Shuts the snap-ins down, frees the screens and the main window, unloads
     // the packages. Runs once; also when the application quits.
     void Finalize();
@@ -74,6 +77,7 @@ private:
     std::vector<QPointer<TQORForm>> forms_;  // forms the kernel created for form packages
     TQORPackageManager packages_;
     bool initialized_ = false;
+    int exitCode_ = 0;
     bool finalized_ = false;
 };
 

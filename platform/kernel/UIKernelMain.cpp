@@ -36,7 +36,7 @@ TUIKernelMain::TUIKernelMain(const std::vector<TScreenEntry>& screens,
     : QMainWindow(parent) {
     setObjectName("UIKernelMain");
     setWindowTitle(QString::fromUtf8(kClientTitle));
-    resize(1200, 780);
+    resize(1200, 700);  // fits a 1366 x 768 till with its title bar; shown maximised
 
     QMenu* systemMenu = menuBar()->addMenu(QStringLiteral("系统(&S)"));
     std::map<std::string, QMenu*> menus;
@@ -80,7 +80,8 @@ TUIKernelMain::TUIKernelMain(const std::vector<TScreenEntry>& screens,
     help->setShortcut(QKeySequence::HelpContents);
     connect(help, &QAction::triggered, this, [this] {
         QWidget* form = CurrentForm();
-        ShowHelpWindow(form ? form->objectName().toStdString() : objectName().toStdString());
+        // The clerk knows a screen by its caption, not by its class.
+        ShowHelpWindow(form ? form->windowTitle().toStdString() : std::string(kClientTitle));
     });
     QAction* about = helpMenu->addAction(QStringLiteral("关于"));
     connect(about, &QAction::triggered, this, [] {

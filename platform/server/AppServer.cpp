@@ -1,5 +1,7 @@
 #include "AppServer.h"
 
+#include <fcntl.h>
+#include <openssl/rand.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "Digest.h"
 #include "Password.h"
 #include "ServerText.h"
 
@@ -262,8 +265,65 @@ std::vector<OperatorEntry> AppServer::Operators() {
 
 // --- demo database -------------------------------------------------------------
 
-void CreateDemoDatabase(const std::string& path, const std::string& password, std::span<const SqlScript> demo) {
+namespace {
+
+// Six random digits; draws that would favour the low numbers are thrown away.
+std::string RandomPin() {
+    constexpr std::uint32_t kLimit = 4294000000u;  // a multiple of 10^6
+    std::uint32_t v = kLimit;
+    while (v >= kLimit)
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v) != 1)
+            throw ServerError("no random bytes for a card PIN");
+    const std::string digits = std::to_string(v % 1000000u);
+    return std::string(6 - digits.size(), '0') + digits;
+}
+
+// Written under a temporary name made for the owner only, then renamed over
+// any older file: no moment where the secrets can be read by others.
+void WriteSecretsFile(const std::string& file, const std::string& text) {
+    const std::string temp = file + ".new-" + std::to_string(::getpid());
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw ServerError(file + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            throw ServerError(file + ": " + std::strerror(error));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 || ::rename(temp.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        throw ServerError(file + ": " + std::strerror(error));
+    }
+}
+
+std::string SecretsText(const std::string& database, const DemoSecrets& secrets, const std::string* password) {
+    std::string text = "# Secrets of the demo database " + database + ", for its owner only.\n";
+    if (password) text += "\nPassword of every demo operator: " + *password + "\n";
+    text += "\nMember card PINs (asked by the card dialog of a member-card sale):\n";
+    for (const DemoCardPin& c : secrets.cardPins) text += c.cardNo + "  " + c.pin + "  " + c.memberName + "\n";
+    return text;
+}
+
+}  // namespace
+
+std::string DemoSecretsFile(const std::string& databasePath) {
+    const std::filesystem::path db(databasePath);
+    return (db.parent_path() / (db.stem().string() + "-demo-secrets.txt")).string();
+}
+
+DemoSecrets CreateDemoDatabase(const std::string& path, const std::string& password, std::span<const SqlScript> demo,
+                               bool passwordInSecrets) {
     if (password.empty()) throw ServerError("a password may not be empty");
+    DemoSecrets secrets;
+    secrets.file = DemoSecretsFile(path);
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) throw ServerError(path + " exists already; it is not overwritten");
 
@@ -297,6 +357,22 @@ void CreateDemoDatabase(const std::string& path, const std::string& password, st
             update.Run();
         }
         update = SqliteStatement();
+        // Each card a PIN of its own, stored as the card dialog hands it over.
+        {
+            auto stmt = db.Prepare(
+                "SELECT MEMBER_CARD_NO, FULL_NAME FROM QOR_MEMBER WHERE coalesce(MEMBER_CARD_NO, '') <> '' "
+                "ORDER BY MEMBER_CARD_NO");
+            while (stmt.Step()) secrets.cardPins.push_back({Text(stmt, 0), Text(stmt, 1), ""});
+        }
+        auto pinUpdate = db.Prepare("UPDATE QOR_MEMBER SET pay_password = ? WHERE MEMBER_CARD_NO = ?");
+        for (DemoCardPin& card : secrets.cardPins) {
+            card.pin = RandomPin();
+            pinUpdate.Reset();
+            pinUpdate.Bind(1, Md5Hex(card.pin));
+            pinUpdate.Bind(2, card.cardNo);
+            pinUpdate.Run();
+        }
+        pinUpdate = SqliteStatement();
         tx.Commit();
     } catch (const SqliteError& e) {
         removeTemp();
@@ -314,6 +390,8 @@ void CreateDemoDatabase(const std::string& path, const std::string& password, st
         throw ServerError(path + ": " + (error == EEXIST ? "exists already; it is not overwritten" : std::strerror(error)));
     }
     removeTemp();
+    WriteSecretsFile(secrets.file, SecretsText(path, secrets, passwordInSecrets ? &password : nullptr));
+    return secrets;
 }
 
 }  // namespace qor::platform

@@ -144,10 +144,28 @@ private:
     CodeBlock codes_;
 };
 
+struct DemoCardPin {
+    std::string cardNo;
+    std::string memberName;
+    std::string pin;  // six digits
+};
+
+struct DemoSecrets {
+    std::string file;  // DemoSecretsFile of the database
+    std::vector<DemoCardPin> cardPins;
+};
+
+// The owner-only text file beside a demo database that tells the demo's
+// secrets: "qor.db" -> "qor-demo-secrets.txt" in the same folder.
+std::string DemoSecretsFile(const std::string& databasePath);
+
 // Makes a new demo database at `path`: the schema, every demo file in order,
-// and `password` for every demo operator. Refused (ServerError) when the file
-// exists; the file appears only once it is complete.
-void CreateDemoDatabase(const std::string& path, const std::string& password,
-                        std::span<const SqlScript> demo = DemoScripts());
+// `password` for every demo operator and a new random PIN for every member
+// card. The PINs (and the password too when `passwordInSecrets`, for a random
+// one nobody typed) are written to DemoSecretsFile(path), mode 0600, replacing
+// an older file. Refused (ServerError) when the database exists; it appears
+// only once it is complete.
+DemoSecrets CreateDemoDatabase(const std::string& path, const std::string& password,
+                               std::span<const SqlScript> demo = DemoScripts(), bool passwordInSecrets = false);
 
 }  // namespace qor::platform

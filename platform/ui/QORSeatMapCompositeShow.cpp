@@ -90,12 +90,15 @@ struct Seat {
 struct Label {
     QPointF anchor;  // world: right edge / middle of a row name, bottom centre of a floor caption
     QString text;
+    QRectF floor;  // world: the floor's seats, for a floor caption
 };
 
 struct LegendItem {
     QString level, price;
     int palette = kNoLevel;
 };
+
+QString LegendLabel(const LegendItem& item) { return item.price.isEmpty() ? item.level : item.level + " " + item.price; }
 
 std::int64_t FloorRowKey(std::int64_t floorNo, std::int64_t rowNo) {
     return (floorNo << 32) ^ (rowNo & 0xffffffff);
@@ -168,13 +171,30 @@ struct TQORSeatMapCompositeShow::Impl {
     int selectedCount = 0;
 
     std::vector<Label> rowLabels, floorCaptions;
+    double captionScale = -1;          // the zoom captionBoxes were placed for
+    std::vector<QRectF> captionBoxes;  // world, per floor caption; empty: not drawn
 
     std::string filterText = kInitialFilter;
+
+    // colours: the level palette and the fills drawn from it
+    std::array<QRgb, kPaletteSize> palette = kPalette;
+    std::array<QColor, kStyleCount> styles;
+    int rightReserve = 0;
+
+    void RebuildStyles() {
+        for (int i = 0; i < kPaletteSize; ++i) {
+            styles[static_cast<std::size_t>(i)] = QColor(palette[static_cast<std::size_t>(i)]);
+            styles[static_cast<std::size_t>(kStyleDimmed + i)] = Dimmed(palette[static_cast<std::size_t>(i)]);
+        }
+        styles[kStyleHeld] = QColor(kHeldFill);
+        styles[kStyleSold] = QColor(kSoldFill);
+    }
 
     // view: device = world * scale + offset; a world unit is one cell
     double scale = 10.0;
     QPointF offset;
     bool fitted = true;
+    QRect fittedArea;  // the map area of the last fit
     QString prompt;
     bool showRowNumbers = true;
 
@@ -251,7 +271,7 @@ struct TQORSeatMapCompositeShow::Impl {
             std::int32_t col, row, floorNo, rowNo;
         };
         struct FloorBox {
-            std::int32_t minCol, maxCol, minRow;
+            std::int32_t minCol, maxCol, minRow, maxRow;
         };
         std::unordered_map<std::int64_t, RowStart> starts;
         std::unordered_map<std::int64_t, FloorBox> floors;
@@ -263,13 +283,14 @@ struct TQORSeatMapCompositeShow::Impl {
                 rowOrder.push_back(key);
             else if (s.col < it->second.col || (s.col == it->second.col && s.row < it->second.row))
                 it->second = RowStart{s.col, s.row, s.floorNo, s.rowNo};
-            auto [f, newFloor] = floors.try_emplace(s.floorNo, FloorBox{s.col, s.col, s.row});
+            auto [f, newFloor] = floors.try_emplace(s.floorNo, FloorBox{s.col, s.col, s.row, s.row});
             if (newFloor) {
                 floorOrder.push_back(s.floorNo);
             } else {
                 f->second.minCol = std::min(f->second.minCol, s.col);
                 f->second.maxCol = std::max(f->second.maxCol, s.col);
                 f->second.minRow = std::min(f->second.minRow, s.row);
+                f->second.maxRow = std::max(f->second.maxRow, s.row);
             }
         }
         std::sort(rowOrder.begin(), rowOrder.end());
@@ -302,9 +323,65 @@ struct TQORSeatMapCompositeShow::Impl {
                 break;
             }
             const auto name = floorNames.find(no);
-            floorCaptions.push_back({QPointF(x, b.minRow - 0.35), name != floorNames.end() && !name->second.isEmpty()
-                                                                      ? name->second
-                                                                      : QString::number(no) + QStringLiteral("层")});
+            floorCaptions.push_back({QPointF(x, b.minRow - 0.35),
+                                     name != floorNames.end() && !name->second.isEmpty()
+                                         ? name->second
+                                         : QString::number(no) + QStringLiteral("层"),
+                                     QRectF(b.minCol, b.minRow, b.maxCol - b.minCol + 1, b.maxRow - b.minRow + 1)});
+        }
+        captionScale = -1;
+    }
+
+    // True when a seat's cell meets the world rectangle.
+    bool SeatIn(const QRectF& r) const {
+        if (seats.empty()) return false;
+        const int c0 = std::max(minCol, static_cast<int>(std::floor(r.left())));
+        const int c1 = std::min(maxCol, static_cast<int>(std::ceil(r.right())) - 1);
+        const int r0 = std::max(minRow, static_cast<int>(std::floor(r.top())));
+        const int r1 = std::min(maxRow, static_cast<int>(std::ceil(r.bottom())) - 1);
+        if (c0 > c1 || r0 > r1) return false;
+        for (int by = (r0 - minRow) / kBucket; by <= (r1 - minRow) / kBucket; ++by)
+            for (int bx = (c0 - minCol) / kBucket; bx <= (c1 - minCol) / kBucket; ++bx) {
+                const int b = by * bucketsX + bx;
+                for (std::int32_t i = bucketStart[b]; i < bucketStart[b + 1]; ++i) {
+                    const Seat& s = seats[static_cast<std::size_t>(i)];
+                    if (s.col >= c0 && s.col <= c1 && s.row >= r0 && s.row <= r1) return true;
+                }
+            }
+        return false;
+    }
+
+    // Places each floor caption, for the zoom in force, where it covers no
+    // seat and no other caption: above the floor's top row near its centre,
+    // else further along that row's edge, else below the floor, else a little
+    // higher; a caption without such room is left out at that zoom.
+    void PlaceCaptions(const QFontMetrics& fm) {
+        if (captionScale == scale && captionBoxes.size() == floorCaptions.size()) return;
+        captionScale = scale;
+        captionBoxes.assign(floorCaptions.size(), QRectF());
+        for (std::size_t n = 0; n < floorCaptions.size(); ++n) {
+            const Label& l = floorCaptions[n];
+            const QSizeF size((fm.horizontalAdvance(l.text) + 18.0) / scale, (fm.height() + 4.0) / scale);
+            const double step = std::max(1.0, size.width() / 4);
+            const int shifts = static_cast<int>(std::ceil((l.floor.width() / 2 + size.width()) / step));
+            auto free = [&](const QRectF& box) {
+                if (SeatIn(box)) return false;
+                for (std::size_t m = 0; m < n; ++m)
+                    if (captionBoxes[m].intersects(box)) return false;
+                return true;
+            };
+            // Bottom edges to try: above the top row, below the floor, then higher up.
+            const double bottoms[] = {l.anchor.y(), l.floor.bottom() + 0.35 + size.height(), l.anchor.y() - 1,
+                                      l.anchor.y() - 2};
+            for (double bottom : bottoms) {
+                for (int k = 0; k <= 2 * shifts && captionBoxes[n].isEmpty(); ++k) {
+                    const double dx = (k % 2 ? 1 : -1) * ((k + 1) / 2) * step;  // 0, +1, -1, +2, -2 ...
+                    const QRectF box(l.anchor.x() + dx - size.width() / 2, bottom - size.height(), size.width(),
+                                     size.height());
+                    if (free(box)) captionBoxes[n] = box;
+                }
+                if (!captionBoxes[n].isEmpty()) break;
+            }
         }
     }
 
@@ -318,14 +395,15 @@ struct TQORSeatMapCompositeShow::Impl {
         TField* markField = price->FindField("PRICEMARK");
         for (int r = 1; r <= price->RecordCount(); ++r) {
             const std::string level = VariantToText(price->ValueAt(r, *levelField));
-            if (level.empty()) continue;
+            if (level.empty() || priceOfLevel.count(level)) continue;  // each level once
             LegendItem item;
             item.level = QString::fromStdString(level);
             item.palette = PaletteIndexOf(level);
             const Variant p = priceField ? price->ValueAt(r, *priceField) : Variant();
             if (p.IsNumber()) item.price = PriceText(p.AsNumber());
             const QString mark = markField ? ToQString(price->ValueAt(r, *markField)).trimmed() : QString();
-            if (!mark.isEmpty()) item.price = item.price.isEmpty() ? mark : item.price + " " + mark;
+            // A mark that only restates the price ("980元") is not shown twice.
+            if (!mark.isEmpty() && mark != item.price) item.price = item.price.isEmpty() ? mark : item.price + " " + mark;
             priceOfLevel[level] = item.price;
             legend.push_back(std::move(item));
         }
@@ -335,6 +413,7 @@ struct TQORSeatMapCompositeShow::Impl {
 // ---------------------------------------------------------------------------
 
 TQORSeatMapCompositeShow::TQORSeatMapCompositeShow(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>()) {
+    d_->RebuildStyles();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -667,9 +746,15 @@ bool TQORSeatMapCompositeShow::IsSeatOffered(std::int64_t seatCode) const {
 int TQORSeatMapCompositeShow::SeatCount() const { return static_cast<int>(d_->seats.size()); }
 
 std::int64_t TQORSeatMapCompositeShow::SeatCodeAt(const QPoint& pos) const {
+    // On screen, the legend, the prompt line and the reserved strip cover the seats.
+    if (isVisible() && !MapArea().contains(pos)) return -1;
     const QPointF w = d_->ToWorld(QPointF(pos) + QPointF(0.5, 0.5));
     const int i = d_->IndexAt(w.x(), w.y());
-    return i < 0 ? -1 : d_->seats[static_cast<std::size_t>(i)].code;
+    if (i < 0) return -1;
+    const Seat& s = d_->seats[static_cast<std::size_t>(i)];
+    // The gap between squares belongs to no seat.
+    if (!d_->CellRect(s.col, s.row).contains(pos)) return -1;
+    return s.code;
 }
 
 QRectF TQORSeatMapCompositeShow::SeatRect(std::int64_t seatCode) const {
@@ -734,20 +819,6 @@ struct LegendCell {
     int kind;
 };
 
-const std::array<QColor, kStyleCount>& StyleColours() {
-    static const std::array<QColor, kStyleCount> colours = [] {
-        std::array<QColor, kStyleCount> c;
-        for (int i = 0; i < kPaletteSize; ++i) {
-            c[static_cast<std::size_t>(i)] = QColor(kPalette[static_cast<std::size_t>(i)]);
-            c[static_cast<std::size_t>(kStyleDimmed + i)] = Dimmed(kPalette[static_cast<std::size_t>(i)]);
-        }
-        c[kStyleHeld] = QColor(kHeldFill);
-        c[kStyleSold] = QColor(kSoldFill);
-        return c;
-    }();
-    return colours;
-}
-
 int CaptionPixels(double scale) { return std::clamp(static_cast<int>(std::lround(scale * 1.1)), 12, 22); }
 
 // The legend flows from left to right and wraps; answers the strip height.
@@ -756,8 +827,7 @@ int LayoutLegend(const QFontMetrics& fm, const QString& title, const std::vector
     std::vector<LegendCell> out;
     auto add = [&](QString label, int kind) { out.push_back({QRect(), QRect(), std::move(label), kind}); };
     if (!title.isEmpty()) add(title, kLegendTitle);
-    for (const LegendItem& item : legend)
-        add(item.price.isEmpty() ? item.level : item.level + " " + item.price, item.palette);
+    for (const LegendItem& item : legend) add(LegendLabel(item), item.palette);
     add(QStringLiteral("已选"), kLegendSelected);
     add(QStringLiteral("锁定"), kLegendHeld);
     add(QStringLiteral("已售"), kLegendSold);
@@ -791,14 +861,60 @@ QSize TQORSeatMapCompositeShow::minimumSizeHint() const { return QSize(240, 160)
 
 double TQORSeatMapCompositeShow::Zoom() const { return d_->scale; }
 
+void TQORSeatMapCompositeShow::SetLevelColor(const std::string& level, QColor colour) {
+    const int i = PaletteIndexOf(level);
+    if (i == kNoLevel || !colour.isValid()) return;
+    d_->palette[static_cast<std::size_t>(i)] = colour.rgb();
+    d_->RebuildStyles();
+    update();
+}
+
+QColor TQORSeatMapCompositeShow::LevelColor(const std::string& level) const {
+    return QColor(d_->palette[static_cast<std::size_t>(PaletteIndexOf(level))]);
+}
+
+QFont TQORSeatMapCompositeShow::CaptionFont() const {
+    QFont f = font();
+    f.setPixelSize(CaptionPixels(d_->scale));
+    f.setBold(true);
+    return f;
+}
+
+std::vector<std::pair<QString, QRectF>> TQORSeatMapCompositeShow::FloorCaptionRects() const {
+    Impl& d = *d_;
+    d.PlaceCaptions(QFontMetrics(CaptionFont()));
+    std::vector<std::pair<QString, QRectF>> out;
+    for (std::size_t n = 0; n < d.floorCaptions.size(); ++n)
+        if (!d.captionBoxes[n].isEmpty())
+            out.emplace_back(d.floorCaptions[n].text,
+                             QRectF(d.ToDevice(d.captionBoxes[n].topLeft()), d.captionBoxes[n].size() * d.scale));
+    return out;
+}
+
+std::vector<QString> TQORSeatMapCompositeShow::LegendTexts() const {
+    std::vector<QString> texts;
+    for (const LegendItem& item : d_->legend) texts.push_back(LegendLabel(item));
+    return texts;
+}
+
+void TQORSeatMapCompositeShow::SetRightReserve(int pixels) {
+    pixels = std::max(0, pixels);
+    if (pixels == d_->rightReserve) return;
+    d_->rightReserve = pixels;
+    if (d_->fitted) FitToSection();
+    update();
+}
+
+int TQORSeatMapCompositeShow::RightReserve() const { return d_->rightReserve; }
+
 int TQORSeatMapCompositeShow::LegendStripHeight() const {
-    return LayoutLegend(fontMetrics(), d_->sectionName, d_->legend, width(), nullptr);
+    return LayoutLegend(fontMetrics(), d_->sectionName, d_->legend, width() - d_->rightReserve, nullptr);
 }
 
 QRect TQORSeatMapCompositeShow::MapArea() const {
     const int top = LegendStripHeight();
     const int bottom = fontMetrics().height() + 8;
-    return QRect(0, top, width(), std::max(0, height() - top - bottom));
+    return QRect(0, top, std::max(0, width() - d_->rightReserve), std::max(0, height() - top - bottom));
 }
 
 void TQORSeatMapCompositeShow::FitToSection() {
@@ -806,6 +922,7 @@ void TQORSeatMapCompositeShow::FitToSection() {
     const QRectF content = d.ContentBounds();
     const QRect area = MapArea();
     d.fitted = true;
+    d.fittedArea = area;
     if (content.isEmpty() || area.width() <= 2 * kMargin || area.height() <= 2 * kMargin) {
         d.scale = 10.0;
         d.offset = QPointF(area.left() + kMargin, area.top() + kMargin) - content.topLeft() * d.scale;
@@ -854,6 +971,9 @@ void TQORSeatMapCompositeShow::PanBy(const QPointF& delta) {
 
 void TQORSeatMapCompositeShow::paintEvent(QPaintEvent* e) {
     Impl& d = *d_;
+    // A fitted map stays fitted whatever moved its area (legend, font,
+    // reserved strip), so that Home never finds another fit than the one shown.
+    if (d.fitted && MapArea() != d.fittedArea) FitToSection();
     QPainter p(this);
     p.fillRect(e->rect(), QColor(kBackground));
     const QRect area = MapArea();
@@ -895,7 +1015,7 @@ void TQORSeatMapCompositeShow::PaintSeats(QPainter& p, const QRect& area) {
     d.layer.fill(QColor(kBackground));
     uchar* const bits = d.layer.bits();
     const qsizetype stride = d.layer.bytesPerLine();
-    const auto& colours = StyleColours();
+    const auto& colours = d.styles;
     const auto fill = [&](const QRect& r, QRgb colour) {
         const int x0 = std::max(0, static_cast<int>(std::floor((r.left() - area.left()) * dpr)));
         const int y0 = std::max(0, static_cast<int>(std::floor((r.top() - area.top()) * dpr)));
@@ -1003,15 +1123,15 @@ void TQORSeatMapCompositeShow::PaintLabels(QPainter& p, const QRect& area) {
         }
     }
     if (!d.floorCaptions.empty()) {
-        QFont f = font();
-        f.setPixelSize(CaptionPixels(d.scale));
-        f.setBold(true);
+        const QFont f = CaptionFont();
         p.setFont(f);
         const QFontMetrics fm(f);
-        for (const Label& l : d.floorCaptions) {
-            const QPointF at = d.ToDevice(l.anchor);
-            const double w = fm.horizontalAdvance(l.text) + 18.0, h = fm.height() + 4.0;
-            const QRectF box(at.x() - w / 2, at.y() - h, w, h);
+        d.PlaceCaptions(fm);
+        for (std::size_t n = 0; n < d.floorCaptions.size(); ++n) {
+            const Label& l = d.floorCaptions[n];
+            const QRectF& place = d.captionBoxes[n];
+            if (place.isEmpty()) continue;
+            const QRectF box(d.ToDevice(place.topLeft()), place.size() * d.scale);
             if (!box.intersects(area)) continue;
             p.setPen(QColor(0xff90a4ae));
             p.setBrush(QColor(255, 255, 255, 230));
@@ -1025,11 +1145,12 @@ void TQORSeatMapCompositeShow::PaintLabels(QPainter& p, const QRect& area) {
 void TQORSeatMapCompositeShow::PaintLegend(QPainter& p) {
     Impl& d = *d_;
     std::vector<LegendCell> cells;
-    const int h = LayoutLegend(fontMetrics(), d.sectionName, d.legend, width(), &cells);
+    const int h = LayoutLegend(fontMetrics(), d.sectionName, d.legend, width() - d.rightReserve, &cells);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(QRect(0, 0, width(), h), Qt::white);
+    const int w = std::max(0, width() - d.rightReserve);
+    p.fillRect(QRect(0, 0, w, h), Qt::white);
     p.setPen(QColor(0xffcfd8dc));
-    p.drawLine(0, h - 1, width(), h - 1);
+    p.drawLine(0, h - 1, w - 1, h - 1);
     QFont bold = font();
     bold.setBold(true);
     for (const LegendCell& c : cells) {
@@ -1060,7 +1181,7 @@ void TQORSeatMapCompositeShow::PaintLegend(QPainter& p) {
                 p.fillRect(s, Dimmed(0xff546e7a));
                 break;
             default:
-                p.fillRect(s, QColor(kPalette[static_cast<std::size_t>(c.kind)]));
+                p.fillRect(s, QColor(d.palette[static_cast<std::size_t>(c.kind)]));
                 p.setPen(QColor(0, 0, 0, 70));
                 p.drawRect(s.adjusted(0, 0, -1, -1));
                 break;
@@ -1083,8 +1204,17 @@ void TQORSeatMapCompositeShow::PaintPromptLine(QPainter& p) {
     const QString count = QStringLiteral("已选座位：%1").arg(d_->selectedCount);
     const int countWidth = fontMetrics().horizontalAdvance(count) + 2 * kMargin;
     const QRect promptRect = strip.adjusted(kMargin, 0, -countWidth, 0);
+    // The prompt first; the hint on the mouse and keys fills what is left.
+    const int promptWidth = std::min(promptRect.width(), fontMetrics().horizontalAdvance(d_->prompt));
     p.drawText(promptRect, Qt::AlignLeft | Qt::AlignVCenter,
                fontMetrics().elidedText(d_->prompt, Qt::ElideRight, promptRect.width()));
+    const QRect hintRect = promptRect.adjusted(promptWidth + (d_->prompt.isEmpty() ? 0 : 3 * kMargin), 0, -kMargin, 0);
+    if (hintRect.width() > 6 * kMargin) {
+        p.setPen(QColor(0xff607d8b));
+        p.drawText(hintRect, Qt::AlignRight | Qt::AlignVCenter,
+                   fontMetrics().elidedText(QString::fromUtf8(kSeatMapHint), Qt::ElideRight, hintRect.width()));
+        p.setPen(QColor(kText));
+    }
     p.drawText(strip.adjusted(0, 0, -kMargin, 0), Qt::AlignRight | Qt::AlignVCenter, count);
 }
 
@@ -1200,7 +1330,7 @@ void TQORSeatMapCompositeShow::mouseReleaseEvent(QMouseEvent* e) {
         ToggleSeatAt(d.pressPos);
     } else if (drag == Impl::Drag::Band && e->button() == Qt::LeftButton) {
         d.band = QRect(d.pressPos, e->position().toPoint()).normalized();
-        SelectInBand(d.band, d.bandAdds);
+        SelectInBand(d.band & MapArea(), d.bandAdds);  // seats under the reserved strip are not drawn
         update();
     } else if (drag == Impl::Drag::Pan) {
         if (d.spaceDown)

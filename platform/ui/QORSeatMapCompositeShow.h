@@ -15,11 +15,16 @@ class QPainter;
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qor::platform {
 
 class TClientDataSet;
+
+// How the map is used, shown in its prompt line.
+inline constexpr const char* kSeatMapHint =
+    "单击选座 · 拖框选一片（Ctrl 加选）· 滚轮或 +/- 缩放 · 右键拖动或方向键平移 · Home 复原";
 
 class TQORSeatMapCompositeShow : public QWidget {
     Q_OBJECT
@@ -70,6 +75,14 @@ public:
     void LockSelectedCells();
     void SetPrompt(const QString& text);
     QString Prompt() const;
+    // The colour of a price level (A to N, the legend's L S X Y Z), for seats
+    // and legend alike; other letters are ignored.
+    void SetLevelColor(const std::string& level, QColor colour);
+    QColor LevelColor(const std::string& level) const;
+    // A strip of that many pixels at the right edge stays free of legend and
+    // seats, for windows laid over the map.
+    void SetRightReserve(int pixels);
+    int RightReserve() const;
     // Row names at the start of each row; floor captions are always drawn.
     void SetShowRowNumbers(bool show);
     bool ShowRowNumbers() const;
@@ -90,6 +103,11 @@ public:
     QRectF SeatRect(std::int64_t seatCode) const;
     // Floor, row, seat number, level and price, status.
     QString SeatDescription(std::int64_t seatCode) const;
+    // The legend's level entries as drawn ("B 980元"), in price-row order.
+    std::vector<QString> LegendTexts() const;
+    // The floor captions drawn at the present zoom, in widget coordinates;
+    // a caption that finds no room clear of the seats is left out.
+    std::vector<std::pair<QString, QRectF>> FloorCaptionRects() const;
 
     // --- view ---------------------------------------------------------------
     void FitToSection();
@@ -122,6 +140,7 @@ private:
     std::unique_ptr<Impl> d_;
 
     void SelectionChanged();
+    QFont CaptionFont() const;
     int LegendStripHeight() const;
     QRect MapArea() const;  // between the legend and the prompt line
     void PaintSeats(QPainter& p, const QRect& area);

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <algorithm>
 #include <functional>
 
 #include "ClientFieldBinder.h"
@@ -309,6 +310,7 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     grdPayMode->verticalHeader()->hide();
     grdPayMode->horizontalHeader()->setStretchLastSection(true);
     grdPayMode->setMinimumHeight(90);
+    grdPayMode->setMinimumWidth(300);  // pay mode, amount and remark side by side
     grdPayMode->setContextMenuPolicy(Qt::ActionsContextMenu);
     payModel_ = std::make_unique<platform::TDataSetTableModel>();
     payModel_->SetDataSet(&module_->cdsPayModeMoney);
@@ -396,29 +398,40 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     LB_ValidMember->hide();
     vstMember = new platform::TVirtualStringTreeView(module_->VST_MemberInfo, memberPage);
     vstMember->setMinimumHeight(90);
+    // The search text has a row of its own, wide enough for a card number or a name.
     auto* mp = new QGridLayout(memberPage);
     mp->addWidget(Caption("请输入查询内容：", memberPage), 0, 0);
-    mp->addWidget(etSearchCondition, 0, 1);
-    mp->addWidget(Caption("请选择查询条件：", memberPage), 0, 2);
-    mp->addWidget(DBLCB_SearchIndex, 0, 3);
-    mp->addWidget(DBLookupComboBox4, 0, 4);
-    mp->addWidget(btnReadCard, 0, 5);
-    mp->addWidget(btnSearchMember, 0, 6);
-    mp->addWidget(lblPassword, 1, 0);
-    mp->addWidget(etPassWord, 1, 1);
-    mp->addWidget(LB_ValidMember, 1, 2, 1, 5);
-    mp->addWidget(vstMember, 2, 0, 1, 7);
-    mp->setColumnStretch(1, 1);
+    mp->addWidget(etSearchCondition, 0, 1, 1, 2);
+    mp->addWidget(btnReadCard, 0, 3);
+    mp->addWidget(btnSearchMember, 0, 4);
+    mp->addWidget(Caption("请选择查询条件：", memberPage), 1, 0);
+    mp->addWidget(DBLCB_SearchIndex, 1, 1);
+    mp->addWidget(DBLookupComboBox4, 1, 2);
+    mp->addWidget(lblPassword, 2, 0);
+    mp->addWidget(etPassWord, 2, 1);
+    mp->addWidget(LB_ValidMember, 2, 2, 1, 3);
+    mp->addWidget(vstMember, 3, 0, 1, 5);
+    mp->setColumnStretch(2, 1);
     tabClient->addTab(memberPage, QStringLiteral("会员售票"));
     auto* clientLayout = new QVBoxLayout(pnlClient->Body());
     clientLayout->addWidget(tabClient);
 
-    auto* layout = new QVBoxLayout(this);
+    // Two columns, so that the whole dialog with its totals and 收款出票 fits
+    // a 1366 x 768 till: the order and its seats on the left, payment and
+    // customer on the right, each column's panels from top to bottom.
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(4);
-    for (TRollOutPanel* panel : {pnlOrder, pnlSale, pnlSeat, pnlPay, pnlClient}) layout->addWidget(panel);
-    layout->addStretch();
-    setMinimumWidth(760);
+    layout->setSpacing(8);
+    auto* leftColumn = new QVBoxLayout;
+    leftColumn->setSpacing(4);
+    for (TRollOutPanel* panel : {pnlOrder, pnlSale, pnlSeat}) leftColumn->addWidget(panel);
+    leftColumn->addStretch();
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->setSpacing(4);
+    for (TRollOutPanel* panel : {pnlPay, pnlClient}) rightColumn->addWidget(panel);
+    rightColumn->addStretch();
+    layout->addLayout(leftColumn, 1);
+    layout->addLayout(rightColumn, 1);
 
     // --- actions
     auto action = [this](const char* caption, void (TUITicketOfficeOrderShow::*slot)(), QPushButton* button) {
@@ -517,7 +530,21 @@ void TUITicketOfficeOrderShow::showEvent(QShowEvent* event) {
     if (shown_ || event->spontaneous()) return;
     shown_ = true;
     FormShow();
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    // Centred on the main form (the screen when it has none), kept on the screen.
+    const QRect around = parentWidget() ? parentWidget()->window()->frameGeometry()
+                                        : (screen() ? screen()->availableGeometry() : QRect());
+    if (around.isValid()) {
+        QRect placed(QPoint(0, 0), frameGeometry().size());
+        placed.moveCenter(around.center());
+        if (QScreen* s = screen()) {
+            const QRect avail = s->availableGeometry();
+            const int maxLeft = std::max(avail.left(), avail.right() - placed.width() + 1);
+            const int maxTop = std::max(avail.top(), avail.bottom() - placed.height() + 1);
+            placed.moveLeft(std::clamp(placed.left(), avail.left(), maxLeft));
+            placed.moveTop(std::clamp(placed.top(), avail.top(), maxTop));
+        }
+        move(placed.topLeft());
+    }
 }
 
 void TUITicketOfficeOrderShow::FormShow() {

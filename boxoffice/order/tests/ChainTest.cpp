@@ -209,7 +209,9 @@ TEST_F(ChainTest, ASaleIsAccountedPrintedInSeatOrderAndClosedWithoutRelease) {
         EXPECT_EQ(controls_.positions, (std::vector<int>{5, 10, 0}));
         EXPECT_EQ(Texts(controls_.labels.begin(), controls_.labels.begin() + 3),
                   (Texts{"正在计算应收款...", "正在计帐...", "正在出票..."}));
-        EXPECT_EQ(controls_.labels.back().rfind("正在打印： ", 0), 0u) << controls_.labels.back();
+        ASSERT_GE(controls_.labels.size(), 5u);
+        EXPECT_EQ(controls_.labels.end()[-2].rfind("正在打印： ", 0), 0u) << controls_.labels.end()[-2];
+        EXPECT_EQ(controls_.labels.back(), "出票完毕!") << "no ticket named once all are printed";
         EXPECT_EQ(Messages(DialogKind::Prompt), Texts{"出票完毕!"});
         EXPECT_EQ(dialogs_->Records().size(), 1u);
         EXPECT_EQ(controls_.closed, 1);

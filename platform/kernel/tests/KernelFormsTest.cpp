@@ -156,6 +156,7 @@ TEST_F(KernelFormsTest, ThreeWrongPasswordsEndInitializeWithFalse) {
     MakeDatabase();
     for (int i = 0; i < 3; ++i) steps.push_back(LoginWith(Code(), "wrong-" + QString::number(i)));
     EXPECT_FALSE(kernel.Initialize());
+    EXPECT_EQ(kernel.StartupExitCode(), 1);
     EXPECT_EQ(dialogsShown, 3);
     EXPECT_EQ(kernel.MainWindow(), nullptr);
     ASSERT_EQ(rec->Records().size(), 3u);
@@ -167,6 +168,7 @@ TEST_F(KernelFormsTest, CancelAtLoginAnswersFalse) {
     MakeDatabase();
     steps.push_back(CancelDialog());
     EXPECT_FALSE(kernel.Initialize());
+    EXPECT_EQ(kernel.StartupExitCode(), 0);
     EXPECT_EQ(kernel.MainWindow(), nullptr);
     EXPECT_TRUE(rec->Empty());
 }
@@ -265,6 +267,15 @@ TEST_F(KernelFormsTest, AFormPackageOpensItsFormOnceInATabWithTheOperatorsContex
     EXPECT_EQ(tabs->tabText(0), caption) << "the form's title, set from the context it was given";
     QPointer<QWidget> first = tabs->widget(0);
     EXPECT_NE(qobject_cast<TQORForm*>(first.data()), nullptr);
+
+    // 帮助主题 names the screen on top by its caption, not by its class.
+    QAction* help = nullptr;
+    for (QAction* a : kernel.MainWindow()->findChildren<QAction*>())
+        if (a->text() == QStringLiteral("帮助主题")) help = a;
+    ASSERT_NE(help, nullptr);
+    help->trigger();
+    EXPECT_EQ(rec->Last(), (DialogRecord{DialogKind::Help, caption.toStdString(), ""}));
+    rec->Clear();
 
     products->trigger();
     EXPECT_EQ(tabs->count(), 1) << "the package's variable holds the form: no second one";

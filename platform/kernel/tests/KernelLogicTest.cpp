@@ -306,6 +306,7 @@ protected:
             created.emplace_back(path, password);
             if (!createError.empty()) throw ServerError(createError);
             Touch(path);
+            return path + ".secrets";
         };
     }
     TempDir dir;
@@ -328,6 +329,9 @@ TEST_F(OpenServerTest, AMissingDatabaseIsMadeWithTheEnteredPasswordThenOpened) {
     EXPECT_TRUE(fs::is_directory(dir.File("data"))) << "the data folder is made first";
     EXPECT_EQ(opened, std::vector<std::string>{settings.database});
     for (const auto& r : rec->Records()) EXPECT_EQ(r.text.find("s3cret-demo"), std::string::npos);
+    // The clerk is told where the demo cards' PINs are.
+    ASSERT_EQ(rec->RecordsOf(DialogKind::Prompt).size(), 1u);
+    EXPECT_NE(rec->RecordsOf(DialogKind::Prompt)[0].text.find(settings.database + ".secrets"), std::string::npos);
 }
 
 TEST_F(OpenServerTest, AnExistingDatabaseIsOpenedWithoutAsking) {
@@ -410,7 +414,9 @@ TEST_F(LoginTest, AWrongPasswordIsToldAndTheCodeOfferedAgain) {
 TEST_F(LoginTest, ThreeRefusalsEndTheLogin) {
     prompt.answers = {TLoginCredentials{"zhangw", "a"}, TLoginCredentials{"nobody", "right"},
                       TLoginCredentials{"zhangw", ""}};
-    EXPECT_FALSE(RunLogin(prompt, server).has_value());
+    bool failed = false;
+    EXPECT_FALSE(RunLogin(prompt, server, &failed).has_value());
+    EXPECT_TRUE(failed);
     EXPECT_EQ(server.tried, (std::vector<std::string>{"zhangw", "nobody", "zhangw"}));
     EXPECT_EQ(rec->Records(), (std::vector<DialogRecord>{{DialogKind::Warning, kLoginFailedMessage, "警告"},
                                                           {DialogKind::Warning, kLoginFailedMessage, "警告"},
@@ -423,7 +429,9 @@ TEST_F(LoginTest, CancelEndsWithoutAMessageAtAnyAttempt) {
         for (std::size_t i = 0; i < cancelAt; ++i) p.answers.push_back(TLoginCredentials{"zhangw", "wrong"});
         p.answers.push_back(std::nullopt);
         rec->Clear();
-        EXPECT_FALSE(RunLogin(p, server).has_value());
+        bool failed = true;
+        EXPECT_FALSE(RunLogin(p, server, &failed).has_value());
+        EXPECT_FALSE(failed) << "cancel at " << cancelAt;
         EXPECT_EQ(p.asked.size(), cancelAt + 1);
         EXPECT_EQ(rec->RecordsOf(DialogKind::Error).size(), 0u) << "cancel at " << cancelAt;
     }
@@ -432,7 +440,9 @@ TEST_F(LoginTest, CancelEndsWithoutAMessageAtAnyAttempt) {
 TEST_F(LoginTest, AServerErrorIsShownAndEndsTheLogin) {
     server.failLogin = true;
     prompt.answers = {TLoginCredentials{"zhangw", "right"}};
-    EXPECT_FALSE(RunLogin(prompt, server).has_value());
+    bool failed = false;
+    EXPECT_FALSE(RunLogin(prompt, server, &failed).has_value());
+    EXPECT_TRUE(failed);
     EXPECT_EQ(rec->Records(), (std::vector<DialogRecord>{{DialogKind::Error, "数据库已损坏", "错误"}}));
 }
 

@@ -1,6 +1,7 @@
 // Administration of the embedded server's database: make the demo database,
 // set an operator's password, list the operators.
 
+#include <openssl/rand.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,11 +22,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  QORServerAdmin init-demo --db FILE [--password-stdin]\n"
+    "  QORServerAdmin init-demo --db FILE [--password-stdin | --random-password]\n"
     "  QORServerAdmin set-password --db FILE --user CODE [--password-stdin]\n"
     "  QORServerAdmin operators --db FILE\n"
     "The password is read from the terminal without echo, or as one line from\n"
-    "standard input with --password-stdin.\n";
+    "standard input with --password-stdin. init-demo draws the member cards'\n"
+    "PINs and writes them, with a --random-password, to an owner-only file\n"
+    "beside the database, and prints that file's name.\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -35,6 +38,7 @@ struct Options {
     std::string command;
     std::map<std::string, std::string> values;  // --db, --user
     bool passwordStdin = false;
+    bool randomPassword = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -45,6 +49,8 @@ Options ParseOptions(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--password-stdin") {
             options.passwordStdin = true;
+        } else if (arg == "--random-password") {
+            options.randomPassword = true;
         } else if (arg == "--db" || arg == "--user") {
             if (i + 1 >= argc) throw UsageError(arg + " needs a value");
             options.values[arg] = argv[++i];
@@ -114,6 +120,19 @@ std::string ReadPassword(const Options& options) {
     return password;
 }
 
+// Sixteen letters and digits, drawn without favouring any.
+std::string RandomPassword() {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr unsigned kCount = sizeof kAlphabet - 1;  // 62
+    std::string password;
+    while (password.size() < 16) {
+        unsigned char byte = 0;
+        if (RAND_bytes(&byte, 1) != 1) throw ServerError("no random bytes for a password");
+        if (byte < 256 / kCount * kCount) password += kAlphabet[byte % kCount];
+    }
+    return password;
+}
+
 // Columns of the listing; CJK characters take two cells on a terminal.
 std::size_t Cells(const std::string& text) {
     std::size_t cells = 0;
@@ -160,11 +179,17 @@ int Run(const Options& options) {
         const std::string db = Required(options, "--db");
         // Refuse before asking for a password that would not be used.
         if (access(db.c_str(), F_OK) == 0) throw ServerError(db + " exists already; it is not overwritten");
-        qor::platform::CreateDemoDatabase(db, ReadPassword(options));
+        if (options.randomPassword && options.passwordStdin)
+            throw UsageError("--random-password and --password-stdin exclude each other");
+        const std::string password = options.randomPassword ? RandomPassword() : ReadPassword(options);
+        const auto secrets = qor::platform::CreateDemoDatabase(db, password, qor::platform::DemoScripts(),
+                                                               options.randomPassword);
         std::cout << "Demo database made: " << db << "\n";
+        std::cout << "Secrets file (owner only): " << secrets.file << "\n";
         return ListOperators(db);
     }
     if (options.command == "set-password") {
+        if (options.randomPassword) throw UsageError("set-password takes no --random-password");
         const std::string db = Required(options, "--db");
         const std::string user = Required(options, "--user");
         auto server = AppServer::Open(db);
@@ -176,7 +201,8 @@ int Run(const Options& options) {
         return 0;
     }
     if (options.command == "operators") {
-        if (options.passwordStdin || options.values.count("--user")) throw UsageError("operators takes only --db");
+        if (options.passwordStdin || options.randomPassword || options.values.count("--user"))
+            throw UsageError("operators takes only --db");
         return ListOperators(Required(options, "--db"));
     }
     throw UsageError("unknown command " + options.command);

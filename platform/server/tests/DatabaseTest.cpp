@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "AppServer.h"
+#include "Digest.h"
 #include "ServerDatabase.h"
 #include "TestSupport.h"
 
@@ -179,6 +180,43 @@ TEST(DatabaseTest, DemoDatabaseIsForItsOwnerOnly) {
     EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none);
     EXPECT_TRUE(AppServer::Open(file)->Login("zhangw", "pw").has_value());
+}
+
+TEST(DatabaseTest, DemoCardPinsAreDrawnForEachDatabaseAndWrittenForItsOwnerOnly) {
+    TempDir dir;
+    const std::string typed = dir.File("typed.db"), random = dir.File("random.db");
+    EXPECT_EQ(DemoSecretsFile(typed), dir.File("typed-demo-secrets.txt"));
+    WriteBytes(DemoSecretsFile(random), "secrets of an older database");
+    const DemoSecrets first = CreateDemoDatabase(typed, "Typed-Pass-1");
+    const DemoSecrets second = CreateDemoDatabase(random, "Random-Pass-2", DemoScripts(), true);
+
+    std::vector<std::string> firstPins, secondPins;
+    for (const DemoSecrets* made : {&first, &second}) {
+        ASSERT_EQ(made->cardPins.size(), 5u);
+        const std::string db = made == &first ? typed : random;
+        EXPECT_EQ(made->file, DemoSecretsFile(db));
+        const auto perms = std::filesystem::status(made->file).permissions();
+        EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none);
+        const std::string text = ReadBytes(made->file);
+        SqliteDatabase check = OpenServerDatabase(db, OpenMode::Existing);
+        for (std::size_t i = 0; i < made->cardPins.size(); ++i) {
+            const DemoCardPin& card = made->cardPins[i];
+            SCOPED_TRACE(db + " " + card.cardNo);
+            EXPECT_EQ(card.cardNo, "8000000" + std::to_string(i + 1));
+            ASSERT_EQ(card.pin.size(), 6u);
+            EXPECT_EQ(card.pin.find_first_not_of("0123456789"), std::string::npos);
+            EXPECT_EQ(QueryText(check, "SELECT pay_password FROM QOR_MEMBER WHERE MEMBER_CARD_NO = '" + card.cardNo + "'"),
+                      Md5Hex(card.pin));
+            EXPECT_NE(text.find(card.cardNo + "  " + card.pin), std::string::npos) << text;
+            (made == &first ? firstPins : secondPins).push_back(card.pin);
+        }
+    }
+    EXPECT_NE(firstPins, secondPins) << "PINs are drawn anew for each database";
+    // The typed password is the operator's to know; a random one is told in the file.
+    EXPECT_EQ(ReadBytes(first.file).find("Typed-Pass-1"), std::string::npos);
+    EXPECT_NE(ReadBytes(second.file).find("Random-Pass-2"), std::string::npos);
+    EXPECT_EQ(ReadBytes(second.file).find("older database"), std::string::npos);
 }
 
 TEST(DatabaseTest, DemoDatabaseIsNeverMadeOverAFile) {

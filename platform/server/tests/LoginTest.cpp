@@ -236,5 +236,27 @@ TEST(ServerAdminTest, MakesTheDemoDatabaseSetsPasswordsAndListsOperators) {
     EXPECT_EQ(RunCommand(admin + " operators").status, 2);
 }
 
+TEST(ServerAdminTest, ARandomPasswordAndTheCardPinsGoToTheSecretsFileNotToTheOutput) {
+    TempDir dir;
+    const std::string admin = std::string(QOR_BIN_DIR) + "/QORServerAdmin";
+    const std::string db = dir.File("demo.db");
+    EXPECT_EQ(RunCommand("printf 'x\\n' | " + admin + " init-demo --db " + db + " --random-password --password-stdin").status,
+              2);
+    EXPECT_FALSE(std::filesystem::exists(db));
+
+    Outcome made = RunCommand(admin + " init-demo --db " + db + " --random-password < /dev/null");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string file = DemoSecretsFile(db);
+    EXPECT_NE(made.output.find(file), std::string::npos) << made.output;
+    const std::string secrets = testing::ReadBytes(file);
+    const std::string marker = "Password of every demo operator: ";
+    const std::size_t at = secrets.find(marker);
+    ASSERT_NE(at, std::string::npos) << secrets;
+    const std::string password = secrets.substr(at + marker.size(), secrets.find('\n', at) - at - marker.size());
+    EXPECT_EQ(password.size(), 16u);
+    EXPECT_EQ(made.output.find(password), std::string::npos) << "the password is in the file only";
+    EXPECT_TRUE(AppServer::Open(db)->Login("zhangw", password).has_value());
+}
+
 }  // namespace
 }  // namespace qor::platform

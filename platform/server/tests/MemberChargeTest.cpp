@@ -10,7 +10,7 @@ namespace {
 
 using namespace testing;
 
-constexpr const char* kSunLi = "80000001";     // gold, balance 2000, Orient ticket centre
+constexpr const char* kSunLi = "80000001";     // gold, balance 5000, Orient ticket centre
 constexpr const char* kWangFang = "80000002";  // silver, balance 350.5
 
 class MemberChargeTest : public OrderTest {
@@ -50,7 +50,7 @@ protected:
 TEST_F(MemberChargeTest, TheCardPaysTheReceivablesOnceAndTheOrderNamesIt) {
     const std::string code = Order(clerk_, 1);
     ASSERT_EQ(Charge(clerk_, code, kSunLi, PinHash(kSunLi)), 1);
-    EXPECT_EQ(Balance(kSunLi), "720.0");
+    EXPECT_EQ(Balance(kSunLi), "3720.0");
     EXPECT_EQ(OrderRow(code), "A|M|1001|80000001\n");
     EXPECT_EQ(Dump(file_, "SELECT PAYMODECODE, RELACCEPTABLES FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = '" + code +
                               "'"),
@@ -59,7 +59,7 @@ TEST_F(MemberChargeTest, TheCardPaysTheReceivablesOnceAndTheOrderNamesIt) {
 
     // The same order again: refused as accounted, the card not touched.
     EXPECT_EQ(Charge(clerk_, code, kSunLi, PinHash(kSunLi)), 4);
-    EXPECT_EQ(Balance(kSunLi), "720.0");
+    EXPECT_EQ(Balance(kSunLi), "3720.0");
 }
 
 TEST_F(MemberChargeTest, TheBalanceMustCoverTheWholeOrder) {
@@ -80,6 +80,7 @@ TEST_F(MemberChargeTest, TheBalanceMustCoverTheWholeOrder) {
     EXPECT_EQ(Balance(kWangFang), "0.0");
 
     // Two orders on 2000: the first is paid, the second finds the rest short.
+    DirectExec(file_, "UPDATE QOR_MEMBER SET balance = 2000 WHERE MEMBER_CARD_NO = '80000001'");
     const std::string first = Order(clerk_, 1), second = Order(clerk_, 1);
     EXPECT_EQ(Charge(clerk_, first, kSunLi, PinHash(kSunLi)), 1);
     EXPECT_EQ(Charge(clerk_, second, kSunLi, PinHash(kSunLi)), 10);
@@ -146,7 +147,7 @@ TEST_F(MemberChargeTest, ThePasswordHashIsComparedExactly) {
     const std::string code = Order(clerk_, 1);
     const std::string lower = Value("SELECT lower(pay_password) FROM QOR_MEMBER WHERE MEMBER_ID = 1001");
     EXPECT_EQ(Charge(clerk_, code, kSunLi, lower), 14);
-    EXPECT_EQ(Balance(kSunLi), "2000.0");
+    EXPECT_EQ(Balance(kSunLi), "5000.0");
 }
 
 // A refusal or a failed write after the charge gives the whole balance back.
@@ -155,7 +156,7 @@ TEST_F(MemberChargeTest, ALaterRefusalLeavesTheBalanceUntouched) {
     DirectExec(file_, "UPDATE QOR_GROUPMAXSALEMONY SET ActualSaleMoney = 2900 WHERE GroupCode = 'BO002'");
     const std::string code = Order(street_, 1);
     EXPECT_EQ(Charge(street_, code, kSunLi, PinHash(kSunLi)), 7);
-    EXPECT_EQ(Balance(kSunLi), "2000.0");
+    EXPECT_EQ(Balance(kSunLi), "5000.0");
 
     DirectExec(file_, "UPDATE QOR_GROUPMAXSALEMONY SET ActualSaleMoney = 0 WHERE GroupCode = 'BO002'");
     const struct {
@@ -172,13 +173,13 @@ TEST_F(MemberChargeTest, ALaterRefusalLeavesTheBalanceUntouched) {
         DirectExec(file_, std::string("CREATE TRIGGER fail_write BEFORE ") + w.event + " ON " + w.table +
                               " BEGIN SELECT RAISE(ABORT, 'x'); END");
         EXPECT_EQ(Charge(street_, code, kSunLi, PinHash(kSunLi)), w.code);
-        EXPECT_EQ(Balance(kSunLi), "2000.0");
+        EXPECT_EQ(Balance(kSunLi), "5000.0");
         EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"), "0.0");
         DirectExec(file_, "DROP TRIGGER fail_write");
     }
     EXPECT_TRUE(server_->ISAccountFail(street_, code));
     EXPECT_EQ(Charge(street_, code, kSunLi, PinHash(kSunLi)), 1);
-    EXPECT_EQ(Balance(kSunLi), "720.0");
+    EXPECT_EQ(Balance(kSunLi), "3720.0");
 }
 
 }  // namespace

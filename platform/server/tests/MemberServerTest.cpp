@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "Digest.h"
 #include "OrderTestSupport.h"
 
 namespace qor::platform {
@@ -120,7 +121,7 @@ TEST_F(MemberSearchTest, TheRowCarriesTheColumnsTheMemberSystemReads) {
     EXPECT_EQ(Cell(three, 1, "recharge_rate").AsNumber(), 1.0);
     EXPECT_EQ(Cell(three, 1, "Points"), Variant("300"));
     EXPECT_EQ(Text(three, 1, "group_code"), "TC001");
-    EXPECT_EQ(Text(three, 1, "pay_password"), "fa60e5fba4acc59f269b455b05112beb");  // MD5 of "246802"
+    EXPECT_EQ(Text(three, 1, "pay_password"), Md5Hex(testing::DemoCardPin("80000002")));
     EXPECT_EQ(Text(three, 1, "is_one_card"), "t");
     EXPECT_EQ(Text(three, 1, "cardstatus"), "2");
 

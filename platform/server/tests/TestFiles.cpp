@@ -34,14 +34,27 @@ void WriteBytes(const std::string& file, const std::string& bytes) {
     out << bytes;
 }
 
-void CopyDemoDatabase(const std::string& file) {
-    static TempDir templateDir;
-    static const std::string templateFile = [] {
-        const std::string path = templateDir.File("template.db");
-        CreateDemoDatabase(path, kDemoPassword);
-        return path;
-    }();
-    std::filesystem::copy_file(templateFile, file);
+namespace {
+
+struct DemoTemplate {
+    TempDir dir;
+    std::string file = dir.File("template.db");
+    DemoSecrets secrets = CreateDemoDatabase(file, kDemoPassword);
+};
+
+const DemoTemplate& Template() {
+    static const DemoTemplate made;
+    return made;
+}
+
+}  // namespace
+
+void CopyDemoDatabase(const std::string& file) { std::filesystem::copy_file(Template().file, file); }
+
+std::string DemoCardPin(const std::string& cardNo) {
+    for (const auto& card : Template().secrets.cardPins)
+        if (card.cardNo == cardNo) return card.pin;
+    throw std::runtime_error("no demo card " + cardNo);
 }
 
 }  // namespace qor::platform::testing

@@ -28,5 +28,7 @@ void WriteBytes(const std::string& file, const std::string& bytes);
 // A copy of a demo database made once per test run (making one hashes every
 // operator's password, which takes a while).
 void CopyDemoDatabase(const std::string& file);
+// The PIN drawn for a member card of those copies.
+std::string DemoCardPin(const std::string& cardNo);
 
 }  // namespace qor::platform::testing

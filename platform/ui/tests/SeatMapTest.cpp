@@ -401,6 +401,146 @@ TEST_F(SeatMapTest, DoubleClickFitsAndLeavesTheSelectionAsItWas) {
     EXPECT_DOUBLE_EQ(map.Zoom(), fitted);
 }
 
+TEST_F(SeatMapTest, AClickHitsOnlyTheSeatsOwnSquare) {
+    // The gap right of and below a square belongs to no seat.
+    const QRect r = map.SeatRect(123).toRect();
+    const QRect next = map.SeatRect(124).toRect();
+    ASSERT_GT(next.left() - r.right(), 1) << "the zoom leaves a gap";
+    struct Case {
+        const char* where;
+        QPoint at;
+        std::int64_t seat;
+    };
+    const Case cases[] = {
+        {"centre", r.center(), 123},
+        {"top left corner", r.topLeft(), 123},
+        {"bottom right corner", r.bottomRight(), 123},
+        {"gap right of the square", QPoint(r.right() + 1, r.center().y()), -1},
+        {"last pixel of the gap", QPoint(next.left() - 1, r.center().y()), -1},
+        {"gap below the square", QPoint(r.center().x(), r.bottom() + 1), -1},
+        {"next seat's first pixel", QPoint(next.left(), r.center().y()), 124},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        map.ClearSelection();
+        EXPECT_EQ(map.SeatCodeAt(c.at), c.seat);
+        QTest::mouseClick(&map, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(map.SelectedSeatCodes(), c.seat < 0 ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{c.seat});
+    }
+}
+
+TEST_F(SeatMapTest, TheLegendNamesEachLevelOnceAndItsPriceOnce) {
+    // Rows as the box office's price list gives them: a mark restating the
+    // price, a mark of its own, a level listed twice.
+    data.cdsPrice.First();
+    data.cdsPrice.Edit();
+    data.cdsPrice.FieldByName("PRICEMARK").SetAsString("880元");
+    data.cdsPrice.Post();
+    data.cdsPrice.Next();
+    data.cdsPrice.Edit();
+    data.cdsPrice.FieldByName("PRICEMARK").SetAsString("学生");
+    data.cdsPrice.Post();
+    data.cdsPrice.Append();
+    data.cdsPrice.FieldByName("PRICELEVEL").SetAsString("A");
+    data.cdsPrice.FieldByName("PRICE").SetAsFloat(880);
+    data.cdsPrice.Post();
+    map.UpdateSection();
+    const std::vector<QString> legend = map.LegendTexts();
+    const std::vector<QString> expected = {"A 880元", "B 680元 学生", "C 480元", "D 280元", "E 180元",
+                                           "L",       "S",             "X",       "Y",       "Z"};
+    EXPECT_EQ(legend, expected);
+}
+
+TEST_F(SeatMapTest, SeatsAndLegendAreDrawnInTheLevelColoursSet) {
+    const QColor gold(0x32, 0xC8, 0xF0);
+    map.SetLevelColor("B", gold);
+    map.SetLevelColor("Q", Qt::black);  // no level: ignored
+    EXPECT_EQ(map.LevelColor("B"), gold);
+    const QImage image = map.grab().toImage();
+    // Beside the seat number, inside the square.
+    auto fill = [&](std::int64_t code) { return QColor(image.pixel(map.SeatRect(code).toRect().topLeft() + QPoint(2, 2))); };
+    EXPECT_EQ(fill(121), gold) << "an offered seat of level B";
+    EXPECT_NE(fill(111), gold) << "level A keeps its colour";
+}
+
+TEST_F(SeatMapTest, TheReservedStripStaysFreeOfLegendSeatsAndCaptionsAtAnyZoom) {
+    map.resize(620, 400);
+    map.SetRightReserve(300);
+    const int promptTop = map.height() - (map.fontMetrics().height() + 8);
+    auto stripIsEmpty = [&] {
+        const QImage image = map.grab().toImage();
+        const QRgb background = image.pixel(map.width() - 1, 0);
+        for (int y = 0; y < promptTop; ++y)
+            for (int x = map.width() - 300; x < map.width(); ++x)
+                if (image.pixel(x, y) != background) return ::testing::AssertionFailure() << "drawn at " << x << "," << y;
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(stripIsEmpty()) << "as fitted";
+    for (std::int64_t code : {111, 136, 225}) EXPECT_LT(map.SeatRect(code).right(), map.width() - 300) << code;
+
+    // Zoomed in on the right-hand seats, some lie under the strip: not drawn, not hit.
+    map.ZoomBy(4, QPointF(Centre(136)));
+    EXPECT_TRUE(stripIsEmpty()) << "zoomed";
+    const QRectF under = map.SeatRect(136).translated(300, 0);
+    map.PanBy(QPointF(under.left() - map.SeatRect(136).left(), 0));
+    ASSERT_GE(map.SeatRect(136).left(), map.width() - 300);
+    EXPECT_EQ(map.SeatCodeAt(Centre(136)), -1);
+    QTest::mouseClick(&map, Qt::LeftButton, {}, Centre(136));
+    EXPECT_FALSE(map.IsSeatSelected(136));
+    EXPECT_TRUE(stripIsEmpty()) << "panned";
+}
+
+TEST_F(SeatMapTest, HomeFitsAsTheMapWasShownWhateverMovedItsArea) {
+    // A bigger font makes a taller legend; the fitted map follows at the next paint.
+    map.resize(700, 420);
+    (void)map.grab();
+    QFont bigger = map.font();
+    bigger.setPixelSize(20);
+    map.setFont(bigger);
+    (void)map.grab();
+    const double shown = map.Zoom();
+    QTest::keyClick(&map, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(map.Zoom(), shown);
+    // The same with a strip reserved after the fit.
+    map.SetRightReserve(250);
+    (void)map.grab();
+    const double narrower = map.Zoom();
+    EXPECT_LT(narrower, shown);
+    QTest::keyClick(&map, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(map.Zoom(), narrower);
+}
+
+TEST(SeatMapCaptions, FloorCaptionsCoverNoSeatOfTheArenaAtAnyZoom) {
+    testing::EnsureApplication();
+    TSeatMapData data;
+    data.Load(samples::Arena());
+    TQORSeatMapCompositeShow map;
+    map.resize(1600, 900);
+    samples::BindSeatMap(map, data);
+    map.UpdateSection();
+    map.UpdateSeat();
+    std::vector<QRectF> seats;
+    for (data.cdsSeat.First(); !data.cdsSeat.Eof(); data.cdsSeat.Next())
+        seats.push_back(map.SeatRect(data.cdsSeat.FieldByName("SEATCODE").AsLargeInt()));
+    std::size_t drawn = 0;
+    for (double zoom : {1.0, 1.6, 2.5, 4.0}) {
+        if (zoom > 1) {
+            map.FitToSection();
+            map.ZoomBy(zoom, QPointF(map.rect().center()));
+            seats.clear();
+            for (data.cdsSeat.First(); !data.cdsSeat.Eof(); data.cdsSeat.Next())
+                seats.push_back(map.SeatRect(data.cdsSeat.FieldByName("SEATCODE").AsLargeInt()));
+        }
+        const auto captions = map.FloorCaptionRects();
+        drawn += captions.size();
+        for (const auto& [text, box] : captions)
+            for (const QRectF& seat : seats)
+                ASSERT_FALSE(!seat.isEmpty() && seat.intersects(box))
+                    << text.toStdString() << " covers a seat at zoom " << zoom;
+    }
+    EXPECT_GT(drawn, 0u) << "some captions find room";
+}
+
 TEST_F(SeatMapTest, SignalAndCallbackBothTell) {
     int emitted = 0;
     QObject::connect(&map, &TQORSeatMapCompositeShow::selectionChanged, [&] { ++emitted; });

@@ -1,0 +1,161 @@
+// Every form and dialog of the program on a 1366 x 768 till: it fits with room
+// for its title bar, opens centred on its owner and shows its buttons. A new
+// form joins the table.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "BoxOfficeTestSupport.h"
+#include "CDTicketOfficeOrderShow.h"
+#include "Currency.h"
+#include "FormFit.h"
+#include "KernelScreens.h"
+#include "QtTestApp.h"
+#include "RecordingDialogService.h"
+#include "SelectSectionShow.h"
+#include "ShippingList.h"
+#include "TicketOfficeShowDM.h"
+#include "TicketOfficeShowImpl.h"
+#include "UIAliPay.h"
+#include "UIClientInfoShow.h"
+#include "UIDemoPassword.h"
+#include "UIKernelMain.h"
+#include "UILogin.h"
+#include "UIProductInfoShow.h"
+#include "UITicketOfficeClientInfo.h"
+#include "UITicketOfficeOrderShow.h"
+#include "UITicketOfficeSearchShow.h"
+#include "UITicketOfficeShow.h"
+#include "UIWXPay.h"
+#include "swipecard.h"
+
+namespace qor {
+namespace {
+
+class FormSizesTest : public ::testing::Test {
+protected:
+    // One offscreen screen of the till's size, so that placement is the
+    // window system's as on the till.
+    static void SetUpTestSuite() {
+        static platform::testing::TempDir dir;
+        const std::string config = dir.File("till.json");
+        std::ofstream(config) << R"({"screens": [{"name": "till", "x": 0, "y": 0, "width": 1366, "height": 768,
+                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+        platform::testing::EnsureApplication();
+    }
+    void SetUp() override {
+        ASSERT_EQ(QApplication::primaryScreen()->geometry(), QRect(0, 0, testing::kTillWidth, testing::kTillHeight));
+        owner_.setWindowTitle("owner");
+        owner_.setGeometry(0, 0, testing::kTillWidth, testing::kTillHeight);
+        owner_.show();
+        QApplication::processEvents();
+    }
+
+    std::shared_ptr<platform::RecordingDialogService> dialogs_ = std::make_shared<platform::RecordingDialogService>();
+    platform::ScopedDialogService scoped_{dialogs_};
+    testing::DemoServer demo_;
+    std::string context_ = demo_.ContextOf("zhangw");
+    QWidget owner_;
+};
+
+struct FormCase {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>(QWidget* owner, const std::string& context)> make;
+};
+
+TEST_F(FormSizesTest, EveryDialogFitsTheTillCentredOnItsOwnerWithItsButtonsShown) {
+    // The sale dialog and the customer form reach the main form's module and
+    // business object and the sale-class module, as while a sale is open.
+    TUITicketOfficeShow mainForm;
+    mainForm.SnapIn().SetContext(context_);
+    TTicketOfficeShowDM dm;
+    TicketOfficeShowDM = &dm;
+    struct Unset {
+        ~Unset() { TicketOfficeShowDM = nullptr; }
+    } unset;
+    TCDTicketOfficeOrderShow orderModule;
+    orderModule.QORContext().SetAsString(context_);
+    orderModule.SetContext(context_);
+    platform::testing::TempDir files;
+    const FormCase cases[] = {
+        {"用户登录", [](QWidget* o, const std::string&) { return std::make_unique<platform::TUILogin>(o); }},
+        {"创建演示数据库",
+         [](QWidget* o, const std::string&) { return std::make_unique<platform::TUIDemoPassword>("data/qor.db", o); }},
+        {"选择分区",
+         [](QWidget* o, const std::string& c) {
+             return std::make_unique<platform::TUISelectSectionShow>(platform::ReadSectionsOfProduct(c, "P0000009"), o);
+         }},
+        {"演出查询",
+         [](QWidget* o, const std::string& c) {
+             auto f = std::make_unique<TUITicketOfficeSearchShow>(o);
+             f->SnapIn().SetContext(c);
+             return f;
+         }},
+        {"演出信息",
+         [](QWidget* o, const std::string&) {
+             return std::make_unique<TUIProductInfoShow>(TProductInfoRequest{"歌剧《茶花女》", "", ""}, o);
+         }},
+        {"顾客购票信息",
+         [](QWidget* o, const std::string& c) {
+             auto f = std::make_unique<TUITicketOfficeClientInfo>(o);
+             f->setContext(c);
+             return f;
+         }},
+        {"客户资料",
+         [&](QWidget* o, const std::string&) { return std::make_unique<TUIClientInfoShow>(orderModule, o); }},
+        {"演出售票 - 售票",
+         [](QWidget* o, const std::string& c) {
+             auto d = std::make_unique<TUITicketOfficeOrderShow>(o);
+             d->SnapIn().SetContext(c);
+             d->SetMemberSysEnabled("Y");  // with the customer and member area, its tallest
+             d->SetAutoTick(false);
+             return d;
+         }},
+        {"刷卡", [](QWidget* o, const std::string&) { return std::make_unique<Tswpcard>(o); }},
+        {"微信支付",
+         [](QWidget* o, const std::string&) {
+             return std::make_unique<platform::TUIWXPay>("B0000001", Currency(100), "zhangw", o);
+         }},
+        {"支付宝",
+         [](QWidget* o, const std::string&) {
+             return std::make_unique<platform::TUIAliPay>("B0000001", Currency(100), "zhangw", o);
+         }},
+        {"配送单打印设置",
+         [&](QWidget* o, const std::string&) {
+             return std::make_unique<platform::TShippingListPrintSetDialog>(files.File("ShippingList.ini"), o);
+         }},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> form = c.make(&owner_, context_);
+        form->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(testing::FitsTheTill(*form, &owner_)) << form->width() << "x" << form->height();
+        form->close();
+        EXPECT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+        dialogs_->Clear();
+    }
+}
+
+TEST_F(FormSizesTest, TheMainWindowsFitTheTill) {
+    // The kernel's window as it first opens (then maximised), and the box
+    // office's main form at the least its layout allows.
+    platform::TUIKernelMain main(platform::KernelScreens(), [](const platform::TScreenEntry&) { return true; });
+    main.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(testing::FitsTheTill(main, nullptr));
+    TUITicketOfficeShow boxOffice;
+    const QSize least = boxOffice.minimumSizeHint();
+    EXPECT_LE(least.width(), testing::kTillWidth);
+    EXPECT_LE(least.height() + testing::kTitleBarHeight, testing::kTillHeight);
+}
+
+}  // namespace
+}  // namespace qor
