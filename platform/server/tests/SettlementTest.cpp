@@ -259,6 +259,22 @@ TEST_F(SettlementTest, CeilingSetForTheOwnerGroupServesWhenTheSalePointHasNone) 
     EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"), "1280.0");
 }
 
+TEST_F(SettlementTest, CeilingCheckAndSettlementTakeTheSameRow) {
+    // BO002 has its own row (3000) and one set for the performance's owner DF001 (100): its own decides both.
+    DirectExec(file_,
+               "INSERT INTO QOR_GROUPMAXSALEMONY (NodeCode, GroupCode, MaxSaleMoney, ActualSaleMoney, CreateGroup) "
+               "VALUES ('01', 'BO002', 100, 0, 'DF001')");
+    const std::string code = Lock(street_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1, "N", "A"));
+    EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "DF001", street_, 1280));
+    EXPECT_EQ(Settle(street_, {code}, PricedOrder(code), PayLines({{"X", 1280}})), 1);
+    EXPECT_EQ(Dump(file_, "SELECT CreateGroup, ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002' "
+                          "ORDER BY CreateGroup"),
+              "|1280.0\nDF001|0.0\n");
+    // Near its own ceiling the check refuses what the settlement would refuse.
+    EXPECT_FALSE(server_->CheckGroupSaleMoney("01", "DF001", street_, 1720.01));
+    EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "DF001", street_, 1720));
+}
+
 TEST_F(SettlementTest, CreditPartIsAddedToTheCompanyAndLogged) {
     const std::string code = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2, "N", "A"));
     // 4500 of 5000 used: exactly the rest may go on account.
