@@ -167,7 +167,9 @@ private:
                 const auto amount = WholeOf(ValueOf(levels_, *row, "SEATAMOUNT"));
                 const auto price = CentsOf(ValueOf(levels_, *row, "PRICE"));
                 const auto total = CentsOf(ValueOf(levels_, *row, "TOTALPRICE"));
+                const Variant& ticketPrice = ValueOf(levels_, *row, "TICKETPRICE");
                 if (level.empty() || seen.count(level) || !amount || *amount < 0) throw Refused{kDiscountError};
+                if (!ticketPrice.IsNull() && !CentsOf(ticketPrice)) throw Refused{kDiscountError};
                 seen[level] = *amount;
                 if (*amount == 0) continue;
                 const auto list = listCents.find(level);

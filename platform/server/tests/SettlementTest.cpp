@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "CountingPayProvider.h"
 #include "OrderTestSupport.h"
@@ -143,6 +145,26 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"noPayLine", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay.clear(); }},
         Refusal{"samePayModeTwice", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", 1280}, {"X", 1280}}; }},
         Refusal{"negativeLine", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", 2660}, {"W", -100}}; }},
+        // Money that is no finite amount within range is refused where it enters.
+        Refusal{"payLineNotANumber", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", std::nan("")}}; }},
+        Refusal{"payLineInfinite", 5,
+                [](DataPacket&, std::vector<Pay>& pay, SettleText&) {
+                    pay = {{"X", 2560}, {"W", std::numeric_limits<double>::infinity()}};
+                }},
+        Refusal{"everyAmountNotANumber", 6,
+                [](DataPacket& o, std::vector<Pay>& pay, SettleText&) {
+                    SetLevel(o, "A", "TOTALPRICE", std::nan(""));
+                    SetHead(o, "RECEIVABLES", std::nan(""));
+                    pay = {{"X", std::nan("")}};
+                }},
+        Refusal{"everyAmountBeyondRange", 6,
+                [](DataPacket& o, std::vector<Pay>& pay, SettleText&) {
+                    SetLevel(o, "A", "TOTALPRICE", 1e300);
+                    SetHead(o, "RECEIVABLES", 1e300);
+                    pay = {{"X", 1e300}};
+                }},
+        Refusal{"ticketPriceNotANumber", 6,
+                [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetLevel(o, "A", "TICKETPRICE", std::nan("")); }},
         Refusal{"levelSeatsDiffer", 6,
                 [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetLevel(o, "A", "SEATAMOUNT", 1); }},
         Refusal{"seatsOnALevelNotHeld", 6,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -233,6 +234,8 @@ TEST_F(CeilingTest, GroupSaleMoneyCheckUsesTheOperatorsSalePoint) {
     EXPECT_FALSE(server_->CheckGroupSaleMoney("01", "TC001", street_, 100.01));
     EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "TC001", street_, 100));
     EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "DF001", street_, 1e6));
+    for (double money : {std::nan(""), std::numeric_limits<double>::infinity(), -1e300})
+        EXPECT_THROW(server_->CheckGroupSaleMoney("01", "TC001", street_, money), ServerError) << money;
     // No row at all: no ceiling.
     DirectExec(file_, "DELETE FROM QOR_GROUPMAXSALEMONY");
     EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "TC001", street_, 1e9));
