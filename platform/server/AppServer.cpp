@@ -1,6 +1,8 @@
 #include "AppServer.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,7 +227,7 @@ std::optional<OperatorInfo> AppServer::BuildOperator(const std::string& userCode
 }
 
 void AppServer::SetPassword(const std::string& userCode, const std::string& password) {
-    if (password.empty()) throw ServerError("a password may not be empty");
+    CheckNewPassword(password);
     const std::string hash = HashPassword(password);
     std::lock_guard lock(mutex_);
     try {
@@ -263,7 +265,7 @@ std::vector<OperatorEntry> AppServer::Operators() {
 // --- demo database -------------------------------------------------------------
 
 void CreateDemoDatabase(const std::string& path, const std::string& password, std::span<const SqlScript> demo) {
-    if (password.empty()) throw ServerError("a password may not be empty");
+    CheckNewPassword(password);
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) throw ServerError(path + " exists already; it is not overwritten");
 
@@ -274,6 +276,13 @@ void CreateDemoDatabase(const std::string& path, const std::string& password, st
             std::filesystem::remove(temp + suffix, ignored);
     };
     removeTemp();
+    // The file holds the operators' hashes: made for its owner only before
+    // SQLite writes a byte, whatever the umask; SQLite gives its WAL and
+    // shared-memory files the database file's mode.
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw ServerError(temp + ": " + std::strerror(errno));
+    ::fchmod(fd, 0600);
+    ::close(fd);
     try {
         SqliteDatabase db = OpenServerDatabase(temp, OpenMode::Create);
         SqliteTransaction tx(db);
@@ -305,8 +314,6 @@ void CreateDemoDatabase(const std::string& path, const std::string& password, st
         removeTemp();
         throw;
     }
-    // The file holds the operators' hashes: for its owner only.
-    std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
     // link() refuses an existing name, so a file made meanwhile is not replaced.
     if (::link(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;

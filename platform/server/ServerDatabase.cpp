@@ -43,6 +43,11 @@ SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::s
     std::error_code ec;
     if (mode == OpenMode::Existing && !std::filesystem::exists(path, ec))
         throw ServerError("database file " + path + " does not exist");
+    // SQLite would take an empty file for a new database and give it a schema
+    // without operators; a truncated or half-copied file is refused instead.
+    if (mode == OpenMode::Existing && std::filesystem::is_regular_file(path, ec) &&
+        std::filesystem::file_size(path, ec) == 0 && !ec)
+        throw ServerError("database file " + path + " is empty (0 bytes): it is no database; restore it or remove it");
 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;

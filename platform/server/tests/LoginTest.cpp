@@ -87,9 +87,31 @@ TEST_F(LoginTest, SetPasswordReplacesTheOldOne) {
     EXPECT_TRUE(server_->Login("lina", "new secret 新").has_value());
     EXPECT_FALSE(server_->Login("lina", kDemoPassword).has_value());
     EXPECT_TRUE(server_->Login("zhangw", kDemoPassword).has_value());
-    EXPECT_THROW(server_->SetPassword("nobody", "x"), ServerError);
+    EXPECT_THROW(server_->SetPassword("nobody", "long enough"), ServerError);
     EXPECT_THROW(server_->SetPassword("lina", ""), ServerError);
     EXPECT_TRUE(server_->Login("lina", "new secret 新").has_value());
+}
+
+TEST_F(LoginTest, NewPasswordsHaveAtLeastEightCharacters) {
+    const struct {
+        const char* password;
+        bool taken;
+    } cases[] = {{"", false}, {"1234567", false}, {"密码密码密码密", false}, {"12345678", true}, {"密码密码密码密码", true}};
+    const SqlScript noOperators[] = {{1, "0001_none.sql", "SELECT 1;"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        if (c.taken) {
+            EXPECT_NO_THROW(server_->SetPassword("lina", c.password));
+            EXPECT_NO_THROW(CreateDemoDatabase(dir_.File("demo" + std::to_string(++n) + ".db"), c.password, noOperators));
+        } else {
+            EXPECT_THROW(server_->SetPassword("lina", c.password), ServerError);
+            const std::string file = dir_.File("demo" + std::to_string(++n) + ".db");
+            EXPECT_THROW(CreateDemoDatabase(file, c.password, noOperators), ServerError);
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+    }
+    EXPECT_TRUE(server_->Login("lina", "密码密码密码密码").has_value());
 }
 
 TEST_F(LoginTest, ContextBuiltFromTheLoginPassesTheOperatorCheck) {
@@ -203,6 +225,10 @@ TEST(ServerAdminTest, MakesTheDemoDatabaseSetsPasswordsAndListsOperators) {
     EXPECT_EQ(noPassword.status, 2) << noPassword.output;
     EXPECT_FALSE(std::filesystem::exists(db));
 
+    Outcome tooShort = RunCommand("printf 'short\\n' | " + admin + " init-demo --db " + db + " --password-stdin");
+    EXPECT_EQ(tooShort.status, 1) << tooShort.output;
+    EXPECT_FALSE(std::filesystem::exists(db));
+
     Outcome made = RunCommand("printf 'first-pass\\n' | " + admin + " init-demo --db " + db + " --password-stdin");
     ASSERT_EQ(made.status, 0) << made.output;
     for (const char* code : {"wangjg", "lina", "zhangw", "liuy", "chenj", "张伟", "BO001"})
@@ -211,15 +237,19 @@ TEST(ServerAdminTest, MakesTheDemoDatabaseSetsPasswordsAndListsOperators) {
     EXPECT_EQ(made.output.find("first-pass"), std::string::npos);
 
     const std::string bytes = testing::ReadBytes(db);
-    Outcome again = RunCommand("printf 'other\\n' | " + admin + " init-demo --db " + db + " --password-stdin");
+    Outcome again = RunCommand("printf 'other-pass\\n' | " + admin + " init-demo --db " + db + " --password-stdin");
     EXPECT_EQ(again.status, 1) << again.output;
     EXPECT_EQ(testing::ReadBytes(db), bytes);
 
     Outcome set = RunCommand("printf 'second-pass\\n' | " + admin + " set-password --db " + db + " --user lina --password-stdin");
     EXPECT_EQ(set.status, 0) << set.output;
     Outcome unknown =
-        RunCommand("printf 'x\\n' | " + admin + " set-password --db " + db + " --user nobody --password-stdin");
+        RunCommand("printf 'long enough\\n' | " + admin + " set-password --db " + db + " --user nobody --password-stdin");
     EXPECT_EQ(unknown.status, 1) << unknown.output;
+
+    Outcome shortSet =
+        RunCommand("printf '1234567\\n' | " + admin + " set-password --db " + db + " --user lina --password-stdin");
+    EXPECT_EQ(shortSet.status, 1) << shortSet.output;
 
     Outcome list = RunCommand(admin + " operators --db " + db);
     EXPECT_EQ(list.status, 0) << list.output;
