@@ -26,7 +26,7 @@ std::shared_ptr<IServerConnection> OpenKernelServer(const TKernelSettings& setti
         ShowPromptMessage("已创建演示数据库：\r\n" + path, kCaptionPrompt);
     }
     try {
-        return server.open(path);
+        return server.open(path, settings);
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what(), kCaptionError);
         return nullptr;

@@ -95,11 +95,40 @@ DataPacket AppServer::ReadAs(const std::string& context,
     }
 }
 
+// How many virtual-machine steps pass between two looks at the clock.
+constexpr int kProgressSteps = 10000;
+
+int AppServer::PastDeadline(void* self) {
+    return std::chrono::steady_clock::now() > static_cast<AppServer*>(self)->deadline_ ? 1 : 0;
+}
+
+template <class F>
+auto AppServer::WithinTimeLimit(F&& body) {
+    deadline_ = std::chrono::steady_clock::now() + limits_.statementTime;
+    sqlite3_progress_handler(db_.Handle(), kProgressSteps, &AppServer::PastDeadline, this);
+    struct Disarm {
+        sqlite3* db;
+        ~Disarm() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    } disarm{db_.Handle()};
+    try {
+        return body();
+    } catch (const SqliteError& e) {
+        if (e.Code() != SQLITE_INTERRUPT) throw;
+        throw ServerError("the statement was stopped at the time limit of " +
+                          std::to_string(limits_.statementTime.count()) + " ms");
+    }
+}
+
+void AppServer::SetPipeLimits(const PipeLimits& limits) {
+    std::lock_guard lock(mutex_);
+    limits_ = limits;
+}
+
 DataPacket AppServer::GetData(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {
     return ReadAs(context, [&](const ContextOperator&) {
         PipeAuthorizer::Scope scope(auth_, PipeKind::Read);
         SqliteStatement stmt = auth_.Prepare(PipeKind::Read, sql, params);
-        return ReadPacket(stmt);
+        return WithinTimeLimit([&] { return ReadPacket(stmt, limits_.resultBytes); });
     });
 }
 
@@ -127,7 +156,7 @@ int AppServer::ExecSQL(const std::string& context, const std::string& sql, const
             // change is judged again.
             PipeAuthorizer::Scope scope(auth_, PipeKind::Write);
             if (auth_.WritesOperators()) knownValid_ = false;
-            stmt.Run();
+            WithinTimeLimit([&] { stmt.Run(); });
         }
         stmt = SqliteStatement();
         tx->Commit();

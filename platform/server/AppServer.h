@@ -96,6 +96,9 @@ public:
     void SetPassword(const std::string& userCode, const std::string& password);
     std::vector<OperatorEntry> Operators();
 
+    // The time and size limits of every later pipe statement.
+    void SetPipeLimits(const PipeLimits& limits);
+
     // Why the latest ExecSQL answered 0; empty after one that ran.
     std::string LastExecError() const;
 
@@ -126,7 +129,15 @@ private:
     int PostConsumption(const std::string& context, const std::string& orderCode, const std::string& consumeText,
                         const char* source);
 
+    // Runs `body` with the pipe's time limit armed: SQLite's progress
+    // handler stops the statement once the limit has passed.
+    template <class F>
+    auto WithinTimeLimit(F&& body);
+    static int PastDeadline(void* self);
+
     mutable std::mutex mutex_;
+    PipeLimits limits_;
+    std::chrono::steady_clock::time_point deadline_{};
     SqliteDatabase db_;
     PipeAuthorizer auth_;
     std::string lastExecError_;

@@ -20,8 +20,10 @@ std::string QueryText(SqliteDatabase& db, const char* sql) {
     return stmt.Step() ? std::string(stmt.ColumnText(0)) : std::string();
 }
 
-void Migrate(SqliteDatabase& db, std::span<const SqlScript> migrations, const std::string& path) {
+void Migrate(SqliteDatabase& db, std::span<const SqlScript> migrations, const std::string& path, int version) {
     for (const SqlScript& script : migrations) {
+        // An up-to-date file takes no write lock, so opening never waits behind another terminal's write.
+        if (script.number <= version) continue;
         try {
             SqliteTransaction tx(db);
             // Another process may have migrated while this one waited for the lock.
@@ -88,7 +90,7 @@ SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::s
     } catch (const SqliteError& e) {
         throw ServerError(path + ": " + e.what());
     }
-    Migrate(db, migrations, path);
+    Migrate(db, migrations, path, version);
     return db;
 }
 

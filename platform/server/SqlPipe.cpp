@@ -359,7 +359,7 @@ void SettleExpressionColumn(DataPacket& packet, std::size_t col) {
 
 }  // namespace
 
-DataPacket ReadPacket(SqliteStatement& stmt) {
+DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes) {
     DataPacket packet;
     const int columns = stmt.ColumnCount();
     std::vector<bool> declared(static_cast<std::size_t>(columns));
@@ -376,16 +376,25 @@ DataPacket ReadPacket(SqliteStatement& stmt) {
         packet.fields.push_back(std::move(cf.field));
     }
 
+    // Counted as the rows come, so that a huge result is refused before it fills the memory.
+    std::size_t bytes = 0;
     try {
         while (stmt.Step()) {
             PacketRow& row = packet.rows.emplace_back();
             row.values.reserve(static_cast<std::size_t>(columns));
+            bytes += sizeof(PacketRow) + static_cast<std::size_t>(columns) * sizeof(Variant);
             for (int c = 0; c < columns; ++c) {
                 const auto i = static_cast<std::size_t>(c);
                 row.values.push_back(declared[i] ? TypedCell(stmt, c, packet.fields[i]) : RawCell(stmt, c));
+                const int storage = stmt.ColumnStorage(c);
+                if (storage == SQLITE_TEXT || storage == SQLITE_BLOB)
+                    bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt.Handle(), c));
             }
+            if (bytes > maxBytes)
+                throw ServerError("the result passes the size limit of " + std::to_string(maxBytes) + " bytes");
         }
     } catch (const SqliteError& e) {
+        if (e.Code() == SQLITE_INTERRUPT) throw;  // the caller's time limit tells why
         throw ServerError(e.what());
     }
     for (int c = 0; c < columns; ++c)

@@ -3,6 +3,8 @@
 // the allowed kind, checked by the statement's tail and by an authorizer that
 // admits only that kind's actions; results as data packets.
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,13 @@ namespace qor::platform {
 enum class PipeKind {
     Read,   // one SELECT (WITH ... SELECT, VALUES)
     Write,  // one INSERT, UPDATE or DELETE
+};
+
+// What one pipe statement may cost: it is stopped once it has run for
+// `statementTime`, and a result packet may hold about `resultBytes`.
+struct PipeLimits {
+    std::chrono::milliseconds statementTime{10000};
+    std::size_t resultBytes = std::size_t{64} << 20;
 };
 
 // The tables that decide whether an operator is known and valid.
@@ -94,7 +103,8 @@ ColumnField FieldFromDeclType(const std::string& name, const std::string& declTy
 
 // Steps the statement to its end and gives its rows as a packet: fields with
 // the statement's column names (duplicates get "_1", "_2", ...), values of
-// the field types. A value that does not fit its declared type is an error.
-DataPacket ReadPacket(SqliteStatement& stmt);
+// the field types. A value that does not fit its declared type is an error,
+// and so is a result of more than about `maxBytes`.
+DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes = SIZE_MAX);
 
 }  // namespace qor::platform

@@ -63,6 +63,17 @@ TEST(DatabaseTest, ExistingModeNeedsTheFile) {
     EXPECT_THROW(AppServer::Open(file), ServerError);
 }
 
+TEST(DatabaseTest, OpeningAnUpToDateDatabaseTakesNoWriteLock) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    OpenServerDatabase(file, OpenMode::Create);
+    SqliteDatabase writer(file, SQLITE_OPEN_READWRITE);
+    writer.Exec("BEGIN IMMEDIATE");
+    SqliteDatabase opened;
+    EXPECT_NO_THROW(opened = OpenServerDatabase(file, OpenMode::Existing));
+    writer.Exec("COMMIT");
+}
+
 TEST(DatabaseTest, LaterMigrationsKeepExistingRows) {
     TempDir dir;
     const std::string file = dir.File("m.db");

@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cctype>
 #include <filesystem>
 #include <thread>
@@ -470,6 +472,44 @@ TEST_F(PipeTest, PasswordHashCannotBeCopiedOrWrittenThroughExecSql) {
     const auto op = server_->Login("zhangw", testing::kDemoPassword);
     ASSERT_TRUE(op.has_value());
     EXPECT_EQ(op->userName, "张伟伟");
+}
+
+// --- limits ------------------------------------------------------------------------------
+
+TEST_F(PipeTest, EndlessStatementIsStoppedAtTheTimeLimit) {
+    server_->SetPipeLimits({std::chrono::milliseconds(50), PipeLimits().resultBytes});
+    const std::string endless = "with recursive n(i) as (select 1 union all select i + 1 from n) ";
+    auto message = [](const std::function<void()>& call) -> std::string {
+        try {
+            call();
+        } catch (const ServerError& e) {
+            return e.what();
+        }
+        return "<no error>";
+    };
+    const std::string read = message([&] { server_->GetData(ctx_, endless + "select max(i) from n", {}); });
+    EXPECT_NE(read.find("time limit"), std::string::npos) << read;
+    const std::string write = message([&] {
+        server_->ExecSQL(ctx_, endless + "delete from qor_xv_price where PRODUCTCODE in (select i from n)", {});
+    });
+    EXPECT_NE(write.find("time limit"), std::string::npos) << write;
+    // Nothing stays locked: another program writes at once, and the pipe answers again.
+    SqliteDatabase other(file_, SQLITE_OPEN_READWRITE);
+    EXPECT_NO_THROW(other.Exec("BEGIN IMMEDIATE; COMMIT;"));
+    EXPECT_EQ(server_->GetData(ctx_, "select 1 as one", {}).rows.size(), 1u);
+}
+
+TEST_F(PipeTest, ResultBeyondTheSizeLimitIsRefused) {
+    server_->SetPipeLimits({PipeLimits().statementTime, 1u << 20});
+    const std::string rows = "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                             "select i, printf('%0500d', i) as filler from n";
+    EXPECT_EQ(server_->GetData(ctx_, rows, {1000}).rows.size(), 1000u);
+    try {
+        server_->GetData(ctx_, rows, {100000});
+        ADD_FAILURE() << "a 50 MB result was answered";
+    } catch (const ServerError& e) {
+        EXPECT_NE(std::string(e.what()).find("size limit"), std::string::npos) << e.what();
+    }
 }
 
 // --- the operator of each call ---------------------------------------------------------
