@@ -291,6 +291,28 @@ std::vector<OperatorEntry> AppServer::Operators() {
     return list;
 }
 
+HoldSweep AppServer::SweepStaleHolds() {
+    std::lock_guard lock(mutex_);
+    HoldSweep total;
+    try {
+        SqliteTransaction tx(db_);
+        std::vector<std::string> nodes;
+        {
+            auto stmt = db_.Prepare("SELECT NodeCode FROM QOR_NODE ORDER BY NodeCode");
+            while (stmt.Step()) nodes.push_back(Text(stmt, 0));
+        }
+        for (const std::string& node : nodes) {
+            const HoldSweep swept = platform::SweepStaleHolds(db_, node);
+            total.released += swept.released;
+            total.lapsed += swept.lapsed;
+        }
+        tx.Commit();
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+    return total;
+}
+
 // --- demo database -------------------------------------------------------------
 
 void CreateDemoDatabase(const std::string& path, const std::string& password, std::span<const SqlScript> demo) {

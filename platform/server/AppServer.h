@@ -16,6 +16,7 @@
 #include "BoxOfficeReads.h"
 #include "CAMemberAccount.h"
 #include "EmbeddedSql.h"
+#include "HoldSweep.h"
 #include "ServerConnection.h"
 #include "ServerDatabase.h"
 #include "ServerText.h"
@@ -95,6 +96,8 @@ public:
     // Stores a new hash for the user; ServerError when there is no such user.
     void SetPassword(const std::string& userCode, const std::string& password);
     std::vector<OperatorEntry> Operators();
+    // Sweeps the stale holds of every node in one transaction (HoldSweep.h).
+    HoldSweep SweepStaleHolds();
 
     // The time and size limits of every later pipe statement.
     void SetPipeLimits(const PipeLimits& limits);

@@ -6,6 +6,7 @@
 
 #include "AppServer.h"
 #include "BoxOfficeReads.h"
+#include "HoldSweep.h"
 #include "OrderPackets.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
@@ -184,6 +185,8 @@ DataPacket AppServer::CreateOrderAndBooking(bool isBook, const std::string& cont
             endTime = Variant(std::string(product.ColumnText(1)));
         }
         if (seats.empty() || seatCount != static_cast<int>(seats.size())) return false;
+        // Seats of clients that died are free again before this order looks for its own.
+        platform::SweepStaleHolds(db_, op.nodeCode);
 
         const std::string orderCode = NewOrderCode(op.nodeCode);
         // Only seats still free are taken; any other seat makes the count fall short.

@@ -1,5 +1,5 @@
 // Administration of the embedded server's database: make the demo database,
-// set an operator's password, list the operators.
+// set an operator's password, list the operators, sweep stale seat holds.
 
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +24,7 @@ constexpr const char* kUsage =
     "  QORServerAdmin init-demo --db FILE [--password-stdin]\n"
     "  QORServerAdmin set-password --db FILE --user CODE [--password-stdin]\n"
     "  QORServerAdmin operators --db FILE\n"
+    "  QORServerAdmin sweep --db FILE\n"
     "The password is read from the terminal without echo, or as one line from\n"
     "standard input with --password-stdin.\n";
 
@@ -178,6 +179,13 @@ int Run(const Options& options) {
     if (options.command == "operators") {
         if (options.passwordStdin || options.values.count("--user")) throw UsageError("operators takes only --db");
         return ListOperators(Required(options, "--db"));
+    }
+    if (options.command == "sweep") {
+        if (options.passwordStdin || options.values.count("--user")) throw UsageError("sweep takes only --db");
+        const auto swept = AppServer::Open(Required(options, "--db"))->SweepStaleHolds();
+        std::cout << "Open orders released: " << swept.released << "\nLapsed bookings cancelled: " << swept.lapsed
+                  << "\n";
+        return 0;
     }
     throw UsageError("unknown command " + options.command);
 }

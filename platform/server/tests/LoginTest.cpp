@@ -11,6 +11,7 @@
 
 #include "AppServer.h"
 #include "QORContext.h"
+#include "OrderTestSupport.h"
 #include "TestSupport.h"
 
 namespace qor::platform {
@@ -261,6 +262,18 @@ TEST(ServerAdminTest, MakesTheDemoDatabaseSetsPasswordsAndListsOperators) {
     EXPECT_TRUE(server->Login("zhangw", "first-pass").has_value());
     EXPECT_TRUE(server->Login("lina", "second-pass").has_value());
     EXPECT_FALSE(server->Login("lina", "first-pass").has_value());
+
+    // An open order whose client died long ago: the sweep frees its seat, and a second finds nothing.
+    testing::DirectExec(db,
+                        "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, "
+                        "CREATETIME) VALUES ('01', '01DEAD01', 'P0000001', 'H1', 'N', '2000-01-01 00:00:00');"
+                        "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = '01DEAD01' WHERE SEATCODE = "
+                        "(SELECT min(SEATCODE) FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' AND STATUS = 'F');");
+    Outcome swept = RunCommand(admin + " sweep --db " + db);
+    EXPECT_EQ(swept.status, 0) << swept.output;
+    EXPECT_NE(swept.output.find("Open orders released: 1"), std::string::npos) << swept.output;
+    EXPECT_EQ(testing::DirectValue(db, "SELECT count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = '01DEAD01'"), "0");
+    EXPECT_NE(RunCommand(admin + " sweep --db " + db).output.find("Open orders released: 0"), std::string::npos);
 
     EXPECT_EQ(RunCommand(admin + " frobnicate --db " + db).status, 2);
     EXPECT_EQ(RunCommand(admin + " operators").status, 2);
