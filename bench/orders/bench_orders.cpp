@@ -65,6 +65,10 @@ DataPacket Delta(const std::vector<std::int64_t>& seats) {
 void BM_LockOrderAndRelease(benchmark::State& state) {
     Fixture& f = Shared();
     auto server = AppServer::Open(f.file);
+    if (!server->Login("zhangw", testing::kDemoPassword)) {
+        state.SkipWithError("demo login refused");
+        return;
+    }
     for (auto _ : state) {
         const DataPacket order = server->CreateOrderAndBooking(false, f.context, kProduct, kSection, 4, Delta(f.Next()));
         if (order.rows.empty()) {

@@ -49,6 +49,7 @@ struct Fixture {
             tx.Commit();
         }
         server = AppServer::Open(file);
+        if (!server->Login("zhangw", "bench-pass")) throw std::runtime_error("bench login refused");
         qor::TQORContext context;
         context.SetLoginNodeCode("01");
         context.SetWorkingNodeCode("01");

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "Clock.h"
 #include "Password.h"
 #include "ServerText.h"
 
@@ -21,6 +22,12 @@ namespace {
 constexpr const char* kOperatorCheckSql =
     "SELECT 1 FROM QOR_USER u JOIN QOR_GROUP g ON g.NodeCode = u.NodeCode AND g.GroupCode = u.GroupCode "
     "WHERE u.UserCode = ? AND u.NodeCode = ? AND u.ISVALID = 'Y' AND g.ISVALID = 'Y'";
+
+// Failed logins of one user code: the first ones are free, then each one
+// doubles the wait before the next try is heard (1 s, 2 s, 4 s, ...).
+constexpr int kFreeLoginFailures = 3;
+constexpr std::int64_t kMaxLoginDelaySeconds = 15 * 60;
+constexpr std::size_t kLoginFailuresKept = 10000;
 
 // A hash to compare against when the user is unknown, so that a wrong user
 // code costs as long as a wrong password.
@@ -49,6 +56,10 @@ AppServer::AppServer(SqliteDatabase db) : db_(std::move(db)), auth_(db_) {}
 AppServer::~AppServer() = default;
 
 void AppServer::CheckOperator(const ContextOperator& op) {
+    // A context proves nothing by itself: its operator must have logged in here.
+    if (!loggedIn_.count({op.nodeCode, op.userCode}))
+        throw ServerError("the operator '" + op.userCode + "' at node '" + op.nodeCode +
+                          "' has not logged in on this connection");
     // A known operator stays known until the operator tables may have changed:
     // through this connection (the authorizer tells) or another one (data_version).
     SqliteStatement& version = db_.Cached("PRAGMA data_version");
@@ -173,8 +184,33 @@ std::string AppServer::LastExecError() const {
     return lastExecError_;
 }
 
+bool AppServer::LoginAllowed(const std::string& userCode) {
+    const auto it = loginFailures_.find(userCode);
+    return it == loginFailures_.end() || qor::Now() >= it->second.retryAt;
+}
+
+void AppServer::RecordLogin(const std::string& userCode, bool succeeded) {
+    if (succeeded) {
+        loginFailures_.erase(userCode);
+        return;
+    }
+    // Codes nobody tries any more are forgotten, so that guessed codes cannot fill the memory.
+    if (loginFailures_.size() >= kLoginFailuresKept) {
+        const DateTime now = qor::Now();
+        std::erase_if(loginFailures_, [now](const auto& entry) { return entry.second.retryAt <= now; });
+    }
+    LoginFailures& failures = loginFailures_[userCode];
+    ++failures.count;
+    if (failures.count < kFreeLoginFailures) return;
+    const int doublings = std::min(failures.count - kFreeLoginFailures, 16);
+    const std::int64_t seconds = std::min<std::int64_t>(std::int64_t{1} << doublings, kMaxLoginDelaySeconds);
+    failures.retryAt = qor::IncSecond(qor::Now(), seconds);
+}
+
 std::optional<OperatorInfo> AppServer::Login(const std::string& userCode, const std::string& password) {
     std::unique_lock lock(mutex_);
+    // Within the delay after failures the password is not even tried.
+    if (!LoginAllowed(userCode)) return std::nullopt;
     try {
         bool usable = false;
         std::string hash;
@@ -190,9 +226,15 @@ std::optional<OperatorInfo> AppServer::Login(const std::string& userCode, const 
         // The slow comparison runs without the lock, so other calls go on meanwhile.
         lock.unlock();
         const bool match = VerifyPassword(password, usable ? hash : DummyHash());
-        if (!usable || !match) return std::nullopt;
         lock.lock();
-        return BuildOperator(userCode);
+        if (!usable || !match) {
+            RecordLogin(userCode, false);
+            return std::nullopt;
+        }
+        std::optional<OperatorInfo> info = BuildOperator(userCode);
+        RecordLogin(userCode, info.has_value());
+        if (info) loggedIn_.insert({info->nodeCode, info->userCode});
+        return info;
     } catch (const SqliteError& e) {
         throw ServerError(e.what());
     }

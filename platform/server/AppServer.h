@@ -5,12 +5,16 @@
 // calls from several threads are safe, and SQLite's own locking (with a busy
 // time-out) lets several processes share the file.
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BoxOfficeReads.h"
@@ -138,7 +142,19 @@ private:
     auto WithinTimeLimit(F&& body);
     static int PastDeadline(void* self);
 
+    // Failed logins of a user code as typed, and when the next try is heard.
+    struct LoginFailures {
+        int count = 0;
+        DateTime retryAt{};
+    };
+    // Answers true when the user may try now; RecordLogin after the try.
+    bool LoginAllowed(const std::string& userCode);
+    void RecordLogin(const std::string& userCode, bool succeeded);
+
     mutable std::mutex mutex_;
+    // The operators (node, user) that logged in on this connection; contexts of others are refused.
+    std::set<std::pair<std::string, std::string>> loggedIn_;
+    std::map<std::string, LoginFailures> loginFailures_;
     PipeLimits limits_;
     std::chrono::steady_clock::time_point deadline_{};
     SqliteDatabase db_;

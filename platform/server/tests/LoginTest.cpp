@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "AppServer.h"
+#include "Clock.h"
 #include "QORContext.h"
 #include "OrderTestSupport.h"
 #include "TestSupport.h"
@@ -21,6 +22,7 @@ using testing::ContextOf;
 using testing::CopyDemoDatabase;
 using testing::kDemoPassword;
 using testing::TempDir;
+using qor::ScopedClock;
 
 class LoginTest : public testing::DemoServerTest {
 protected:
@@ -71,9 +73,13 @@ TEST_F(LoginTest, WrongPasswordUnknownOrDisabledUserGivesNothing) {
         {"", kDemoPassword},
         {"chenj", kDemoPassword},  // disabled
     };
+    // An hour between the tries, so that no failure delays the next.
+    DateTime now = qor::Now();
+    ScopedClock clock([&now] { return now; });
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " / " + c.password);
         EXPECT_FALSE(server_->Login(c.user, c.password).has_value());
+        now = qor::IncMinute(now, 60);
     }
     // A disabled group, and a user without a password.
     Direct("UPDATE QOR_GROUP SET ISVALID = 'N' WHERE GroupCode = 'BO002';"
@@ -135,6 +141,44 @@ TEST_F(LoginTest, ContextBuiltFromTheLoginPassesTheOperatorCheck) {
     EXPECT_EQ(p.rows[0].values[0], Variant(op->userId));
 }
 
+TEST_F(LoginTest, ContextsAreServedOnlyForOperatorsLoggedInOnTheConnection) {
+    const std::string zhangw = testing::ContextOf("zhangw");  // the text alone, no login
+    EXPECT_THROW(server_->GetData(zhangw, "select 1", {}), ServerError);
+    EXPECT_THROW(server_->ExecSQL(zhangw, "delete from qor_xv_price where PRODUCTCODE = 'none'", {}), ServerError);
+    EXPECT_THROW(server_->CreateOrderAndBooking(false, zhangw, "P0000001", "H1", 0, DataPacket()), ServerError);
+    ASSERT_TRUE(server_->Login("zhangw", kDemoPassword).has_value());
+    EXPECT_NO_THROW(server_->GetData(zhangw, "select 1", {}));
+    // Another operator's context, and the same context on another connection, stay refused.
+    EXPECT_THROW(server_->GetData(testing::ContextOf("liuy"), "select 1", {}), ServerError);
+    EXPECT_THROW(AppServer::Open(file_)->GetData(zhangw, "select 1", {}), ServerError);
+    // A failed login admits nobody.
+    EXPECT_FALSE(server_->Login("liuy", "wrong password").has_value());
+    EXPECT_THROW(server_->GetData(testing::ContextOf("liuy"), "select 1", {}), ServerError);
+}
+
+TEST_F(LoginTest, FailedLoginsDelayTheUsersNextTryMoreAndMore) {
+    DateTime now = qor::Now();
+    ScopedClock clock([&now] { return now; });
+    auto at = [&](std::int64_t seconds) { now = qor::IncSecond(now, seconds); };
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(server_->Login("lina", "wrong password").has_value());
+    // Within the delay even the right password is not heard; other users are not held up.
+    EXPECT_FALSE(server_->Login("lina", kDemoPassword).has_value());
+    EXPECT_TRUE(server_->Login("zhangw", kDemoPassword).has_value());
+    at(1);
+    EXPECT_FALSE(server_->Login("lina", "wrong password").has_value());  // the 4th: 2 s
+    at(1);
+    EXPECT_FALSE(server_->Login("lina", kDemoPassword).has_value());
+    at(1);
+    EXPECT_FALSE(server_->Login("lina", "wrong password").has_value());  // the 5th: 4 s
+    at(3);
+    EXPECT_FALSE(server_->Login("lina", kDemoPassword).has_value());
+    at(1);
+    EXPECT_TRUE(server_->Login("lina", kDemoPassword).has_value());
+    // A success starts the count again.
+    EXPECT_FALSE(server_->Login("lina", "wrong password").has_value());
+    EXPECT_TRUE(server_->Login("lina", kDemoPassword).has_value());
+}
+
 TEST_F(LoginTest, OperatorListCarriesNoHash) {
     const auto list = server_->Operators();
     ASSERT_EQ(list.size(), 5u);
@@ -170,8 +214,9 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
             // The child opens its own connection and reports by its exit status.
             int failed = 0;
             try {
-                auto server = AppServer::Open(file);
-                const std::string ctx = ContextOf(who ? "zhangw" : "liuy");
+                const std::string user = who ? "zhangw" : "liuy";
+                auto server = testing::OpenLoggedIn(file, {user});
+                const std::string ctx = ContextOf(user);
                 for (int i = 0; i < kRounds; ++i) {
                     if (server->ExecSQL(ctx, "update T_COUNTER set N = N + 1", {}) != 1) ++failed;
                     if (server->ExecSQL(ctx, "insert into T_LOG (WHO, I) values (?, ?)", {who, i}) != 1) ++failed;
@@ -188,7 +233,7 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
     }
-    auto server = AppServer::Open(file);
+    auto server = testing::OpenLoggedIn(file, {"zhangw"});
     const DataPacket p = server->GetData(
         ContextOf("zhangw"),
         "select (select N from T_COUNTER), (select count(*) from T_LOG), (select count(distinct WHO) from T_LOG)", {});

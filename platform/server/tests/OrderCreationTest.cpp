@@ -271,6 +271,7 @@ TEST_F(OrderCreationTest, AccountedUnknownAndForeignOrdersAreNotReleased) {
                "INSERT INTO QOR_GROUP (NodeCode, GroupCode, CName, GroupType, OwnerCode) VALUES ('02', 'S2', 'x', 'S', 'S2');"
                "INSERT INTO QOR_USER (UserCode, UserId, NodeCode, GroupCode, CName, UserLevel) "
                "VALUES ('far', 9001, '02', 'S2', 'x', 'G');");
+    server_->SetPassword("far", kDemoPassword);
     EXPECT_FALSE(server_->ReleaseSeat(ContextOf("far", "02"), held));
     EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + held + "'"), "N");
 }

@@ -570,9 +570,10 @@ TEST_F(PipeTest, CallsFromSeveralThreadsAreSerialised) {
               1);
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
+    const std::string contexts[] = {ContextOf("lina"), ContextOf("zhangw")};
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            const std::string ctx = ContextOf(t % 2 ? "zhangw" : "lina");
+            const std::string& ctx = contexts[t % 2];
             for (int i = 0; i < kRounds; ++i) {
                 if (server_->ExecSQL(ctx,
                                      "update QOR_SYSINFO_SHOW set DATEVALUE = DATEVALUE + 1 "
