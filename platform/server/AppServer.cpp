@@ -164,10 +164,13 @@ int AppServer::ExecSQL(const std::string& context, const std::string& sql, const
     try {
         {
             // Kept on while the statement runs: a re-preparation after a schema
-            // change is judged again.
+            // change is judged again, and every row it changes is looked at.
             PipeAuthorizer::Scope scope(auth_, PipeKind::Write);
             if (auth_.WritesOperators()) knownValid_ = false;
+            PipeAuthorizer::RowWatch watch(auth_, op.nodeCode);
             WithinTimeLimit([&] { stmt.Run(); });
+            stmt = SqliteStatement();
+            watch.Check();  // a refusal rolls the transaction back
         }
         stmt = SqliteStatement();
         tx->Commit();

@@ -201,9 +201,10 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
     CopyDemoDatabase(file);
     {
         SqliteDatabase db(file, SQLITE_OPEN_READWRITE);
-        db.Exec("CREATE TABLE T_COUNTER (N INTEGER NOT NULL);"
-                "INSERT INTO T_COUNTER VALUES (0);"
-                "CREATE TABLE T_LOG (WHO INTEGER NOT NULL, I INTEGER NOT NULL)");
+        // A customer row counts, and each write leaves a price item.
+        db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE) "
+                "VALUES ('01', '01TEST01', 'P0000001', 'H1');"
+                "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, IDENTTYPEID) VALUES ('01', '01TEST01', 0)");
     }
     constexpr int kRounds = 300;
     std::vector<pid_t> children;
@@ -218,8 +219,11 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
                 auto server = testing::OpenLoggedIn(file, {user});
                 const std::string ctx = ContextOf(user);
                 for (int i = 0; i < kRounds; ++i) {
-                    if (server->ExecSQL(ctx, "update T_COUNTER set N = N + 1", {}) != 1) ++failed;
-                    if (server->ExecSQL(ctx, "insert into T_LOG (WHO, I) values (?, ?)", {who, i}) != 1) ++failed;
+                    if (server->ExecSQL(ctx, "update QOR_ORDER_CLIENT_SHOW set IDENTTYPEID = IDENTTYPEID + 1", {}) != 1)
+                        ++failed;
+                    if (server->ExecSQL(ctx, "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, GETSCORE) values (?, ?, ?)",
+                                        {"P0000001", std::to_string(who) + "-" + std::to_string(i), who}) != 1)
+                        ++failed;
                 }
             } catch (...) {
                 failed = 1;
@@ -236,7 +240,9 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
     auto server = testing::OpenLoggedIn(file, {"zhangw"});
     const DataPacket p = server->GetData(
         ContextOf("zhangw"),
-        "select (select N from T_COUNTER), (select count(*) from T_LOG), (select count(distinct WHO) from T_LOG)", {});
+        "select (select IDENTTYPEID from QOR_ORDER_CLIENT_SHOW), (select count(*) from qor_xv_price where SHOWPRICEID "
+        "glob '[01]-*'), (select count(distinct GETSCORE) from qor_xv_price where SHOWPRICEID glob '[01]-*')",
+        {});
     ASSERT_EQ(p.rows.size(), 1u);
     EXPECT_EQ(p.rows[0].values[0], Variant(2 * kRounds));
     EXPECT_EQ(p.rows[0].values[1], Variant(2 * kRounds));
