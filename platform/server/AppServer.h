@@ -156,6 +156,8 @@ private:
     std::set<std::pair<std::string, std::string>> loggedIn_;
     std::map<std::string, LoginFailures> loginFailures_;
     PipeLimits limits_;
+    std::string sweptNode_;  // the latest sweep order creation ran, and when
+    DateTime sweptAt_{};
     std::chrono::steady_clock::time_point deadline_{};
     SqliteDatabase db_;
     PipeAuthorizer auth_;

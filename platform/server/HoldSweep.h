@@ -16,6 +16,8 @@ namespace qor::platform {
 // Beyond the clerk's count-down: the sale dialog may still be collecting.
 inline constexpr int kHoldSweepMarginMinutes = 5;
 inline constexpr int kDefaultCountDownMinutes = 5;
+// How often order creation sweeps on one connection at most.
+inline constexpr int kHoldSweepEverySeconds = 10;
 
 struct HoldSweep {
     int released = 0;  // open orders past their hold
