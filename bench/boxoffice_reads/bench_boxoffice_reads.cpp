@@ -67,7 +67,10 @@ FROM n;
 )");
             tx.Commit();
         }
-        SetServer(AppServer::Open(file));
+        auto server = AppServer::Open(file);
+        server->SetPassword("clerk", "bench-pass");
+        if (!server->Login("clerk", "bench-pass")) throw std::runtime_error("bench login refused");
+        SetServer(server);
         qor::TQORContext context;
         context.SetLoginNodeCode("01");
         context.SetLoginUserCode("clerk");

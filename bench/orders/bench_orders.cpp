@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppServer.h"
+#include "HoldSweep.h"
 #include "QORContext.h"
 #include "ServerDatabase.h"
 #include "TestFiles.h"
@@ -65,6 +66,10 @@ DataPacket Delta(const std::vector<std::int64_t>& seats) {
 void BM_LockOrderAndRelease(benchmark::State& state) {
     Fixture& f = Shared();
     auto server = AppServer::Open(f.file);
+    if (!server->Login("zhangw", testing::kDemoPassword)) {
+        state.SkipWithError("demo login refused");
+        return;
+    }
     for (auto _ : state) {
         const DataPacket order = server->CreateOrderAndBooking(false, f.context, kProduct, kSection, 4, Delta(f.Next()));
         if (order.rows.empty()) {
@@ -112,6 +117,60 @@ void BM_BareSeatUpdateAndUndo(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareSeatUpdateAndUndo)->Unit(benchmark::kMicrosecond);
+
+// The sweep of stale holds as order creation runs it, on 100,000 orders of
+// which 1,000 are open and stale (each holding one seat): the first sweep of
+// a creation frees them, every later one finds nothing. Each iteration is
+// rolled back, so "Releases1000" frees the same thousand every time.
+struct SweepFixture {
+    SweepFixture() {
+        file = dir.File("qor.db");
+        testing::CopyDemoDatabase(file);
+        SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
+        db.Exec(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+            "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, CREATETIME) "
+            "SELECT '01', printf('01S%06d', i), 'P0000009', 'A1', CASE WHEN i % 100 = 0 THEN 'N' ELSE 'A' END, "
+            "CASE WHEN i % 100 = 0 THEN '2000-01-01 00:00:00' ELSE datetime('now', 'localtime') END FROM n;"
+            "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = printf('01S%06d', (SEATCODE % 1000) * 100) "
+            "WHERE SEATCODE IN (SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000009' AND STATUS = 'F' "
+            "ORDER BY SEATCODE LIMIT 1000);");
+    }
+    testing::TempDir dir;
+    std::string file;
+};
+
+SweepFixture& Sweeps() {
+    static SweepFixture fixture;
+    return fixture;
+}
+
+void BM_Sweep_Releases1000(benchmark::State& state) {
+    SqliteDatabase db = OpenServerDatabase(Sweeps().file, OpenMode::Existing);
+    for (auto _ : state) {
+        SqliteTransaction tx(db);
+        if (SweepStaleHolds(db, "01").released != 1000) {
+            state.SkipWithError("the stale orders were not found");
+            break;
+        }
+        tx.Rollback();
+    }
+}
+BENCHMARK(BM_Sweep_Releases1000)->Unit(benchmark::kMicrosecond);
+
+void BM_Sweep_NothingStale(benchmark::State& state) {
+    SqliteDatabase db = OpenServerDatabase(Sweeps().file, OpenMode::Existing);
+    SqliteTransaction tx(db);
+    SweepStaleHolds(db, "01");  // frees the thousand, inside this transaction only
+    for (auto _ : state) {
+        if (SweepStaleHolds(db, "01").released != 0) {
+            state.SkipWithError("a second sweep found stale orders");
+            break;
+        }
+    }
+    tx.Rollback();
+}
+BENCHMARK(BM_Sweep_NothingStale)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qor::platform

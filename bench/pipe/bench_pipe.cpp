@@ -19,7 +19,8 @@ namespace {
 constexpr int kSeats = 20000;
 constexpr const char* kSelect =
     "select SEATCODE, STATUS, KIND, PRICELEVEL, FLOORNO, ROWNO, SEATNO, PRICE, ORDERCODE, LOCKTIME from T_SEAT";
-constexpr const char* kUpdate = "update T_SEAT set STATUS = ? where SEATCODE = ?";
+// A write the customer form sends: the pipe takes only the screens' writes.
+constexpr const char* kUpdate = "update QOR_ORDER_CLIENT_SHOW set TEL = ? where NODECODE = '01' and ORDERCODE = ?";
 
 // One demo database with a seat table, shared by every benchmark of the run.
 struct Fixture {
@@ -46,9 +47,13 @@ struct Fixture {
                 insert.Run();
             }
             insert = SqliteStatement();
+            db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE) "
+                    "VALUES ('01', '01BENCH1', 'P0000001', 'H1');"
+                    "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES ('01', '01BENCH1', 'x')");
             tx.Commit();
         }
         server = AppServer::Open(file);
+        if (!server->Login("zhangw", "bench-pass")) throw std::runtime_error("bench login refused");
         qor::TQORContext context;
         context.SetLoginNodeCode("01");
         context.SetWorkingNodeCode("01");
@@ -168,7 +173,7 @@ void BM_Update_Direct(benchmark::State& state) {
     for (auto _ : state) {
         auto stmt = f.direct.Prepare(kUpdate);
         stmt.Bind(1, ++i % 2 ? "B" : "F");
-        stmt.Bind(2, "S100123");
+        stmt.Bind(2, "01BENCH1");
         stmt.Run();
     }
 }
@@ -177,7 +182,7 @@ void BM_Update_Pipe(benchmark::State& state) {
     auto& f = F();
     int i = 0;
     for (auto _ : state) {
-        if (f.server->ExecSQL(f.ctx, kUpdate, {++i % 2 ? "B" : "F", "S100123"}) != 1) {
+        if (f.server->ExecSQL(f.ctx, kUpdate, {++i % 2 ? "B" : "F", "01BENCH1"}) != 1) {
             state.SkipWithError("ExecSQL failed");
             break;
         }

@@ -44,6 +44,10 @@ DemoServer::DemoServer() {
 
 DemoServer::~DemoServer() { platform::SetServer(nullptr); }
 
+int DemoServer::Exec(const std::string& sql, const std::vector<Variant>& params) {
+    return platform::testing::WriteDirect(dir_.File("qor.db"), sql, params);
+}
+
 std::string DemoServer::ContextOf(const std::string& userCode) {
     const auto op = server_->Login(userCode, kDemoPassword);
     if (!op) throw std::runtime_error("demo login refused for " + userCode);

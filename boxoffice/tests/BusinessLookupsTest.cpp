@@ -33,7 +33,7 @@ protected:
         impl_.SetContext(context_);
     }
     void Exec(const std::string& sql, const std::vector<Variant>& params = {}) {
-        demo_.Connection().ExecSQL(context_, sql, params);
+        demo_.Exec(sql, params);
     }
     // Holds `count` free ordinary seats of the hall's stalls in a new order.
     std::string NewOrder(int count) {

@@ -662,8 +662,7 @@ protected:
                const std::string& status, int seats, const std::string& memberId = "1001",
                const std::string& memberClass = "1", const std::string& saleClass = "SC08",
                const std::string& from = "1", double receivables = 0) {
-        ASSERT_EQ(demo_.Connection().ExecSQL(
-                      context_,
+        ASSERT_EQ(demo_.Exec(
                       "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, "
                       "SEATCOUNT, RECEIVABLES, CREATEGROUP, SALECLASSCODE, MEMBERID, MEMBERCLASSID, ORDERFROM) "
                       "VALUES ('01', ?, ?, 'H1', ?, ?, ?, ?, ?, ?, ?, ?)",

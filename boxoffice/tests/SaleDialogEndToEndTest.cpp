@@ -236,9 +236,7 @@ TEST_F(SaleDialogEndToEndTest, ClosingTheDialogLeavesTheSeatsFree) {
 }
 
 TEST_F(SaleDialogEndToEndTest, TheCountDownRunsOutAndReleasesTheSeats) {
-    platform::TCADBPipe2 pipe;
-    ASSERT_EQ(pipe.ExecSQL(context_, "UPDATE QOR_SYSINFO_SHOW SET ISVALID = ? WHERE CUSTOMMODULE = ?", {"2", "COUNT_DOWN"}),
-              1);
+    ASSERT_EQ(demo_.Exec("UPDATE QOR_SYSINFO_SHOW SET ISVALID = ? WHERE CUSTOMMODULE = ?", {"2", "COUNT_DOWN"}), 1);
     Open(false);
     const std::vector<std::int64_t> seats = PickSeats(3);
     Sell([&](TUITicketOfficeOrderShow& d) {

@@ -7,8 +7,13 @@ namespace qor::platform {
 
 std::string EmbeddedServer::DefaultDatabaseFile() { return qor::BesideProgram("data/qor.db"); }
 
-std::shared_ptr<IServerConnection> EmbeddedServer::Open(const std::string& databaseFile) {
-    return AppServer::Open(databaseFile);
+std::shared_ptr<IServerConnection> EmbeddedServer::Open(const std::string& databaseFile,
+                                                        std::chrono::milliseconds statementTimeLimit) {
+    auto server = AppServer::Open(databaseFile);
+    PipeLimits limits;
+    limits.statementTime = statementTimeLimit;
+    server->SetPipeLimits(limits);
+    return server;
 }
 
 void EmbeddedServer::Connect(const std::string& databaseFile) { SetServer(Open(databaseFile)); }

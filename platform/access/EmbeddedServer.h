@@ -1,6 +1,7 @@
 #pragma once
 // The embedded application server as the process's connection.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,9 @@ public:
 
     // Opens an existing database file and brings its schema up to date;
     // ServerError when the file is missing, not a database or of a newer schema.
-    static std::shared_ptr<IServerConnection> Open(const std::string& databaseFile);
+    // `statementTimeLimit`: how long one SQL-pipe statement may run.
+    static std::shared_ptr<IServerConnection> Open(const std::string& databaseFile,
+                                                   std::chrono::milliseconds statementTimeLimit = std::chrono::seconds(10));
 
     // Opens the file and makes it the process's connection (SetServer).
     static void Connect(const std::string& databaseFile);

@@ -7,7 +7,9 @@ namespace qor::platform {
 
 TKernelServer EmbeddedKernelServer() {
     return {
-        [](const std::string& path) { return EmbeddedServer::Open(path); },
+        [](const std::string& path, const TKernelSettings& settings) {
+            return EmbeddedServer::Open(path, std::chrono::seconds(settings.statementTimeLimitSeconds));
+        },
         [](const std::string& path, const std::string& password) { return CreateDemoDatabase(path, password).file; },
     };
 }

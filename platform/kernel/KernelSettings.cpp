@@ -45,6 +45,9 @@ TKernelSettings LoadKernelSettings(const std::string& programDir) {
     else
         s.database = (fs::path(programDir) / db).lexically_normal().string();
 
+    const int limit = ini.ReadInteger("Server", "StatementTimeLimit", s.statementTimeLimitSeconds);
+    if (limit > 0) s.statementTimeLimitSeconds = limit;
+
     s.terminalCode = Trim(ini.ReadString("Terminal", "Code", ""));
     if (s.terminalCode.empty()) s.terminalCode = HostName();
     s.terminalNumber = ini.ReadInteger("Terminal", "Number", 1);

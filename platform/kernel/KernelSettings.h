@@ -2,6 +2,8 @@
 // The kernel's settings file beside the program, "QORKernel.ini":
 //   [Server]   Database  the server's database file; relative to the program's
 //                        folder; default data/qor.db
+//              StatementTimeLimit  seconds a statement sent through the SQL
+//                        pipe may run before the server stops it; default 10
 //   [Terminal] Code, Number, Identify, Domain  what the context says of this desk
 
 #include <string>
@@ -12,6 +14,7 @@ inline constexpr const char* kKernelSettingsFile = "QORKernel.ini";
 
 struct TKernelSettings {
     std::string database;          // absolute or as given when absolute in the file
+    int statementTimeLimitSeconds = 10;
     std::string terminalCode;      // default: the host name
     int terminalNumber = 1;
     std::string terminalIdentify;  // default: the machine id, else the host name

@@ -27,7 +27,7 @@ std::shared_ptr<IServerConnection> OpenKernelServer(const TKernelSettings& setti
         ShowPromptMessage("已创建演示数据库：\r\n" + path + "\r\n演示会员卡的密码见：\r\n" + secrets, kCaptionPrompt);
     }
     try {
-        return server.open(path);
+        return server.open(path, settings);
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what(), kCaptionError);
         return nullptr;

@@ -15,8 +15,9 @@ namespace qor::platform {
 
 // How the kernel reaches the server; tests put their own in place.
 struct TKernelServer {
-    // Opens an existing database file; ServerError when it is not one the program can use.
-    std::function<std::shared_ptr<IServerConnection>(const std::string& path)> open;
+    // Opens an existing database file with the settings' limits; ServerError
+    // when it is not one the program can use.
+    std::function<std::shared_ptr<IServerConnection>(const std::string& path, const TKernelSettings& settings)> open;
     // Makes a new demo database (schema and demo operators with that password);
     // answers the owner-only file that tells the demo cards' PINs.
     std::function<std::string(const std::string& path, const std::string& password)> createDemo;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <map>
 
 #include "Digest.h"
+#include "Clock.h"
 #include "Password.h"
 #include "ServerText.h"
 
@@ -22,6 +24,12 @@ namespace {
 constexpr const char* kOperatorCheckSql =
     "SELECT 1 FROM QOR_USER u JOIN QOR_GROUP g ON g.NodeCode = u.NodeCode AND g.GroupCode = u.GroupCode "
     "WHERE u.UserCode = ? AND u.NodeCode = ? AND u.ISVALID = 'Y' AND g.ISVALID = 'Y'";
+
+// Failed logins of one user code: the first ones are free, then each one
+// doubles the wait before the next try is heard (1 s, 2 s, 4 s, ...).
+constexpr int kFreeLoginFailures = 3;
+constexpr std::int64_t kMaxLoginDelaySeconds = 15 * 60;
+constexpr std::size_t kLoginFailuresKept = 10000;
 
 // A hash to compare against when the user is unknown, so that a wrong user
 // code costs as long as a wrong password.
@@ -50,6 +58,10 @@ AppServer::AppServer(SqliteDatabase db) : db_(std::move(db)), auth_(db_) {}
 AppServer::~AppServer() = default;
 
 void AppServer::CheckOperator(const ContextOperator& op) {
+    // A context proves nothing by itself: its operator must have logged in here.
+    if (!loggedIn_.count({op.nodeCode, op.userCode}))
+        throw ServerError("the operator '" + op.userCode + "' at node '" + op.nodeCode +
+                          "' has not logged in on this connection");
     // A known operator stays known until the operator tables may have changed:
     // through this connection (the authorizer tells) or another one (data_version).
     SqliteStatement& version = db_.Cached("PRAGMA data_version");
@@ -96,11 +108,40 @@ DataPacket AppServer::ReadAs(const std::string& context,
     }
 }
 
+// How many virtual-machine steps pass between two looks at the clock.
+constexpr int kProgressSteps = 10000;
+
+int AppServer::PastDeadline(void* self) {
+    return std::chrono::steady_clock::now() > static_cast<AppServer*>(self)->deadline_ ? 1 : 0;
+}
+
+template <class F>
+auto AppServer::WithinTimeLimit(F&& body) {
+    deadline_ = std::chrono::steady_clock::now() + limits_.statementTime;
+    sqlite3_progress_handler(db_.Handle(), kProgressSteps, &AppServer::PastDeadline, this);
+    struct Disarm {
+        sqlite3* db;
+        ~Disarm() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    } disarm{db_.Handle()};
+    try {
+        return body();
+    } catch (const SqliteError& e) {
+        if (e.Code() != SQLITE_INTERRUPT) throw;
+        throw ServerError("the statement was stopped at the time limit of " +
+                          std::to_string(limits_.statementTime.count()) + " ms");
+    }
+}
+
+void AppServer::SetPipeLimits(const PipeLimits& limits) {
+    std::lock_guard lock(mutex_);
+    limits_ = limits;
+}
+
 DataPacket AppServer::GetData(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {
     return ReadAs(context, [&](const ContextOperator&) {
         PipeAuthorizer::Scope scope(auth_, PipeKind::Read);
         SqliteStatement stmt = auth_.Prepare(PipeKind::Read, sql, params);
-        return ReadPacket(stmt);
+        return WithinTimeLimit([&] { return ReadPacket(stmt, limits_.resultBytes); });
     });
 }
 
@@ -125,10 +166,13 @@ int AppServer::ExecSQL(const std::string& context, const std::string& sql, const
     try {
         {
             // Kept on while the statement runs: a re-preparation after a schema
-            // change is judged again.
+            // change is judged again, and every row it changes is looked at.
             PipeAuthorizer::Scope scope(auth_, PipeKind::Write);
             if (auth_.WritesOperators()) knownValid_ = false;
-            stmt.Run();
+            PipeAuthorizer::RowWatch watch(auth_, op.nodeCode);
+            WithinTimeLimit([&] { stmt.Run(); });
+            stmt = SqliteStatement();
+            watch.Check();  // a refusal rolls the transaction back
         }
         stmt = SqliteStatement();
         tx->Commit();
@@ -145,8 +189,33 @@ std::string AppServer::LastExecError() const {
     return lastExecError_;
 }
 
+bool AppServer::LoginAllowed(const std::string& userCode) {
+    const auto it = loginFailures_.find(userCode);
+    return it == loginFailures_.end() || qor::Now() >= it->second.retryAt;
+}
+
+void AppServer::RecordLogin(const std::string& userCode, bool succeeded) {
+    if (succeeded) {
+        loginFailures_.erase(userCode);
+        return;
+    }
+    // Codes nobody tries any more are forgotten, so that guessed codes cannot fill the memory.
+    if (loginFailures_.size() >= kLoginFailuresKept) {
+        const DateTime now = qor::Now();
+        std::erase_if(loginFailures_, [now](const auto& entry) { return entry.second.retryAt <= now; });
+    }
+    LoginFailures& failures = loginFailures_[userCode];
+    ++failures.count;
+    if (failures.count < kFreeLoginFailures) return;
+    const int doublings = std::min(failures.count - kFreeLoginFailures, 16);
+    const std::int64_t seconds = std::min<std::int64_t>(std::int64_t{1} << doublings, kMaxLoginDelaySeconds);
+    failures.retryAt = qor::IncSecond(qor::Now(), seconds);
+}
+
 std::optional<OperatorInfo> AppServer::Login(const std::string& userCode, const std::string& password) {
     std::unique_lock lock(mutex_);
+    // Within the delay after failures the password is not even tried.
+    if (!LoginAllowed(userCode)) return std::nullopt;
     try {
         bool usable = false;
         std::string hash;
@@ -162,9 +231,15 @@ std::optional<OperatorInfo> AppServer::Login(const std::string& userCode, const 
         // The slow comparison runs without the lock, so other calls go on meanwhile.
         lock.unlock();
         const bool match = VerifyPassword(password, usable ? hash : DummyHash());
-        if (!usable || !match) return std::nullopt;
         lock.lock();
-        return BuildOperator(userCode);
+        if (!usable || !match) {
+            RecordLogin(userCode, false);
+            return std::nullopt;
+        }
+        std::optional<OperatorInfo> info = BuildOperator(userCode);
+        RecordLogin(userCode, info.has_value());
+        if (info) loggedIn_.insert({info->nodeCode, info->userCode});
+        return info;
     } catch (const SqliteError& e) {
         throw ServerError(e.what());
     }
@@ -228,7 +303,7 @@ std::optional<OperatorInfo> AppServer::BuildOperator(const std::string& userCode
 }
 
 void AppServer::SetPassword(const std::string& userCode, const std::string& password) {
-    if (password.empty()) throw ServerError("a password may not be empty");
+    CheckNewPassword(password);
     const std::string hash = HashPassword(password);
     std::lock_guard lock(mutex_);
     try {
@@ -261,6 +336,28 @@ std::vector<OperatorEntry> AppServer::Operators() {
         throw ServerError(e.what());
     }
     return list;
+}
+
+HoldSweep AppServer::SweepStaleHolds() {
+    std::lock_guard lock(mutex_);
+    HoldSweep total;
+    try {
+        SqliteTransaction tx(db_);
+        std::vector<std::string> nodes;
+        {
+            auto stmt = db_.Prepare("SELECT NodeCode FROM QOR_NODE ORDER BY NodeCode");
+            while (stmt.Step()) nodes.push_back(Text(stmt, 0));
+        }
+        for (const std::string& node : nodes) {
+            const HoldSweep swept = platform::SweepStaleHolds(db_, node);
+            total.released += swept.released;
+            total.lapsed += swept.lapsed;
+        }
+        tx.Commit();
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+    return total;
 }
 
 // --- demo database -------------------------------------------------------------
@@ -321,7 +418,7 @@ std::string DemoSecretsFile(const std::string& databasePath) {
 
 DemoSecrets CreateDemoDatabase(const std::string& path, const std::string& password, std::span<const SqlScript> demo,
                                bool passwordInSecrets) {
-    if (password.empty()) throw ServerError("a password may not be empty");
+    CheckNewPassword(password);
     DemoSecrets secrets;
     secrets.file = DemoSecretsFile(path);
     std::error_code ec;
@@ -334,6 +431,13 @@ DemoSecrets CreateDemoDatabase(const std::string& path, const std::string& passw
             std::filesystem::remove(temp + suffix, ignored);
     };
     removeTemp();
+    // The file holds the operators' hashes: made for its owner only before
+    // SQLite writes a byte, whatever the umask; SQLite gives its WAL and
+    // shared-memory files the database file's mode.
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw ServerError(temp + ": " + std::strerror(errno));
+    ::fchmod(fd, 0600);
+    ::close(fd);
     try {
         SqliteDatabase db = OpenServerDatabase(temp, OpenMode::Create);
         SqliteTransaction tx(db);
@@ -381,8 +485,6 @@ DemoSecrets CreateDemoDatabase(const std::string& path, const std::string& passw
         removeTemp();
         throw;
     }
-    // The file holds the operators' hashes: for its owner only.
-    std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
     // link() refuses an existing name, so a file made meanwhile is not replaced.
     if (::link(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;

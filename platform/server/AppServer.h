@@ -5,17 +5,22 @@
 // calls from several threads are safe, and SQLite's own locking (with a busy
 // time-out) lets several processes share the file.
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BoxOfficeReads.h"
 #include "CAMemberAccount.h"
 #include "EmbeddedSql.h"
+#include "HoldSweep.h"
 #include "ServerConnection.h"
 #include "ServerDatabase.h"
 #include "ServerText.h"
@@ -95,6 +100,11 @@ public:
     // Stores a new hash for the user; ServerError when there is no such user.
     void SetPassword(const std::string& userCode, const std::string& password);
     std::vector<OperatorEntry> Operators();
+    // Sweeps the stale holds of every node in one transaction (HoldSweep.h).
+    HoldSweep SweepStaleHolds();
+
+    // The time and size limits of every later pipe statement.
+    void SetPipeLimits(const PipeLimits& limits);
 
     // Why the latest ExecSQL answered 0; empty after one that ran.
     std::string LastExecError() const;
@@ -126,7 +136,29 @@ private:
     int PostConsumption(const std::string& context, const std::string& orderCode, const std::string& consumeText,
                         const char* source);
 
+    // Runs `body` with the pipe's time limit armed: SQLite's progress
+    // handler stops the statement once the limit has passed.
+    template <class F>
+    auto WithinTimeLimit(F&& body);
+    static int PastDeadline(void* self);
+
+    // Failed logins of a user code as typed, and when the next try is heard.
+    struct LoginFailures {
+        int count = 0;
+        DateTime retryAt{};
+    };
+    // Answers true when the user may try now; RecordLogin after the try.
+    bool LoginAllowed(const std::string& userCode);
+    void RecordLogin(const std::string& userCode, bool succeeded);
+
     mutable std::mutex mutex_;
+    // The operators (node, user) that logged in on this connection; contexts of others are refused.
+    std::set<std::pair<std::string, std::string>> loggedIn_;
+    std::map<std::string, LoginFailures> loginFailures_;
+    PipeLimits limits_;
+    std::string sweptNode_;  // the latest sweep order creation ran, and when
+    DateTime sweptAt_{};
+    std::chrono::steady_clock::time_point deadline_{};
     SqliteDatabase db_;
     PipeAuthorizer auth_;
     std::string lastExecError_;

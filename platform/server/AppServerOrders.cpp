@@ -6,6 +6,8 @@
 
 #include "AppServer.h"
 #include "BoxOfficeReads.h"
+#include "Clock.h"
+#include "HoldSweep.h"
 #include "OrderPackets.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
@@ -184,6 +186,14 @@ DataPacket AppServer::CreateOrderAndBooking(bool isBook, const std::string& cont
             endTime = Variant(std::string(product.ColumnText(1)));
         }
         if (seats.empty() || seatCount != static_cast<int>(seats.size())) return false;
+        // Seats of clients that died are free again before this order looks for its own.
+        // Holds last minutes: one sweep in kHoldSweepEverySeconds of a busy box office is enough.
+        const DateTime now = qor::Now();
+        if (op.nodeCode != sweptNode_ || now >= qor::IncSecond(sweptAt_, kHoldSweepEverySeconds) || now < sweptAt_) {
+            platform::SweepStaleHolds(db_, op.nodeCode);
+            sweptNode_ = op.nodeCode;
+            sweptAt_ = now;
+        }
 
         const std::string orderCode = NewOrderCode(op.nodeCode);
         // Only seats still free are taken; any other seat makes the count fall short.
@@ -209,7 +219,10 @@ DataPacket AppServer::CreateOrderAndBooking(bool isBook, const std::string& cont
                   digits.substr(16), endTime, seatCount, op.groupCode, op.userCode, NowText(), isBook ? "Y" : "N"});
         answer = ReadOrderPacket(db_, op.nodeCode, orderCode);
         return true;
-    }, [this](bool committed) { CodesEnded(committed); });
+    }, [this](bool committed) {
+        CodesEnded(committed);
+        if (!committed) sweptNode_.clear();  // the sweep was rolled back with the order
+    });
     return answer ? std::move(*answer) : EmptyPacket(OrderLayout());
 }
 

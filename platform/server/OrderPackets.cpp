@@ -260,7 +260,8 @@ std::optional<std::int64_t> WholeOf(const Variant& value) {
 
 std::optional<std::int64_t> CentsOf(const Variant& value) {
     const auto number = NumberOf(value);
-    if (!number || std::fabs(*number) > 9.0e11) return std::nullopt;
+    // A NaN fails every comparison, so the range test is written to let only finite amounts pass.
+    if (!number || !std::isfinite(*number) || !(std::fabs(*number) <= kMaxMoney)) return std::nullopt;
     // Through ten-thousandths first, so that 0.285 stored as 0.28499.. counts as 0.29.
     const std::int64_t tenThousandths = std::llround(*number * 10000.0);
     return (tenThousandths + (tenThousandths < 0 ? -50 : 50)) / 100;

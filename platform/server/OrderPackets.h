@@ -40,7 +40,11 @@ const Variant& ValueOf(const DataPacket& packet, const PacketRow& row, const std
 std::string TextOf(const DataPacket& packet, const PacketRow& row, const std::string& field);
 // A whole number from an integer, a whole float or decimal text; nothing otherwise.
 std::optional<std::int64_t> WholeOf(const Variant& value);
-// An amount in whole hundredths (ties away from zero); nothing for a value that is no number.
+// The largest amount the server takes, in either sign.
+inline constexpr double kMaxMoney = 1.0e10;
+// The one check of every money value that enters the server: a finite number
+// of at most kMaxMoney, as whole hundredths (ties away from zero). Nothing
+// for anything else, which the caller refuses with its packet's code.
 std::optional<std::int64_t> CentsOf(const Variant& value);
 double MoneyOfCents(std::int64_t cents);
 // The nested packet of a dataset field; an empty one when there is none.

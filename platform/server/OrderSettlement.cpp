@@ -167,7 +167,9 @@ private:
                 const auto amount = WholeOf(ValueOf(levels_, *row, "SEATAMOUNT"));
                 const auto price = CentsOf(ValueOf(levels_, *row, "PRICE"));
                 const auto total = CentsOf(ValueOf(levels_, *row, "TOTALPRICE"));
+                const Variant& ticketPrice = ValueOf(levels_, *row, "TICKETPRICE");
                 if (level.empty() || seen.count(level) || !amount || *amount < 0) throw Refused{kDiscountError};
+                if (!ticketPrice.IsNull() && !CentsOf(ticketPrice)) throw Refused{kDiscountError};
                 seen[level] = *amount;
                 if (*amount == 0) continue;
                 const auto list = listCents.find(level);
@@ -299,8 +301,7 @@ private:
         });
     }
 
-    // The sale point's ceiling as the client finds it: its own row first,
-    // then the row set for the performance's owner group; none, no ceiling.
+    // The row the ceiling check chose (FindSaleCeiling).
     void AddToGroupCeiling() {
         AtStep(kGroupCeiling, [&] {
             const std::int64_t exempt = QueryWhole(
@@ -309,19 +310,15 @@ private:
                 "WHERE NodeCode = ? AND ProductCode = ? AND GroupCode = ? AND Style = '2'",
                 {op_.nodeCode, productCode_, op_.groupCode});
             if (exempt > 0) return;
-            const DataPacket ceiling = QueryPacket(
-                db_,
-                "SELECT CreateGroup FROM QOR_GROUPMAXSALEMONY WHERE NodeCode = ?1 AND GroupCode = ?2 "
-                "AND CreateGroup IN ('', ?3) ORDER BY CreateGroup <> '' LIMIT 1",
-                {op_.nodeCode, op_.groupCode, ownerGroup_});
-            if (ceiling.rows.empty()) return;
+            const auto ceiling = FindSaleCeiling(db_, op_.nodeCode, op_.groupCode, ownerGroup_);
+            if (!ceiling) return;
             const int changed = RunWrite(
                 db_,
                 "UPDATE QOR_GROUPMAXSALEMONY "
                 "SET ActualSaleMoney = (CAST(round(ActualSaleMoney * 100) AS INTEGER) + ?1) / 100.0 "
                 "WHERE NodeCode = ?2 AND GroupCode = ?3 AND CreateGroup = ?4 "
                 "AND CAST(round(ActualSaleMoney * 100) AS INTEGER) + ?1 <= CAST(round(MaxSaleMoney * 100) AS INTEGER)",
-                {receivables_, op_.nodeCode, op_.groupCode, ceiling.rows.front().values[0]});
+                {receivables_, op_.nodeCode, op_.groupCode, ceiling->createGroup});
             if (changed != 1) throw Refused{kGroupCeiling};
         });
     }

@@ -4,6 +4,7 @@
 // and random digits for passwords and bar codes.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ std::int64_t QueryWhole(SqliteDatabase& db, const std::string& sql, const std::v
 // transaction and answers its new value: the caller owns the `step` values
 // up to and including it.
 std::int64_t NextSequence(SqliteDatabase& db, const std::string& name, const std::string& key, int step = 1);
+
+// The sale point's money ceiling: its own row (CreateGroup empty) when it has
+// one, else the row set for the performance's owner group; none, no ceiling.
+// The ceiling check and the settlement's add both take the row chosen here.
+struct SaleCeilingRow {
+    std::string createGroup;
+    std::int64_t maxCents = 0, actualCents = 0;
+};
+std::optional<SaleCeilingRow> FindSaleCeiling(SqliteDatabase& db, const std::string& nodeCode,
+                                              const std::string& groupCode, const std::string& ownerGroup);
 
 // The clock's local time as stored ("yyyy-mm-dd hh:nn:ss").
 std::string NowText();

@@ -1,5 +1,7 @@
 #include "Password.h"
 
+#include "ServerConnection.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <string>
 #include <vector>
 
 namespace qor::platform {
@@ -54,6 +57,13 @@ std::array<unsigned char, kHashBytes> Derive(const std::string& password, const 
 }
 
 }  // namespace
+
+void CheckNewPassword(const std::string& password) {
+    std::size_t characters = 0;
+    for (unsigned char c : password) characters += (c & 0xC0) != 0x80;  // UTF-8 lead bytes
+    if (characters < static_cast<std::size_t>(kPasswordMinLength))
+        throw ServerError("a password needs at least " + std::to_string(kPasswordMinLength) + " characters");
+}
 
 std::string HashPassword(const std::string& password, int iterations) {
     if (password.empty()) throw std::invalid_argument("a password may not be empty");

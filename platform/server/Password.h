@@ -9,6 +9,11 @@ namespace qor::platform {
 constexpr int kPasswordIterations = 200000;
 constexpr int kPasswordMinIterations = 100000;
 
+// The fewest characters (not bytes) of a password that is set.
+constexpr int kPasswordMinLength = 8;
+// ServerError unless `password` may be set: at least kPasswordMinLength characters.
+void CheckNewPassword(const std::string& password);
+
 // A new hash with a fresh 16-byte random salt. An empty password is refused.
 std::string HashPassword(const std::string& password, int iterations = kPasswordIterations);
 

@@ -98,6 +98,18 @@ DataPacket AppServer::QueryGroupMaxSaleMoney(const std::string& context, const s
     });
 }
 
+std::optional<SaleCeilingRow> FindSaleCeiling(SqliteDatabase& db, const std::string& nodeCode,
+                                              const std::string& groupCode, const std::string& ownerGroup) {
+    SqliteStatement& stmt = db.Cached(
+        "SELECT CreateGroup, CAST(round(MaxSaleMoney * 100) AS INTEGER), CAST(round(ActualSaleMoney * 100) AS INTEGER) "
+        "FROM QOR_GROUPMAXSALEMONY WHERE NodeCode = ?1 AND GroupCode = ?2 AND CreateGroup IN ('', ?3) "
+        "ORDER BY CreateGroup <> '' LIMIT 1");
+    StatementReset reset{stmt};
+    stmt.BindAll({nodeCode, groupCode, ownerGroup});
+    if (!stmt.Step()) return std::nullopt;
+    return SaleCeilingRow{std::string(stmt.ColumnText(0)), stmt.ColumnInt(1), stmt.ColumnInt(2)};
+}
+
 bool AppServer::CheckGroupSaleMoney(const std::string&, const std::string& groupCode, const std::string& context,
                                     double money) {
     const auto cents = CentsOf(Variant(money));
@@ -105,15 +117,8 @@ bool AppServer::CheckGroupSaleMoney(const std::string&, const std::string& group
     bool within = true;
     // The operator's node as the database knows it, not the one the caller names.
     ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
-        const DataPacket ceiling = QueryPacket(
-            db_,
-            "SELECT CAST(round(MaxSaleMoney * 100) AS INTEGER), CAST(round(ActualSaleMoney * 100) AS INTEGER) "
-            "FROM QOR_GROUPMAXSALEMONY WHERE NodeCode = ?1 AND GroupCode = ?2 AND CreateGroup IN (?3, '') "
-            "ORDER BY CreateGroup = '' LIMIT 1",
-            {op.nodeCode, op.groupCode, groupCode});
-        if (ceiling.rows.empty()) return;
-        const auto& v = ceiling.rows.front().values;
-        within = v[1].GetInt() + *cents <= v[0].GetInt();
+        const auto ceiling = FindSaleCeiling(db_, op.nodeCode, op.groupCode, groupCode);
+        if (ceiling) within = ceiling->actualCents + *cents <= ceiling->maxCents;
     });
     return within;
 }

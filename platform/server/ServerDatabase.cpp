@@ -20,8 +20,10 @@ std::string QueryText(SqliteDatabase& db, const char* sql) {
     return stmt.Step() ? std::string(stmt.ColumnText(0)) : std::string();
 }
 
-void Migrate(SqliteDatabase& db, std::span<const SqlScript> migrations, const std::string& path) {
+void Migrate(SqliteDatabase& db, std::span<const SqlScript> migrations, const std::string& path, int version) {
     for (const SqlScript& script : migrations) {
+        // An up-to-date file takes no write lock, so opening never waits behind another terminal's write.
+        if (script.number <= version) continue;
         try {
             SqliteTransaction tx(db);
             // Another process may have migrated while this one waited for the lock.
@@ -43,6 +45,11 @@ SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::s
     std::error_code ec;
     if (mode == OpenMode::Existing && !std::filesystem::exists(path, ec))
         throw ServerError("database file " + path + " does not exist");
+    // SQLite would take an empty file for a new database and give it a schema
+    // without operators; a truncated or half-copied file is refused instead.
+    if (mode == OpenMode::Existing && std::filesystem::is_regular_file(path, ec) &&
+        std::filesystem::file_size(path, ec) == 0 && !ec)
+        throw ServerError("database file " + path + " is empty (0 bytes): it is no database; restore it or remove it");
 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
@@ -83,7 +90,7 @@ SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::s
     } catch (const SqliteError& e) {
         throw ServerError(path + ": " + e.what());
     }
-    Migrate(db, migrations, path);
+    Migrate(db, migrations, path, version);
     return db;
 }
 

@@ -1,8 +1,12 @@
 #include "SqlPipe.h"
 
+// The row checks of the pipe's writes need the pre-update hook, which the
+// system's SQLite is built with; the server refuses to write without it.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
 #include <charconv>
+#include <optional>
 #include <cmath>
 #include <unordered_set>
 
@@ -30,8 +34,24 @@ bool SameAscii(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsHashColumn(const char* table, const char* column) {
-    return table && column && SameAscii(table, kPasswordHashTable) && SameAscii(column, kPasswordHashColumn);
+bool IsSecretColumn(const char* table, const char* column) {
+    if (!table || !column) return false;
+    for (const SecretColumn& secret : kSecretColumns)
+        if (SameAscii(table, secret.table) && SameAscii(column, secret.column)) return true;
+    return false;
+}
+
+const PipeWriteRule* RuleOf(const char* table) {
+    if (!table) return nullptr;
+    for (const PipeWriteRule& rule : PipeWriteRules())
+        if (SameAscii(table, rule.table)) return &rule;
+    return nullptr;
+}
+
+bool Names(const std::vector<std::string_view>& columns, std::string_view column) {
+    for (std::string_view c : columns)
+        if (SameAscii(c, column)) return true;
+    return false;
 }
 
 const char* ActionName(int action) {
@@ -79,6 +99,47 @@ const char* KindText(PipeKind kind) {
 
 }  // namespace
 
+// --- what the screens write ---------------------------------------------------
+
+const std::vector<PipeWriteRule>& PipeWriteRules() {
+    static const std::vector<PipeWriteRule> rules{
+        {"QOR_ORDER_CLIENT_SHOW",
+         {"NODECODE", "ORDERCODE", "PRODUCTCODE", "CNAME", "CADDRESS", "TEL", "CELLPHONE", "IDENTTYPEID", "IDENTCODE",
+          "COMMENT"},
+         {"CNAME", "CADDRESS", "TEL", "CELLPHONE", "IDENTTYPEID", "IDENTCODE", "COMMENT"},
+         false,
+         NodeOfRow::NodeColumn,
+         "the sale dialog's customer form (顾客购票信息) inserts or updates the customer; order handling's customer "
+         "edit updates it"},
+        {"QOR_ORDER_SHOW",
+         {},
+         {"INVOICEHEAD", "FETCHWAY", "CLIENTTYPE", "MEMBERID", "MEMBERCLASSID"},
+         false,
+         NodeOfRow::NodeColumn,
+         "the customer form: invoice header, delivery way and the member; order handling's customer edit: invoice "
+         "header and delivery way"},
+        {"qor_subsidy_booking",
+         {"ORDERCODE", "SUBSIDYPRICE"},
+         {},
+         true,
+         NodeOfRow::Order,
+         "the booking module's government-subsidy report replaces the order's subsidy amount"},
+        {"QOR_PRODUCT_XV",
+         {"PRODUCTCODE", "SHOWID", "SHOWTIME", "SHOWPLACE", "SHOWNAME"},
+         {},
+         true,
+         NodeOfRow::Product,
+         "product management's government-subsidy link replaces a performance's show"},
+        {"qor_xv_price",
+         {"PRODUCTCODE", "SHOWPRICEID", "ORIGINALPRICE", "DISCOUNTPRICE", "SALEPRICE", "GETSCORE", "SALEDESC"},
+         {},
+         true,
+         NodeOfRow::Product,
+         "product management's government-subsidy link replaces the show's price items"},
+    };
+    return rules;
+}
+
 // --- authorizer --------------------------------------------------------------
 
 PipeAuthorizer::PipeAuthorizer(SqliteDatabase& db) : db_(db) {
@@ -119,25 +180,34 @@ int PipeAuthorizer::Judge(int action, const char* a, const char* b, bool inTrigg
         }
         return SQLITE_OK;
     case SQLITE_READ:
-        // The hash reads as NULL wherever it is named, in either kind of call,
+        // A secret reads as NULL wherever it is named, in either kind of call,
         // so it can be neither returned nor copied into another column.
-        return IsHashColumn(a, b) ? SQLITE_IGNORE : SQLITE_OK;
+        return IsSecretColumn(a, b) ? SQLITE_IGNORE : SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
-    case SQLITE_DELETE:
+    case SQLITE_DELETE: {
         if (kind_ != PipeKind::Write) break;
         if (a && std::string_view(a).size() >= 7 && SameAscii(std::string_view(a).substr(0, 7), "sqlite_")) {
             denied_ = std::string("writing ") + a;
             return SQLITE_DENY;
         }
-        if (action == SQLITE_UPDATE && IsHashColumn(a, b)) {
-            denied_ = "writing the password hash";
-            return SQLITE_DENY;
+        // The schema's own triggers write what they write; the statement itself only what a screen needs.
+        if (!inTrigger) {
+            const PipeWriteRule* rule = RuleOf(a);
+            const bool allowed = rule && (action == SQLITE_INSERT   ? !rule->insertColumns.empty()
+                                          : action == SQLITE_DELETE ? rule->deletes
+                                                                    : Names(rule->updateColumns, b ? b : ""));
+            if (!allowed) {
+                denied_ = std::string(ActionName(action)) + " of " + (a ? a : "?") +
+                          (action == SQLITE_UPDATE && b ? std::string(".") + b : std::string());
+                return SQLITE_DENY;
+            }
         }
         if (!inTrigger) sawWrite_ = true;
         for (std::string_view table : kOperatorTables)
             if (a && SameAscii(a, table)) writesOperators_ = true;
         return SQLITE_OK;
+    }
     default:
         break;
     }
@@ -170,6 +240,130 @@ SqliteStatement PipeAuthorizer::Prepare(PipeKind kind, const std::string& sql, c
         Refuse(kind, e.what());
     }
     return stmt;
+}
+
+// --- the rows a write changes ------------------------------------------------------
+
+// A table's columns in storage order with their defaults, as an INSERT leaves them.
+struct PipeAuthorizer::TableColumns {
+    std::vector<std::string> names;
+    std::vector<std::optional<std::string>> defaults;  // text of the default; nothing for NULL
+    int nodeColumn = -1, orderColumn = -1, productColumn = -1;
+};
+
+namespace {
+
+std::optional<std::string> ValueText(sqlite3_value* value) {
+    if (!value || sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
+}
+
+}  // namespace
+
+const PipeAuthorizer::TableColumns& PipeAuthorizer::ColumnsOf(const PipeWriteRule& rule) {
+    for (const auto& [table, columns] : columns_)
+        if (SameAscii(table, rule.table)) return *columns;
+    // Read with the authorizer quiet: these are the server's own statements.
+    Pause quiet(*this);
+    auto columns = std::make_shared<TableColumns>();
+    auto info = db_.Prepare("SELECT name, dflt_value FROM pragma_table_info(?)");
+    info.Bind(1, std::string(rule.table));
+    while (info.Step()) {
+        const std::string name(info.ColumnText(0));
+        std::optional<std::string> fallback;
+        if (!info.ColumnIsNull(1)) {
+            auto value = db_.Prepare("SELECT " + std::string(info.ColumnText(1)));
+            if (value.Step() && !value.ColumnIsNull(0)) fallback = std::string(value.ColumnText(0));
+        }
+        const int index = static_cast<int>(columns->names.size());
+        if (SameAscii(name, "NODECODE")) columns->nodeColumn = index;
+        if (SameAscii(name, "ORDERCODE")) columns->orderColumn = index;
+        if (SameAscii(name, "PRODUCTCODE")) columns->productColumn = index;
+        columns->names.push_back(name);
+        columns->defaults.push_back(std::move(fallback));
+    }
+    columns_.emplace_back(std::string(rule.table), columns);
+    return *columns;
+}
+
+PipeAuthorizer::RowWatch::RowWatch(PipeAuthorizer& auth, std::string nodeCode) : auth_(auth) {
+    auth_.watching_ = true;
+    auth_.watchNode_ = std::move(nodeCode);
+    auth_.violation_.clear();
+    auth_.ordersNamed_.clear();
+    auth_.productsNamed_.clear();
+    sqlite3_preupdate_hook(auth_.db_.Handle(), &PipeAuthorizer::RowChanged, &auth_);
+}
+
+PipeAuthorizer::RowWatch::~RowWatch() {
+    sqlite3_preupdate_hook(auth_.db_.Handle(), nullptr, nullptr);
+    auth_.watching_ = false;
+}
+
+void PipeAuthorizer::RowChanged(void* self, sqlite3* db, int op, const char*, const char* table, long long,
+                                long long) {
+    auto& auth = *static_cast<PipeAuthorizer*>(self);
+    // Rows the schema's triggers change are theirs; the first fault is enough.
+    if (!auth.watching_ || sqlite3_preupdate_depth(db) > 0 || !auth.violation_.empty()) return;
+    const PipeWriteRule* rule = RuleOf(table);
+    const std::string name = table ? table : "?";
+    if (!rule || (op == SQLITE_DELETE && !rule->deletes) || (op == SQLITE_INSERT && rule->insertColumns.empty()) ||
+        (op == SQLITE_UPDATE && rule->updateColumns.empty())) {
+        auth.violation_ = std::string(ActionName(op)) + " of a row of " + name + " is not allowed";
+        return;
+    }
+    const TableColumns& columns = auth.ColumnsOf(*rule);
+    const int count = sqlite3_preupdate_count(db);
+    auto cell = [db](bool newRow, int i) {
+        sqlite3_value* value = nullptr;
+        const int rc = newRow ? sqlite3_preupdate_new(db, i, &value) : sqlite3_preupdate_old(db, i, &value);
+        return rc == SQLITE_OK ? ValueText(value) : std::nullopt;
+    };
+    for (const bool newRow : {false, true}) {
+        if ((newRow && op == SQLITE_DELETE) || (!newRow && op == SQLITE_INSERT)) continue;
+        if (newRow && op == SQLITE_INSERT) {
+            // An INSERT sets only the screen's columns; the others keep their defaults.
+            for (int i = 0; i < count && i < static_cast<int>(columns.names.size()); ++i) {
+                const auto u = static_cast<std::size_t>(i);
+                if (!Names(rule->insertColumns, columns.names[u]) && cell(true, i) != columns.defaults[u]) {
+                    auth.violation_ = "INSERT into " + name + " sets " + columns.names[u];
+                    return;
+                }
+            }
+        }
+        switch (rule->node) {
+        case NodeOfRow::NodeColumn:
+            if (columns.nodeColumn < 0 || cell(newRow, columns.nodeColumn) != auth.watchNode_) {
+                auth.violation_ = "a row of " + name + " of another node";
+                return;
+            }
+            break;
+        case NodeOfRow::Order:
+            if (columns.orderColumn < 0) break;
+            auth.ordersNamed_.push_back(cell(newRow, columns.orderColumn).value_or(""));
+            break;
+        case NodeOfRow::Product:
+            if (columns.productColumn < 0) break;
+            auth.productsNamed_.push_back(cell(newRow, columns.productColumn).value_or(""));
+            break;
+        }
+    }
+}
+
+void PipeAuthorizer::RowWatch::Check() {
+    if (!auth_.violation_.empty()) Refuse(PipeKind::Write, auth_.violation_);
+    Pause quiet(auth_);
+    auto belongs = [&](const char* sql, const std::vector<std::string>& codes, const char* what) {
+        for (const std::string& code : codes) {
+            auto stmt = auth_.db_.Prepare(sql);
+            stmt.BindAll({Variant(auth_.watchNode_), Variant(code)});
+            if (!stmt.Step()) Refuse(PipeKind::Write, std::string("a row of ") + what + " '" + code + "' of another node");
+        }
+    };
+    belongs("SELECT 1 FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", auth_.ordersNamed_, "the order");
+    belongs("SELECT 1 FROM QOR_PRODUCT WHERE NODECODE = ? AND PRODUCTCODE = ?", auth_.productsNamed_,
+            "the performance");
 }
 
 bool OnlyBlanksAndComments(std::string_view tail) {
@@ -359,7 +553,7 @@ void SettleExpressionColumn(DataPacket& packet, std::size_t col) {
 
 }  // namespace
 
-DataPacket ReadPacket(SqliteStatement& stmt) {
+DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes) {
     DataPacket packet;
     const int columns = stmt.ColumnCount();
     std::vector<bool> declared(static_cast<std::size_t>(columns));
@@ -376,16 +570,24 @@ DataPacket ReadPacket(SqliteStatement& stmt) {
         packet.fields.push_back(std::move(cf.field));
     }
 
+    // Counted as the rows come, so that a huge result is refused before it fills the memory.
+    std::size_t bytes = 0;
     try {
         while (stmt.Step()) {
             PacketRow& row = packet.rows.emplace_back();
             row.values.reserve(static_cast<std::size_t>(columns));
+            bytes += sizeof(PacketRow) + static_cast<std::size_t>(columns) * sizeof(Variant);
             for (int c = 0; c < columns; ++c) {
                 const auto i = static_cast<std::size_t>(c);
-                row.values.push_back(declared[i] ? TypedCell(stmt, c, packet.fields[i]) : RawCell(stmt, c));
+                const Variant& value =
+                    row.values.emplace_back(declared[i] ? TypedCell(stmt, c, packet.fields[i]) : RawCell(stmt, c));
+                if (value.IsString()) bytes += value.GetString().size();
             }
+            if (bytes > maxBytes)
+                throw ServerError("the result passes the size limit of " + std::to_string(maxBytes) + " bytes");
         }
     } catch (const SqliteError& e) {
+        if (e.Code() == SQLITE_INTERRUPT) throw;  // the caller's time limit tells why
         throw ServerError(e.what());
     }
     for (int c = 0; c < columns; ++c)

@@ -3,11 +3,19 @@
 // the allowed kind, checked by the statement's tail and by an authorizer that
 // admits only that kind's actions; results as data packets.
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "DataPacket.h"
 #include "Sqlite.h"
+
+struct sqlite3;
 
 namespace qor::platform {
 
@@ -16,12 +24,47 @@ enum class PipeKind {
     Write,  // one INSERT, UPDATE or DELETE
 };
 
+// What one pipe statement may cost: it is stopped once it has run for
+// `statementTime`, and a result packet may hold about `resultBytes`.
+struct PipeLimits {
+    std::chrono::milliseconds statementTime{10000};
+    std::size_t resultBytes = std::size_t{64} << 20;
+};
+
 // The tables that decide whether an operator is known and valid.
 inline constexpr std::string_view kOperatorTables[] = {"QOR_USER", "QOR_GROUP", "QOR_NODE"};
 
-// The column of the user table that the pipe reads as NULL and never writes.
-inline constexpr std::string_view kPasswordHashTable = "QOR_USER";
-inline constexpr std::string_view kPasswordHashColumn = "PASSWORDHASH";
+// Columns the pipe reads as NULL wherever they are named: no screen reads
+// them through it. The operators' password hashes, and the members' payment
+// passwords (checked by the settlement on the server). Secrets that a screen
+// does read by design: the loyalty service's key PASSWORDKEY of
+// QOR_SOAPSERVER_ADDRESS (the member-service settings) and the orders'
+// pick-up password ORDERPASSWORD (order handling finds orders by it).
+struct SecretColumn {
+    std::string_view table, column;
+};
+inline constexpr SecretColumn kSecretColumns[] = {{"QOR_USER", "PASSWORDHASH"}, {"QOR_MEMBER", "pay_password"}};
+
+// How a row written through the pipe is known to be of the operator's node.
+enum class NodeOfRow {
+    NodeColumn,  // its NODECODE column
+    Order,       // its ORDERCODE names an order of the node
+    Product,     // its PRODUCTCODE names a performance of the node
+};
+
+// One table the screens write through ExecSQL, and what they write there.
+// Everything else (operators, groups, privileges, ceilings, seat and order
+// status, payments, member balances) changes only through the server's
+// operations.
+struct PipeWriteRule {
+    std::string_view table;
+    std::vector<std::string_view> insertColumns;  // empty: no INSERT; other columns keep their defaults
+    std::vector<std::string_view> updateColumns;  // empty: no UPDATE
+    bool deletes = false;
+    NodeOfRow node = NodeOfRow::NodeColumn;
+    std::string_view writtenBy;  // the screens that need it
+};
+const std::vector<PipeWriteRule>& PipeWriteRules();
 
 // The authorizer of a server connection. Installed once; it judges only while
 // a pipe statement is prepared or run, and lets the server's own statements pass.
@@ -67,10 +110,29 @@ public:
     // the tables that say who is a valid operator.
     bool WritesOperators() const { return writesOperators_; }
 
+    // Watches every row a write statement changes while the scope lives:
+    // its columns against the table's rule, its node against `nodeCode`.
+    class RowWatch {
+    public:
+        RowWatch(PipeAuthorizer& auth, std::string nodeCode);
+        RowWatch(const RowWatch&) = delete;
+        RowWatch& operator=(const RowWatch&) = delete;
+        ~RowWatch();
+        // ServerError naming the first row outside the rules; the caller rolls back.
+        void Check();
+
+    private:
+        PipeAuthorizer& auth_;
+    };
+
 private:
     static int Callback(void* self, int action, const char* a, const char* b, const char* database,
                         const char* trigger);
     int Judge(int action, const char* a, const char* b, bool inTrigger);
+    static void RowChanged(void* self, sqlite3* db, int op, const char* database, const char* table,
+                           long long oldKey, long long newKey);
+    struct TableColumns;
+    const TableColumns& ColumnsOf(const PipeWriteRule& rule);
 
     SqliteDatabase& db_;
     bool active_ = false;
@@ -79,6 +141,13 @@ private:
     bool sawSelect_ = false;  // the statement itself (not a trigger) selects
     bool sawWrite_ = false;   // ... inserts, updates or deletes
     bool writesOperators_ = false;
+    // While a RowWatch lives.
+    bool watching_ = false;
+    std::string watchNode_;
+    std::string violation_;                  // the first row outside the rules
+    std::vector<std::string> ordersNamed_;   // ORDERCODE / PRODUCTCODE values of rows to check
+    std::vector<std::string> productsNamed_;
+    std::vector<std::pair<std::string, std::shared_ptr<TableColumns>>> columns_;
 };
 
 // True when `tail` holds only blanks and SQL comments.
@@ -94,7 +163,8 @@ ColumnField FieldFromDeclType(const std::string& name, const std::string& declTy
 
 // Steps the statement to its end and gives its rows as a packet: fields with
 // the statement's column names (duplicates get "_1", "_2", ...), values of
-// the field types. A value that does not fit its declared type is an error.
-DataPacket ReadPacket(SqliteStatement& stmt);
+// the field types. A value that does not fit its declared type is an error,
+// and so is a result of more than about `maxBytes`.
+DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes = SIZE_MAX);
 
 }  // namespace qor::platform

@@ -74,8 +74,9 @@ bool OrderShowTest::WithOrder(const std::vector<std::int64_t>& seats,
 }
 
 int OrderShowTest::ExecSQL(const std::string& sql, const std::vector<Variant>& params) {
-    platform::TCADBPipe2 pipe;
-    return pipe.ExecSQL(context_, sql, params);
+    // Test data is set as the administrator would, past the pipe's rules; 1 when it ran.
+    demo_.Exec(sql, params);
+    return 1;
 }
 
 std::vector<std::string> Column(platform::TClientDataSet& ds, const std::string& field) {

@@ -109,13 +109,11 @@ TEST_F(AccessTest, EmbeddedServerServesTheProcess) {
                                              {"COUNT_DOWN"});
     ASSERT_EQ(p.rows.size(), 1u);
     EXPECT_EQ(p.rows[0].values[static_cast<std::size_t>(p.FieldIndex("isvalid"))], Variant("5"));
-    EXPECT_EQ(TCADBPipe2().ExecSQL(ctx, "update QOR_SYSINFO_SHOW set ISVALID = ? where CUSTOMMODULE = ?",
-                                   {"8", "COUNT_DOWN"}),
+    EXPECT_EQ(TCADBPipe2().ExecSQL(ctx, "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, SALEPRICE) values (?, ?, ?)",
+                                   {"P0000001", "SP-1", 8.0}),
               1);
-    EXPECT_EQ(TCADBPipe2().GetData(ctx, "select ISVALID from QOR_SYSINFO_SHOW where CUSTOMMODULE = 'COUNT_DOWN'")
-                  .rows[0]
-                  .values[0],
-              Variant("8"));
+    EXPECT_EQ(TCADBPipe2().GetData(ctx, "select SALEPRICE from qor_xv_price where SHOWPRICEID = 'SP-1'").rows[0].values[0],
+              Variant(8.0));
     SetServer(nullptr);
     std::filesystem::remove_all(dir);
 }

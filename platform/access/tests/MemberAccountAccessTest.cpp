@@ -91,6 +91,7 @@ TEST_F(MemberAccountAccessTest, TheEmbeddedServerAnswersTheAccessClass) {
     const std::string file = dir.File("qor.db");
     testing::CopyDemoDatabase(file);
     EmbeddedServer::Connect(file);
+    ASSERT_TRUE(Server().Login("zhangw", testing::kDemoPassword).has_value());
     qor::TQORContext context;
     context.SetLoginNodeCode("01");
     context.SetLoginUserCode("zhangw");

@@ -23,7 +23,11 @@ protected:
         CreateDemoDatabase(dir_ + "/qor.db", "privilege-pass");
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
-    void SetUp() override { EmbeddedServer::Connect(dir_ + "/qor.db"); }
+    void SetUp() override {
+        EmbeddedServer::Connect(dir_ + "/qor.db");
+        for (const char* user : {"wangjg", "lina", "zhangw", "liuy"})
+            ASSERT_TRUE(Server().Login(user, "privilege-pass").has_value()) << user;
+    }
     void TearDown() override { SetServer(nullptr); }
 
     static std::string ContextOf(const std::string& user, const std::string& group, const std::string& level) {

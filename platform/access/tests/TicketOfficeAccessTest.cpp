@@ -234,6 +234,7 @@ TEST_F(TicketOfficeAccessTest, TheEmbeddedServerAnswersTheAccessClasses) {
     const std::string file = dir + "/qor.db";
     CreateDemoDatabase(file, "access-pass");
     EmbeddedServer::Connect(file);
+    ASSERT_TRUE(Server().Login("lina", "access-pass").has_value());
     qor::TQORContext context;
     context.SetLoginNodeCode("01");
     context.SetLoginUserCode("lina");

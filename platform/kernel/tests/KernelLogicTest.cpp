@@ -163,6 +163,7 @@ TEST(KernelSettings, DefaultsWithoutAFile) {
     EXPECT_EQ(s.terminalIdentify, MachineIdentity());
     EXPECT_FALSE(s.terminalIdentify.empty());
     EXPECT_EQ(s.workingDomain, "");
+    EXPECT_EQ(s.statementTimeLimitSeconds, 10);
 }
 
 TEST(KernelSettings, ValuesOfTheFileAndRelativeDatabaseBesideTheProgram) {
@@ -184,6 +185,7 @@ TEST(KernelSettings, ValuesOfTheFileAndRelativeDatabaseBesideTheProgram) {
             ini.WriteString("Terminal", "Number", "7");
             ini.WriteString("Terminal", "Identify", "BOX-03");
             ini.WriteString("Terminal", "Domain", "D01");
+            ini.WriteString("Server", "StatementTimeLimit", "30");
         }
         const TKernelSettings s = LoadKernelSettings(dir.Path());
         const std::string expected = c.expected.front() == '/' ? c.expected : dir.File(c.expected);
@@ -192,6 +194,7 @@ TEST(KernelSettings, ValuesOfTheFileAndRelativeDatabaseBesideTheProgram) {
         EXPECT_EQ(s.terminalNumber, 7);
         EXPECT_EQ(s.terminalIdentify, "BOX-03");
         EXPECT_EQ(s.workingDomain, "D01");
+        EXPECT_EQ(s.statementTimeLimitSeconds, 30);
     }
 }
 
@@ -297,7 +300,7 @@ class OpenServerTest : public ::testing::Test {
 protected:
     OpenServerTest() {
         settings.database = dir.File("data/qor.db");
-        server.open = [this](const std::string& path) -> std::shared_ptr<IServerConnection> {
+        server.open = [this](const std::string& path, const TKernelSettings&) -> std::shared_ptr<IServerConnection> {
             opened.push_back(path);
             if (!openError.empty()) throw ServerError(openError);
             return std::make_shared<FakeServer>();

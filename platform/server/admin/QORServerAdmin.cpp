@@ -1,5 +1,5 @@
 // Administration of the embedded server's database: make the demo database,
-// set an operator's password, list the operators.
+// set an operator's password, list the operators, sweep stale seat holds.
 
 #include <openssl/rand.h>
 #include <termios.h>
@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "  QORServerAdmin init-demo --db FILE [--password-stdin | --random-password]\n"
     "  QORServerAdmin set-password --db FILE --user CODE [--password-stdin]\n"
     "  QORServerAdmin operators --db FILE\n"
+    "  QORServerAdmin sweep --db FILE\n"
     "The password is read from the terminal without echo, or as one line from\n"
     "standard input with --password-stdin. init-demo draws the member cards'\n"
     "PINs and writes them, with a --random-password, to an owner-only file\n"
@@ -204,6 +205,13 @@ int Run(const Options& options) {
         if (options.passwordStdin || options.randomPassword || options.values.count("--user"))
             throw UsageError("operators takes only --db");
         return ListOperators(Required(options, "--db"));
+    }
+    if (options.command == "sweep") {
+        if (options.passwordStdin || options.values.count("--user")) throw UsageError("sweep takes only --db");
+        const auto swept = AppServer::Open(Required(options, "--db"))->SweepStaleHolds();
+        std::cout << "Open orders released: " << swept.released << "\nLapsed bookings cancelled: " << swept.lapsed
+                  << "\n";
+        return 0;
     }
     throw UsageError("unknown command " + options.command);
 }

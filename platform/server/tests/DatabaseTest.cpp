@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <map>
 
 #include "AppServer.h"
 #include "Digest.h"
@@ -59,6 +62,17 @@ TEST(DatabaseTest, ExistingModeNeedsTheFile) {
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_THROW(AppServer::Open(file), ServerError);
+}
+
+TEST(DatabaseTest, OpeningAnUpToDateDatabaseTakesNoWriteLock) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    OpenServerDatabase(file, OpenMode::Create);
+    SqliteDatabase writer(file, SQLITE_OPEN_READWRITE);
+    writer.Exec("BEGIN IMMEDIATE");
+    SqliteDatabase opened;
+    EXPECT_NO_THROW(opened = OpenServerDatabase(file, OpenMode::Existing));
+    writer.Exec("COMMIT");
 }
 
 TEST(DatabaseTest, LaterMigrationsKeepExistingRows) {
@@ -175,11 +189,49 @@ TEST(DatabaseTest, DemoDatabaseHoldsTheOrganisationAndTheSwitches) {
 TEST(DatabaseTest, DemoDatabaseIsForItsOwnerOnly) {
     TempDir dir;
     const std::string file = dir.File("qor.db");
-    CreateDemoDatabase(file, "pw");
+    CreateDemoDatabase(file, "demo-pass");
     const auto perms = std::filesystem::status(file).permissions();
     EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none);
-    EXPECT_TRUE(AppServer::Open(file)->Login("zhangw", "pw").has_value());
+    EXPECT_TRUE(AppServer::Open(file)->Login("zhangw", "demo-pass").has_value());
+}
+
+// The modes of a connection's database file and its WAL, as its own
+// statements find them: the demo's scripts call probe_modes() while the
+// database is being made.
+std::map<std::string, unsigned> g_modes;
+
+void ProbeModes(sqlite3_context* ctx, int, sqlite3_value**) {
+    const std::string file = sqlite3_db_filename(sqlite3_context_db_handle(ctx), "main");
+    for (const char* suffix : {"", "-wal"}) {
+        struct stat st {};
+        if (::stat((file + suffix).c_str(), &st) == 0) g_modes[suffix] = st.st_mode & 0777;
+    }
+}
+
+int RegisterProbe(sqlite3* db, char**, const void*) {
+    return sqlite3_create_function(db, "probe_modes", 0, SQLITE_UTF8, nullptr, ProbeModes, nullptr, nullptr);
+}
+
+TEST(DatabaseTest, DemoDatabaseAndItsLogAreOwnerOnlyWhileBeingMade) {
+    TempDir dir;
+    const mode_t umaskBefore = ::umask(022);
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterProbe));
+    g_modes.clear();
+    const SqlScript probe[] = {{1, "0001_probe.sql", "SELECT probe_modes();"}};
+    EXPECT_NO_THROW(CreateDemoDatabase(dir.File("qor.db"), "probe-pass", probe));
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&RegisterProbe));
+    ::umask(umaskBefore);
+    EXPECT_EQ(g_modes, (std::map<std::string, unsigned>{{"", 0600u}, {"-wal", 0600u}}));
+}
+
+TEST(DatabaseTest, EmptyFileIsRefusedAndKept) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    WriteBytes(file, "");
+    const std::string message = MessageOf([&] { AppServer::Open(file); });
+    EXPECT_NE(message.find("is empty"), std::string::npos) << message;
+    EXPECT_EQ(std::filesystem::file_size(file), 0u);
 }
 
 TEST(DatabaseTest, DemoCardPinsAreDrawnForEachDatabaseAndWrittenForItsOwnerOnly) {
@@ -223,14 +275,14 @@ TEST(DatabaseTest, DemoDatabaseIsNeverMadeOverAFile) {
     TempDir dir;
     const std::string file = dir.File("qor.db");
     WriteBytes(file, "keep me");
-    EXPECT_NE(MessageOf([&] { CreateDemoDatabase(file, "pw"); }).find("exists"), std::string::npos);
+    EXPECT_NE(MessageOf([&] { CreateDemoDatabase(file, "demo-pass"); }).find("exists"), std::string::npos);
     EXPECT_EQ(ReadBytes(file), "keep me");
     EXPECT_THROW(CreateDemoDatabase(dir.File("other.db"), ""), ServerError);
     EXPECT_FALSE(std::filesystem::exists(dir.File("other.db")));
 
     // A demo file that fails leaves no database behind.
     const SqlScript bad[] = {{1, "0001_bad.sql", "INSERT INTO NO_SUCH_TABLE VALUES (1);"}};
-    const std::string message = MessageOf([&] { CreateDemoDatabase(dir.File("bad.db"), "pw", bad); });
+    const std::string message = MessageOf([&] { CreateDemoDatabase(dir.File("bad.db"), "demo-pass", bad); });
     EXPECT_NE(message.find("0001_bad.sql"), std::string::npos) << message;
     std::size_t left = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))

@@ -10,7 +10,9 @@
 #include <filesystem>
 
 #include "AppServer.h"
+#include "Clock.h"
 #include "QORContext.h"
+#include "OrderTestSupport.h"
 #include "TestSupport.h"
 
 namespace qor::platform {
@@ -20,6 +22,7 @@ using testing::ContextOf;
 using testing::CopyDemoDatabase;
 using testing::kDemoPassword;
 using testing::TempDir;
+using qor::ScopedClock;
 
 class LoginTest : public testing::DemoServerTest {
 protected:
@@ -70,9 +73,13 @@ TEST_F(LoginTest, WrongPasswordUnknownOrDisabledUserGivesNothing) {
         {"", kDemoPassword},
         {"chenj", kDemoPassword},  // disabled
     };
+    // An hour between the tries, so that no failure delays the next.
+    DateTime now = qor::Now();
+    ScopedClock clock([&now] { return now; });
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " / " + c.password);
         EXPECT_FALSE(server_->Login(c.user, c.password).has_value());
+        now = qor::IncMinute(now, 60);
     }
     // A disabled group, and a user without a password.
     Direct("UPDATE QOR_GROUP SET ISVALID = 'N' WHERE GroupCode = 'BO002';"
@@ -87,9 +94,31 @@ TEST_F(LoginTest, SetPasswordReplacesTheOldOne) {
     EXPECT_TRUE(server_->Login("lina", "new secret 新").has_value());
     EXPECT_FALSE(server_->Login("lina", kDemoPassword).has_value());
     EXPECT_TRUE(server_->Login("zhangw", kDemoPassword).has_value());
-    EXPECT_THROW(server_->SetPassword("nobody", "x"), ServerError);
+    EXPECT_THROW(server_->SetPassword("nobody", "long enough"), ServerError);
     EXPECT_THROW(server_->SetPassword("lina", ""), ServerError);
     EXPECT_TRUE(server_->Login("lina", "new secret 新").has_value());
+}
+
+TEST_F(LoginTest, NewPasswordsHaveAtLeastEightCharacters) {
+    const struct {
+        const char* password;
+        bool taken;
+    } cases[] = {{"", false}, {"1234567", false}, {"密码密码密码密", false}, {"12345678", true}, {"密码密码密码密码", true}};
+    const SqlScript noOperators[] = {{1, "0001_none.sql", "SELECT 1;"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        if (c.taken) {
+            EXPECT_NO_THROW(server_->SetPassword("lina", c.password));
+            EXPECT_NO_THROW(CreateDemoDatabase(dir_.File("demo" + std::to_string(++n) + ".db"), c.password, noOperators));
+        } else {
+            EXPECT_THROW(server_->SetPassword("lina", c.password), ServerError);
+            const std::string file = dir_.File("demo" + std::to_string(++n) + ".db");
+            EXPECT_THROW(CreateDemoDatabase(file, c.password, noOperators), ServerError);
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+    }
+    EXPECT_TRUE(server_->Login("lina", "密码密码密码密码").has_value());
 }
 
 TEST_F(LoginTest, ContextBuiltFromTheLoginPassesTheOperatorCheck) {
@@ -110,6 +139,44 @@ TEST_F(LoginTest, ContextBuiltFromTheLoginPassesTheOperatorCheck) {
                                           {op->userCode});
     ASSERT_EQ(p.rows.size(), 1u);
     EXPECT_EQ(p.rows[0].values[0], Variant(op->userId));
+}
+
+TEST_F(LoginTest, ContextsAreServedOnlyForOperatorsLoggedInOnTheConnection) {
+    const std::string zhangw = testing::ContextOf("zhangw");  // the text alone, no login
+    EXPECT_THROW(server_->GetData(zhangw, "select 1", {}), ServerError);
+    EXPECT_THROW(server_->ExecSQL(zhangw, "delete from qor_xv_price where PRODUCTCODE = 'none'", {}), ServerError);
+    EXPECT_THROW(server_->CreateOrderAndBooking(false, zhangw, "P0000001", "H1", 0, DataPacket()), ServerError);
+    ASSERT_TRUE(server_->Login("zhangw", kDemoPassword).has_value());
+    EXPECT_NO_THROW(server_->GetData(zhangw, "select 1", {}));
+    // Another operator's context, and the same context on another connection, stay refused.
+    EXPECT_THROW(server_->GetData(testing::ContextOf("liuy"), "select 1", {}), ServerError);
+    EXPECT_THROW(AppServer::Open(file_)->GetData(zhangw, "select 1", {}), ServerError);
+    // A failed login admits nobody.
+    EXPECT_FALSE(server_->Login("liuy", "wrong password").has_value());
+    EXPECT_THROW(server_->GetData(testing::ContextOf("liuy"), "select 1", {}), ServerError);
+}
+
+TEST_F(LoginTest, FailedLoginsDelayTheUsersNextTryMoreAndMore) {
+    DateTime now = qor::Now();
+    ScopedClock clock([&now] { return now; });
+    auto at = [&](std::int64_t seconds) { now = qor::IncSecond(now, seconds); };
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(server_->Login("lina", "wrong password").has_value());
+    // Within the delay even the right password is not heard; other users are not held up.
+    EXPECT_FALSE(server_->Login("lina", kDemoPassword).has_value());
+    EXPECT_TRUE(server_->Login("zhangw", kDemoPassword).has_value());
+    at(1);
+    EXPECT_FALSE(server_->Login("lina", "wrong password").has_value());  // the 4th: 2 s
+    at(1);
+    EXPECT_FALSE(server_->Login("lina", kDemoPassword).has_value());
+    at(1);
+    EXPECT_FALSE(server_->Login("lina", "wrong password").has_value());  // the 5th: 4 s
+    at(3);
+    EXPECT_FALSE(server_->Login("lina", kDemoPassword).has_value());
+    at(1);
+    EXPECT_TRUE(server_->Login("lina", kDemoPassword).has_value());
+    // A success starts the count again.
+    EXPECT_FALSE(server_->Login("lina", "wrong password").has_value());
+    EXPECT_TRUE(server_->Login("lina", kDemoPassword).has_value());
 }
 
 TEST_F(LoginTest, OperatorListCarriesNoHash) {
@@ -134,9 +201,10 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
     CopyDemoDatabase(file);
     {
         SqliteDatabase db(file, SQLITE_OPEN_READWRITE);
-        db.Exec("CREATE TABLE T_COUNTER (N INTEGER NOT NULL);"
-                "INSERT INTO T_COUNTER VALUES (0);"
-                "CREATE TABLE T_LOG (WHO INTEGER NOT NULL, I INTEGER NOT NULL)");
+        // A customer row counts, and each write leaves a price item.
+        db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE) "
+                "VALUES ('01', '01TEST01', 'P0000001', 'H1');"
+                "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, IDENTTYPEID) VALUES ('01', '01TEST01', 0)");
     }
     constexpr int kRounds = 300;
     std::vector<pid_t> children;
@@ -147,11 +215,15 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
             // The child opens its own connection and reports by its exit status.
             int failed = 0;
             try {
-                auto server = AppServer::Open(file);
-                const std::string ctx = ContextOf(who ? "zhangw" : "liuy");
+                const std::string user = who ? "zhangw" : "liuy";
+                auto server = testing::OpenLoggedIn(file, {user});
+                const std::string ctx = ContextOf(user);
                 for (int i = 0; i < kRounds; ++i) {
-                    if (server->ExecSQL(ctx, "update T_COUNTER set N = N + 1", {}) != 1) ++failed;
-                    if (server->ExecSQL(ctx, "insert into T_LOG (WHO, I) values (?, ?)", {who, i}) != 1) ++failed;
+                    if (server->ExecSQL(ctx, "update QOR_ORDER_CLIENT_SHOW set IDENTTYPEID = IDENTTYPEID + 1", {}) != 1)
+                        ++failed;
+                    if (server->ExecSQL(ctx, "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, GETSCORE) values (?, ?, ?)",
+                                        {"P0000001", std::to_string(who) + "-" + std::to_string(i), who}) != 1)
+                        ++failed;
                 }
             } catch (...) {
                 failed = 1;
@@ -165,10 +237,12 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
     }
-    auto server = AppServer::Open(file);
+    auto server = testing::OpenLoggedIn(file, {"zhangw"});
     const DataPacket p = server->GetData(
         ContextOf("zhangw"),
-        "select (select N from T_COUNTER), (select count(*) from T_LOG), (select count(distinct WHO) from T_LOG)", {});
+        "select (select IDENTTYPEID from QOR_ORDER_CLIENT_SHOW), (select count(*) from qor_xv_price where SHOWPRICEID "
+        "glob '[01]-*'), (select count(distinct GETSCORE) from qor_xv_price where SHOWPRICEID glob '[01]-*')",
+        {});
     ASSERT_EQ(p.rows.size(), 1u);
     EXPECT_EQ(p.rows[0].values[0], Variant(2 * kRounds));
     EXPECT_EQ(p.rows[0].values[1], Variant(2 * kRounds));
@@ -203,6 +277,10 @@ TEST(ServerAdminTest, MakesTheDemoDatabaseSetsPasswordsAndListsOperators) {
     EXPECT_EQ(noPassword.status, 2) << noPassword.output;
     EXPECT_FALSE(std::filesystem::exists(db));
 
+    Outcome tooShort = RunCommand("printf 'short\\n' | " + admin + " init-demo --db " + db + " --password-stdin");
+    EXPECT_EQ(tooShort.status, 1) << tooShort.output;
+    EXPECT_FALSE(std::filesystem::exists(db));
+
     Outcome made = RunCommand("printf 'first-pass\\n' | " + admin + " init-demo --db " + db + " --password-stdin");
     ASSERT_EQ(made.status, 0) << made.output;
     for (const char* code : {"wangjg", "lina", "zhangw", "liuy", "chenj", "张伟", "BO001"})
@@ -211,15 +289,19 @@ TEST(ServerAdminTest, MakesTheDemoDatabaseSetsPasswordsAndListsOperators) {
     EXPECT_EQ(made.output.find("first-pass"), std::string::npos);
 
     const std::string bytes = testing::ReadBytes(db);
-    Outcome again = RunCommand("printf 'other\\n' | " + admin + " init-demo --db " + db + " --password-stdin");
+    Outcome again = RunCommand("printf 'other-pass\\n' | " + admin + " init-demo --db " + db + " --password-stdin");
     EXPECT_EQ(again.status, 1) << again.output;
     EXPECT_EQ(testing::ReadBytes(db), bytes);
 
     Outcome set = RunCommand("printf 'second-pass\\n' | " + admin + " set-password --db " + db + " --user lina --password-stdin");
     EXPECT_EQ(set.status, 0) << set.output;
     Outcome unknown =
-        RunCommand("printf 'x\\n' | " + admin + " set-password --db " + db + " --user nobody --password-stdin");
+        RunCommand("printf 'long enough\\n' | " + admin + " set-password --db " + db + " --user nobody --password-stdin");
     EXPECT_EQ(unknown.status, 1) << unknown.output;
+
+    Outcome shortSet =
+        RunCommand("printf '1234567\\n' | " + admin + " set-password --db " + db + " --user lina --password-stdin");
+    EXPECT_EQ(shortSet.status, 1) << shortSet.output;
 
     Outcome list = RunCommand(admin + " operators --db " + db);
     EXPECT_EQ(list.status, 0) << list.output;
@@ -231,6 +313,18 @@ TEST(ServerAdminTest, MakesTheDemoDatabaseSetsPasswordsAndListsOperators) {
     EXPECT_TRUE(server->Login("zhangw", "first-pass").has_value());
     EXPECT_TRUE(server->Login("lina", "second-pass").has_value());
     EXPECT_FALSE(server->Login("lina", "first-pass").has_value());
+
+    // An open order whose client died long ago: the sweep frees its seat, and a second finds nothing.
+    testing::DirectExec(db,
+                        "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, "
+                        "CREATETIME) VALUES ('01', '01DEAD01', 'P0000001', 'H1', 'N', '2000-01-01 00:00:00');"
+                        "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = '01DEAD01' WHERE SEATCODE = "
+                        "(SELECT min(SEATCODE) FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' AND STATUS = 'F');");
+    Outcome swept = RunCommand(admin + " sweep --db " + db);
+    EXPECT_EQ(swept.status, 0) << swept.output;
+    EXPECT_NE(swept.output.find("Open orders released: 1"), std::string::npos) << swept.output;
+    EXPECT_EQ(testing::DirectValue(db, "SELECT count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = '01DEAD01'"), "0");
+    EXPECT_NE(RunCommand(admin + " sweep --db " + db).output.find("Open orders released: 0"), std::string::npos);
 
     EXPECT_EQ(RunCommand(admin + " frobnicate --db " + db).status, 2);
     EXPECT_EQ(RunCommand(admin + " operators").status, 2);

@@ -282,6 +282,7 @@ TEST_P(ConsumptionRefusalTest, AnswersZeroAndStoresNothing) {
                    "VALUES ('02', 'BO001', '西城售票处', 'S', 'BO001', 'Y');"
                    "INSERT INTO QOR_USER (UserCode, UserId, NodeCode, GroupCode, CName, UserLevel, ISVALID) "
                    "VALUES ('qianx', 2001, '02', 'BO001', '钱晓', 'G', 'Y');");
+        server_->SetPassword("qianx", kDemoPassword);
         poster = ContextOf("qianx", "02");
     }
     EXPECT_EQ(PostFromBoxOffice(poster, code, text_), 0);

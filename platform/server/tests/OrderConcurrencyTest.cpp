@@ -208,7 +208,7 @@ TEST_F(OrderConcurrencyTest, TwoSettlementsOfOneOrderAccountItOnce) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 2; ++t) {
             threads.emplace_back([&, t] {
-                auto server = AppServer::Open(file_);
+                auto server = OpenLoggedIn(file_, {"zhangw"});
                 start.arrive_and_wait();
                 try {
                     answers[t] = server->SaleAccount(clerk_, SettleParams({code}), order, DataPacket(), pay);
@@ -242,7 +242,7 @@ TEST_F(OrderConcurrencyTest, SettlementsNeverPassTheSalePointsCeiling) {
         std::vector<std::thread> threads;
         for (int t = 0; t < kOrders; ++t) {
             threads.emplace_back([&, t] {
-                auto server = AppServer::Open(file_);
+                auto server = OpenLoggedIn(file_, {"liuy"});
                 const auto i = static_cast<std::size_t>(t);
                 start.arrive_and_wait();
                 try {

@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "Clock.h"
+#include "HoldSweep.h"
 #include "OrderTestSupport.h"
 
 namespace qor::platform {
@@ -269,8 +271,96 @@ TEST_F(OrderCreationTest, AccountedUnknownAndForeignOrdersAreNotReleased) {
                "INSERT INTO QOR_GROUP (NodeCode, GroupCode, CName, GroupType, OwnerCode) VALUES ('02', 'S2', 'x', 'S', 'S2');"
                "INSERT INTO QOR_USER (UserCode, UserId, NodeCode, GroupCode, CName, UserLevel) "
                "VALUES ('far', 9001, '02', 'S2', 'x', 'G');");
+    server_->SetPassword("far", kDemoPassword);
     EXPECT_FALSE(server_->ReleaseSeat(ContextOf("far", "02"), held));
     EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + held + "'"), "N");
+}
+
+// Holds whose client died: an open order past its hold and a booking past
+// its lapse time give their seats back; settled orders are never touched.
+class SweepTest : public OrderTest {
+protected:
+    std::string Status(const std::string& code) {
+        return Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'");
+    }
+    std::string HeldSeats(const std::string& code) {
+        return Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = '" + code + "'");
+    }
+    void At(std::int64_t minutes) { now_ = IncMinute(start_, minutes); }
+
+    const DateTime start_ = qor::Now();
+    DateTime now_ = start_;
+    ScopedClock clock_{[this] { return now_; }};
+    const std::int64_t hold_ = 5 + kHoldSweepMarginMinutes;  // the demo's COUNT_DOWN is 5
+};
+
+TEST_F(SweepTest, OrderCreationReleasesOpenOrdersPastTheirHold) {
+    const std::string open = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2));
+    const std::string sold = SoldOrder(clerk_, "P0000001", "H1", 1);
+    const std::string issued = SoldOrder(clerk_, "P0000001", "H1", 1);
+    DirectExec(file_, "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'O' WHERE ORDERCODE = '" + issued + "'");
+
+    At(hold_ - 1);
+    ASSERT_FALSE(Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1)).empty());
+    EXPECT_EQ(Status(open), "N");
+    EXPECT_EQ(HeldSeats(open), "2");
+
+    At(hold_ + 1);
+    const std::string next = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1));
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(Status(open), "C");
+    EXPECT_EQ(HeldSeats(open), "0");
+    EXPECT_EQ(Status(next), "N");
+    EXPECT_EQ(Status(sold), "A");
+    EXPECT_EQ(Status(issued), "O");
+    EXPECT_EQ(Value("SELECT group_concat(STATUS) FROM QOR_SEAT_SHOW WHERE ORDERCODE IN ('" + sold + "', '" + issued + "')"),
+              "A,A");
+    // Released by the sweep, the order is settled never again.
+    EXPECT_EQ(server_->SaleAccount(clerk_, SettleParams({open}), PricedOrder(open), DataPacket(),
+                                   PayLines({{"X", 1}})),
+              4);
+}
+
+TEST_F(SweepTest, HoldFollowsTheNodesCountDown) {
+    const struct {
+        const char* countDown;  // ISVALID of COUNT_DOWN; null: no row
+        std::int64_t minutes;   // the hold, before the margin
+    } cases[] = {{"10", 10}, {"1", 1}, {nullptr, 5}, {"soon", 5}, {"0", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.countDown ? c.countDown : "no row");
+        DirectExec(file_, c.countDown ? "INSERT OR REPLACE INTO QOR_SYSINFO_SHOW (NodeCode, CUSTOMMODULE, ISVALID) "
+                                        "VALUES ('01', 'COUNT_DOWN', '" + std::string(c.countDown) + "')"
+                                      : "DELETE FROM QOR_SYSINFO_SHOW WHERE CUSTOMMODULE = 'COUNT_DOWN'");
+        now_ = start_;
+        const std::string code = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1));
+        At(c.minutes + kHoldSweepMarginMinutes - 1);
+        EXPECT_EQ(server_->SweepStaleHolds().released, 0);
+        EXPECT_EQ(Status(code), "N");
+        At(c.minutes + kHoldSweepMarginMinutes + 1);
+        EXPECT_EQ(server_->SweepStaleHolds().released, 1);
+        EXPECT_EQ(Status(code), "C");
+    }
+}
+
+TEST_F(SweepTest, BookingsLapseAtTheirFailTime) {
+    const std::string booked = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2), true);
+    const std::string open = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1), true);
+    const std::string failTime = DateTimeToServerText(IncMinute(start_, 24 * 60));
+    DirectExec(file_, "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'B', FAILTIME = '" + failTime + "' WHERE ORDERCODE = '" +
+                          booked + "'");
+    At(hold_ + 1);
+    EXPECT_EQ(server_->SweepStaleHolds().released, 1);  // the booking not yet saved is an open order
+    EXPECT_EQ(Status(open), "C");
+    EXPECT_EQ(Status(booked), "B");
+    EXPECT_EQ(HeldSeats(booked), "2");
+
+    At(24 * 60 + 1);
+    const HoldSweep swept = server_->SweepStaleHolds();
+    EXPECT_EQ(swept.released, 0);
+    EXPECT_EQ(swept.lapsed, 1);
+    EXPECT_EQ(Status(booked), "C");
+    EXPECT_EQ(HeldSeats(booked), "0");
+    EXPECT_EQ(server_->SweepStaleHolds().lapsed, 0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "AppServer.h"
+#include "ServerText.h"
+#include "TestSupport.h"
 
 namespace qor::platform::testing {
 
@@ -23,7 +25,8 @@ DataPacket Delta(const std::vector<std::int64_t>& seats) {
 std::vector<LockAttempt> RaceForSeats(const std::string& databaseFile, const std::string& context,
                                       const std::string& product, const std::string& section,
                                       const std::vector<std::int64_t>& seats, int attempts, unsigned seed) {
-    auto server = AppServer::Open(databaseFile);
+    // The context's operator logs in on this contender's own connection.
+    auto server = OpenLoggedIn(databaseFile, {ReadContextOperator(context).userCode});
     std::mt19937 random(seed);
     std::vector<LockAttempt> results;
     for (int a = 0; a < attempts; ++a) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "CountingPayProvider.h"
 #include "OrderTestSupport.h"
@@ -143,6 +145,26 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"noPayLine", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay.clear(); }},
         Refusal{"samePayModeTwice", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", 1280}, {"X", 1280}}; }},
         Refusal{"negativeLine", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", 2660}, {"W", -100}}; }},
+        // Money that is no finite amount within range is refused where it enters.
+        Refusal{"payLineNotANumber", 5, [](DataPacket&, std::vector<Pay>& pay, SettleText&) { pay = {{"X", std::nan("")}}; }},
+        Refusal{"payLineInfinite", 5,
+                [](DataPacket&, std::vector<Pay>& pay, SettleText&) {
+                    pay = {{"X", 2560}, {"W", std::numeric_limits<double>::infinity()}};
+                }},
+        Refusal{"everyAmountNotANumber", 6,
+                [](DataPacket& o, std::vector<Pay>& pay, SettleText&) {
+                    SetLevel(o, "A", "TOTALPRICE", std::nan(""));
+                    SetHead(o, "RECEIVABLES", std::nan(""));
+                    pay = {{"X", std::nan("")}};
+                }},
+        Refusal{"everyAmountBeyondRange", 6,
+                [](DataPacket& o, std::vector<Pay>& pay, SettleText&) {
+                    SetLevel(o, "A", "TOTALPRICE", 1e300);
+                    SetHead(o, "RECEIVABLES", 1e300);
+                    pay = {{"X", 1e300}};
+                }},
+        Refusal{"ticketPriceNotANumber", 6,
+                [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetLevel(o, "A", "TICKETPRICE", std::nan("")); }},
         Refusal{"levelSeatsDiffer", 6,
                 [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetLevel(o, "A", "SEATAMOUNT", 1); }},
         Refusal{"seatsOnALevelNotHeld", 6,
@@ -257,6 +279,22 @@ TEST_F(SettlementTest, CeilingSetForTheOwnerGroupServesWhenTheSalePointHasNone) 
     DirectExec(file_, "UPDATE QOR_GROUPMAXSALEMONY SET MaxSaleMoney = 1280 WHERE GroupCode = 'BO002'");
     EXPECT_EQ(Settle(street_, {code}, PricedOrder(code), PayLines({{"X", 1280}})), 1);
     EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"), "1280.0");
+}
+
+TEST_F(SettlementTest, CeilingCheckAndSettlementTakeTheSameRow) {
+    // BO002 has its own row (3000) and one set for the performance's owner DF001 (100): its own decides both.
+    DirectExec(file_,
+               "INSERT INTO QOR_GROUPMAXSALEMONY (NodeCode, GroupCode, MaxSaleMoney, ActualSaleMoney, CreateGroup) "
+               "VALUES ('01', 'BO002', 100, 0, 'DF001')");
+    const std::string code = Lock(street_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1, "N", "A"));
+    EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "DF001", street_, 1280));
+    EXPECT_EQ(Settle(street_, {code}, PricedOrder(code), PayLines({{"X", 1280}})), 1);
+    EXPECT_EQ(Dump(file_, "SELECT CreateGroup, ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002' "
+                          "ORDER BY CreateGroup"),
+              "|1280.0\nDF001|0.0\n");
+    // Near its own ceiling the check refuses what the settlement would refuse.
+    EXPECT_FALSE(server_->CheckGroupSaleMoney("01", "DF001", street_, 1720.01));
+    EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "DF001", street_, 1720));
 }
 
 TEST_F(SettlementTest, CreditPartIsAddedToTheCompanyAndLogged) {

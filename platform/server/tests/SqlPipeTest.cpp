@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cctype>
 #include <filesystem>
 #include <thread>
@@ -23,6 +25,17 @@ using testing::TempDir;
 
 class PipeTest : public testing::DemoServerTest {
 protected:
+    // A customer row of this node and one of another, and a price item of a performance of no node.
+    PipeTest() {
+        SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        db.Exec("INSERT INTO QOR_NODE (NodeCode, CName) VALUES ('02', '西城剧场');"
+                "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS) VALUES "
+                "('01', '01TEST01', 'P0000001', 'H1', 'N'), ('02', '02TEST01', 'P0000001', 'H1', 'N');"
+                "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES "
+                "('01', '01TEST01', '王'), ('02', '02TEST01', '李');"
+                "INSERT INTO qor_xv_price (PRODUCTCODE, SHOWPRICEID, ORIGINALPRICE) VALUES ('Q0000001', 'far', 1);");
+    }
+
     // Every schema object and every row, to show that a refused statement changed nothing.
     std::string Fingerprint() {
         SqliteDatabase db(file_, SQLITE_OPEN_READONLY);
@@ -94,12 +107,12 @@ const GuardCase kGuardCases[] = {
     {"empty text", PipeKind::Read, "", false},
     {"only a comment", PipeKind::Read, "-- nothing", false},
     // ExecSQL
-    {"update", PipeKind::Write, "update QOR_SYSINFO_SHOW set DATEVALUE = '3' where CUSTOMMODULE = 'COUNT_DOWN'", true},
+    {"update", PipeKind::Write, "update QOR_ORDER_CLIENT_SHOW set TEL = '3' where ORDERCODE = '01TEST01'", true},
     {"insert and comment", PipeKind::Write,
-     "insert into QOR_NODE (NodeCode, CName) values ('02', '西区') -- a second node", true},
-    {"delete of no row", PipeKind::Write, "delete from QOR_SYSINFO_SHOW where CUSTOMMODULE = 'NONE'", true},
+     "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID) values ('P0000001', 'A') -- a price item", true},
+    {"delete of no row", PipeKind::Write, "delete from qor_xv_price where PRODUCTCODE = 'NONE'", true},
     {"with update", PipeKind::Write,
-     "with c as (select 'Y' v) update QOR_SYSINFO_SHOW set ISVALID = (select v from c) where CUSTOMMODULE = 'COUNT_DOWN'",
+     "with c as (select 'Y' v) update QOR_ORDER_CLIENT_SHOW set TEL = (select v from c) where ORDERCODE = '01TEST01'",
      true},
     {"select via ExecSQL", PipeKind::Write, "select * from QOR_USER", false},
     {"second statement", PipeKind::Write,
@@ -174,7 +187,9 @@ TEST_F(PipeTest, RefusalSaysWhy) {
         {PipeKind::Read, "delete from QOR_NODE", "GetData takes one SELECT"},
         {PipeKind::Write, "pragma foreign_keys = off", "PRAGMA"},
         {PipeKind::Write, "select 1", "ExecSQL takes one INSERT, UPDATE or DELETE"},
-        {PipeKind::Write, "update QOR_NODE set CName = ?", "1 parameter(s), 0 given"},
+        {PipeKind::Write, "update QOR_ORDER_CLIENT_SHOW set TEL = ?", "1 parameter(s), 0 given"},
+        {PipeKind::Write, "update QOR_USER set UserLevel = 'A'", "UPDATE of QOR_USER.UserLevel is not allowed"},
+        {PipeKind::Write, "update QOR_ORDER_CLIENT_SHOW set TEL = '1'", "a row of QOR_ORDER_CLIENT_SHOW of another node"},
     };
     for (const auto& c : cases) EXPECT_NE(message(c.kind, c.sql).find(c.says), std::string::npos) << c.sql;
 }
@@ -208,8 +223,10 @@ TEST_F(PipeTest, ValuesBindToPlaceholdersInOrder) {
 
     // A quote in a value is data, not SQL.
     const std::string odd = "O'Brien'); delete from QOR_USER; --";
-    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_USER set EName = ? where UserCode = ?", {odd, "zhangw"}), 1);
-    EXPECT_EQ(Direct("select EName from QOR_USER where UserCode = 'zhangw'"), odd);
+    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_ORDER_CLIENT_SHOW set COMMENT = ? where ORDERCODE = ?",
+                               {odd, "01TEST01"}),
+              1);
+    EXPECT_EQ(Direct("select COMMENT from QOR_ORDER_CLIENT_SHOW where ORDERCODE = '01TEST01'"), odd);
     EXPECT_EQ(Direct("select count(*) from QOR_USER"), "5");
 }
 
@@ -231,10 +248,10 @@ TEST_F(PipeTest, ValueKindsBind) {
 
 TEST_F(PipeTest, PlaceholderCountMustMatch) {
     const std::string before = Fingerprint();
-    const char* update = "update QOR_SYSINFO_SHOW set ISVALID = ? where CUSTOMMODULE = ?";
+    const char* update = "update QOR_ORDER_CLIENT_SHOW set TEL = ? where ORDERCODE = ?";
     EXPECT_THROW(server_->ExecSQL(ctx_, update, {"N"}), ServerError);
-    EXPECT_THROW(server_->ExecSQL(ctx_, update, {"N", "COUNT_DOWN", "extra"}), ServerError);
-    EXPECT_THROW(server_->ExecSQL(ctx_, "delete from QOR_SYSINFO_SHOW", {"x"}), ServerError);
+    EXPECT_THROW(server_->ExecSQL(ctx_, update, {"N", "01TEST01", "extra"}), ServerError);
+    EXPECT_THROW(server_->ExecSQL(ctx_, "delete from qor_xv_price", {"x"}), ServerError);
     EXPECT_THROW(server_->GetData(ctx_, "select * from QOR_GROUP where GroupCode = ?", {}), ServerError);
     EXPECT_THROW(server_->GetData(ctx_, "select 1", {1}), ServerError);
     EXPECT_EQ(Fingerprint(), before);
@@ -243,26 +260,22 @@ TEST_F(PipeTest, PlaceholderCountMustMatch) {
 // --- ExecSQL results ---------------------------------------------------------------
 
 TEST_F(PipeTest, ExecSqlAnswersOneWhenItRanAndZeroWhenItFailed) {
-    // Ran: one row, several rows, no row at all.
-    EXPECT_EQ(server_->ExecSQL(ctx_, "update QOR_SYSINFO_SHOW set ISVALID = 'N' where CUSTOMMODULE = ?",
-                               {"MEMBERSYSENABLE"}),
+    // Ran: one row, no row at all.
+    EXPECT_EQ(server_->ExecSQL(ctx_, "update QOR_ORDER_CLIENT_SHOW set TEL = ? where ORDERCODE = ?", {"5", "01TEST01"}),
               1);
-    EXPECT_EQ(Direct("select ISVALID from QOR_SYSINFO_SHOW where CUSTOMMODULE = 'MEMBERSYSENABLE'"), "N");
-    EXPECT_EQ(server_->ExecSQL(ctx_, "update QOR_SYSINFO_SHOW set CName = CName", {}), 1);
-    EXPECT_EQ(server_->ExecSQL(ctx_, "delete from QOR_SYSINFO_SHOW where CUSTOMMODULE = 'NONE'", {}), 1);
+    EXPECT_EQ(Direct("select TEL from QOR_ORDER_CLIENT_SHOW where ORDERCODE = '01TEST01'"), "5");
+    EXPECT_EQ(server_->ExecSQL(ctx_, "delete from qor_xv_price where PRODUCTCODE = 'NONE'", {}), 1);
+    ASSERT_EQ(server_->ExecSQL(ctx_, "insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID) values ('P0000001', 'S-1')", {}),
+              1);
 
     const std::string before = Fingerprint();
     struct Failing {
         const char* label;
         const char* sql;
     } failing[] = {
-        {"primary key", "insert into QOR_NODE (NodeCode, CName) values ('01', 'again')"},
-        {"not null", "update QOR_USER set CName = NULL where UserCode = 'zhangw'"},
-        {"check", "update QOR_GROUP set ISVALID = 'X' where GroupCode = 'BO001'"},
-        {"foreign key", "insert into QOR_USER (UserCode, UserId, NodeCode, GroupCode, CName, UserLevel) "
-                        "values ('new', 2001, '01', 'NOPE', 'x', 'G')"},
-        {"foreign key on delete", "delete from QOR_GROUP where GroupCode = 'BO001'"},
-        {"unique", "update QOR_USER set UserId = 1003 where UserId > 1003"},
+        {"primary key", "insert into QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) values ('01', '01TEST01', 'x')"},
+        {"not null", "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID) values ('P0000001', NULL)"},
+        {"unique", "insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID) values ('P0000002', 'S-1')"},
     };
     for (const auto& f : failing) {
         SCOPED_TRACE(f.label);
@@ -272,9 +285,10 @@ TEST_F(PipeTest, ExecSqlAnswersOneWhenItRanAndZeroWhenItFailed) {
     EXPECT_EQ(Fingerprint(), before) << "a failed statement left a change behind";
 
     // No transaction is left open: the next statement runs and stays.
-    EXPECT_EQ(server_->ExecSQL(ctx_, "insert into QOR_NODE (NodeCode, CName) values ('02', '西区')", {}), 1);
+    EXPECT_EQ(server_->ExecSQL(ctx_, "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID) values ('P0000001', 'B')", {}),
+              1);
     EXPECT_TRUE(server_->LastExecError().empty());
-    EXPECT_EQ(Direct("select CName from QOR_NODE where NodeCode = '02'"), "西区");
+    EXPECT_EQ(Direct("select count(*) from qor_xv_price where PRODUCTCODE = 'P0000001'"), "1");
 }
 
 // --- result packets ----------------------------------------------------------------
@@ -454,22 +468,148 @@ TEST_F(PipeTest, PasswordHashReadsAsNull) {
 TEST_F(PipeTest, PasswordHashCannotBeCopiedOrWrittenThroughExecSql) {
     const std::string hash = Direct("select PASSWORDHASH from QOR_USER where UserCode = 'zhangw'");
     ASSERT_EQ(server_->ExecSQL(ctx_,
-                               "insert into QOR_SYSINFO_SHOW (NodeCode, CUSTOMMODULE, DATEVALUE) "
-                               "select '01', 'LEAK', PASSWORDHASH from QOR_USER where UserCode = 'zhangw'",
+                               "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, SALEDESC) "
+                               "select 'P0000001', 'LEAK', PASSWORDHASH from QOR_USER where UserCode = 'zhangw'",
                                {}),
               1);
-    EXPECT_EQ(Direct("select DATEVALUE from QOR_SYSINFO_SHOW where CUSTOMMODULE = 'LEAK'"), "<null>");
-    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_USER set EName = PASSWORDHASH where UserCode = 'zhangw'", {}), 1);
-    EXPECT_EQ(Direct("select EName from QOR_USER where UserCode = 'zhangw'"), "<null>");
+    EXPECT_EQ(Direct("select SALEDESC from qor_xv_price where SHOWPRICEID = 'LEAK'"), "<null>");
+    ASSERT_EQ(server_->ExecSQL(ctx_,
+                               "update QOR_ORDER_CLIENT_SHOW set COMMENT = (select PASSWORDHASH from QOR_USER "
+                               "where UserCode = 'zhangw') where ORDERCODE = '01TEST01'",
+                               {}),
+              1);
+    EXPECT_EQ(Direct("select COMMENT from QOR_ORDER_CLIENT_SHOW where ORDERCODE = '01TEST01'"), "<null>");
     EXPECT_THROW(server_->ExecSQL(ctx_, "update QOR_USER set PASSWORDHASH = ? where UserCode = 'zhangw'",
                                   {HashPassword("mine")}),
                  ServerError);
-    // Updating the user's other columns keeps the hash, and the login with it.
-    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_USER set CName = '张伟伟' where UserCode = 'zhangw'", {}), 1);
     EXPECT_EQ(Direct("select PASSWORDHASH from QOR_USER where UserCode = 'zhangw'"), hash);
-    const auto op = server_->Login("zhangw", testing::kDemoPassword);
-    ASSERT_TRUE(op.has_value());
-    EXPECT_EQ(op->userName, "张伟伟");
+    EXPECT_TRUE(server_->Login("zhangw", testing::kDemoPassword).has_value());
+}
+
+// --- what ExecSQL may write ------------------------------------------------------------
+
+// The rows PipeTest seeds are all these tests need.
+class PipeWriteTest : public PipeTest {};
+
+TEST_F(PipeWriteTest, TheScreensWritesPass) {
+    const struct {
+        const char* sql;
+        std::vector<Variant> params;
+    } writes[] = {
+        // The customer form: a new customer (or the one the settlement wrote), then the order's head.
+        {"INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, CNAME, CADDRESS, TEL, CELLPHONE, "
+         "IDENTTYPEID, IDENTCODE, COMMENT) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+         "ON CONFLICT (NODECODE, ORDERCODE) DO UPDATE SET CNAME = excluded.CNAME, CADDRESS = excluded.CADDRESS, "
+         "TEL = excluded.TEL, CELLPHONE = excluded.CELLPHONE, IDENTTYPEID = excluded.IDENTTYPEID, "
+         "IDENTCODE = excluded.IDENTCODE, COMMENT = excluded.COMMENT",
+         {"01", "01TEST01", "P0000001", "张三", "路", "1", "2", 1, "110", "x"}},
+        {"UPDATE QOR_ORDER_CLIENT_SHOW SET CNAME = ?, CADDRESS = ?, TEL = ?, CELLPHONE = ?, IDENTTYPEID = ?, "
+         "IDENTCODE = ?, COMMENT = ? WHERE NODECODE = ? AND ORDERCODE = ?",
+         {"张三", "路", "1", "2", 1, "110", "x", "01", "01TEST01"}},
+        {"UPDATE QOR_ORDER_SHOW SET INVOICEHEAD = ?, FETCHWAY = ?, CLIENTTYPE = ?, MEMBERID = ?, MEMBERCLASSID = ? "
+         "WHERE NODECODE = ? AND ORDERCODE = ?",
+         {"公司", "1", "3", -1, -1, "01", "01TEST01"}},
+        // The booking module's subsidy amount.
+        // Product management's subsidy link.
+        {"DELETE FROM QOR_PRODUCT_XV WHERE PRODUCTCODE = ?", {"P0000001"}},
+        {"DELETE FROM qor_xv_price WHERE PRODUCTCODE = ?", {"P0000001"}},
+        {"INSERT INTO QOR_PRODUCT_XV (PRODUCTCODE, SHOWID, SHOWTIME, SHOWPLACE, SHOWNAME) VALUES (?, ?, ?, ?, ?)",
+         {"P0000001", "S-1", "2026-12-20 19:30:00", "大剧院", "茶花女"}},
+        {"INSERT INTO qor_xv_price (PRODUCTCODE, SHOWPRICEID, ORIGINALPRICE, DISCOUNTPRICE, SALEPRICE, GETSCORE, "
+         "SALEDESC) VALUES (?, ?, ?, ?, ?, ?, ?)",
+         {"P0000001", "SP-1", 1280.0, 100.0, 1180.0, 0.0, "x"}},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.sql);
+        EXPECT_EQ(server_->ExecSQL(ctx_, w.sql, w.params), 1) << server_->LastExecError();
+    }
+    EXPECT_EQ(Direct("SELECT CNAME || INVOICEHEAD FROM QOR_ORDER_CLIENT_SHOW c JOIN QOR_ORDER_SHOW o USING (NODECODE, "
+                     "ORDERCODE) WHERE ORDERCODE = '01TEST01'"),
+              "张三公司");
+    EXPECT_EQ(Direct("SELECT SHOWNAME FROM QOR_PRODUCT_XV WHERE PRODUCTCODE = 'P0000001'"), "茶花女");
+}
+
+TEST_F(PipeWriteTest, EverythingElseIsRefusedAndChangesNothing) {
+    const char* attacks[] = {
+        "INSERT INTO QOR_USER (UserCode, UserId, NodeCode, GroupCode, CName, UserLevel) "
+        "VALUES ('evil', 9999, '01', 'DF001', 'x', 'A')",
+        "REPLACE INTO QOR_USER (UserCode, UserId, NodeCode, GroupCode, CName, UserLevel) "
+        "VALUES ('lina', 1002, '01', 'TC001', 'x', 'A')",
+        "UPDATE QOR_USER SET UserLevel = 'A' WHERE UserCode = 'zhangw'",
+        "UPDATE QOR_GROUP SET ISVALID = 'N'",
+        "UPDATE QOR_GROUPMAXSALEMONY SET ActualSaleMoney = 0",
+        "UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL WHERE STATUS <> 'F'",
+        "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'A' WHERE ORDERCODE = '01TEST01'",
+        "UPDATE QOR_ORDER_SHOW SET RECEIVABLES = 0",
+        "DELETE FROM QOR_ORDER_SHOW WHERE ORDERCODE = '01TEST01'",
+        "INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, RELACCEPTABLES) "
+        "VALUES ('01', 1, '01TEST01', 'X', 1)",
+        "UPDATE QOR_MEMBER SET balance = 99999",
+        "DELETE FROM QOR_SALECLASSPRIVILEGES",
+        "UPDATE QOR_SYSINFO_SHOW SET ISVALID = '99' WHERE CUSTOMMODULE = 'COUNT_DOWN'",
+        // Screens' tables, but another node's rows, or columns no screen writes.
+        "UPDATE QOR_ORDER_SHOW SET INVOICEHEAD = 'x' WHERE ORDERCODE = '02TEST01'",
+        "UPDATE QOR_ORDER_CLIENT_SHOW SET CNAME = 'x'",
+        "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES ('02', '02TEST02', 'x')",
+        "UPDATE QOR_ORDER_CLIENT_SHOW SET NODECODE = '02' WHERE ORDERCODE = '01TEST01'",
+        "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME, EMAIL) VALUES ('01', '01TEST02', 'x', 'a@b')",
+        "INSERT OR REPLACE INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES ('01', '01TEST01', 'x')",
+        "DELETE FROM QOR_ORDER_CLIENT_SHOW",
+        "INSERT INTO QOR_PRODUCT_XV (PRODUCTCODE, SHOWID) VALUES ('Q0000001', 'S-2')",
+        "DELETE FROM qor_xv_price WHERE PRODUCTCODE = 'Q0000001'",
+    };
+    const std::string before = Fingerprint();
+    for (const char* sql : attacks) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(server_->ExecSQL(ctx_, sql, {}), ServerError);
+    }
+    EXPECT_EQ(Fingerprint(), before);
+}
+
+TEST_F(PipeWriteTest, MembersPaymentPasswordReadsAsNull) {
+    ASSERT_NE(Direct("SELECT count(*) FROM QOR_MEMBER WHERE pay_password IS NOT NULL"), "0");
+    const DataPacket p = server_->GetData(ctx_, "SELECT pay_password FROM QOR_MEMBER WHERE pay_password IS NOT NULL "
+                                                "OR length(pay_password) > 0",
+                                          {});
+    EXPECT_TRUE(p.Empty());
+}
+
+// --- limits ------------------------------------------------------------------------------
+
+TEST_F(PipeTest, EndlessStatementIsStoppedAtTheTimeLimit) {
+    server_->SetPipeLimits({std::chrono::milliseconds(50), PipeLimits().resultBytes});
+    const std::string endless = "with recursive n(i) as (select 1 union all select i + 1 from n) ";
+    auto message = [](const std::function<void()>& call) -> std::string {
+        try {
+            call();
+        } catch (const ServerError& e) {
+            return e.what();
+        }
+        return "<no error>";
+    };
+    const std::string read = message([&] { server_->GetData(ctx_, endless + "select max(i) from n", {}); });
+    EXPECT_NE(read.find("time limit"), std::string::npos) << read;
+    const std::string write = message([&] {
+        server_->ExecSQL(ctx_, endless + "delete from qor_xv_price where PRODUCTCODE in (select i from n)", {});
+    });
+    EXPECT_NE(write.find("time limit"), std::string::npos) << write;
+    // Nothing stays locked: another program writes at once, and the pipe answers again.
+    SqliteDatabase other(file_, SQLITE_OPEN_READWRITE);
+    EXPECT_NO_THROW(other.Exec("BEGIN IMMEDIATE; COMMIT;"));
+    EXPECT_EQ(server_->GetData(ctx_, "select 1 as one", {}).rows.size(), 1u);
+}
+
+TEST_F(PipeTest, ResultBeyondTheSizeLimitIsRefused) {
+    server_->SetPipeLimits({PipeLimits().statementTime, 1u << 20});
+    const std::string rows = "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                             "select i, printf('%0500d', i) as filler from n";
+    EXPECT_EQ(server_->GetData(ctx_, rows, {1000}).rows.size(), 1000u);
+    try {
+        server_->GetData(ctx_, rows, {100000});
+        ADD_FAILURE() << "a 50 MB result was answered";
+    } catch (const ServerError& e) {
+        EXPECT_NE(std::string(e.what()).find("size limit"), std::string::npos) << e.what();
+    }
 }
 
 // --- the operator of each call ---------------------------------------------------------
@@ -496,7 +636,7 @@ TEST_F(PipeTest, ContextMustNameAKnownValidOperator) {
     EXPECT_EQ(Fingerprint(), before);
 
     // A disabled group disables its operators.
-    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_GROUP set ISVALID = 'N' where GroupCode = 'BO002'", {}), 1);
+    testing::WriteDirect(file_, "update QOR_GROUP set ISVALID = 'N' where GroupCode = 'BO002'");
     EXPECT_THROW(server_->GetData(ContextOf("liuy"), "select 1", {}), ServerError);
     EXPECT_NO_THROW(server_->GetData(ContextOf("lina"), "select 1", {}));
 }
@@ -505,7 +645,7 @@ TEST_F(PipeTest, ContextMustNameAKnownValidOperator) {
 // whichever connection disables it.
 TEST_F(PipeTest, DisabledOperatorIsRefusedAtTheNextCall) {
     ASSERT_NO_THROW(server_->GetData(ctx_, "select 1", {}));
-    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_GROUP set ISVALID = 'N' where GroupCode = 'BO001'", {}), 1);
+    testing::WriteDirect(file_, "update QOR_GROUP set ISVALID = 'N' where GroupCode = 'BO001'");
     EXPECT_THROW(server_->GetData(ctx_, "select 1", {}), ServerError);
     EXPECT_THROW(server_->ExecSQL(ctx_, "delete from QOR_SYSINFO_SHOW", {}), ServerError);
 
@@ -525,27 +665,27 @@ TEST_F(PipeTest, DisabledOperatorIsRefusedAtTheNextCall) {
 TEST_F(PipeTest, CallsFromSeveralThreadsAreSerialised) {
     constexpr int kThreads = 4;
     constexpr int kRounds = 100;
-    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_SYSINFO_SHOW set DATEVALUE = 0 where CUSTOMMODULE = 'COUNT_DOWN'",
-                               {}),
+    ASSERT_EQ(server_->ExecSQL(ctx_, "update QOR_ORDER_CLIENT_SHOW set IDENTTYPEID = 0 where ORDERCODE = '01TEST01'", {}),
               1);
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
+    const std::string contexts[] = {ContextOf("lina"), ContextOf("zhangw")};
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            const std::string ctx = ContextOf(t % 2 ? "zhangw" : "lina");
+            const std::string& ctx = contexts[t % 2];
             for (int i = 0; i < kRounds; ++i) {
                 if (server_->ExecSQL(ctx,
-                                     "update QOR_SYSINFO_SHOW set DATEVALUE = DATEVALUE + 1 "
-                                     "where CUSTOMMODULE = 'COUNT_DOWN'",
+                                     "update QOR_ORDER_CLIENT_SHOW set IDENTTYPEID = IDENTTYPEID + 1 "
+                                     "where ORDERCODE = '01TEST01'",
                                      {}) != 1)
                     ++failures;
-                if (server_->GetData(ctx, "select DATEVALUE from QOR_SYSINFO_SHOW", {}).rows.size() != 7) ++failures;
+                if (server_->GetData(ctx, "select TEL from QOR_ORDER_CLIENT_SHOW", {}).rows.size() != 2) ++failures;
             }
         });
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(Direct("select DATEVALUE from QOR_SYSINFO_SHOW where CUSTOMMODULE = 'COUNT_DOWN'"),
+    EXPECT_EQ(Direct("select IDENTTYPEID from QOR_ORDER_CLIENT_SHOW where ORDERCODE = '01TEST01'"),
               std::to_string(kThreads * kRounds));
 }
 

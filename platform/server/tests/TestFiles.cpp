@@ -7,9 +7,21 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sqlite3.h>
+
 #include "AppServer.h"
 
 namespace qor::platform::testing {
+
+int WriteDirect(const std::string& file, const std::string& sql, const std::vector<Variant>& params) {
+    SqliteDatabase db(file, SQLITE_OPEN_READWRITE);
+    sqlite3_busy_timeout(db.Handle(), kBusyTimeoutMs);
+    db.Exec("PRAGMA foreign_keys = ON");
+    auto stmt = db.Prepare(sql);
+    stmt.BindAll(params);
+    stmt.Run();
+    return db.Changes();
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qor-test-XXXXXX").string();

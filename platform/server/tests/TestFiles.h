@@ -3,6 +3,9 @@
 // test that runs on the embedded server.
 
 #include <string>
+#include <vector>
+
+#include "Variant.h"
 
 namespace qor::platform::testing {
 
@@ -24,6 +27,10 @@ private:
 
 std::string ReadBytes(const std::string& file);
 void WriteBytes(const std::string& file, const std::string& bytes);
+
+// Runs one statement on the file past the server, as another program (or
+// the administrator) would, with `params` bound; the rows it changed.
+int WriteDirect(const std::string& file, const std::string& sql, const std::vector<Variant>& params = {});
 
 // A copy of a demo database made once per test run (making one hashes every
 // operator's password, which takes a while).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,18 +63,35 @@ inline void ExpectFields(const DataPacket& p, const std::vector<FieldShape>& exp
     }
 }
 
-// A server on a fresh copy of the demo database, one per test.
+// Opens the file and logs the demo operators named in with the demo password.
+inline std::shared_ptr<AppServer> OpenLoggedIn(const std::string& file, const std::vector<std::string>& userCodes) {
+    auto server = AppServer::Open(file);
+    for (const std::string& user : userCodes)
+        if (!server->Login(user, kDemoPassword)) throw std::runtime_error("demo login refused for " + user);
+    return server;
+}
+
+// A server on a fresh copy of the demo database, one per test; opened at
+// construction, so that the fixtures' members may log in.
 class DemoServerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    DemoServerTest() {
         file_ = dir_.File("qor.db");
         CopyDemoDatabase(file_);
         server_ = AppServer::Open(file_);
     }
 
+    // The context of a demo operator after a login with the demo password on
+    // server_ (tried once a test); a user who cannot log in stays unknown there.
+    std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01") {
+        if (tried_.insert(userCode).second) server_->Login(userCode, kDemoPassword);
+        return testing::ContextOf(userCode, nodeCode);
+    }
+
     TempDir dir_;
     std::string file_;
     std::shared_ptr<AppServer> server_;
+    std::set<std::string> tried_;
 };
 
 }  // namespace qor::platform::testing

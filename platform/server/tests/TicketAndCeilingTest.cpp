@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -222,12 +223,19 @@ TEST_F(CeilingTest, GroupSaleMoneyCheckUsesTheOperatorsSalePoint) {
     EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "TC001", street_, 0.5));
     EXPECT_FALSE(server_->CheckGroupSaleMoney("01", "TC001", street_, 0.51));
     EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "TC001", clerk_, 400000));
-    // A row set for the named group wins over the sale point's own.
+    // The sale point's own row wins over one set for the named owner group;
+    // that one serves only where the sale point has none.
     DirectExec(file_,
                "INSERT INTO QOR_GROUPMAXSALEMONY (NodeCode, GroupCode, MaxSaleMoney, ActualSaleMoney, CreateGroup) "
                "VALUES ('01', 'BO002', 100, 0, 'TC001')");
+    EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "TC001", street_, 0.5));
+    EXPECT_FALSE(server_->CheckGroupSaleMoney("01", "TC001", street_, 0.51));
+    DirectExec(file_, "DELETE FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002' AND CreateGroup = ''");
     EXPECT_FALSE(server_->CheckGroupSaleMoney("01", "TC001", street_, 100.01));
-    EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "DF001", street_, 0.5));
+    EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "TC001", street_, 100));
+    EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "DF001", street_, 1e6));
+    for (double money : {std::nan(""), std::numeric_limits<double>::infinity(), -1e300})
+        EXPECT_THROW(server_->CheckGroupSaleMoney("01", "TC001", street_, money), ServerError) << money;
     // No row at all: no ceiling.
     DirectExec(file_, "DELETE FROM QOR_GROUPMAXSALEMONY");
     EXPECT_TRUE(server_->CheckGroupSaleMoney("01", "TC001", street_, 1e9));

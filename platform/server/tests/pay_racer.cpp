@@ -11,6 +11,8 @@
 #include "CountingPayProvider.h"
 #include "FilePayProvider.h"
 #include "OrderTestSupport.h"
+#include "ServerText.h"
+#include "TestSupport.h"
 
 using namespace qor;
 using namespace qor::platform;
@@ -27,7 +29,8 @@ int main(int argc, char** argv) {
         read << contextFile.rdbuf();
         const std::string context = read.str();
         const ScopedPayProvider provider(std::make_shared<FilePayProvider>(argv[2]));
-        auto server = AppServer::Open(argv[1]);
+        // The context's operator logs in on this contender's own connection.
+        auto server = T::OpenLoggedIn(argv[1], {ReadContextOperator(context).userCode});
         for (int i = 6; i < argc; ++i) {
             const DataPacket created = server->CreateOrderAndBooking(false, context, argv[4], argv[5], 1,
                                                                      T::SeatDelta({std::atoll(argv[i])}));

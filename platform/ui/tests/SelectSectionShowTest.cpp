@@ -33,6 +33,7 @@ protected:
     void SetUp() override {
         testing::EnsureApplication();
         EmbeddedServer::Connect(dir_ + "/qor.db");
+        ASSERT_TRUE(Server().Login("zhangw", "section-pass").has_value());
         qor::TQORContext c;
         c.SetLoginNodeCode("01");
         c.SetLoginUserCode("zhangw");

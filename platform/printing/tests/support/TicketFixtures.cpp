@@ -6,12 +6,15 @@
 #include "QORContext.h"
 #include "ValueConvert.h"
 
+#include <stdexcept>
+
 namespace qor::platform::testing {
 
 void LoadDemoFaces(const TempDir& dir, const std::string& product, TClientDataSet& faces) {
     const std::string file = dir.File("qor.db");
     CopyDemoDatabase(file);
     EmbeddedServer::Connect(file);
+    if (!Server().Login("lina", kDemoPassword)) throw std::runtime_error("demo login refused");
     qor::TQORContext context;
     context.SetLoginNodeCode("01");
     context.SetLoginUserCode("lina");

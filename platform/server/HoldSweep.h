@@ -1,0 +1,30 @@
+#pragma once
+// The sweep of holds whose client died. One rule:
+// - an open order ("N") created more than its node's COUNT_DOWN minutes (5
+//   without a usable value) plus kHoldSweepMarginMinutes ago is released;
+// - a booking ("B") whose FAILTIME has passed is cancelled;
+// either way the order becomes "C" and its held seats are free again.
+// Accounted, issued, cancelled and being-paid orders are never touched.
+// Time comes from the process's clock.
+
+#include <string>
+
+#include "Sqlite.h"
+
+namespace qor::platform {
+
+// Beyond the clerk's count-down: the sale dialog may still be collecting.
+inline constexpr int kHoldSweepMarginMinutes = 5;
+inline constexpr int kDefaultCountDownMinutes = 5;
+// How often order creation sweeps on one connection at most.
+inline constexpr int kHoldSweepEverySeconds = 10;
+
+struct HoldSweep {
+    int released = 0;  // open orders past their hold
+    int lapsed = 0;    // bookings past their FAILTIME
+};
+
+// Sweeps the node's orders inside the caller's write transaction.
+HoldSweep SweepStaleHolds(SqliteDatabase& db, const std::string& nodeCode);
+
+}  // namespace qor::platform
