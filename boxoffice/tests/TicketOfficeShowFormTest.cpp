@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <set>
 
 #include "BoxOfficeTestSupport.h"
@@ -353,6 +354,27 @@ TEST_F(TicketOfficeShowFormTest, TheSectionPictureComesPlainOrEncipheredAndTheBu
     form_->UpdateActions();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(button->isEnabled());
+}
+
+TEST(TicketOfficeShowSettingsTest, ShowMAPKPICIsReadFromTheSettingsBesideTheProgram) {
+    qor::platform::testing::EnsureApplication();
+    testing::TempDir program;
+    SetProgramDirForTesting(program.Path());
+    struct Restore {
+        ~Restore() { SetProgramDirForTesting(""); }
+    } restore;
+    const std::pair<const char*, const char*> cases[] = {
+        {nullptr, "N"},  // no file
+        {"[Sections]\r\nShowMAPKPIC=Y\r\n", "Y"},
+        {"[Sections]\r\nOther=1\r\n", "N"},
+        {"[Sections]\r\nShowMAPKPIC=N\r\n", "N"},
+    };
+    for (const auto& [text, value] : cases) {
+        std::filesystem::remove(program.File("CONFIGURE.CONF"));
+        if (text) testing::WriteBytes(program.File("CONFIGURE.CONF"), text);
+        TUITicketOfficeShow form;
+        EXPECT_EQ(form.Module().ShowMapPicture(), value) << (text ? text : "no file");
+    }
 }
 
 TEST_F(TicketOfficeShowFormTest, TheReprintAndTheHiddenRepairButtonAreThere) {
