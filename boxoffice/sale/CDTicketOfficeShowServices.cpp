@@ -184,8 +184,12 @@ void TCDTicketOfficeShow::actrepSaleExecute() {
         struct Unfilter {
             TClientDataSet& ds;
             ~Unfilter() {
-                ds.SetFiltered(false);
-                ds.SetFilter("");
+                try {
+                    ds.SetFiltered(false);
+                    ds.SetFilter("");
+                } catch (...) {
+                    // Leaving a scope that may be unwinding: nothing may escape.
+                }
             }
         } unfilter{cdsSeat};
         if (cdsSeat.Active()) {
