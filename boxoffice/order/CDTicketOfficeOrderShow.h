@@ -12,6 +12,7 @@
 #include "DataPacket.h"
 #include "QORClientDataSet.h"
 #include "QORContext.h"
+#include "TicketData.h"
 // --- buyer registration and customer info ---
 #include "OrderShowClientDialog.h"
 // --- member checks ---
@@ -140,10 +141,6 @@ inline constexpr const char* kSubsidyReplyUnreadableText = "政府补贴平台�
 
 // The display name of an order status; "" for a status not listed.
 std::string OrderStatusName(const std::string& status);
-// The element text with its picture part (after the last "|") replaced.
-std::string FitPIC(const std::string& text, const std::string& picture);
-// "星期" and the day of the date.
-std::string DayOfWeekText(platform::DateTime value);
 // The days of validity the face's elements name ("duenum|N"); 0 without one.
 int DueDays(platform::TClientDataSet* elements);
 // The change label: "0" for an empty total, else total - due to 0.01 in

@@ -13,7 +13,6 @@
 #include "PrivateFile.h"
 #include "QORDialog.h"
 #include "QORError.h"
-#include "RawSpooler.h"
 #include "StringUtils.h"
 #include "TextCodec.h"
 #include "TicketOfficeShowImpl.h"
@@ -72,13 +71,10 @@ std::vector<std::string> MemberReceiptLines(const ReceiptMember& member, const s
 }
 
 std::string MemberReceiptDocument(const std::vector<std::string>& lines) {
-    std::string document = Utf8ToGbk(std::string(14, ' ') + "欢迎购票" + std::string(15, ' ')) + kCrLf;
-    document += std::string("\x1b" "M1") + kCrLf;  // ESC M 1: the second font
-    for (std::size_t i = 1; i < lines.size(); ++i) document += Utf8ToGbk(lines[i], false) + kCrLf;
-    document += std::string("\n") + kCrLf;
-    document += std::string("\n") + kCrLf;
-    document += std::string("\n\x1d" "V1") + kCrLf;  // GS V 1: partial cut
-    return document;
+    std::vector<std::string> gbk;
+    gbk.reserve(lines.size());
+    for (const std::string& line : lines) gbk.push_back(Utf8ToGbk(line, false));
+    return ReceiptDocument(gbk);
 }
 
 void SaveMemberReceiptFile(const std::vector<std::string>& lines) {
@@ -86,17 +82,6 @@ void SaveMemberReceiptFile(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) bytes += Utf8ToGbk(line, false) + kCrLf;
     // The receipt names the member and the card: nobody else reads it.
     WriteOwnerOnlyFile(kReceiptFileName, bytes);
-}
-
-bool SendRawReceipt(const std::string& queue, std::string_view document, bool reportFailure) {
-    try {
-        platform::WriteRawDocument(queue, kReceiptDocumentName, kReceiptDataType, document);
-        return true;
-    } catch (const platform::PrintError&) {
-        if (reportFailure)
-            platform::ShowErrorMessage(platform::OpenPrinterFailedMessage(queue), platform::kCaptionError);
-        return false;
-    }
 }
 
 // --- the sale dialog's receipt --------------------------------------------------

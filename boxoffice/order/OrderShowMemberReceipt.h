@@ -8,14 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "RawReceipt.h"
 #include "Variant.h"
 
 namespace qor {
 
-inline constexpr const char* kReceiptPrinter = "SP-POS76II";
-inline constexpr const char* kReceiptDocumentName = "Test Doc";
-inline constexpr const char* kReceiptDataType = "RAW";
-inline constexpr const char* kReceiptFileName = "MemberOrderInfo.txt";
 // The login sub-owner code whose receipts carry no points.
 inline constexpr const char* kNoPointsSubOwner = "PLNQW";
 
@@ -60,9 +57,5 @@ std::string MemberReceiptDocument(const std::vector<std::string>& lines);
 // The lines in GBK with CR LF into kReceiptFileName in the working folder,
 // readable by the user only; replaces an earlier file.
 void SaveMemberReceiptFile(const std::vector<std::string>& lines);
-
-// The raw job to the queue; false when the queue could not take it, after
-// "打开打印机<queue>失败！" ("错误") when `reportFailure` is set.
-bool SendRawReceipt(const std::string& queue, std::string_view document, bool reportFailure);
 
 }  // namespace qor

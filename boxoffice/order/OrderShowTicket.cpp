@@ -11,6 +11,7 @@
 #include "OrderShowInternal.h"
 #include "QORDialog.h"
 #include "StringUtils.h"
+#include "TicketData.h"
 #include "TicketFace.h"
 
 namespace qor {
@@ -23,25 +24,7 @@ using platform::Variant;
 
 namespace {
 
-constexpr const char* kGeneralStyle = "1";
-constexpr const char* kImageElement = "TSImage";
-constexpr const char* kSectionTypeSection = "2";
 constexpr int kDueDaysWithoutNumber = 90;
-
-std::vector<platform::FieldDef> TicketLayout() {
-    const FieldType time = FieldType::DateTime;
-    return {Text("BARCODE", 24),      Typed("PARVALUE", FieldType::Float), Text("SECTIONNAME", 16),
-            Text("SECTIONENAME", 16), Text("SECTIONDES", 64),    Text("SECTIONEDES", 64),
-            Text("FLOORNAME", 16),    Text("FLOORENAME", 32),    Text("ROWNAME", 16),
-            Text("SEATNAME", 16),     Text("SEATDESC", 64),      Typed("HAPPENTIME", time),
-            Text("VIPMARK", 64),      Text("GIFTMARK", 16),      Text("DISCOUNTMARK", 16),
-            Text("TICKETMARK", 64),   Text("ORDERNO", 8),        Text("CLIENTNAME", 20),
-            Text("IDTYPENAME", 64),   Text("IDNUM", 20),         Typed("TICKETSERIAL", FieldType::Integer),
-            Text("SALETEL", 128),     Typed("ORDERHANDLERTIME", time), Typed("PRINTTIME", time),
-            Text("ORDERCODE", 8),     Text("PRICEMARK", 16),     Text("MEMBERMARK", 16)};
-}
-
-std::string TextOf(const TClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsString(); }
 
 TClientDataSet* NestedOf(TClientDataSet& master, const char* field) {
     TField* f = master.Active() ? master.FindField(field) : nullptr;
@@ -49,18 +32,6 @@ TClientDataSet* NestedOf(TClientDataSet& master, const char* field) {
 }
 
 }  // namespace
-
-std::string FitPIC(const std::string& text, const std::string& picture) {
-    const auto bar = text.rfind('|');
-    std::string out = text.substr(0, bar == std::string::npos ? 0 : bar + 1);
-    if (!Trim(picture).empty()) out += picture;
-    return out;
-}
-
-std::string DayOfWeekText(platform::DateTime value) {
-    static constexpr const char* kDays[] = {"天", "一", "二", "三", "四", "五", "六"};
-    return std::string("星期") + kDays[DayOfWeek(value) - 1];
-}
 
 int DueDays(TClientDataSet* elements) {
     if (!elements || !elements->Active() || elements->IsEmpty()) return 0;
@@ -85,10 +56,7 @@ std::string TicketSerialText(const TField& serial) {
 }
 
 void TCDTicketOfficeOrderShow::DeclareTicket() {
-    for (const platform::FieldDef& def : TicketLayout()) cdsTicket.AddField(def);
-    cdsTicket.AddCalcField("FULLSEATNAME", FieldType::String, 100);
-    cdsTicket.AddCalcField("QRCODE", FieldType::String, 100);
-    cdsTicket.AddCalcField("DAYOFWEEK", FieldType::String, 10);
+    DeclareTicketData(cdsTicket);
     cdsTicket.AddCalcField("Duenum", FieldType::String, 50).DisplayLabel = "有效期";
     cdsTicket.AddCalcField("saleplace", FieldType::String, 50).DisplayLabel = "代售点";
     cdsTicket.OnCalcFields = [this](TClientDataSet& ds) { cdsTicketCalcFields(ds); };
@@ -99,30 +67,13 @@ void TCDTicketOfficeOrderShow::DeclareTicket() {
 void TCDTicketOfficeOrderShow::SetTicketData(const platform::DataPacket& ticket) { cdsTicket.SetData(ticket); }
 
 void TCDTicketOfficeOrderShow::cdsTicketCalcFields(TClientDataSet& ds) {
-    ds.FieldByName("FULLSEATNAME")
-        .SetAsString(Trim(TextOf(ds, "SECTIONNAME")) + " " + Trim(TextOf(ds, "FLOORNAME")) + " " +
-                     Trim(TextOf(ds, "ROWNAME")) + " " + Trim(TextOf(ds, "SEATNAME")) + "座");
-    ds.FieldByName("QRCODE").SetAsString(Trim(TextOf(ds, "ORDERNO")) + "+" + Trim(TextOf(ds, "BARCODE")));
-    const TField& happen = ds.FieldByName("HAPPENTIME");
-    if (!happen.IsNull()) ds.FieldByName("DAYOFWEEK").SetAsString(DayOfWeekText(happen.AsDateTime()));
+    TicketDataCalcFields(ds);
     ds.FieldByName("saleplace").SetAsString(QORContext_.LoginGroupName());
     const int days = DueDays(ticketFace_ ? ticketFace_->GetElementSource() : nullptr);
     ds.FieldByName("Duenum").SetAsString(FormatDateTime("yyyy年MM月dd日", IncDay(Today(), days)));
 }
 
-void TCDTicketOfficeOrderShow::cdsTicketAfterOpen(TClientDataSet& ds) {
-    if (ds.IsEmpty()) return;
-    const platform::TBookmark current = ds.GetBookmark();
-    TField& parValue = ds.FieldByName("PARVALUE");
-    for (; !ds.Eof(); ds.Next()) {
-        const double value = parValue.AsFloat();
-        if (value == std::trunc(value)) continue;
-        ds.Edit();
-        parValue.SetAsFloat(RoundTo(value, -2));
-        ds.Post();
-    }
-    ds.GotoBookmark(current);
-}
+void TCDTicketOfficeOrderShow::cdsTicketAfterOpen(TClientDataSet& ds) { TicketDataAfterOpen(ds); }
 
 void TCDTicketOfficeOrderShow::SetTicketFace(platform::ITicketFace* face) {
     ticketFace_ = face;
@@ -136,53 +87,7 @@ void TCDTicketOfficeOrderShow::SetTicketFace(platform::ITicketFace* face) {
 
 void TCDTicketOfficeOrderShow::LocateTicketFace() {
     TCDTicketOfficeShow& main = Main();
-    TClientDataSet& faces = main.cdsFace;
-    TClientDataSet& section = main.cdsSection;
-    const bool hasSection = section.Active() && !section.IsEmpty();
-    const std::string group = hasSection ? TextOf(section, "TTC_SECTIONGROUPCODE") : std::string();
-
-    if (faces.Active()) {
-        std::string style = kGeneralStyle;
-        for (faces.First(); !faces.Eof(); faces.Next()) {
-            TClientDataSet* rows = NestedOf(faces, "qryFaceSection");
-            if (!rows) break;
-            bool matched = false;
-            for (rows->First(); !rows->Eof(); rows->Next()) {
-                const std::string code = TextOf(*rows, "SectionCode");
-                matched = TextOf(*rows, "SectionType") == kSectionTypeSection ? code == SectionCode_ : code == group;
-                if (matched) break;
-            }
-            rows->First();
-            // The general face is the fallback, never a match.
-            if (matched) style = TextOf(faces, "TICKETSTYLE");
-            if (style != kGeneralStyle) break;
-        }
-        if (style == kGeneralStyle) faces.Locate("TICKETSTYLE", Variant(kGeneralStyle));
-
-        TClientDataSet* elements = NestedOf(faces, "qryElement");
-        if (elements && elements->Active()) {
-            const std::string picture = hasSection ? TextOf(section, "BACKPIC") : std::string();
-            platform::ScopedDisableControls off(*elements);
-            try {
-                TField& type = elements->FieldByName("ELEMENTTYPE");
-                TField& extra = elements->FieldByName("EXTRASTRING");
-                for (elements->First(); !elements->Eof(); elements->Next()) {
-                    if (type.AsString() != kImageElement) continue;
-                    elements->Edit();
-                    extra.SetAsString(FitPIC(extra.AsString(), picture));
-                    elements->Post();
-                }
-                elements->First();
-            } catch (const std::exception& e) {
-                platform::ShowErrorMessage(e.what(), platform::kCaptionError);
-            }
-        }
-    }
-    if (ticketFace_) {
-        ticketFace_->UpdateFace();
-        ticketFace_->UpdateElements();
-        ticketFace_->Repaint();
-    }
+    LocateSectionTicketFace(main.cdsFace, main.cdsSection, SectionCode_, ticketFace_);
 }
 
 bool TCDTicketOfficeOrderShow::GetTicketFace() {

@@ -7,6 +7,7 @@
 #include "FormatUtils.h"
 #include "QORDialog.h"
 #include "StringUtils.h"
+#include "TicketData.h"
 #include "TicketOfficeShowImpl.h"
 
 namespace qor {
@@ -108,6 +109,10 @@ std::vector<std::string> ProductInfoLines(const TProductChoice& c) {
 TCDTicketOfficeShow::TCDTicketOfficeShow() : ticks_(SteadyTicks) {
     cdsSeat.OnCalcFields = [this](TClientDataSet& ds) { CalcSeatFields(ds); };
     cdsSeat.BeforePost = [this](TClientDataSet& ds) { BeforeSeatPost(ds); };
+    DeclareTicketData(cdsTicket2);
+    cdsTicket2.OnCalcFields = TicketDataCalcFields;
+    cdsTicket2.AfterOpen = TicketDataAfterOpen;
+    cdsTicket2.CreateDataSet();
 }
 
 TCDTicketOfficeShow::~TCDTicketOfficeShow() = default;
@@ -493,6 +498,7 @@ void TCDTicketOfficeShow::actSelectSectionExecute() {
         RefreshSeat();
         Screens().SectionShown(FullProductName_);
         LoadedProductCode_ = ProductCode_;
+        LoadAndShowSectionPIC();
         SectionLoaded_ = true;
         ShowUsedTime(Ticks() - start);
     } catch (const std::exception& e) {

@@ -17,6 +17,10 @@
 
 namespace qor {
 
+namespace platform {
+class ITicketFace;
+}
+
 // What the module asks of the seat map.
 class ISeatMap {
 public:
@@ -57,6 +61,21 @@ public:
     virtual void ShowBookingOrderForm(const TCDTicketOfficeShow& /*module*/) {}
     // The enable state of an action changed outside the idle rules.
     virtual void ActionsChanged() {}
+    // The picture file name of the section last chosen in the section chooser.
+    virtual std::string SectionBackPIC() { return {}; }
+};
+
+// The section-picture window inside the main form.
+class ISectionPictureWindow {
+public:
+    virtual ~ISectionPictureWindow() = default;
+    virtual void ShowPicture() = 0;
+    // Closing by hand comes to the module through SetSectionPictureShown(false).
+    virtual void ClosePicture() = 0;
+    // The picture of a plain file; raises when it is no picture.
+    virtual void LoadPictureFile(const std::string& path) = 0;
+    // The deciphered bytes of an enciphered file; raises when they are no picture.
+    virtual void LoadEncryptedPicture(const std::string& plainBytes, const std::string& path) = 0;
 };
 
 // The package-policy and child-policy windows of the main form, as the
@@ -83,12 +102,23 @@ inline constexpr const char* kSeveralFloorsText = "您选择了处于不同楼�
 inline constexpr const char* kVenueSeatsMixedText = "不能同时出场馆保留票和其它类别的票,重新选择座位！";
 inline constexpr const char* kVenueSeatsBookedText = "不能预定场馆保留票,重新选择座位！";
 inline constexpr const char* kSeatsTakenText = "您选择的座位已经被其他人订掉了,请刷新座位图，重新选择座位";
+inline constexpr const char* kNoReceiptText = "没有小票信息，不能重打！";
+inline constexpr const char* kNoRepairSeatsText = "没有需重新出票的记录！";
+inline constexpr const char* kRepairConfirmText = "是否确定要将界面中所有正在打印的记录，重新出票?";
+// The folder of the section pictures, beside the program.
+inline constexpr const char* kSectionPictureFolder = "images/";
+// The printer of the repair road's ticket-face control.
+inline constexpr const char* kRepairTicketPrinter = "BOCA-2";
 
 // The map's filter for the operator's group `loginGroup`, the performance's
 // creating group `ownerGroup`, the venue's group `placeGroup` and the
 // reserve kinds granted to the operator's group, in row order.
 std::string SeatFilterText(const std::string& loginGroup, const std::string& ownerGroup,
                            const std::string& placeGroup, const std::vector<std::string>& reserveCodes);
+
+// The path of a section picture in the folder beside the program; "" for a
+// name that is empty or would lead out of the folder.
+std::string SectionPicturePath(const std::string& name);
 
 // The 22 name=value lines of the product-info list for a chosen performance.
 std::vector<std::string> ProductInfoLines(const TProductChoice& choice);
@@ -104,6 +134,11 @@ public:
     ISeatMap* SeatMap() const { return map_; }
     void SetScreens(ITicketOfficeScreens* screens) { screens_ = screens; }
     void SetPolicyWindows(IPolicyWindows* windows) { policyWindows_ = windows; }
+    void SetSectionPictureWindow(ISectionPictureWindow* window) { pictureWindow_ = window; }
+    // The hidden ticket-face control of the repair road: faces from cdsFace,
+    // elements of the current face, ticket data from cdsTicket2.
+    void SetTicketFace(platform::ITicketFace* face);
+    platform::ITicketFace* TicketFace() const { return ticketFace_; }
     // Elapsed times are measured on this counter (a steady clock by default).
     void SetTickSource(TickSource source);
 
@@ -122,6 +157,10 @@ public:
     TQORClientDataSet cdsReservePrivilege{"cdsReservePrivilege"};
     TQORClientDataSet cdsSalePoliciesBySuite{"cdsSalePoliciesBySuite"};
     TQORClientDataSet cdsProductChild{"cdsProductChild"};
+    // The ticket the repair road issued or read last.
+    TQORClientDataSet cdsTicket2{"cdsTicket2"};
+    // The elements of the current face; nullptr before the faces are loaded.
+    platform::TClientDataSet* cdsElement() const;
     // The floors nested in the current section, the rows nested in the
     // current floor; nullptr before a section is loaded.
     platform::TClientDataSet* cdsFloor() const;
@@ -164,11 +203,16 @@ public:
     // The performance whose seat map is on screen; the form clears it when shown.
     const std::string& LoadedProductCode() const { return LoadedProductCode_; }
     void ClearLoadedProductCode() { LoadedProductCode_.clear(); }
-    const std::string& ShowMAPKPIC() const { return ShowMAPKPIC_; }
-    void SetShowMAPKPIC(const std::string& value) { ShowMAPKPIC_ = value; }
+    // CONFIGURE.CONF [Sections] ShowMAPKPIC: "Y" shows the section picture with every section load.
+    const std::string& ShowMapPicture() const { return ShowMapPicture_; }
+    void SetShowMapPicture(const std::string& value) { ShowMapPicture_ = value; }
+    const std::string& SectionPicture() const { return SectionPicture_; }
+    bool SectionPictureAvailable() const { return SectionPictureAvailable_; }
     // The section-picture window is showing; its closing clears it.
     bool SectionPictureShown() const { return SectionPictureShown_; }
     void SetSectionPictureShown(bool shown) { SectionPictureShown_ = shown; }
+    // The receipt reprint's working lines (GBK), as the last reprint loaded them.
+    const std::vector<std::string>& meoAgainPri() const { return meoAgainPri_; }
 
     // --- the latest sale or booking ------------------------------------------
     int SelectedSeatCount() const { return SelectedSeatCount_; }
@@ -196,6 +240,15 @@ public:
     // and shows, places or hides the two policy windows.
     void GetSalePoliciesBySuite();
 
+    // --- section picture, receipt reprint, repair of interrupted printing ---
+    // Run with every section load; a picture that cannot be read raises.
+    void LoadAndShowSectionPIC();
+    // Sends `text` raw to the printer; a printer that cannot be opened is
+    // reported ("错误") and gets nothing.
+    void WriteRawStringToPrinter(const std::string& printer, const std::string& text);
+    // Selects the face of SectionCode and fits its pictures, then rebuilds the control.
+    void LocateTicketFace();
+
     // --- the sale and booking roads --------------------------------------------
     // Each step answers true when the road goes on; a server failure passes
     // to the caller.
@@ -218,11 +271,17 @@ public:
     // the seats are refreshed after every attempt.
     void actSaleExecute();
     void actBookExecute();
+    void actShowSectionPICExecute();
+    void actAgainPrintInfoExecute();
+    // Issues and prints again the map's seats in status "A"; server errors
+    // pass to the caller, the seat filter is removed all the same.
+    void actrepSaleExecute();
 
     // Enable rules. `cartOpen`: the cart's order list is open.
     bool actSaleUpdate(bool cartOpen) const;
     bool actBookUpdate(bool cartOpen) const;
     bool actrepSaleUpdate(bool cartOpen) const;
+    bool actShowSectionPICUpdate() const { return SectionPictureAvailable_; }
 
 private:
     ISeatMap& Map() const;
@@ -236,6 +295,11 @@ private:
     // The steps both roads share, up to the created order.
     bool PrepareOrder();
     void DropSelection();
+    ISectionPictureWindow* PictureWindow() const { return pictureWindow_; }
+    void CloseSectionPicture();
+    void ShowSectionPicture();
+    // Prints cdsTicket2's ticket of one seat of the repair; false when there is none.
+    bool RepairSeat(std::int64_t seatCode);
 
     ISeatMap* map_ = nullptr;
     ITicketOfficeScreens* screens_ = nullptr;
@@ -255,9 +319,14 @@ private:
     std::string SectionCode_;
     bool SectionLoaded_ = false;
     std::string LoadedProductCode_;
-    std::string ShowMAPKPIC_ = "N";
+    std::string ShowMapPicture_ = "N";
+    std::string SectionPicture_;
+    bool SectionPictureAvailable_ = false;
     bool SectionPictureShown_ = false;
+    std::vector<std::string> meoAgainPri_;
     IPolicyWindows* policyWindows_ = nullptr;
+    ISectionPictureWindow* pictureWindow_ = nullptr;
+    platform::ITicketFace* ticketFace_ = nullptr;
 
     int SelectedSeatCount_ = 0;
     bool IsBook_ = false;

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <exception>
 
+#include "ImageLoadEncryptedPIC.h"
 #include "IniFile.h"
 #include "ProgramDir.h"
 #include "QORDialog.h"
 #include "QORSeatMapCompositeShow.h"
+#include "QORTicketFace.h"
 #include "ScreenPackage.h"
 #include "SelectSectionShow.h"
 #include "TicketOfficeShowImpl.h"
@@ -88,6 +90,12 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
     module_->SetSeatMap(mapAdapter_.get());
     module_->SetScreens(this);
     module_->SetPolicyWindows(this);
+    module_->SetSectionPictureWindow(this);
+    tf_ = new platform::TQORTicketFace(this);
+    tf_->setObjectName("tf");
+    tf_->hide();
+    tf_->SetPrinterName(kRepairTicketPrinter);
+    module_->SetTicketFace(tf_);
 
     actSelectProduct_ = MakeAction("选择演出", &TUITicketOfficeShow::actSelectProductExecute);
     actSelectSection_ = MakeAction("选择分区", &TUITicketOfficeShow::actSelectSectionExecute);
@@ -95,6 +103,9 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
     actClearSelected_ = MakeAction("取消选定", &TUITicketOfficeShow::actClearSelectedExecute);
     actSale_ = MakeAction("售  票", &TUITicketOfficeShow::actSaleExecute);
     actBook_ = MakeAction("预  订", &TUITicketOfficeShow::actBookExecute);
+    actShowSectionPIC_ = MakeAction("分区图", &TUITicketOfficeShow::actShowSectionPICExecute);
+    actAgainPrintInfo_ = MakeAction("重打小票", &TUITicketOfficeShow::actAgainPrintInfoExecute);
+    actrepSale_ = MakeAction("修复正在打印", &TUITicketOfficeShow::actrepSaleExecute);
 
     auto* bar = new QHBoxLayout;
     auto button = [this, bar](QAction* action, const char* name) {
@@ -104,6 +115,7 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
         connect(b, &QPushButton::clicked, action, &QAction::trigger);
         connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
         bar->addWidget(b);
+        return b;
     };
     button(actSelectProduct_, "btnSelectProduct");
     button(actSelectSection_, "btnSelectSection");
@@ -111,6 +123,10 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
     button(actClearSelected_, "btnClearSelected");
     button(actSale_, "btnSale");
     button(actBook_, "btnBook");
+    button(actShowSectionPIC_, "btnShowSectionPIC");
+    // Made hidden; nothing on the screen shows it.
+    button(actrepSale_, "BtnRep")->hide();
+    button(actAgainPrintInfo_, "btnAgainPrintInfo");
     bar->addSpacing(16);
     lblProductName_->setObjectName("lblProductName");
     QFont font = lblProductName_->font();
@@ -132,6 +148,11 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
 
 TUITicketOfficeShow::~TUITicketOfficeShow() {
     if (UITicketOfficeShow == this) UITicketOfficeShow = nullptr;
+    module_->SetTicketFace(nullptr);
+    module_->SetSectionPictureWindow(nullptr);
+    tf_->SetFaceSource(nullptr);
+    tf_->SetElementSource(nullptr);
+    tf_->SetDataSource(nullptr);
     seatMap_->SetSectionSource(nullptr);
     seatMap_->SetFloorSource(nullptr);
     seatMap_->SetRowSource(nullptr);
@@ -154,7 +175,7 @@ QAction* TUITicketOfficeShow::MakeAction(const char* caption, void (TUITicketOff
 void TUITicketOfficeShow::ReadSettings() {
     try {
         TIniFile ini(BesideProgram("CONFIGURE.CONF"));
-        module_->SetShowMAPKPIC(ini.ReadString("Sections", "ShowMAPKPIC", "N"));
+        module_->SetShowMapPicture(ini.ReadString("Sections", "ShowMAPKPIC", "N"));
     } catch (const std::exception&) {
         // Without the file the section picture stays off.
     }
@@ -212,6 +233,8 @@ void TUITicketOfficeShow::ScheduleUpdate() {
 void TUITicketOfficeShow::UpdateActions() {
     actSale_->setEnabled(kSaleRoadWired && module_->actSaleUpdate(false));
     actBook_->setEnabled(kBookRoadWired && module_->actBookUpdate(false));
+    actShowSectionPIC_->setEnabled(module_->actShowSectionPICUpdate());
+    actrepSale_->setEnabled(module_->actrepSaleUpdate(false));
 }
 
 void TUITicketOfficeShow::actSelectProductExecute() {
@@ -242,6 +265,24 @@ void TUITicketOfficeShow::actSaleExecute() {
 void TUITicketOfficeShow::actBookExecute() {
     try {
         module_->actBookExecute();
+    } catch (const std::exception& e) {
+        platform::ShowErrorMessage(e.what(), "错误");
+    }
+}
+
+void TUITicketOfficeShow::actShowSectionPICExecute() { module_->actShowSectionPICExecute(); }
+
+void TUITicketOfficeShow::actAgainPrintInfoExecute() {
+    try {
+        module_->actAgainPrintInfoExecute();
+    } catch (const std::exception& e) {
+        platform::ShowErrorMessage(e.what(), "错误");
+    }
+}
+
+void TUITicketOfficeShow::actrepSaleExecute() {
+    try {
+        module_->actrepSaleExecute();
     } catch (const std::exception& e) {
         platform::ShowErrorMessage(e.what(), "错误");
     }
@@ -278,6 +319,27 @@ void TUITicketOfficeShow::SectionShown(const std::string& fullProductName) {
 }
 
 void TUITicketOfficeShow::ActionsChanged() { UpdateActions(); }
+
+std::string TUITicketOfficeShow::SectionBackPIC() { return platform::SectionBackPIC(); }
+
+// --- the section-picture window ---------------------------------------------------
+
+void TUITicketOfficeShow::ShowPicture() {
+    // Over the map's top left corner, below the buttons and the legend.
+    sectionPIC_->move(seatMap_->x() + 4, seatMap_->y() + 60);
+    sectionPIC_->show();
+    sectionPIC_->raise();
+}
+
+void TUITicketOfficeShow::ClosePicture() { sectionPIC_->close(); }
+
+void TUITicketOfficeShow::LoadPictureFile(const std::string& path) {
+    platform::ImageLoadPictureFile(*sectionPIC_->Image1(), path);
+}
+
+void TUITicketOfficeShow::LoadEncryptedPicture(const std::string& plainBytes, const std::string& path) {
+    platform::ImageLoadEncryptedPIC(*sectionPIC_->Image1(), plainBytes, path);
+}
 
 void TUITicketOfficeShow::ShowSaleOrderForm(const TCDTicketOfficeShow& module) {
     // The sale-class module and the dialog live while the dialog is open.

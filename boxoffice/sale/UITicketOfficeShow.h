@@ -20,6 +20,7 @@ namespace qor {
 
 namespace platform {
 class TQORSeatMapCompositeShow;
+class TQORTicketFace;
 }
 class TTicketOfficeShowImpl;
 class TUIProductChildPolicy;
@@ -52,7 +53,10 @@ private:
 inline constexpr bool kSaleRoadWired = true;
 inline constexpr bool kBookRoadWired = false;
 
-class TUITicketOfficeShow : public platform::TQORForm, private ITicketOfficeScreens, private IPolicyWindows {
+class TUITicketOfficeShow : public platform::TQORForm,
+                            private ITicketOfficeScreens,
+                            private IPolicyWindows,
+                            private ISectionPictureWindow {
     Q_OBJECT
 public:
     explicit TUITicketOfficeShow(QWidget* parent = nullptr);
@@ -79,6 +83,13 @@ public:
     QAction* actClearSelected() const { return actClearSelected_; }
     QAction* actSale() const { return actSale_; }
     QAction* actBook() const { return actBook_; }
+    QAction* actShowSectionPIC() const { return actShowSectionPIC_; }
+    QAction* actAgainPrintInfo() const { return actAgainPrintInfo_; }
+    QAction* actrepSale() const { return actrepSale_; }
+    // The hidden ticket-face control of the repair road.
+    platform::TQORTicketFace* tf() const { return tf_; }
+    // The module's section-picture window; tests put theirs in place of the form's.
+    ISectionPictureWindow& SectionPictureWindow() { return *this; }
 
     // Evaluates the enable rules now (the form also does it when idle).
     void UpdateActions();
@@ -96,6 +107,13 @@ private:
     void SectionShown(const std::string& fullProductName) override;
     void ActionsChanged() override;
     void ShowSaleOrderForm(const TCDTicketOfficeShow& module) override;
+    std::string SectionBackPIC() override;
+
+    // ISectionPictureWindow
+    void ShowPicture() override;
+    void ClosePicture() override;
+    void LoadPictureFile(const std::string& path) override;
+    void LoadEncryptedPicture(const std::string& plainBytes, const std::string& path) override;
 
     // IPolicyWindows
     int MainFormWidth() const override;
@@ -118,6 +136,9 @@ private:
     void actClearSelectedExecute();
     void actSaleExecute();
     void actBookExecute();
+    void actShowSectionPICExecute();
+    void actAgainPrintInfoExecute();
+    void actrepSaleExecute();
 
     std::unique_ptr<TCDTicketOfficeShow> module_;
     std::unique_ptr<TTicketOfficeShowImpl> impl_;
@@ -129,7 +150,9 @@ private:
     TUITicketOfficeSectionPIC* sectionPIC_;
     TUITicketOfficeSalePoliciesBySuite* suitePolicies_;
     TUIProductChildPolicy* childPolicy_;
-    QAction *actSelectProduct_, *actSelectSection_, *actRefreshSeat_, *actClearSelected_, *actSale_, *actBook_;
+    QAction *actSelectProduct_, *actSelectSection_, *actRefreshSeat_, *actClearSelected_, *actSale_, *actBook_,
+        *actShowSectionPIC_, *actAgainPrintInfo_, *actrepSale_;
+    platform::TQORTicketFace* tf_;
     bool updateScheduled_ = false;
     bool shown_ = false;
 };

@@ -1,7 +1,7 @@
 #include "BoxOfficeTestSupport.h"
 
-
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "EmbeddedServer.h"
@@ -52,6 +52,14 @@ std::string DemoServer::ContextOf(const std::string& userCode) {
     const auto op = server_->Login(userCode, kDemoPassword);
     if (!op) throw std::runtime_error("demo login refused for " + userCode);
     return ContextFromOperator(*op).AsString();
+}
+
+void CopyDemoImages(const std::string& programDir) {
+    namespace fs = std::filesystem;
+    const fs::path images = fs::path(programDir) / "images";
+    fs::create_directories(images);
+    for (const auto& entry : fs::directory_iterator(QOR_DEMO_IMAGES_DIR))
+        fs::copy_file(entry.path(), images / entry.path().filename(), fs::copy_options::overwrite_existing);
 }
 
 DataPacket TextPacket(const std::vector<std::string>& fields, const std::vector<std::vector<std::string>>& rows) {

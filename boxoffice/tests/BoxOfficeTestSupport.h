@@ -38,6 +38,9 @@ private:
     std::shared_ptr<platform::IServerConnection> server_;
 };
 
+// Copies the demo's section pictures into the folder "images" of `programDir`.
+void CopyDemoImages(const std::string& programDir);
+
 // A packet of text fields, one row per vector of values.
 platform::DataPacket TextPacket(const std::vector<std::string>& fields,
                                 const std::vector<std::vector<std::string>>& rows);

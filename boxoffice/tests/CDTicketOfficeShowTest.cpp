@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "BoxOfficeTestSupport.h"
 #include "CDTicketOfficeShow.h"
+#include "Crypt.h"
 #include "DemoChoices.h"
+#include "ProgramDir.h"
+#include "RecordingTicketFace.h"
 #include "RecordingDialogService.h"
 #include "ScriptedSeatMap.h"
 #include "TicketOfficeShowImpl.h"
@@ -43,6 +49,7 @@ public:
     }
     void CloseMainForm() override { ++closed; }
     void SectionShown(const std::string& name) override { shownName = name; }
+    std::string SectionBackPIC() override { return backPic; }
 
     std::deque<std::optional<TProductChoice>> choices;
     std::deque<std::string> sections;
@@ -50,6 +57,7 @@ public:
     std::vector<std::string> sectionAsks;
     std::string lastActionName;
     std::string shownName;
+    std::string backPic;
     int closed = 0;
 };
 
@@ -509,6 +517,213 @@ TEST_F(CDTicketOfficeShowDemoTest, RefreshWithoutALoadedSectionAsksForOne) {
     module_.actRefreshSeatExecute();
     EXPECT_EQ(screens_.sectionAsks.size(), 1u);
     EXPECT_TRUE(module_.SectionLoaded());
+}
+
+// --- the section picture -------------------------------------------------------
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class RecordingPictureWindow : public ISectionPictureWindow {
+public:
+    void ShowPicture() override { calls.push_back("Show"); }
+    void ClosePicture() override { calls.push_back("Close"); }
+    void LoadPictureFile(const std::string& path) override { calls.push_back("File " + path); }
+    void LoadEncryptedPicture(const std::string& plainBytes, const std::string& path) override {
+        calls.push_back("Deciphered " + path);
+        bytes = plainBytes;
+    }
+    std::vector<std::string> calls;
+    std::string bytes;
+};
+
+// The demo's pictures beside a program folder of the test's own.
+class SectionPictureTest : public CDTicketOfficeShowDemoTest {
+protected:
+    SectionPictureTest() {
+        SetProgramDirForTesting(program_.Path());
+        testing::CopyDemoImages(program_.Path());
+        module_.SetSectionPictureWindow(&window_);
+        LoginAs("zhangw");
+    }
+    ~SectionPictureTest() override { SetProgramDirForTesting(""); }
+    std::string Image(const std::string& name) const { return program_.Path() + "/images/" + name; }
+
+    testing::TempDir program_;
+    RecordingPictureWindow window_;
+};
+
+TEST_F(SectionPictureTest, EverySectionLoadClosesTheWindowAndLoadsThePictureShownOnlyUnderY) {
+    std::ofstream(program_.File("outside.png"), std::ios::binary) << ReadFile(Image("hall_plan.png"));
+    struct Case {
+        const char* showMap;
+        const char* picture;
+        bool available;
+        std::vector<std::string> calls;  // after the load's own "Close"
+    };
+    const std::string plain = Image("hall_plan.png"), enciphered = Image("hall_plan.pic");
+    const Case cases[] = {
+        {"N", "hall_plan.png", true, {"File " + plain}},
+        {"Y", "hall_plan.png", true, {"File " + plain, "Show"}},
+        {"Y", "hall_plan.pic", true, {"Deciphered " + enciphered, "Show"}},
+        {"y", "hall_plan.png", true, {"File " + plain}},  // only "Y" shows it
+        {"Y", "arena.jpg", false, {}},                    // not shipped
+        {"Y", "", false, {}},
+        {"Y", "../outside.png", false, {}},  // a name may not lead out of the folder
+        {"Y", "images", false, {}},          // no file
+    };
+    const char* sections[] = {"H1", "H2"};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.showMap) + " " + c.picture);
+        window_.calls.clear();
+        module_.SetShowMapPicture(c.showMap);
+        screens_.backPic = c.picture;
+        screens_.sections.push_back(sections[n++ % 2]);
+        module_.actSelectSectionExecute();
+        ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+        ASSERT_TRUE(module_.SectionLoaded());
+        std::vector<std::string> expected{"Close"};
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        EXPECT_EQ(window_.calls, expected);
+        EXPECT_EQ(module_.SectionPicture(), c.picture);
+        EXPECT_EQ(module_.SectionPictureAvailable(), c.available);
+        EXPECT_EQ(module_.actShowSectionPICUpdate(), c.available);
+        EXPECT_EQ(module_.SectionPictureShown(), c.calls.size() == 2);
+    }
+    // The enciphered file came out as the plain picture's very bytes.
+    module_.SetShowMapPicture("N");
+    screens_.backPic = "hall_plan.pic";
+    screens_.sections.push_back("H1");
+    module_.actSelectSectionExecute();
+    EXPECT_EQ(window_.bytes, ReadFile(plain));
+}
+
+TEST_F(SectionPictureTest, TheButtonShowsThenClosesAndClosingByHandLetsItShowAgain) {
+    screens_.backPic = "hall_plan.png";
+    Open("P0000001", "H1");
+    window_.calls.clear();
+    module_.actShowSectionPICExecute();
+    EXPECT_TRUE(module_.SectionPictureShown());
+    module_.actShowSectionPICExecute();
+    EXPECT_FALSE(module_.SectionPictureShown());
+    module_.actShowSectionPICExecute();
+    module_.SetSectionPictureShown(false);  // the window's own close button
+    module_.actShowSectionPICExecute();
+    EXPECT_TRUE(module_.SectionPictureShown());
+    EXPECT_EQ(window_.calls, (std::vector<std::string>{"Show", "Close", "Show", "Show"}));
+
+    // A picture gone since the load: the button does nothing.
+    std::filesystem::remove(Image("hall_plan.png"));
+    window_.calls.clear();
+    module_.actShowSectionPICExecute();
+    EXPECT_TRUE(window_.calls.empty());
+}
+
+TEST_F(SectionPictureTest, AnEncipheredPictureThatCannotBeDecipheredFailsTheSectionLoad) {
+    const std::string stream = ReadFile(Image("hall_plan.pic"));
+    std::ofstream(Image("broken.pic"), std::ios::binary) << stream.substr(0, stream.size() - 10);
+    screens_.backPic = "broken.pic";
+    Open("P0000001", "H1");
+    ASSERT_EQ(dialogs_->Records().size(), 1u);
+    EXPECT_EQ(dialogs_->Last().kind, DialogKind::Error);
+    EXPECT_EQ(dialogs_->Last().caption, "错误");
+    EXPECT_EQ(dialogs_->Last().text.rfind(kSectionLoadError, 0), 0u) << dialogs_->Last().text;
+    EXPECT_FALSE(module_.SectionLoaded());
+    EXPECT_FALSE(module_.SectionPictureAvailable());
+}
+
+TEST(SectionPicturePathTest, OnlyNamesInsideThePictureFolder) {
+    SetProgramDirForTesting("/opt/qor");
+    const std::pair<const char*, const char*> cases[] = {
+        {"hall_plan.png", "/opt/qor/images/hall_plan.png"},
+        {"halls/stalls.png", "/opt/qor/images/halls/stalls.png"},
+        {"", ""},
+        {"/etc/passwd", ""},
+        {"../CONFIGURE.CONF", ""},
+        {"halls/../../x.png", ""},
+    };
+    for (const auto& [name, path] : cases) EXPECT_EQ(SectionPicturePath(name), path) << name;
+    SetProgramDirForTesting("");
+}
+
+// --- the ticket face of the repair road ------------------------------------------
+
+TEST_F(CDTicketOfficeShowDemoTest, TheRepairsFaceTakesTheSectionsPictureInItsPictureElements) {
+    LoginAs("zhangw");
+    Open("P0000001", "H1");  // only the general face lists the stalls
+    testing::RecordingTicketFace face;
+    module_.SetTicketFace(&face);
+    EXPECT_EQ(face.faces, &module_.cdsFace);
+    EXPECT_EQ(face.ticket, &module_.cdsTicket2);
+    struct Case {
+        const char* extra;
+        const char* backPic;
+        const char* fitted;
+    };
+    const Case cases[] = {
+        {"pic|frame|old.bmp", "hall_plan.png", "pic|frame|hall_plan.png"},
+        {"pic|frame|old.bmp", "  ", "pic|frame|"},
+        {"old.bmp", "hall_plan.png", "hall_plan.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra + std::string(" + ") + c.backPic);
+        module_.cdsSection.Edit();
+        module_.cdsSection.FieldByName("BACKPIC").SetAsString(c.backPic);
+        module_.cdsSection.Post();
+        ASSERT_TRUE(module_.cdsFace.Locate("TICKETSTYLE", Variant("1")));
+        platform::TClientDataSet& elements = *module_.cdsElement();
+        ASSERT_TRUE(elements.Locate("ELEMENTTYPE", Variant("TSImage")));
+        elements.Edit();
+        elements.FieldByName("EXTRASTRING").SetAsString(c.extra);
+        elements.Post();
+        elements.Last();
+        face.calls.clear();
+        module_.LocateTicketFace();
+        EXPECT_EQ(module_.cdsFace.FieldByName("TICKETSTYLE").AsString(), "1");
+        EXPECT_EQ(face.elements, module_.cdsElement());
+        EXPECT_EQ(elements.RecNo(), 1);
+        ASSERT_TRUE(elements.Locate("ELEMENTTYPE", Variant("TSImage")));
+        EXPECT_EQ(elements.FieldByName("EXTRASTRING").AsString(), c.fitted);
+        EXPECT_EQ(face.calls, (std::vector<std::string>{"UpdateFace", "UpdateElements", "Repaint"}));
+    }
+    module_.SetTicketFace(nullptr);
+}
+
+// --- the repair's server calls ------------------------------------------------------
+
+TEST_F(ModuleFixture, TheRepairReadsTheSeatsOrderWithTheSeatCodeBoundAndAsksForItsStoredTicket) {
+    testing::ScopedRecordingServer server;
+    server->Answer("GetPrice", testing::TextPacket({"PRICELEVEL", "PRICE"}, {{"A", "100"}}));
+    server->Answer("GetSeat", testing::TextPacket({"SEATCODE", "ORDERCODE", "STATUS", "KIND", "SELECTED"},
+                                                  {{"1234567", "O1", "A", "N", "N"}, {"7", "", "F", "N", "N"}}));
+    server->Answer("GetTicketFace", testing::TextPacket({"TICKETSTYLE"}, {{"1"}}));
+    server->Answer("QOR_SEAT_SHOW A", testing::TextPacket({"IsGift", "SaleClassCode", "PRODUCTCODE", "OrderCode"},
+                                                          {{"N", "SC01", "P0000001", "O1"}}));
+    Login(testing::MakeContext("zhangw", "BO001", "G", "TC001"));
+    screens_.choices.push_back(HallChoice("P0000001"));
+    screens_.sections.push_back("H1");
+    module_.actSelectProductExecute();
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    dialogs_->SetDefaultConfirm(platform::IDYES);
+    server->ClearCalls();
+
+    module_.actrepSaleExecute();
+    const auto reads = server->QueriesOn("QOR_SEAT_SHOW A");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].params.size(), 1u);
+    EXPECT_EQ(reads[0].params.at(0).AsNumber(), 1234567);
+    EXPECT_EQ(reads[0].args[1].find("1234567"), std::string::npos);
+    EXPECT_EQ(reads[0].args[1].find('\''), std::string::npos);
+    // Not issued and no stored ticket: skipped without a word; then the seats are read again.
+    EXPECT_EQ(server->Ops(), (std::vector<std::string>{"GetData", "OutputTicket", "GetTicketInfo", "GetSeat"}));
+    EXPECT_EQ(server->CallsOf("OutputTicket")[0].args,
+              (std::vector<std::string>{module_.ContextText(), "1234567", "1", "N", "SC01", "P0000001"}));
+    EXPECT_EQ(dialogs_->Records().size(), 1u);  // the confirmation only
+    EXPECT_FALSE(module_.cdsSeat.Filtered());
+    EXPECT_EQ(module_.cdsSeat.RecordCount(), 2);
 }
 
 }  // namespace

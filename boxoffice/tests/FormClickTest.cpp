@@ -182,6 +182,7 @@ class Env {
 public:
     Env() {
         SetProgramDirForTesting(program_.Path());
+        testing::CopyDemoImages(program_.Path());
         ::setenv(platform::kSpoolDirVariable, spool_.Path().c_str(), 1);
         oldCwd_ = fs::current_path();
         fs::current_path(cwd_.Path());
@@ -227,6 +228,7 @@ void WithMainForm(Env& env, const std::function<void(TUITicketOfficeShow&, testi
     // Showing the form opens the search, which hands over the performance.
     screens.choices.push_back(testing::HallChoice("P0000001"));
     screens.sections.push_back("H1");
+    screens.backPic = "hall_plan.png";
     form->show();
     QApplication::processEvents();
     if (!form->Module().SectionLoaded()) form->actSelectProduct()->trigger();
@@ -390,7 +392,8 @@ const FormCase kForms[] = {
     {"main window", OpenKernelMain, {}},
     {"login", OpenLogin, {}},
     {"demo password", OpenDemoPassword, {}},
-    {"box-office main form", OpenMainForm, {}},
+    {"box-office main form", OpenMainForm,
+     {QStringLiteral("分区图"), QStringLiteral("重打小票"), QStringLiteral("修复正在打印")}},
     {"sale dialog", OpenSaleDialog, {QStringLiteral("删除该支付"), QStringLiteral("收款出票"), QStringLiteral("关闭")}},
     {"buyer registration", OpenBuyerRegistration, {}},
     {"customer info", OpenCustomerInfo, {}},

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -217,6 +218,47 @@ TEST_F(SaleDialogEndToEndTest, CashAndCreditCompanyLinesSellFourSeats) {
     EXPECT_DOUBLE_EQ(lines.rows[1].values[1].AsNumber(), 100);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode}), "4");
     EXPECT_EQ(Files(".png"), 4);
+    for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "O") << seat;
+}
+
+TEST_F(SaleDialogEndToEndTest, PrintingThatBrokeOffIsRepairedFromTheMainFormWithoutASecondTicket) {
+    Open(false);
+    const std::vector<std::int64_t> seats = PickSeats(3);
+    ASSERT_EQ(seats.size(), 3u);
+    // The printer breaks down during the sale: the spool folder cannot be made.
+    const fs::path blocker = fs::path(spool_.Path()) / "blocker";
+    std::ofstream(blocker) << "x";
+    std::string orderCode;
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        orderCode = d.Module().OrderCode();
+        const double due = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        TypeAmount(d, QString::number(due).toUtf8().constData());
+        d.btnConfirm->click();
+        d.UpdateActions();
+        ASSERT_TRUE(d.btnAccountPrint->isEnabled());
+        ::setenv("QOR_SPOOL_DIR", (blocker / "spool").c_str(), 1);
+        d.btnAccountPrint->click();
+        ::setenv("QOR_SPOOL_DIR", spool_.Path().c_str(), 1);
+    });
+    ASSERT_FALSE(orderCode.empty());
+    ASSERT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {orderCode}), "A") << Texts();
+    const std::string issued = Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode});
+    int inPrinting = 0;
+    for (std::int64_t seat : seats) inPrinting += SeatStatus(seat) == "A";
+    ASSERT_EQ(std::to_string(3 - inPrinting), issued);
+    ASSERT_GT(inPrinting, 0);
+    EXPECT_EQ(Files(".png"), 0);
+
+    dialogs_->SetDefaultConfirm(platform::IDYES);
+    form_->UpdateActions();
+    ASSERT_TRUE(form_->actrepSale()->isEnabled());
+    form_->actrepSale()->trigger();
+    EXPECT_TRUE(Shown("是否确定要将界面中所有正在打印的记录，重新出票?")) << Texts();
+    // Every seat holds one ticket; the seats left in printing were printed on the repair's printer.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode}), "3");
+    EXPECT_EQ(Value("SELECT COUNT(DISTINCT SEATCODE) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode}), "3");
+    EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {orderCode}), "O");
+    EXPECT_EQ(Files(".png", "BOCA-2"), inPrinting);
     for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "O") << seat;
 }
 

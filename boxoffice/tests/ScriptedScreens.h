@@ -42,6 +42,7 @@ public:
         ++saleForms;
         if (onOrderForm) onOrderForm(module);
     }
+    std::string SectionBackPIC() override { return backPic; }
     void ShowBookingOrderForm(const TCDTicketOfficeShow& module) override {
         ++bookingForms;
         if (onOrderForm) onOrderForm(module);
@@ -50,6 +51,8 @@ public:
     ITicketOfficeScreens* form = nullptr;
     std::deque<std::optional<TProductChoice>> choices;
     std::deque<std::string> sections;
+    // The picture name the chooser gives with every section.
+    std::string backPic;
     int searches = 0;
     int closed = 0;
     int saleForms = 0;

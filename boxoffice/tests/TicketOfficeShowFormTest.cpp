@@ -11,10 +11,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <set>
 
 #include "BoxOfficeTestSupport.h"
+#include "ProgramDir.h"
 #include "QORSeatMapCompositeShow.h"
+#include "QORTicketFace.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "ScriptedScreens.h"
@@ -299,6 +302,96 @@ TEST_F(TicketOfficeShowFormTest, ClosingTheSectionPictureClearsTheShownFlag) {
     QLabel* image = window->Image1();
     EXPECT_EQ(image->objectName(), "Image1");
     EXPECT_TRUE(image->hasScaledContents());
+}
+
+TEST_F(TicketOfficeShowFormTest, TheSectionPictureComesPlainOrEncipheredAndTheButtonTogglesIt) {
+    testing::TempDir program;
+    SetProgramDirForTesting(program.Path());
+    testing::CopyDemoImages(program.Path());
+    struct Restore {
+        ~Restore() { SetProgramDirForTesting(""); }
+    } restore;
+    const QImage plain(QString::fromStdString(program.Path() + "/images/hall_plan.png"));
+    ASSERT_FALSE(plain.isNull());
+
+    screens_.backPic = "hall_plan.png";
+    OpenAs("zhangw");
+    form_->show();
+    QApplication::processEvents();
+    auto* window = form_->UITicketOfficeSectionPIC();
+    auto* button = form_->findChild<QPushButton*>("btnShowSectionPIC");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("分区图"));
+    EXPECT_FALSE(window->isVisible());  // ShowMAPKPIC is "N" without the settings file
+    form_->UpdateActions();
+    ASSERT_TRUE(button->isEnabled());
+    EXPECT_EQ(window->Image1()->pixmap().toImage().convertToFormat(plain.format()), plain);
+
+    button->click();
+    EXPECT_TRUE(window->isVisible());
+    button->click();
+    EXPECT_FALSE(window->isVisible());
+    button->click();
+    QTest::mouseClick(window->findChild<QToolButton*>("CloseButton"), Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(form_->Module().SectionPictureShown());
+    button->click();
+    EXPECT_TRUE(window->isVisible());
+
+    // Under "Y" the balcony's enciphered picture shows with the section.
+    form_->Module().SetShowMapPicture("Y");
+    screens_.backPic = "hall_plan.pic";
+    screens_.sections.push_back("H2");
+    form_->actSelectSection()->trigger();
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Image1()->pixmap().toImage().convertToFormat(plain.format()), plain);
+
+    // No picture for the next section: closed, the button off.
+    screens_.backPic = "arena.jpg";
+    screens_.sections.push_back("H1");
+    form_->actSelectSection()->trigger();
+    form_->UpdateActions();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(button->isEnabled());
+}
+
+TEST(TicketOfficeShowSettingsTest, ShowMAPKPICIsReadFromTheSettingsBesideTheProgram) {
+    qor::platform::testing::EnsureApplication();
+    testing::TempDir program;
+    SetProgramDirForTesting(program.Path());
+    struct Restore {
+        ~Restore() { SetProgramDirForTesting(""); }
+    } restore;
+    const std::pair<const char*, const char*> cases[] = {
+        {nullptr, "N"},  // no file
+        {"[Sections]\r\nShowMAPKPIC=Y\r\n", "Y"},
+        {"[Sections]\r\nOther=1\r\n", "N"},
+        {"[Sections]\r\nShowMAPKPIC=N\r\n", "N"},
+    };
+    for (const auto& [text, value] : cases) {
+        std::filesystem::remove(program.File("CONFIGURE.CONF"));
+        if (text) testing::WriteBytes(program.File("CONFIGURE.CONF"), text);
+        TUITicketOfficeShow form;
+        EXPECT_EQ(form.Module().ShowMapPicture(), value) << (text ? text : "no file");
+    }
+}
+
+TEST_F(TicketOfficeShowFormTest, TheReprintAndTheHiddenRepairButtonAreThere) {
+    OpenAs("zhangw");
+    auto* reprint = form_->findChild<QPushButton*>("btnAgainPrintInfo");
+    auto* repair = form_->findChild<QPushButton*>("BtnRep");
+    ASSERT_NE(reprint, nullptr);
+    ASSERT_NE(repair, nullptr);
+    EXPECT_EQ(reprint->text(), QStringLiteral("重打小票"));
+    EXPECT_EQ(repair->text(), QStringLiteral("修复正在打印"));
+    form_->show();
+    form_->UpdateActions();
+    EXPECT_TRUE(repair->isHidden());
+    EXPECT_TRUE(form_->actrepSale()->isEnabled());
+    EXPECT_EQ(form_->Module().TicketFace(), form_->tf());
+    EXPECT_EQ(form_->tf()->PrinterName(), "BOCA-2");
+    EXPECT_TRUE(form_->tf()->isHidden());
 }
 
 TEST_F(TicketOfficeShowFormTest, ChoosingTheTraviataOnTheDemoPlacesBothWindowsAtTheRightEdge) {

@@ -1,8 +1,10 @@
 // Renders the box office's main form on the demo theatre to PNG files, one
 // per operator and performance: /tmp/qor-boxoffice-<product>-<user>.png, the
 // package-policy and child-policy windows beside the map where the
-// performance has them; and the section-picture window, showing the stalls'
-// map as its picture: /tmp/qor-boxoffice-sectionpic.png.
+// performance has them; and the section-picture window over the demo's hall
+// plan, from the plain file (stalls) and from the enciphered one (balcony):
+// /tmp/qor-boxoffice-sectionpic-plain.png, -enciphered.png, and the main
+// form with the window open: /tmp/qor-boxoffice-sectionpic-form.png.
 
 #include <QApplication>
 #include <QLabel>
@@ -18,9 +20,12 @@
 #include <cstdio>
 #include <exception>
 
+#include <QAction>
+
 #include "BoxOfficeTestSupport.h"
 #include "DemoChoices.h"
 #include "QtTestApp.h"
+#include "ProgramDir.h"
 #include "QORSeatMapCompositeShow.h"
 #include "ScriptedScreens.h"
 #include "UITicketOfficeOrderShow.h"
@@ -116,6 +121,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     try {
         qor::testing::DemoServer demo;
+        qor::testing::TempDir program;
+        qor::SetProgramDirForTesting(program.Path());
+        qor::testing::CopyDemoImages(program.Path());
         const Shot shots[] = {
             {"wangjg", "P0000001", "H1", "DF001", "DF001", "东方大剧院歌剧厅 - 歌剧《茶花女》"},
             {"zhangw", "P0000001", "H1", "DF001", "DF001", "东方大剧院歌剧厅 - 歌剧《茶花女》"},
@@ -139,6 +147,7 @@ int main(int argc, char** argv) {
             choice.Rights = qor::TProductRights::All();
             screens.choices.push_back(choice);
             screens.sections.push_back(shot.section);
+            screens.backPic = std::string(shot.section) == "H1" ? "hall_plan.png" : "";
             form->SnapIn().SetContext(demo.ContextOf(shot.user));
             form->resize(1600, 1000);
             form->show();
@@ -163,21 +172,31 @@ int main(int argc, char** argv) {
                         }(),
                         form->SeatMap()->SeatCount());
             if (!sectionShot) {
-                // The section-picture window on its own, with the map as its picture.
                 sectionShot = true;
                 qor::TUITicketOfficeSectionPIC* pic = form->UITicketOfficeSectionPIC();
-                pic->Image1()->setPixmap(form->SeatMap()->grab());
-                pic->show();
+                form->actShowSectionPIC()->trigger();
                 QApplication::processEvents();
-                pic->grab().save("/tmp/qor-boxoffice-sectionpic.png");
-                std::printf("/tmp/qor-boxoffice-sectionpic.png  %dx%d\n", pic->width(), pic->height());
+                pic->grab().save("/tmp/qor-boxoffice-sectionpic-plain.png");
+                form->grab().save("/tmp/qor-boxoffice-sectionpic-form.png");
+                std::printf("/tmp/qor-boxoffice-sectionpic-plain.png  %dx%d  shown: %d\n", pic->width(), pic->height(),
+                            form->Module().SectionPictureShown());
+                form->Module().SetShowMapPicture("Y");
+                screens.backPic = "hall_plan.pic";
+                screens.sections.push_back("H2");
+                form->actSelectSection()->trigger();
+                QApplication::processEvents();
+                pic->grab().save("/tmp/qor-boxoffice-sectionpic-enciphered.png");
+                std::printf("/tmp/qor-boxoffice-sectionpic-enciphered.png  shown: %d\n",
+                            form->Module().SectionPictureShown());
             }
             delete form;
         }
         SaleDialogOnTheTill(demo);
     } catch (const std::exception& e) {
+        qor::SetProgramDirForTesting("");
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    qor::SetProgramDirForTesting("");
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "CDTicketOfficeShow.h"
 #include "DemoChoices.h"
 #include "QORClientDataSet.h"
+#include "RecordingTicketFace.h"
 #include "RecordingDialogService.h"
 #include "ScriptedScreens.h"
 #include "ScriptedSeatMap.h"
@@ -223,6 +224,110 @@ TEST_F(WholeSaleTest, AReleasedOrderGivesItsSeatsBackAndCannotBeSettled) {
     box.Act([&] { box.module.actSaleExecute(); });
     ASSERT_FALSE(order.empty());
     for (auto seat : seats) EXPECT_EQ(box.SeatStatus(seat), "F");
+}
+
+// --- the repair of interrupted printing ----------------------------------------------
+
+// An accounted order of three seats whose printing stopped after the first
+// ticket: the map then shows the other two in status "A".
+class RepairTest : public WholeSaleTest {
+protected:
+    RepairTest() : box_(demo_.ContextOf("zhangw")) {
+        box_.module.SetTicketFace(&face_);
+        box_.Open("P0000001", "H1");
+        seats_ = FreeSeats(box_, "A", 3);
+        box_.screens.onOrderForm = [this](const TCDTicketOfficeShow&) {
+            order_ = box_.impl.OrderCode();
+            double total = 0;
+            const DataPacket priced = PricedOrder(box_, total);
+            TQORClientDataSet groupMoney("GroupMoneyData");
+            bool needAdd = false;
+            ASSERT_TRUE(box_.impl.CheckMaxSaleMoney(total, groupMoney, "TC001", "", "P0000001", needAdd));
+            ASSERT_TRUE(box_.impl.Account(false, "", "", order_, "", "N", "", "", priced, groupMoney.Data(),
+                                          PayLines({{"X", total}})))
+                << dialogs_->Last().text;
+            TQORClientDataSet ticket("ticket");
+            ticket.SetData(box_.impl.OutputTicket(seats_[0], "1", "N", "SC01", "P0000001"));
+            ASSERT_FALSE(ticket.IsEmpty());
+        };
+        box_.map.selected = {seats_.begin(), seats_.end()};
+        box_.Act([&] { box_.module.actSaleExecute(); });
+    }
+    ~RepairTest() override { box_.module.SetTicketFace(nullptr); }
+
+    // The stored tickets of a seat: bar codes in issue order.
+    std::vector<std::string> TicketsOf(std::int64_t seat) {
+        platform::TCADBPipe pipe;
+        TQORClientDataSet rows("tickets");
+        rows.SetData(pipe.GetData(box_.impl.ContextText(),
+                                  "SELECT BARCODE FROM QOR_TICKET_SHOW WHERE SEATCODE = ? ORDER BY TICKETSERIAL",
+                                  {Variant(seat)}));
+        std::vector<std::string> codes;
+        for (rows.First(); !rows.Eof(); rows.Next()) codes.push_back(rows.FieldByName("BARCODE").AsString());
+        return codes;
+    }
+    void Repair() {
+        box_.Act([&] { box_.module.actrepSaleExecute(); });
+    }
+
+    Clerk box_;
+    testing::RecordingTicketFace face_;
+    std::vector<std::int64_t> seats_;
+    std::string order_;
+};
+
+TEST_F(RepairTest, TheSeatsLeftInPrintingAreIssuedOnceAndASeatIssuedMeanwhileIsPrintedFromItsStoredTicket) {
+    ASSERT_EQ(seats_.size(), 3u);
+    ASSERT_FALSE(order_.empty());
+    EXPECT_EQ(box_.SeatStatus(seats_[0]), "O");
+    EXPECT_EQ(box_.SeatStatus(seats_[1]), "A");
+    EXPECT_EQ(box_.SeatStatus(seats_[2]), "A");
+    // Another screen issues the second seat; this map still shows it in printing.
+    box_.Act([&] {
+        TQORClientDataSet ticket("ticket");
+        ticket.SetData(box_.impl.OutputTicket(seats_[1], "1", "N", "SC01", "P0000001"));
+        ASSERT_FALSE(ticket.IsEmpty());
+    });
+    const std::vector<std::string> issuedMeanwhile = TicketsOf(seats_[1]);
+    ASSERT_EQ(issuedMeanwhile.size(), 1u);
+
+    dialogs_->SetDefaultConfirm(platform::IDYES);
+    Repair();
+    ASSERT_EQ(dialogs_->Records().size(), 1u) << dialogs_->Last().text;
+    EXPECT_EQ(dialogs_->Last().kind, DialogKind::Confirm);
+    EXPECT_EQ(dialogs_->Last().text, "是否确定要将界面中所有正在打印的记录，重新出票?");
+
+    // One ticket per seat, whatever was printed.
+    for (auto seat : seats_) EXPECT_EQ(TicketsOf(seat).size(), 1u) << seat;
+    EXPECT_EQ(TicketsOf(seats_[1]), issuedMeanwhile);
+    // Both seats of the map were printed, the second from its stored ticket, in map order.
+    const std::vector<std::string> expected = {issuedMeanwhile[0], TicketsOf(seats_[2])[0]};
+    EXPECT_EQ(face_.printed, expected);
+    EXPECT_EQ(box_.module.cdsTicket2.FieldByName("ORDERCODE").AsString(), order_);
+    EXPECT_FALSE(box_.module.cdsTicket2.FieldByName("FULLSEATNAME").AsString().empty());
+    // The seats were read again, unfiltered.
+    EXPECT_FALSE(box_.module.cdsSeat.Filtered());
+    for (auto seat : seats_) EXPECT_EQ(box_.SeatStatus(seat), "O");
+
+    // Nothing left in printing: said so, nothing printed again.
+    face_.printed.clear();
+    Repair();
+    EXPECT_EQ(dialogs_->Last().kind, DialogKind::Message);
+    EXPECT_EQ(dialogs_->Last().text, "没有需重新出票的记录！");
+    EXPECT_TRUE(face_.printed.empty());
+    EXPECT_FALSE(box_.module.cdsSeat.Filtered());
+}
+
+TEST_F(RepairTest, AnsweringNoIssuesNothingAndLiftsTheFilter) {
+    ASSERT_EQ(seats_.size(), 3u);
+    dialogs_->SetDefaultConfirm(platform::IDNO);
+    Repair();
+    EXPECT_EQ(dialogs_->Last().kind, DialogKind::Confirm);
+    EXPECT_TRUE(face_.printed.empty());
+    EXPECT_TRUE(TicketsOf(seats_[1]).empty());
+    EXPECT_TRUE(TicketsOf(seats_[2]).empty());
+    EXPECT_FALSE(box_.module.cdsSeat.Filtered());
+    EXPECT_EQ(box_.SeatStatus(seats_[1]), "A");
 }
 
 }  // namespace qor

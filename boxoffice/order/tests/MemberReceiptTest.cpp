@@ -184,6 +184,71 @@ TEST_F(MemberReceiptTest, TheCartsFormReportsAFailedQueueTheDialogsDoesNot) {
                                        {platform::DialogKind::Error, "打开打印机SP-POS76II失败！", "错误"}}));
 }
 
+// --- the reprint on the main form ---------------------------------------------------
+
+TEST_F(MemberReceiptTest, TheReprintSendsTheLastReceiptByteForByteAgain) {
+    Sale(393);
+    module_->printexpensedetail();
+    main_.actAgainPrintInfoExecute();
+    EXPECT_TRUE(dialogs_->Empty());
+    const std::vector<platform::SpooledJob> jobs = platform::SpooledJobs("SP-POS76II");
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].documentName, "Test Doc");
+    EXPECT_EQ(jobs[1].dataType, "RAW");
+    EXPECT_EQ(ReadFile(jobs[1].file), ReadFile(jobs[0].file));
+    EXPECT_EQ(ReadFile(jobs[1].file), ExpectedDocument(FullLines()));
+    EXPECT_EQ(main_.meoAgainPri().size(), FullLines().size());
+}
+
+TEST_F(MemberReceiptTest, TheReprintTakesTheFilesLinesAfterItsFirst) {
+    const std::string title = Utf8ToGbk("              欢迎购票               ") + "\r\n" + "\x1b\x4d\x31\r\n";
+    const std::string end = "\x0a\r\n\x0a\r\n\x0a\x1d\x56\x31\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"one line only", Utf8ToGbk("   欢迎购票") + "\r\n", ""},
+        {"one line without a break", "title", ""},
+        {"an empty file", "", ""},
+        {"empty lines stay", "title\r\n\r\nA\r\n\r\n", "\r\nA\r\n\r\n"},
+        {"LF and CR breaks", "title\nA\rB\n", "A\r\nB\r\n"},
+        {"GBK bytes go as they are", "t\r\n" + Utf8ToGbk("会员姓名: 孙丽") + "\r\n", Utf8ToGbk("会员姓名: 孙丽") + "\r\n"},
+    };
+    std::size_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(kReceiptFileName, std::ios::binary | std::ios::trunc) << c.file;
+        main_.actAgainPrintInfoExecute();
+        const std::vector<platform::SpooledJob> jobs = platform::SpooledJobs("SP-POS76II");
+        ASSERT_EQ(jobs.size(), ++n);
+        EXPECT_EQ(ReadFile(jobs.back().file), title + c.body + end);
+    }
+    EXPECT_TRUE(dialogs_->Empty());
+}
+
+TEST_F(MemberReceiptTest, WithoutAReceiptFileOrAPrinterTheReprintSaysSoAndSendsNothing) {
+    std::ofstream(kReceiptFileName, std::ios::binary) << "title\r\nA\r\n";
+    main_.actAgainPrintInfoExecute();
+    ASSERT_EQ(main_.meoAgainPri().size(), 2u);
+
+    // The printer cannot be opened: the spool folder cannot be made.
+    const std::filesystem::path blocker = spool_.Path() + "/blocker";
+    std::ofstream(blocker) << "x";
+    ::setenv(platform::kSpoolDirVariable, (blocker / "spool").c_str(), 1);
+    main_.actAgainPrintInfoExecute();
+    EXPECT_EQ(dialogs_->Records(), (std::vector<platform::DialogRecord>{
+                                       {platform::DialogKind::Error, "打开打印机SP-POS76II失败！", "错误"}}));
+
+    ::setenv(platform::kSpoolDirVariable, spool_.Path().c_str(), 1);
+    std::filesystem::remove(kReceiptFileName);
+    main_.actAgainPrintInfoExecute();
+    EXPECT_EQ(dialogs_->Last(), (platform::DialogRecord{platform::DialogKind::Prompt, "没有小票信息，不能重打！", "操作提示"}));
+    EXPECT_TRUE(main_.meoAgainPri().empty());  // the memo is cleared first
+    EXPECT_EQ(platform::SpooledJobs("SP-POS76II").size(), 1u);  // only the first reprint
+}
+
 // --- the builder over plain inputs -------------------------------------------------
 
 ReceiptOrder Order(const std::string& name, std::vector<ReceiptLevel> levels, int seats, const std::string& discount,

@@ -17,6 +17,7 @@
 #include "CDTicketOfficeShow.h"
 #include "DemoChoices.h"
 #include "RecordingDialogService.h"
+#include "RecordingTicketFace.h"
 #include "ScriptedScreens.h"
 #include "ScriptedSeatMap.h"
 #include "TicketFace.h"
@@ -45,25 +46,6 @@ public:
     int remarkCleared = 0;
     bool creditVisible = false;
     std::vector<bool> busyLog;
-};
-
-// Logs the rebuild and print calls in order.
-class RecordingTicketFace : public platform::ITicketFace {
-public:
-    void SetFaceSource(platform::TClientDataSet* ds) override { faces = ds; }
-    void SetElementSource(platform::TClientDataSet* ds) override { elements = ds; }
-    void SetDataSource(platform::TClientDataSet* ds) override { ticket = ds; }
-    platform::TClientDataSet* GetElementSource() const override { return elements; }
-    void SetPrinterName(const std::string& name) override { printer = name; }
-    std::string PrinterName() const override { return printer; }
-    void UpdateFace() override { calls.push_back("UpdateFace"); }
-    void UpdateElements() override { calls.push_back("UpdateElements"); }
-    void Repaint() override { calls.push_back("Repaint"); }
-    void Print() override { calls.push_back("Print"); }
-
-    platform::TClientDataSet *faces = nullptr, *elements = nullptr, *ticket = nullptr;
-    std::string printer;
-    std::vector<std::string> calls;
 };
 
 // The working directory moved into a folder of its own for a scope.

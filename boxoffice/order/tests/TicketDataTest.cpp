@@ -186,8 +186,8 @@ TEST_F(TicketFaceTest, TheSectionsFaceIsChosenByItsCodeOrItsGroupAndTheGeneralFa
     };
     const Case cases[] = {
         {"P0000009", "A1", "3", "pic|arena.jpg"},    // listed by the section's group; face 1 lists the section itself
-        {"P0000001", "H2", "2", "pic|balcony.jpg"},  // listed by section code
-        {"P0000001", "H1", "1", "pic|stalls.jpg"},   // only the general face lists it
+        {"P0000001", "H2", "2", "pic|hall_plan.pic"},  // listed by section code
+        {"P0000001", "H1", "1", "pic|hall_plan.png"},  // only the general face lists it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);

@@ -86,11 +86,13 @@ WHERE d.code <> 'P0000010';
 
 -- Sections, floors and rows: the opera hall's stalls (two floors) and
 -- balcony, and the arena's one section (field and two tiers of stands).
+-- The hall's plan lies in images/ beside the program, plain for the stalls
+-- and enciphered for the balcony; the arena's picture is not shipped.
 CREATE TEMP TABLE demo_section (place TEXT, code TEXT, cname TEXT, ename TEXT, description TEXT, backpic TEXT,
                                 cellrows INTEGER, cellcolumns INTEGER, style TEXT, sectiongroup TEXT, arenaxy TEXT, orderno INTEGER);
 INSERT INTO demo_section VALUES
-    ('DF001', 'H1', '池座', 'Stalls',  '一层、二层池座',  'stalls.jpg',  42,  64, '0', 'SG01', '0,0',   1),
-    ('DF001', 'H2', '楼座', 'Balcony', '三层楼座',        'balcony.jpg', 28,  64, '0', 'SG02', '0,45',  2),
+    ('DF001', 'H1', '池座', 'Stalls',  '一层、二层池座',  'hall_plan.png', 42,  64, '0', 'SG01', '0,0',   1),
+    ('DF001', 'H2', '楼座', 'Balcony', '三层楼座',        'hall_plan.pic', 28,  64, '0', 'SG02', '0,45',  2),
     ('TY001', 'A1', '场馆', 'Arena',   '内场及一、二层看台', 'arena.jpg', 163, 216, '1', 'SG03', '0,0',   1);
 
 INSERT INTO QOR_SECTION_SHOW (NODECODE, PRODUCTCODE, SECTIONCODE, CNAME, ENAME, DESCRIPTION, EDESCRIPTION, BACKPIC, EXTRASTRING,

@@ -1,0 +1,42 @@
+#pragma once
+// The ticket data of a seat being printed and the choice of its face, shared
+// by the sale dialog's module and the main form's repair of interrupted
+// printing: one ticket row from the server's ticket issue with its
+// calculated fields, and the face of the section with its pictures fitted.
+
+#include <string>
+#include <vector>
+
+#include "ClientDataSet.h"
+#include "DataPacket.h"
+
+namespace qor {
+
+namespace platform {
+class ITicketFace;
+}
+
+// The fields of one ticket row as the server issues it.
+std::vector<platform::FieldDef> TicketDataLayout();
+// Declares the layout and the calculated FULLSEATNAME, QRCODE and DAYOFWEEK
+// on an empty dataset; the caller adds its own and creates it.
+void DeclareTicketData(platform::TClientDataSet& ds);
+// FULLSEATNAME, QRCODE and DAYOFWEEK of the current row.
+void TicketDataCalcFields(platform::TClientDataSet& ds);
+// From the current row to the last, a PARVALUE with a fractional part is
+// rounded to 0.01; the cursor stays.
+void TicketDataAfterOpen(platform::TClientDataSet& ds);
+
+// The element text with its picture part (after the last "|") replaced.
+std::string FitPIC(const std::string& text, const std::string& picture);
+// "星期" and the day of the date.
+std::string DayOfWeekText(platform::DateTime value);
+
+// Positions `faces` on the face of the section (by section code for a row of
+// SectionType "2", by the section's group otherwise; the general face "1"
+// when no other matched), fits the picture elements of that face to the
+// section's BACKPIC (an error is shown, "错误") and rebuilds `face`.
+void LocateSectionTicketFace(platform::TClientDataSet& faces, platform::TClientDataSet& section,
+                             const std::string& sectionCode, platform::ITicketFace* face);
+
+}  // namespace qor
