@@ -101,7 +101,7 @@ std::vector<FieldDef> OrderLayout() {
             Typed("MemberID", FieldType::Integer), Text("InvoiceHead", 64), Text("PayModeCode", 1),
             Text("FetchWay", 1),        Text("MEMBERCLASSID", 16),  Nested("SQLForeBookClient", ClientLayout()),
             Text("ISFeeMember", 5),     Text("ISONECARD", 1),       Text("MEMBERGROUP", 20),
-            Text("MEMBERCARDNO", 32)};
+            Text("MEMBERCARDNO", 32),   Typed("FAILTIME", time)};
 }
 
 // The seats of the order (full rows of the main module's changed seats) and

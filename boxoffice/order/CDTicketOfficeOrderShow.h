@@ -296,6 +296,12 @@ public:
     // The third argument has no effect.
     void SetMemberSaleClass(const std::string& memberID, const std::string& memberClassID, bool);
     bool CheckMemberMaxNUM();
+    // The chosen policy's purchase limit for the selected member: a limit
+    // below `smallestLimit` is none; the refusal's text ends with `leftWord`
+    // and the seats left.
+    bool CheckMemberLimit(int smallestLimit, const char* leftWord);
+    // The selected member row; nullptr without one.
+    const TMemberInfoNodeData* SelectedMember() const;
     bool CheckMemberPayByBatch();
     bool CheckFeesMember();
     // CardIsFeesMember: IsFeeMember() "Y"; CardNumber, CardPassword, CardGroupCode
@@ -442,8 +448,6 @@ private:
     std::unique_ptr<IClientInfoDialog> clientInfoDialog_;
 
     // --- member checks ---
-    // The selected member row; nullptr without one.
-    const TMemberInfoNodeData* SelectedMember() const;
     void PrintMemberReceipt(bool withPoints);
     // The current pay mode's row of cdsPayModeBrief: its name and whether it prints a note.
     std::string CurrentPayModeField(const char* field) const;
