@@ -52,15 +52,6 @@ public:
 // The booking dialog's inputs: a customer by name, fetched on site.
 class Inputs : public IBookShowControls {
 public:
-    void SetDiscountText(const std::string&) override {}
-    void SetDiscountEnabled(bool) override {}
-    void SetPrintPriceChecked(bool) override {}
-    void SetPrintOriginalChecked(bool) override {}
-    void SetPrintControlsEnabled(bool) override {}
-    void SetReceivables(double) override {}
-    std::string PayModeCode() const override { return {}; }
-    void ClearPayRemark() override {}
-    void SetCreditCompanyVisible(bool) override {}
     std::string SaleClassText() const override { return "普通票"; }
     std::string ClientName() const override { return "李华"; }
     std::string FetchWayKey() const override { return kFetchOnSite; }

@@ -7,6 +7,7 @@
 #include "FormatUtils.h"
 #include "OrderShowInternal.h"
 #include "QORDialog.h"
+#include "ServerConnection.h"
 #include "StringUtils.h"
 #include "TicketOfficeShowImpl.h"
 
@@ -40,18 +41,7 @@ void TCDTicketOfficeBookShow::SetControls(IBookShowControls* controls) {
 }
 
 IBookShowControls& TCDTicketOfficeBookShow::Controls() const {
-    struct None final : IBookShowControls {
-        void SetDiscountText(const std::string&) override {}
-        void SetDiscountEnabled(bool) override {}
-        void SetPrintPriceChecked(bool) override {}
-        void SetPrintOriginalChecked(bool) override {}
-        void SetPrintControlsEnabled(bool) override {}
-        void SetReceivables(double) override {}
-        std::string PayModeCode() const override { return {}; }
-        void ClearPayRemark() override {}
-        void SetCreditCompanyVisible(bool) override {}
-    };
-    static None none;
+    static IBookShowControls none;
     return controls_ ? *controls_ : none;
 }
 
@@ -288,10 +278,14 @@ int TCDTicketOfficeBookShow::SaveOrderWithSubsidy(const std::string& mobile, con
     if (amount <= Currency()) return status;
     platform::TCADBPipe2 pipe;
     const std::string& context = twin_.ContextText();
-    pipe.ExecSQL(context, "DELETE FROM qor_subsidy_booking WHERE ORDERCODE = ?", {Variant(orderCode)});
-    if (pipe.ExecSQL(context, "INSERT INTO qor_subsidy_booking (ORDERCODE, SUBSIDYPRICE) VALUES (?, ?)",
-                     {Variant(orderCode), Variant(amount.ToDouble())}) == 1)
-        return 1;
+    // A refused write is an amount not kept, as a write that ran on no row.
+    try {
+        pipe.ExecSQL(context, "DELETE FROM qor_subsidy_booking WHERE ORDERCODE = ?", {Variant(orderCode)});
+        if (pipe.ExecSQL(context, "INSERT INTO qor_subsidy_booking (ORDERCODE, SUBSIDYPRICE) VALUES (?, ?)",
+                         {Variant(orderCode), Variant(amount.ToDouble())}) == 1)
+            return 1;
+    } catch (const platform::ServerError&) {
+    }
     message = kSubsidyStoreFailedText;
     return kSubsidyStoreFailed;
 }

@@ -32,7 +32,8 @@ inline constexpr const char* kFetchByPassword = "D";
 
 // What the booking module reads of the booking dialog besides what the sale
 // dialog's module reads of its own.
-class IBookShowControls : public IOrderShowControls {
+// A booking has no pay lines; without a dialog nothing is shown.
+class IBookShowControls : public TQuietOrderShowControls {
 public:
     // Tab "预定".
     virtual std::string ClientName() const { return {}; }

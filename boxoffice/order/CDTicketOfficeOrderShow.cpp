@@ -153,19 +153,7 @@ TCDTicketOfficeOrderShow::~TCDTicketOfficeOrderShow() = default;
 
 IOrderShowControls& TCDTicketOfficeOrderShow::Controls() const {
     // Without a dialog (batch runs, benchmarks) the control writes go nowhere.
-    class NoControls final : public IOrderShowControls {
-    public:
-        void SetDiscountText(const std::string&) override {}
-        void SetDiscountEnabled(bool) override {}
-        void SetPrintPriceChecked(bool) override {}
-        void SetPrintOriginalChecked(bool) override {}
-        void SetPrintControlsEnabled(bool) override {}
-        void SetReceivables(double) override {}
-        std::string PayModeCode() const override { return {}; }
-        void ClearPayRemark() override {}
-        void SetCreditCompanyVisible(bool) override {}
-    };
-    static NoControls none;
+    static TQuietOrderShowControls none;
     return controls_ ? *controls_ : none;
 }
 

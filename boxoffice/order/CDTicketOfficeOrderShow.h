@@ -122,6 +122,21 @@ public:
     virtual std::string CreditCompanyKey() const { return {}; }
 };
 
+// Controls that show nothing and offer no pay mode: a module's own while no
+// dialog is there, and the base of dialogs without pay lines.
+class TQuietOrderShowControls : public IOrderShowControls {
+public:
+    void SetDiscountText(const std::string&) override {}
+    void SetDiscountEnabled(bool) override {}
+    void SetPrintPriceChecked(bool) override {}
+    void SetPrintOriginalChecked(bool) override {}
+    void SetPrintControlsEnabled(bool) override {}
+    void SetReceivables(double) override {}
+    std::string PayModeCode() const override { return {}; }
+    void ClearPayRemark() override {}
+    void SetCreditCompanyVisible(bool) override {}
+};
+
 inline constexpr const char* kOrderFileName = "cdsOrder.cds";
 inline constexpr const char* kSeatInfoIndex = "Pricelevel;FloorNo;RowNo;SeatNo;";
 inline constexpr const char* kSeatInfoFilter = "PRICELEVEL<>''";

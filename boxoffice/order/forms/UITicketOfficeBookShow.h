@@ -121,9 +121,6 @@ private:
     void SetPrintOriginalChecked(bool original) override;
     void SetPrintControlsEnabled(bool enabled) override;
     void SetReceivables(double amount) override;
-    std::string PayModeCode() const override { return {}; }
-    void ClearPayRemark() override {}
-    void SetCreditCompanyVisible(bool) override {}
     void SetBusy(bool busy) override;
     std::string SaleClassText() const override;
     void SetSaleClassKey(const std::string& key) override;
