@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "ScriptedScreens.h"
+#include "TicketOfficeShowDM.h"
 #include "UITicketOfficeBookShow.h"
 #include "UITicketOfficeShow.h"
 #include "ValueConvert.h"
@@ -47,7 +49,12 @@ protected:
         context_ = demo_.ContextOf("zhangw");
         form_->SnapIn().SetContext(context_);
         form_->SalePrivileges().InitialGetPrivileges(context_, "2");
-        screens_.choices.push_back(testing::HallChoice("P0000001"));
+        TProductChoice choice = testing::HallChoice("P0000001");
+        if (memberSystem_) {
+            choice.MemberSysEnabled = "Y";
+            choice.ConnectJexByDB = "Y";
+        }
+        screens_.choices.push_back(choice);
         screens_.sections.push_back("H1");
         form_->actSelectProduct()->trigger();
     }
@@ -105,6 +112,12 @@ protected:
     testing::ScriptedScreens screens_;
     TUITicketOfficeShow* form_ = nullptr;
     std::string context_, orderCode_;
+    bool memberSystem_ = false;  // the performance's member system is on
+};
+
+class MemberBookingTest : public BookingDialogEndToEndTest {
+protected:
+    MemberBookingTest() { memberSystem_ = true; }
 };
 
 TEST_F(BookingDialogEndToEndTest, ABookingHoldsTheSeatsUntilItsLapseTime) {
@@ -135,6 +148,34 @@ TEST_F(BookingDialogEndToEndTest, ABookingHoldsTheSeatsUntilItsLapseTime) {
     // The refreshed map shows the seats held by the booked order.
     for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "B") << seat;
     EXPECT_EQ(form_->SeatMap()->GetSelectedCellCount(), 0);
+}
+
+TEST_F(MemberBookingTest, AMemberBookingIsTheMembersAfterTheFrozenBalanceIsConfirmed) {
+    PickSeats(2);
+    Book([&](TUITicketOfficeBookShow& d) {
+        ASSERT_TRUE(d.PageControl1->isTabVisible(1));
+        d.PageControl1->setCurrentIndex(1);
+        d.etSearchCondition->setText(QStringLiteral("80000001"));
+        d.UpdateActions();
+        ASSERT_TRUE(d.actSearchMember->isEnabled());
+        d.actSearchMember->trigger();
+        ASSERT_EQ(d.Module().VST_MemberInfo().RootNodeCount(), 1);
+        dialogs_->Clear();
+        dialogs_->ScriptConfirm(platform::IDYES);
+        d.btnExecute->click();
+    });
+    ASSERT_FALSE(orderCode_.empty());
+    const auto confirms = dialogs_->RecordsOf(platform::DialogKind::Confirm);
+    ASSERT_EQ(confirms.size(), 1u) << (dialogs_->Empty() ? std::string() : dialogs_->Last().text);
+    EXPECT_EQ(confirms[0].text, "该会员卡内冻结:0元.余额为: 5000 元的可用款，确认预定吗?");
+    EXPECT_TRUE(Shown(kBookedText));
+    EXPECT_EQ(Value("SELECT ORDERSTATUS || '/' || CLIENTTYPE || '/' || MEMBERCARDNO || '/' || ISFEEMEMBER "
+                    "FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"),
+              "B/1/80000001/Y");
+    EXPECT_EQ(Value("SELECT o.MEMBERID = m.MEMBER_ID FROM QOR_ORDER_SHOW o JOIN QOR_MEMBER m "
+                    "ON m.MEMBER_CARD_NO = '80000001' WHERE o.ORDERCODE = ?"),
+              "1");
+    EXPECT_EQ(Value("SELECT CNAME FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = ?"), "孙丽");
 }
 
 TEST_F(BookingDialogEndToEndTest, CustomerChecksKeepTheDialogOpen) {
@@ -186,6 +227,63 @@ TEST_F(BookingDialogEndToEndTest, TheCountDownReleasesOnceAndWaitsForAnOpenBox) 
     });
     EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "C");
     for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "F") << seat;
+}
+
+TEST_F(BookingDialogEndToEndTest, GroupConnectionAndSwitchesShapeTheDialog) {
+    TTicketOfficeShowDM dm;
+    TicketOfficeShowDM = &dm;
+    struct Unset {
+        ~Unset() { TicketOfficeShowDM = nullptr; }
+    } unset;
+    const struct {
+        const char* group;
+        const char* memberSystem;
+        const char* connection;
+        const char* validDaySwitch;
+        int fetchWays;
+        bool subsidy, memberTab, validDays, searchTypeFixed;
+    } cases[] = {
+        {"BO001", "N", "Y", "Y", 2, false, false, true, false},
+        {"RVJAX", "Y", "Y", "N", 3, false, true, false, false},
+        {"TVRK", "Y", "H", "Y", 2, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        ASSERT_EQ(demo_.Exec("UPDATE QOR_SYSINFO_SHOW SET ISVALID = ? WHERE CUSTOMMODULE = 'ORDER_VALID_DAY'",
+                             {c.validDaySwitch}),
+                  1);
+        TQORContext context;
+        context.SetAsString(context_);
+        context.SetLoginGroupCode(c.group);
+        TUITicketOfficeBookShow d(form_);
+        d.SnapIn().SetContext(context.AsString());
+        d.MemberSysEnabled = c.memberSystem;
+        d.SetConnectJexByDB(c.connection);
+        d.CountDown().SetAutoTick(false);
+        d.show();
+        QApplication::processEvents();
+        EXPECT_EQ(d.DBLookupComboBox1->count(), c.fetchWays);
+        EXPECT_EQ(d.btnSubsidy->isVisible(), c.subsidy);
+        EXPECT_EQ(d.PageControl1->isTabVisible(1), c.memberTab);
+        EXPECT_EQ(d.edtDay->isVisible(), c.validDays);
+        EXPECT_EQ(d.edtFailTime->isVisible(), c.validDays);
+        EXPECT_EQ(!d.cbSearchConditionType->isEnabled(), c.searchTypeFixed);
+        EXPECT_EQ(!d.etPassWord->isHidden(), c.searchTypeFixed);
+        // Hidden or not, the booking lapses ten days from today at the day's end.
+        const std::string lapse = FormatDateTime("yyyy-mm-dd", IncDay(Today(), kDefaultValidDays)) + " 23:59:59";
+        EXPECT_EQ(d.edtFailTime->text().toStdString(), lapse);
+
+        // An emptied day count is 0: today's end.
+        d.edtDay->clear();
+        EXPECT_EQ(d.edtDay->text(), "0");
+        EXPECT_EQ(d.edtFailTime->text().toStdString(), FormatDateTime("yyyy-mm-dd", Today()) + " 23:59:59");
+        // A fifth character of the discount is dropped before it is applied.
+        d.EdtDiscount->setEnabled(true);
+        d.EdtDiscount->setText(QStringLiteral("12345"));
+        EXPECT_EQ(d.EdtDiscount->text(), "1234");
+        d.btnReleaseSeat->click();
+        EXPECT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    }
 }
 
 }  // namespace

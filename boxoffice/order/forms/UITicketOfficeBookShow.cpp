@@ -709,7 +709,11 @@ void TUITicketOfficeBookShow::SetBusy(bool busy) {
 std::string TUITicketOfficeBookShow::SaleClassText() const {
     return lcbSaleClass->currentIndex() < 0 ? std::string() : S(lcbSaleClass->currentText());
 }
-void TUITicketOfficeBookShow::SetSaleClassKey(const std::string& key) { SelectKey(lcbSaleClass, key); }
+void TUITicketOfficeBookShow::SetSaleClassKey(const std::string& key) {
+    // A member's policies have just been made visible: the box offers them first.
+    FillSaleClassBox();
+    SelectKey(lcbSaleClass, key);
+}
 std::string TUITicketOfficeBookShow::MemberSearchText() const { return S(etSearchCondition->text()); }
 std::string TUITicketOfficeBookShow::MemberSearchIndex() const { return Key(cbSearchConditionType); }
 std::string TUITicketOfficeBookShow::IdentTypeKey() const { return Key(cbCertificateType); }
