@@ -273,8 +273,17 @@ void TUITicketOfficeBookShow::BuildLayout() {
     pnlSeat = new TRollOutPanel(QStringLiteral("座位信息"), this);
     grdSeat = new QTableView(pnlSeat->Body());
     grdSeat->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdSeat->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdSeat->verticalHeader()->hide();
+    grdSeat->horizontalHeader()->setStretchLastSection(true);
     seatModel_ = std::make_unique<platform::TDataSetTableModel>();
+    seatModel_->SetColumns({{"SectionName", QStringLiteral("分区"), {}},
+                            {"FloorName", QStringLiteral("楼层"), {}},
+                            {"RowName", QStringLiteral("排"), {}},
+                            {"SEATNO", QStringLiteral("座位"), {}},
+                            {"PRICELEVEL", QStringLiteral("票价等级"), {}},
+                            {"Price", QStringLiteral("票价"), {}},
+                            {"ISADDITION", QStringLiteral("加座"), {}}});
     seatModel_->SetDataSet(&module_->cdsSeatInfo());
     grdSeat->setModel(seatModel_.get());
     auto* seatLayout = new QVBoxLayout(pnlSeat->Body());
