@@ -101,7 +101,7 @@ std::vector<FieldDef> OrderLayout() {
             Typed("MemberID", FieldType::Integer), Text("InvoiceHead", 64), Text("PayModeCode", 1),
             Text("FetchWay", 1),        Text("MEMBERCLASSID", 16),  Nested("SQLForeBookClient", ClientLayout()),
             Text("ISFeeMember", 5),     Text("ISONECARD", 1),       Text("MEMBERGROUP", 20),
-            Text("MEMBERCARDNO", 32)};
+            Text("MEMBERCARDNO", 32),   Typed("FAILTIME", time)};
 }
 
 // The seats of the order (full rows of the main module's changed seats) and
@@ -153,19 +153,7 @@ TCDTicketOfficeOrderShow::~TCDTicketOfficeOrderShow() = default;
 
 IOrderShowControls& TCDTicketOfficeOrderShow::Controls() const {
     // Without a dialog (batch runs, benchmarks) the control writes go nowhere.
-    class NoControls final : public IOrderShowControls {
-    public:
-        void SetDiscountText(const std::string&) override {}
-        void SetDiscountEnabled(bool) override {}
-        void SetPrintPriceChecked(bool) override {}
-        void SetPrintOriginalChecked(bool) override {}
-        void SetPrintControlsEnabled(bool) override {}
-        void SetReceivables(double) override {}
-        std::string PayModeCode() const override { return {}; }
-        void ClearPayRemark() override {}
-        void SetCreditCompanyVisible(bool) override {}
-    };
-    static NoControls none;
+    static TQuietOrderShowControls none;
     return controls_ ? *controls_ : none;
 }
 

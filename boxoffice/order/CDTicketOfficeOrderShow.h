@@ -123,6 +123,21 @@ public:
     virtual std::string CreditCompanyKey() const { return {}; }
 };
 
+// Controls that show nothing and offer no pay mode: a module's own while no
+// dialog is there, and the base of dialogs without pay lines.
+class TQuietOrderShowControls : public IOrderShowControls {
+public:
+    void SetDiscountText(const std::string&) override {}
+    void SetDiscountEnabled(bool) override {}
+    void SetPrintPriceChecked(bool) override {}
+    void SetPrintOriginalChecked(bool) override {}
+    void SetPrintControlsEnabled(bool) override {}
+    void SetReceivables(double) override {}
+    std::string PayModeCode() const override { return {}; }
+    void ClearPayRemark() override {}
+    void SetCreditCompanyVisible(bool) override {}
+};
+
 inline constexpr const char* kOrderFileName = "cdsOrder.cds";
 inline constexpr const char* kSeatInfoIndex = "Pricelevel;FloorNo;RowNo;SeatNo;";
 inline constexpr const char* kSeatInfoFilter = "PRICELEVEL<>''";
@@ -293,6 +308,12 @@ public:
     // The third argument has no effect.
     void SetMemberSaleClass(const std::string& memberID, const std::string& memberClassID, bool);
     bool CheckMemberMaxNUM();
+    // The chosen policy's purchase limit for the selected member: a limit
+    // below `smallestLimit` is none; the refusal's text ends with `leftWord`
+    // and the seats left.
+    bool CheckMemberLimit(int smallestLimit, const char* leftWord);
+    // The selected member row; nullptr without one.
+    const TMemberInfoNodeData* SelectedMember() const;
     bool CheckMemberPayByBatch();
     bool CheckFeesMember();
     // CardIsFeesMember: IsFeeMember() "Y"; CardNumber, CardPassword, CardGroupCode
@@ -439,8 +460,6 @@ private:
     std::unique_ptr<IClientInfoDialog> clientInfoDialog_;
 
     // --- member checks ---
-    // The selected member row; nullptr without one.
-    const TMemberInfoNodeData* SelectedMember() const;
     void PrintMemberReceipt(bool withPoints);
     // The current pay mode's row of cdsPayModeBrief: its name and whether it prints a note.
     std::string CurrentPayModeField(const char* field) const;

@@ -28,9 +28,9 @@ constexpr const char* kWrongCardText = "卡号不正确";
 constexpr const char* kWrongPasswordText = "密码不正确";
 constexpr const char* kLowBalanceText = "会员卡中余额不足本次扣款，会员请充值。";
 
-std::string LimitText(int limit, int bought) {
-    return "该政策会员限购" + std::to_string(limit) + "张，已购买（或预订）" + std::to_string(bought) + "张，还可购买" +
-           std::to_string(limit - bought) + "张！";
+std::string LimitText(int limit, int bought, const char* leftWord) {
+    return "该政策会员限购" + std::to_string(limit) + "张，已购买（或预订）" + std::to_string(bought) + "张，" +
+           leftWord + std::to_string(limit - bought) + "张！";
 }
 
 }  // namespace
@@ -89,6 +89,11 @@ void TCDTicketOfficeOrderShow::SetMemberSaleClass(const std::string& memberID, c
 }
 
 bool TCDTicketOfficeOrderShow::CheckMemberMaxNUM() {
+    // Limits of 0 and 1 are no limits.
+    return CheckMemberLimit(2, "还可购买");
+}
+
+bool TCDTicketOfficeOrderShow::CheckMemberLimit(int smallestLimit, const char* leftWord) {
     if (Controls().SaleClassText().empty()) {
         platform::ShowPromptMessage(kNoSuitablePolicyText, platform::kCaptionPrompt);
         return false;
@@ -105,10 +110,9 @@ bool TCDTicketOfficeOrderShow::CheckMemberMaxNUM() {
     int bought = 0, limit = 0;
     impl.GetMemberSaleNum(QORContext_.LoginNodeCode(), centre, ProductCode_, SaleClassCode_, memberID, classID, bought,
                           limit);
-    // Limits of 0 and 1 are no limits.
-    if (limit <= 1) return true;
+    if (limit < smallestLimit) return true;
     if (seats + bought > limit) {
-        platform::ShowPromptMessage(LimitText(limit, bought), platform::kCaptionPrompt);
+        platform::ShowPromptMessage(LimitText(limit, bought, leftWord), platform::kCaptionPrompt);
         return false;
     }
     return true;

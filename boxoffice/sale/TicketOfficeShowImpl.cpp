@@ -260,6 +260,12 @@ bool TTicketOfficeShowImpl::Account(bool IsNeedCharge, const std::string& Action
     return false;
 }
 
+bool TTicketOfficeShowImpl::SaveForeBookInfo(const std::string& Action, const std::string& SaleSort,
+                                             const std::string& OrderCode, const platform::DataPacket& OrderData) {
+    platform::TCATicketOffice office;
+    return office.SaveFreeBookInfo(ContextText_, Action, SaleSort, OrderCode, OrderData);
+}
+
 bool TTicketOfficeShowImpl::AccountFail(const std::string& orderCode) {
     platform::TCATicketOffice office;
     return office.ISAccountFail(ContextText_, orderCode);

@@ -146,6 +146,9 @@ public:
                  const std::string& orderCode, const std::string& CreditCompany, const std::string& ConnectJexByDB,
                  const std::string& CardNo, const std::string& PassWord, const platform::DataPacket& orderData,
                  const platform::DataPacket& groupMoneyData, const platform::DataPacket& payModeMoneyData);
+    // Stores the locked order as a booking; true when the server took it.
+    bool SaveForeBookInfo(const std::string& Action, const std::string& SaleSort, const std::string& OrderCode,
+                          const platform::DataPacket& OrderData);
     // True when the order's settlement did not take effect.
     bool AccountFail(const std::string& orderCode);
     bool ReleaseSeat(const std::string& orderCode);

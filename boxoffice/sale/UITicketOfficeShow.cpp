@@ -26,6 +26,7 @@
 #include "UITicketOfficeSectionPIC.h"
 #include "UITicketOfficeSearchShow.h"
 #include "TicketOfficeShowDM.h"
+#include "UITicketOfficeBookShow.h"
 #include "UITicketOfficeOrderShow.h"
 
 namespace qor {
@@ -231,8 +232,8 @@ void TUITicketOfficeShow::ScheduleUpdate() {
 }
 
 void TUITicketOfficeShow::UpdateActions() {
-    actSale_->setEnabled(kSaleRoadWired && module_->actSaleUpdate(false));
-    actBook_->setEnabled(kBookRoadWired && module_->actBookUpdate(false));
+    actSale_->setEnabled(module_->actSaleUpdate(false));
+    actBook_->setEnabled(module_->actBookUpdate(false));
     actShowSectionPIC_->setEnabled(module_->actShowSectionPICUpdate());
     actrepSale_->setEnabled(module_->actrepSaleUpdate(false));
 }
@@ -341,23 +342,38 @@ void TUITicketOfficeShow::LoadEncryptedPicture(const std::string& plainBytes, co
     platform::ImageLoadEncryptedPIC(*sectionPIC_->Image1(), plainBytes, path);
 }
 
-void TUITicketOfficeShow::ShowSaleOrderForm(const TCDTicketOfficeShow& module) {
-    // The sale-class module and the dialog live while the dialog is open.
-    std::unique_ptr<TTicketOfficeShowDM> dm;
-    if (!TicketOfficeShowDM) {
+namespace {
+
+// The sale-class module lives while a sale or booking dialog is open; one
+// made here is freed with the dialog.
+class DialogSaleClassModule {
+public:
+    DialogSaleClassModule() {
+        if (TicketOfficeShowDM) return;
         try {
-            dm = std::make_unique<TTicketOfficeShowDM>();
-            TicketOfficeShowDM = dm.get();
+            dm_ = std::make_unique<TTicketOfficeShowDM>();
+            TicketOfficeShowDM = dm_.get();
         } catch (const std::exception&) {
-            return;
+            failed_ = true;
         }
     }
-    struct Free {
-        std::unique_ptr<TTicketOfficeShowDM>& dm;
-        ~Free() {
-            if (dm && TicketOfficeShowDM == dm.get()) TicketOfficeShowDM = nullptr;
-        }
-    } free{dm};
+    ~DialogSaleClassModule() {
+        if (dm_ && TicketOfficeShowDM == dm_.get()) TicketOfficeShowDM = nullptr;
+    }
+    DialogSaleClassModule(const DialogSaleClassModule&) = delete;
+    DialogSaleClassModule& operator=(const DialogSaleClassModule&) = delete;
+    bool Failed() const { return failed_; }
+
+private:
+    std::unique_ptr<TTicketOfficeShowDM> dm_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+void TUITicketOfficeShow::ShowSaleOrderForm(const TCDTicketOfficeShow& module) {
+    const DialogSaleClassModule dm;
+    if (dm.Failed()) return;
     std::unique_ptr<TUITicketOfficeOrderShow> dialog;
     try {
         dialog = std::make_unique<TUITicketOfficeOrderShow>(this);
@@ -393,6 +409,43 @@ void TUITicketOfficeShow::ShowSaleOrderForm(const TCDTicketOfficeShow& module) {
         dialog->Module().GetSalePolicy();
     } catch (const std::exception& e) {
         // Without its order the dialog cannot sell; the seats go back.
+        platform::ShowErrorMessage(e.what(), "错误");
+        dialog->Module().actReleaseSeatExecute();
+        return;
+    }
+    dialog->exec();
+}
+
+void TUITicketOfficeShow::ShowBookingOrderForm(const TCDTicketOfficeShow& module) {
+    const DialogSaleClassModule dm;
+    if (dm.Failed()) return;
+    std::unique_ptr<TUITicketOfficeBookShow> dialog;
+    try {
+        dialog = std::make_unique<TUITicketOfficeBookShow>(this);
+        TUITicketOfficeBookShow& d = *dialog;
+        d.SnapIn().SetContext(contextText_);
+        d.SetProductCode(module.ProductCode());
+        d.SetSectionCode(module.SectionCode());
+        d.SetFullProductName(module.FullProductName());
+        d.SetProductName(module.ProductName());
+        d.SetHappenTime(module.HappenTime());
+        d.SetPlaceName(module.PlaceName());
+        d.SetCanChangeDiscount(module.CanChangeDiscount());
+        d.SetCanFreeDiscount(module.CanFreeDiscount());
+        d.SetCanTicketPrice(module.CanTicketPrice());
+        d.SetCanPrintOriginal(module.CanPrintOriginal());
+        d.MemberSysEnabled = module.MemberSysEnabled();
+        d.SetPostTicketPrice_Sort(module.PostTicketPrice_Sort());
+        d.SetConnectJexByDB(module.ConnectJexByDB());
+        d.SetSalePrivileges(&salePrivileges_);
+    } catch (const std::exception&) {
+        return;
+    }
+    try {
+        dialog->Module().OrderGather();
+        dialog->Module().GetSalePolicy();
+    } catch (const std::exception& e) {
+        // Without its order the dialog cannot book; the seats go back.
         platform::ShowErrorMessage(e.what(), "错误");
         dialog->Module().actReleaseSeatExecute();
         return;

@@ -48,11 +48,6 @@ private:
     TCDTicketOfficeShow& module_;
 };
 
-// The sale road ends in the sale dialog; the booking dialog comes later, and
-// until then booking stays disabled whatever its rule says.
-inline constexpr bool kSaleRoadWired = true;
-inline constexpr bool kBookRoadWired = false;
-
 class TUITicketOfficeShow : public platform::TQORForm,
                             private ITicketOfficeScreens,
                             private IPolicyWindows,
@@ -107,6 +102,7 @@ private:
     void SectionShown(const std::string& fullProductName) override;
     void ActionsChanged() override;
     void ShowSaleOrderForm(const TCDTicketOfficeShow& module) override;
+    void ShowBookingOrderForm(const TCDTicketOfficeShow& module) override;
     std::string SectionBackPIC() override;
 
     // ISectionPictureWindow

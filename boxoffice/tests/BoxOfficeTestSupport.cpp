@@ -203,6 +203,12 @@ int RecordingServer::SaleAccount(const std::string& context, const std::string& 
     return RecordValue({"SaleAccount", {context, params}, {}, orderData});
 }
 
+bool RecordingServer::SaveFreeBookInfo(const std::string& context, const std::string& action,
+                                       const std::string& saleSort, const std::string& orderCode,
+                                       const DataPacket& orderData) {
+    return RecordValue({"SaveFreeBookInfo", {context, action, saleSort, orderCode}, {}, orderData}) != 0;
+}
+
 bool RecordingServer::ISAccountFail(const std::string& context, const std::string& orderCode) {
     return RecordValue({"ISAccountFail", {context, orderCode}, {}, {}}) != 0;
 }

@@ -100,6 +100,8 @@ public:
     int SaleAccount(const std::string& context, const std::string& params, const platform::DataPacket& orderData,
                     const platform::DataPacket& groupMoneyData,
                     const platform::DataPacket& payModeMoneyData) override;
+    bool SaveFreeBookInfo(const std::string& context, const std::string& action, const std::string& saleSort,
+                          const std::string& orderCode, const platform::DataPacket& orderData) override;
     bool ISAccountFail(const std::string& context, const std::string& orderCode) override;
     bool ReleaseSeat(const std::string& context, const std::string& orderCode) override;
     platform::DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,

@@ -58,6 +58,7 @@
 #include "UIProductChildPolicy.h"
 #include "UIProductInfoShow.h"
 #include "UITicketOfficeClientInfo.h"
+#include "UITicketOfficeBookShow.h"
 #include "UITicketOfficeOrderShow.h"
 #include "UITicketOfficeSalePoliciesBySuite.h"
 #include "UITicketOfficeSearchShow.h"
@@ -293,6 +294,37 @@ void WithSaleDialog(Env& env, const std::function<void(TUITicketOfficeOrderShow&
     });
 }
 
+// The booking dialog over one picked seat, with a customer name, so that
+// 确定 books.
+void OpenBookingDialog(Env& env, const Visit& visit) {
+    WithMainForm(env, [&](TUITicketOfficeShow& form, testing::ScriptedScreens& screens) {
+        auto& seats = form.Module().cdsSeat;
+        for (seats.First(); !seats.Eof(); seats.Next())
+            if (seats.FieldByName("STATUS").AsString() == "F" && seats.FieldByName("KIND").AsString() == "N") {
+                const std::int64_t seat = seats.FieldByName("SEATCODE").AsLargeInt();
+                QTest::mouseClick(form.SeatMap(), Qt::LeftButton, {}, form.SeatMap()->SeatRect(seat).center().toPoint());
+                break;
+            }
+        screens.onOrderForm = [&form](const TCDTicketOfficeShow& m) { form.Screens().ShowBookingOrderForm(m); };
+        form.UpdateActions();
+        ASSERT_TRUE(form.actBook()->isEnabled());
+        bool reached = false;
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&] {
+            ASSERT_NE(UITicketOfficeBookShow, nullptr);
+            reached = true;
+            TUITicketOfficeBookShow& d = *UITicketOfficeBookShow;
+            d.CountDown().SetAutoTick(false);
+            d.edtName->setText(QStringLiteral("李华"));
+            visit(d);
+            if (UITicketOfficeBookShow && UITicketOfficeBookShow->isVisible())
+                static_cast<QDialog*>(UITicketOfficeBookShow)->reject();
+        });
+        form.actBook()->trigger();
+        EXPECT_TRUE(reached) << (env.dialogs->Empty() ? std::string() : env.dialogs->Last().text);
+    });
+}
+
 void OpenSaleDialog(Env& env, const Visit& visit) {
     WithSaleDialog(env, [&](TUITicketOfficeOrderShow& d) {
         ASSERT_FALSE(d.Module().cdsPayModeMoney.IsEmpty());
@@ -395,6 +427,7 @@ const FormCase kForms[] = {
     {"box-office main form", OpenMainForm,
      {QStringLiteral("分区图"), QStringLiteral("重打小票"), QStringLiteral("修复正在打印")}},
     {"sale dialog", OpenSaleDialog, {QStringLiteral("删除该支付"), QStringLiteral("收款出票"), QStringLiteral("关闭")}},
+    {"booking dialog", OpenBookingDialog, {QStringLiteral("确定"), QStringLiteral("关闭")}},
     {"buyer registration", OpenBuyerRegistration, {}},
     {"customer info", OpenCustomerInfo, {}},
     {"card swipe", OpenCardSwipe, {}},

@@ -29,6 +29,7 @@
 #include "UILogin.h"
 #include "UIProductInfoShow.h"
 #include "UITicketOfficeClientInfo.h"
+#include "UITicketOfficeBookShow.h"
 #include "UITicketOfficeOrderShow.h"
 #include "UITicketOfficeSearchShow.h"
 #include "UITicketOfficeShow.h"
@@ -116,6 +117,14 @@ TEST_F(FormSizesTest, EveryDialogFitsTheTillCentredOnItsOwnerWithItsButtonsShown
              d->SnapIn().SetContext(c);
              d->SetMemberSysEnabled("Y");  // with the customer and member area, its tallest
              d->SetAutoTick(false);
+             return d;
+         }},
+        {"演出售票-预订",
+         [](QWidget* o, const std::string& c) {
+             auto d = std::make_unique<TUITicketOfficeBookShow>(o);
+             d->SnapIn().SetContext(c);
+             d->MemberSysEnabled = "Y";  // with the member tab
+             d->CountDown().SetAutoTick(false);
              return d;
          }},
         {"刷卡", [](QWidget* o, const std::string&) { return std::make_unique<Tswpcard>(o); }},

@@ -150,11 +150,11 @@ TEST_F(TicketOfficeShowFormTest, TheFilterRefusesSeatsOfKindsNotGranted) {
     Click(reserved);
     EXPECT_EQ(map->GetSelectedCellCount(), 2);
 
-    // Selected seats open the sale road; booking waits for its dialog.
+    // Selected seats open the sale and the booking road.
     form_->UpdateActions();
     EXPECT_TRUE(form_->Module().actSaleUpdate(false));
     EXPECT_TRUE(form_->actSale()->isEnabled());
-    EXPECT_FALSE(form_->actBook()->isEnabled());
+    EXPECT_TRUE(form_->actBook()->isEnabled());
 
     // The venue's group is offered the venue seats.
     delete form_;

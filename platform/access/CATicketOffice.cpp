@@ -29,6 +29,12 @@ int TCATicketOffice::SaleAccount(const std::string& context, const std::string& 
     return SharedTicketOfficeServer()->SaleAccount(context, params, orderData, groupMoneyData, payModeMoneyData);
 }
 
+bool TCATicketOffice::SaveFreeBookInfo(const std::string& context, const std::string& action,
+                                       const std::string& saleSort, const std::string& orderCode,
+                                       const DataPacket& orderData) {
+    return SharedTicketOfficeServer()->SaveFreeBookInfo(context, action, saleSort, orderCode, orderData);
+}
+
 bool TCATicketOffice::ISAccountFail(const std::string& context, const std::string& orderCode) {
     return SharedTicketOfficeServer()->ISAccountFail(context, orderCode);
 }

@@ -25,6 +25,9 @@ public:
     // 1 = accounted; any other code says what refused.
     int SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
                     const DataPacket& groupMoneyData, const DataPacket& payModeMoneyData);
+    // True when the order was stored as a booking.
+    bool SaveFreeBookInfo(const std::string& context, const std::string& action, const std::string& saleSort,
+                          const std::string& orderCode, const DataPacket& orderData);
     bool ISAccountFail(const std::string& context, const std::string& orderCode);
     bool ReleaseSeat(const std::string& context, const std::string& orderCode);
     DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,

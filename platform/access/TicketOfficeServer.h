@@ -60,6 +60,14 @@ public:
     // the pay lines. All or nothing; 1 = accounted, other codes say what refused.
     virtual int SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
                             const DataPacket& groupMoneyData, const DataPacket& payModeMoneyData) = 0;
+    // Stores an open order of the operator as a booking ("B"): the order
+    // packet's level rows (SQLForeBookDiscount) must count the seats it
+    // holds at list price, its RECEIVABLES their totals, and FAILTIME says
+    // when it lapses; with its customer row (SQLForeBookClient, SALESORT
+    // `saleSort`). The seats stay held. False, and nothing changed, when any
+    // of it does not hold. Action "8" books a gift.
+    virtual bool SaveFreeBookInfo(const std::string& context, const std::string& action, const std::string& saleSort,
+                                  const std::string& orderCode, const DataPacket& orderData) = 0;
     // True when the order's settlement did not take effect (it may be retried
     // or released); false once the order is accounted.
     virtual bool ISAccountFail(const std::string& context, const std::string& orderCode) = 0;

@@ -74,6 +74,8 @@ public:
                                      const DataPacket& seatDelta) override;
     int SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
                     const DataPacket& groupMoneyData, const DataPacket& payModeMoneyData) override;
+    bool SaveFreeBookInfo(const std::string& context, const std::string& action, const std::string& saleSort,
+                          const std::string& orderCode, const DataPacket& orderData) override;
     bool ISAccountFail(const std::string& context, const std::string& orderCode) override;
     bool ReleaseSeat(const std::string& context, const std::string& orderCode) override;
     DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,

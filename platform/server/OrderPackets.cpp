@@ -169,6 +169,8 @@ const std::vector<FieldDef>& OrderLayout() {
         Text("ISONECARD", 1),
         Text("MEMBERGROUP", 20),
         Text("MEMBERCARDNO", 32),
+        // When a booking lapses.
+        Time("FAILTIME"),
     };
     return layout;
 }

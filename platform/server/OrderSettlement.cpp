@@ -1,6 +1,8 @@
-// Settling an order: every check the client cannot be trusted with, then
-// the writes, all in the caller's one transaction. The first refusal answers
-// its result code; the caller rolls everything back on any code but 1.
+// Settling an order and storing a booking: every check the client cannot be
+// trusted with, then the writes, all in the caller's one transaction. The
+// first refusal answers its result code; the caller rolls everything back on
+// any code but 1. A booking and a settlement check the order and its level
+// rows alike (HeldOrder) and write the level and customer rows alike.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -89,49 +91,33 @@ struct PayLine {
     std::string remark;
 };
 
-class Settlement {
-public:
-    // `ticketCentre`: the operator's, whose stored-value members may pay.
-    Settlement(SqliteDatabase& db, const BoxOfficeOperator& op, const SettlementParams& params,
-               const DataPacket& orderData, const DataPacket& payLines, std::string ticketCentre)
-        : db_(db), op_(op), params_(params), orderData_(orderData), payData_(payLines),
-          ticketCentre_(std::move(ticketCentre)) {}
+// An order of the operator's node whose seats it holds, with the client's
+// packet of it: the checks and the rows a settlement and a booking share.
+class HeldOrder {
+protected:
+    HeldOrder(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& orderCode,
+              const DataPacket& orderData)
+        : db_(db), op_(op), orderCode_(orderCode), orderData_(orderData) {}
 
-    int Run() {
-        try {
-            CheckOrder();
-            CheckLevels();
-            CheckPayLines();
-            ChargeMember();
-            UseCredit();
-            AddToGroupCeiling();
-            WriteRows();
-            return kAccounted;
-        } catch (const Refused& refused) {
-            return refused.code;
-        }
-    }
-
-private:
-    void CheckOrder() {
+    // The order is in one of `statuses`, the packet's row is this order and
+    // the order's seats are all held by it (none, refused).
+    void CheckOrder(const std::set<std::string>& statuses) {
         AtStep(kOrderError, [&] {
             const DataPacket head = QueryPacket(
                 db_,
                 "SELECT o.ORDERSTATUS, o.PRODUCTCODE, o.SEATCOUNT, p.PRODUCTOWNERGROUP FROM QOR_ORDER_SHOW o "
                 "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = o.NODECODE AND p.PRODUCTCODE = o.PRODUCTCODE "
                 "WHERE o.NODECODE = ? AND o.ORDERCODE = ?",
-                {op_.nodeCode, params_.orderCode});
+                {op_.nodeCode, orderCode_});
             if (head.rows.empty()) throw Refused{kOrderError};
             const PacketRow& row = head.rows.front();
-            const std::string status = TextOf(head, row, "ORDERSTATUS");
-            // Accounted, issued and cancelled orders are settled never again.
-            if (status != "N" && status != "B" && status != "P") throw Refused{kOrderError};
+            if (!statuses.count(TextOf(head, row, "ORDERSTATUS"))) throw Refused{kOrderError};
             productCode_ = TextOf(head, row, "PRODUCTCODE");
             ownerGroup_ = TextOf(head, row, "PRODUCTOWNERGROUP");
             seatCount_ = WholeOf(ValueOf(head, row, "SEATCOUNT")).value_or(-1);
 
             const auto rows = LiveRows(orderData_);
-            if (rows.empty() || TextOf(orderData_, *rows.front(), "ORDERCODE") != params_.orderCode)
+            if (rows.empty() || TextOf(orderData_, *rows.front(), "ORDERCODE") != orderCode_)
                 throw Refused{kOrderError};
             order_ = rows.front();
 
@@ -139,7 +125,7 @@ private:
                 db_,
                 "SELECT PRICELEVEL, count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS = 'B' "
                 "GROUP BY PRICELEVEL",
-                {params_.orderCode, op_.nodeCode});
+                {orderCode_, op_.nodeCode});
             std::int64_t total = 0;
             for (const PacketRow& level : held.rows) {
                 const std::int64_t n = level.values[1].GetInt();
@@ -150,9 +136,11 @@ private:
         });
     }
 
-    void CheckLevels() {
+    // The level rows (nested as `levelsField`) count the held seats per level
+    // at list price, and RECEIVABLES is what their totals add up to.
+    void CheckLevels(const char* levelsField) {
         AtStep(kDiscountError, [&] {
-            levels_ = NestedOf(orderData_, *order_, "qryDiscount");
+            levels_ = NestedOf(orderData_, *order_, levelsField);
             const DataPacket prices = QueryPacket(
                 db_, "SELECT PRICELEVEL, PRICE FROM QOR_PRICE_SHOW WHERE NODECODE = ? AND PRODUCTCODE = ?",
                 {op_.nodeCode, productCode_});
@@ -188,6 +176,98 @@ private:
             receivables_ = sum;
         });
     }
+
+    Variant OrderValue(const char* field) const { return ValueOf(orderData_, *order_, field); }
+    std::string OrderText(const char* field) const { return TextOf(orderData_, *order_, field); }
+    static std::string Flag(const std::string& value, const char* fallback) {
+        return value == "Y" || value == "N" ? value : fallback;
+    }
+
+    void WriteLevelRows() {
+        const std::string& code = orderCode_;
+        const std::string& node = op_.nodeCode;
+        AtStep(kDiscountError, [&] {
+            RunWrite(db_, "DELETE FROM QOR_ORDER_DISCOUNT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
+            for (const PacketRow* row : LiveRows(levels_)) {
+                auto cell = [&](const char* f) { return ValueOf(levels_, *row, f); };
+                RunWrite(db_,
+                         "INSERT INTO QOR_ORDER_DISCOUNT_SHOW (NODECODE, ORDERCODE, PRICELEVEL, SEATAMOUNT, DISCOUNT, "
+                         "PRICE, TICKETPRICE, TOTALPRICE, PRINTORIGINAL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         {node, code, cell("PRICELEVEL"), WholeOf(cell("SEATAMOUNT")).value_or(0),
+                          WholeOf(cell("DISCOUNT")) ? Variant(*WholeOf(cell("DISCOUNT"))) : Variant(),
+                          MoneyOfCents(CentsOf(cell("PRICE")).value_or(0)),
+                          MoneyOfCents(CentsOf(cell("TICKETPRICE")).value_or(0)),
+                          MoneyOfCents(CentsOf(cell("TOTALPRICE")).value_or(0)),
+                          Flag(TextOf(levels_, *row, "PRINTORIGINAL"), "N")});
+            }
+        });
+    }
+
+    // The customer row of SQLForeBookClient, when the packet has one; a
+    // non-empty `saleSort` stands for the row's own.
+    void WriteCustomerRow(const std::string& saleSort) {
+        const std::string& code = orderCode_;
+        const std::string& node = op_.nodeCode;
+        const DataPacket customer = NestedOf(orderData_, *order_, "SQLForeBookClient");
+        const auto rows = LiveRows(customer);
+        if (rows.empty()) return;
+        auto cell = [&](const char* f) { return ValueOf(customer, *rows.front(), f); };
+        const std::string level = TextOf(customer, *rows.front(), "CLIENTLEVEL");
+        RunWrite(db_,
+                 "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, PKID, ORDERCODE, PRODUCTCODE, CNAME, ENAME, SEX, "
+                 "CADDRESS, EADDRESS, TEL, CLIENTLEVEL, SALESORT, REMARK, IDENTTYPEID, IDENTCODE, CELLPHONE, COMMENT, "
+                 "EMAIL) VALUES (?1, 1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17) "
+                 "ON CONFLICT (NODECODE, ORDERCODE) DO UPDATE SET PRODUCTCODE = excluded.PRODUCTCODE, "
+                 "CNAME = excluded.CNAME, ENAME = excluded.ENAME, SEX = excluded.SEX, CADDRESS = excluded.CADDRESS, "
+                 "EADDRESS = excluded.EADDRESS, TEL = excluded.TEL, CLIENTLEVEL = excluded.CLIENTLEVEL, "
+                 "SALESORT = excluded.SALESORT, REMARK = excluded.REMARK, IDENTTYPEID = excluded.IDENTTYPEID, "
+                 "IDENTCODE = excluded.IDENTCODE, CELLPHONE = excluded.CELLPHONE, COMMENT = excluded.COMMENT, "
+                 "EMAIL = excluded.EMAIL",
+                 {node, code, productCode_, cell("CNAME"), cell("ENAME"), cell("SEX"), cell("CADDRESS"),
+                  cell("EADDRESS"), cell("TEL"), level.empty() ? "3" : level,
+                  saleSort.empty() ? cell("SALESORT") : Variant(saleSort), cell("REMARK"),
+                  WholeOf(cell("IDENTTYPEID")) ? Variant(*WholeOf(cell("IDENTTYPEID"))) : Variant(),
+                  cell("IDENTCODE"), cell("CELLPHONE"), cell("COMMENT"), cell("EMAIL")});
+    }
+
+    SqliteDatabase& db_;
+    const BoxOfficeOperator& op_;
+    const std::string& orderCode_;
+    const DataPacket& orderData_;
+
+    const PacketRow* order_ = nullptr;
+    DataPacket levels_;
+    std::string productCode_, ownerGroup_;
+    std::int64_t seatCount_ = 0;
+    std::map<std::string, std::int64_t> heldByLevel_;
+    std::int64_t receivables_ = 0;  // hundredths, as the level rows add up
+};
+
+class Settlement : HeldOrder {
+public:
+    // `ticketCentre`: the operator's, whose stored-value members may pay.
+    Settlement(SqliteDatabase& db, const BoxOfficeOperator& op, const SettlementParams& params,
+               const DataPacket& orderData, const DataPacket& payLines, std::string ticketCentre)
+        : HeldOrder(db, op, params.orderCode, orderData), params_(params), payData_(payLines),
+          ticketCentre_(std::move(ticketCentre)) {}
+
+    int Run() {
+        try {
+            // Accounted, issued and cancelled orders are settled never again.
+            CheckOrder({"N", "B", "P"});
+            CheckLevels("qryDiscount");
+            CheckPayLines();
+            ChargeMember();
+            UseCredit();
+            AddToGroupCeiling();
+            WriteRows();
+            return kAccounted;
+        } catch (const Refused& refused) {
+            return refused.code;
+        }
+    }
+
+private:
 
     void CheckPayLines() {
         std::set<std::string> modes;
@@ -323,32 +403,12 @@ private:
         });
     }
 
-    Variant OrderValue(const char* field) const { return ValueOf(orderData_, *order_, field); }
-    std::string OrderText(const char* field) const { return TextOf(orderData_, *order_, field); }
-    static std::string Flag(const std::string& value, const char* fallback) {
-        return value == "Y" || value == "N" ? value : fallback;
-    }
-
     void WriteRows() {
         const std::string now = NowText();
         const std::string& code = params_.orderCode;
         const std::string& node = op_.nodeCode;
 
-        AtStep(kDiscountError, [&] {
-            RunWrite(db_, "DELETE FROM QOR_ORDER_DISCOUNT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
-            for (const PacketRow* row : LiveRows(levels_)) {
-                auto cell = [&](const char* f) { return ValueOf(levels_, *row, f); };
-                RunWrite(db_,
-                         "INSERT INTO QOR_ORDER_DISCOUNT_SHOW (NODECODE, ORDERCODE, PRICELEVEL, SEATAMOUNT, DISCOUNT, "
-                         "PRICE, TICKETPRICE, TOTALPRICE, PRINTORIGINAL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                         {node, code, cell("PRICELEVEL"), WholeOf(cell("SEATAMOUNT")).value_or(0),
-                          WholeOf(cell("DISCOUNT")) ? Variant(*WholeOf(cell("DISCOUNT"))) : Variant(),
-                          MoneyOfCents(CentsOf(cell("PRICE")).value_or(0)),
-                          MoneyOfCents(CentsOf(cell("TICKETPRICE")).value_or(0)),
-                          MoneyOfCents(CentsOf(cell("TOTALPRICE")).value_or(0)),
-                          Flag(TextOf(levels_, *row, "PRINTORIGINAL"), "N")});
-            }
-        });
+        WriteLevelRows();
 
         AtStep(kAccountError, [&] {
             RunWrite(db_, "DELETE FROM QOR_ORDER_ACCOUNT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
@@ -377,25 +437,7 @@ private:
                           cell("CADDRESS"), cell("POST"), cell("SEX"), cell("TEL"), cell("CLIENTLEVEL"), productCode_,
                           code, cell("SEATCODE"), cell("USERREGTYPE")});
             }
-            const DataPacket customer = NestedOf(orderData_, *order_, "SQLForeBookClient");
-            const auto rows = LiveRows(customer);
-            if (rows.empty()) return;
-            auto cell = [&](const char* f) { return ValueOf(customer, *rows.front(), f); };
-            const std::string level = TextOf(customer, *rows.front(), "CLIENTLEVEL");
-            RunWrite(db_,
-                     "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, PKID, ORDERCODE, PRODUCTCODE, CNAME, ENAME, SEX, "
-                     "CADDRESS, EADDRESS, TEL, CLIENTLEVEL, SALESORT, REMARK, IDENTTYPEID, IDENTCODE, CELLPHONE, COMMENT, "
-                     "EMAIL) VALUES (?1, 1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17) "
-                     "ON CONFLICT (NODECODE, ORDERCODE) DO UPDATE SET PRODUCTCODE = excluded.PRODUCTCODE, "
-                     "CNAME = excluded.CNAME, ENAME = excluded.ENAME, SEX = excluded.SEX, CADDRESS = excluded.CADDRESS, "
-                     "EADDRESS = excluded.EADDRESS, TEL = excluded.TEL, CLIENTLEVEL = excluded.CLIENTLEVEL, "
-                     "SALESORT = excluded.SALESORT, REMARK = excluded.REMARK, IDENTTYPEID = excluded.IDENTTYPEID, "
-                     "IDENTCODE = excluded.IDENTCODE, CELLPHONE = excluded.CELLPHONE, COMMENT = excluded.COMMENT, "
-                     "EMAIL = excluded.EMAIL",
-                     {node, code, productCode_, cell("CNAME"), cell("ENAME"), cell("SEX"), cell("CADDRESS"),
-                      cell("EADDRESS"), cell("TEL"), level.empty() ? "3" : level, cell("SALESORT"), cell("REMARK"),
-                      WholeOf(cell("IDENTTYPEID")) ? Variant(*WholeOf(cell("IDENTTYPEID"))) : Variant(),
-                      cell("IDENTCODE"), cell("CELLPHONE"), cell("COMMENT"), cell("EMAIL")});
+            WriteCustomerRow({});
         });
 
         std::string payMode = OrderText("PayModeCode");
@@ -447,23 +489,78 @@ private:
         });
     }
 
-    SqliteDatabase& db_;
-    const BoxOfficeOperator& op_;
     const SettlementParams& params_;
-    const DataPacket& orderData_;
     const DataPacket& payData_;
     const std::string ticketCentre_;
 
-    const PacketRow* order_ = nullptr;
-    DataPacket levels_;
-    std::string productCode_, ownerGroup_;
-    std::int64_t seatCount_ = 0;
-    std::map<std::string, std::int64_t> heldByLevel_;
-    std::int64_t receivables_ = 0;  // hundredths, as the level rows add up
     std::int64_t creditCents_ = 0;
     bool creditLine_ = false;
     std::vector<PayLine> payLines_;
     Variant chargedMember_;  // MEMBER_ID of the card charged
+};
+
+// A booking: the open order becomes "B" with its level rows, its customer
+// and when it lapses; no money moves and the seats stay held by it until
+// order handling takes it or the sweep of stale holds cancels it at FAILTIME.
+class Booking : HeldOrder {
+public:
+    Booking(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& action, const std::string& saleSort,
+            const std::string& orderCode, const DataPacket& orderData)
+        : HeldOrder(db, op, orderCode, orderData), action_(action), saleSort_(saleSort) {}
+
+    bool Run() {
+        try {
+            CheckOrder({"N"});
+            // The booking dialog's own level rows; the packet as the server
+            // answered at creation nests them as the sale dialog does.
+            CheckLevels(orderData_.FieldIndex("SQLForeBookDiscount") >= 0 ? "SQLForeBookDiscount" : "qryDiscount");
+            // Without a lapse time the sweep would hold the seats for ever.
+            failTime_ = LapseTime();
+            if (!failTime_) return false;
+            WriteLevelRows();
+            AtStep(kClientError, [&] { WriteCustomerRow(saleSort_); });
+            return WriteOrder();
+        } catch (const Refused&) {
+            return false;
+        }
+    }
+
+private:
+    std::optional<std::string> LapseTime() const {
+        const Variant value = OrderValue("FAILTIME");
+        if (value.IsDateTime()) return DateTimeToServerText(value.GetDateTime());
+        if (!value.IsString()) return std::nullopt;
+        const auto parsed = ServerTextToDateTime(value.GetString());
+        if (!parsed) return std::nullopt;
+        return DateTimeToServerText(*parsed);
+    }
+
+    bool WriteOrder() {
+        Variant memberId(std::int64_t{-1});
+        if (const auto id = WholeOf(OrderValue("MemberID"))) memberId = Variant(*id);
+        // Fetch way "D" is collected with the password the clerk gave the
+        // customer; without one the order keeps the one drawn at creation.
+        const std::string fetchWay = OrderText("FetchWay");
+        const std::string password = fetchWay == "D" ? OrderText("ORDERPASSWORD") : std::string();
+        const int changed = RunWrite(
+            db_,
+            "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'B', RECEIVABLES = ?3, SALECLASSCODE = ?4, ISSUITE = ?5, "
+            "ISGIFT = ?6, FETCHWAY = ?7, CLIENTTYPE = ?8, MEMBERID = ?9, MEMBERCLASSID = ?10, MEMBERCARDNO = ?11, "
+            "ISFEEMEMBER = ?12, INVOICEHEAD = ?13, ISPRINTPRICE = ?14, PRINTTICKET = ?15, FAILTIME = ?16, "
+            "ORDERPASSWORD = CASE WHEN ?17 = '' THEN ORDERPASSWORD ELSE ?17 END "
+            "WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ORDERSTATUS = 'N'",
+            {op_.nodeCode, orderCode_, MoneyOfCents(receivables_), OrderValue("SALECLASSCODE"),
+             Flag(OrderText("ISSUITE"), "N"), action_ == "8" ? "Y" : Flag(OrderText("ISGIFT"), "N"),
+             fetchWay.empty() ? Variant() : Variant(fetchWay), OrderValue("ClientType"), memberId,
+             OrderValue("MEMBERCLASSID"), OrderValue("MEMBERCARDNO"), OrderValue("ISFeeMember"),
+             OrderValue("InvoiceHead"), Flag(OrderText("ISPRINTPRICE"), "Y"), OrderValue("PRINTTICKET"), *failTime_,
+             password});
+        return changed == 1;
+    }
+
+    const std::string& action_;
+    const std::string& saleSort_;
+    std::optional<std::string> failTime_;
 };
 
 }  // namespace
@@ -483,6 +580,16 @@ int AppServer::SaleAccount(const std::string& context, const std::string& params
         return result == kAccounted;
     });
     return result;
+}
+
+bool AppServer::SaveFreeBookInfo(const std::string& context, const std::string& action, const std::string& saleSort,
+                                 const std::string& orderCode, const DataPacket& orderData) {
+    bool stored = false;
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        stored = !orderCode.empty() && Booking(db_, op, action, saleSort, orderCode, orderData).Run();
+        return stored;
+    });
+    return stored;
 }
 
 }  // namespace qor::platform

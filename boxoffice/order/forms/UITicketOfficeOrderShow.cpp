@@ -70,7 +70,6 @@ constexpr const char* kMemberIdSearch = "MemberID";
 constexpr const char* kIdentTypeSearch = "IdentTypeID";
 constexpr const char* kMemberCardPayMode = "M";
 constexpr const char* kLoyaltyConnection = "H";
-constexpr int kRedSeconds = 60;
 constexpr int kShorterWithoutClient = 100;
 
 QLabel* Caption(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
@@ -139,11 +138,14 @@ TUITicketOfficeOrderShow::TUITicketOfficeOrderShow(QWidget* parent) : QDialog(pa
     module_->SetControls(this);
     snapIn_.OnContextChange = [this](platform::TQORCSnapIn&) { SnapInContextChange(); };
 
-    tmCountDown = new QTimer(this);
-    tmCountDown->setInterval(1000);
-    connect(tmCountDown, &QTimer::timeout, this, &TUITicketOfficeOrderShow::CountDownTick);
-
     BuildLayout();
+    countDown_ = new TSeatHoldCountDown(lblCountDown, this);
+    countDown_->CanTick = [this] {
+        if (finishing_) return false;
+        UpdateActions();
+        return actAccountPrint->isEnabled();
+    };
+    countDown_->OnElapsed = [this] { RunRelease(); };
 
     module_->SetTicketFace(TicketFace);
     module_->SetCardSwipeDialogFactory([] { return MakeCardSwipeDialog(); });
@@ -159,7 +161,7 @@ TUITicketOfficeOrderShow::TUITicketOfficeOrderShow(QWidget* parent) : QDialog(pa
 }
 
 TUITicketOfficeOrderShow::~TUITicketOfficeOrderShow() {
-    tmCountDown->stop();
+    countDown_->SetRunning(false);
     seatModel_->SetDataSet(nullptr);
     payModel_->SetDataSet(nullptr);
     clientWatch_.reset();
@@ -620,52 +622,14 @@ void TUITicketOfficeOrderShow::FormShow() {
 }
 
 void TUITicketOfficeOrderShow::StartCountDown() {
-    lblCountDown->clear();
-    tmCountDown->stop();
-    countDownRunning_ = false;
-    int minutes = kDefaultCountDownMinutes;
+    platform::DataPacket switches;
     Guard([&] {
-        if (!Impl()) return;
-        TQORClientDataSet switches("cdsCountDown");
-        switches.SetData(Impl()->GetCountDown());
-        switches.First();
-        // A value that is no whole number keeps the default hold.
-        if (!switches.IsEmpty())
-            if (auto n = TryStrToInt(Trim(switches.Fields(0).AsString()))) minutes = *n;
+        if (Impl()) switches = Impl()->GetCountDown();
     });
-    CountDownSeconds_ = 60 * minutes;
-    countDownRed_ = false;
-    SetCountDownEnabled(true);
+    countDown_->Start(switches);
 }
 
-void TUITicketOfficeOrderShow::SetCountDownEnabled(bool enabled) {
-    countDownRunning_ = enabled;
-    if (enabled && autoTick_)
-        tmCountDown->start();
-    else
-        tmCountDown->stop();
-}
-
-void TUITicketOfficeOrderShow::CountDownTick() {
-    if (!countDownRunning_ || finishing_) return;
-    UpdateActions();
-    if (!actAccountPrint->isEnabled()) return;
-    --CountDownSeconds_;
-    lblCountDown->setText(Q("倒计时:" + std::to_string(CountDownSeconds_) + "秒"));
-    if (CountDownSeconds_ < 1) {
-        RunRelease();
-        return;
-    }
-    if (CountDownSeconds_ <= kRedSeconds) countDownRed_ = true;
-    ShowCountDown();
-}
-
-void TUITicketOfficeOrderShow::ShowCountDown() {
-    QPalette palette = lblCountDown->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    if (countDownRed_) palette.setColor(QPalette::WindowText, Qt::red);
-    lblCountDown->setPalette(palette);
-}
+void TUITicketOfficeOrderShow::SetCountDownEnabled(bool enabled) { countDown_->SetRunning(enabled); }
 
 void TUITicketOfficeOrderShow::RunRelease() {
     releasing_ = true;

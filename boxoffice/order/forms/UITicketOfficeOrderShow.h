@@ -14,6 +14,7 @@
 
 #include "CDTicketOfficeOrderShow.h"
 #include "QORCSnapIn.h"
+#include "SeatHoldCountDown.h"
 
 class QAction;
 class QCheckBox;
@@ -42,8 +43,6 @@ class TVirtualNode;
 class TRollOutPanel;
 
 inline constexpr const char* kSaleOrderCaption = "演出售票 - 售票";
-// Minutes of seat hold without a COUNT_DOWN switch value.
-inline constexpr int kDefaultCountDownMinutes = 5;
 inline constexpr const char* kNoSubsidyPayModeText = "没有定义政府补贴支付方式代码，请管理员设置后才能用此功能！";
 inline constexpr const char* kSubsidyNeedMobileText = "请输入手机号后，再查询！";
 inline constexpr const char* kSubsidyNeedMemberText = "请先查询会员或此会员的手机号为空，不能使用政府补贴功能!";
@@ -105,15 +104,16 @@ public:
     bool CanGiftPrice() const { return CanGiftPrice_; }
 
     // --- count-down -----------------------------------------------------------
-    int CountDownSeconds() const { return CountDownSeconds_; }
+    int CountDownSeconds() const { return countDown_->Seconds(); }
     // The timer is on (it still stands while "收款出票" is disabled).
-    bool CountDownRunning() const { return countDownRunning_; }
+    bool CountDownRunning() const { return countDown_->Running(); }
     // One timer event; tests call it in place of waiting a second.
-    void CountDownTick();
+    void CountDownTick() { countDown_->Tick(); }
     // Off: the timer is never started and only CountDownTick moves the count-down.
-    void SetAutoTick(bool on) { autoTick_ = on; }
+    void SetAutoTick(bool on) { countDown_->SetAutoTick(on); }
     // Red from 60 seconds on.
-    bool CountDownRed() const { return countDownRed_; }
+    bool CountDownRed() const { return countDown_->Red(); }
+    TSeatHoldCountDown& CountDown() { return *countDown_; }
 
     // Evaluates the enable rules now (the dialog also does it when idle).
     void UpdateActions();
@@ -217,7 +217,6 @@ private:
     void FormShow();
     void SnapInContextChange();
     void StartCountDown();
-    void ShowCountDown();
     void FillSaleClassBox();
     void RefreshOrder();
     void RefreshAmount();
@@ -236,15 +235,13 @@ private:
     platform::TQORCSnapIn snapIn_;
     std::unique_ptr<platform::TDataSetTableModel> seatModel_, payModel_;
     std::unique_ptr<Watch> orderWatch_, payWatch_, saleClassWatch_, clientWatch_;
-    QTimer* tmCountDown;
+    TSeatHoldCountDown* countDown_;
 
     std::string ProductCode_, FullProductName_, MemberSysEnabled_ = "N", SearchMobile_, MemberMobileNo_,
         ReadCardNo_, MobileNo_;
     bool CanGift_ = false, CanChangeDiscount_ = false, CanFreeDiscount_ = false, CanTicketPrice_ = false,
          CanPrintOriginal_ = false, CanGiftPrice_ = false;
     bool IsCallSubsidy_ = false;
-    int CountDownSeconds_ = 0;
-    bool countDownRunning_ = false, autoTick_ = true, countDownRed_ = false;
     bool accountPrintFlag_ = true, releaseFlag_ = true, searchFlag_ = true;
     bool shown_ = false, finishing_ = false, releasing_ = false, updateScheduled_ = false;
     bool fillingSaleClass_ = false, writingAmount_ = false;

@@ -11,6 +11,7 @@
 #include "MemberPoint.h"
 #include "OrderShowTestSupport.h"
 #include "QORError.h"
+#include "ScriptedMemberPoint.h"
 
 namespace qor {
 namespace {
@@ -23,30 +24,7 @@ constexpr const char* kItem280 = "a3e7d2c0-5b81-4f6e-9c2a-0d4b7e1f8a01";
 constexpr const char* kItem180 = "a3e7d2c0-5b81-4f6e-9c2a-0d4b7e1f8a03";
 constexpr const char* kItem80 = "a3e7d2c0-5b81-4f6e-9c2a-0d4b7e1f8a05";
 
-// The platform as a script: each call is logged, each answers `reply`.
-class ScriptedMemberPoint final : public IMemberPoint {
-public:
-    std::string GetShowList(const std::string& showName) override { return Answer("get_show_list " + showName); }
-    std::string SaveOrder(const std::string& mobile, const std::string& sourceOrderId,
-                          const std::string& sourceOrderList) override {
-        lists.push_back(sourceOrderList);
-        return Answer("save_order " + mobile + " " + sourceOrderId);
-    }
-    std::string CancelOrder(const std::string& mobile, const std::string& sourceOrderId) override {
-        return Answer("cancel_order " + mobile + " " + sourceOrderId);
-    }
-
-    std::string reply = R"({"status":1,"msg":"ok","data":0})";
-    bool fail = false;
-    std::vector<std::string> calls, lists;
-
-private:
-    std::string Answer(std::string call) {
-        calls.push_back(std::move(call));
-        if (fail) throw Error("平台连接失败");
-        return reply;
-    }
-};
+using testing::ScriptedMemberPoint;
 
 class SubsidyTest : public testing::OrderShowTest {
 protected:

@@ -69,6 +69,12 @@ public:
         Record("SaleAccount|" + c + "|" + params);
         return 7;
     }
+    bool SaveFreeBookInfo(const std::string& c, const std::string& action, const std::string& saleSort,
+                          const std::string& order, const DataPacket& data) override {
+        Record("SaveFreeBookInfo|" + c + "|" + action + "|" + saleSort + "|" + order);
+        packets = {data};
+        return order == "books";
+    }
     bool ISAccountFail(const std::string& c, const std::string& order) override {
         Record("ISAccountFail|" + c + "|" + order);
         return order == "fails";
@@ -179,6 +185,11 @@ TEST_F(TicketOfficeAccessTest, OrderCallsForwardArgumentsPacketsAndAnswers) {
     EXPECT_EQ(office.SaleAccount("ctx", "Action=1\r\n", order, money, pay), 7);
     EXPECT_EQ(server->calls.back(), "SaleAccount|ctx|Action=1\r\n");
     EXPECT_EQ(server->packets, (std::vector<DataPacket>{order, money, pay}));
+
+    EXPECT_TRUE(office.SaveFreeBookInfo("ctx", "1", "01", "books", order));
+    EXPECT_FALSE(office.SaveFreeBookInfo("ctx", "8", "02", "O5", order));
+    EXPECT_EQ(server->calls.back(), "SaveFreeBookInfo|ctx|8|02|O5");
+    EXPECT_EQ(server->packets, std::vector<DataPacket>{order});
 
     EXPECT_TRUE(office.ISAccountFail("ctx", "fails"));
     EXPECT_FALSE(office.ISAccountFail("ctx", "O2"));

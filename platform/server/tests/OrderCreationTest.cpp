@@ -81,7 +81,8 @@ TEST_F(OrderCreationTest, OrderPacketHasTheSaleDialogsLayout) {
                          {"PayModeCode", FieldType::String, 1},    {"FetchWay", FieldType::String, 1},
                          {"MEMBERCLASSID", FieldType::String, 16}, {"SQLForeBookClient", FieldType::DataSet, 0},
                          {"ISFeeMember", FieldType::String, 5},    {"ISONECARD", FieldType::String, 1},
-                         {"MEMBERGROUP", FieldType::String, 20},   {"MEMBERCARDNO", FieldType::String, 32}});
+                         {"MEMBERGROUP", FieldType::String, 20},   {"MEMBERCARDNO", FieldType::String, 32},
+                         {"FAILTIME", FieldType::DateTime, 0}});
     // Nested rows carry their children's layouts; only the customer row is there.
     const DataPacket& account = Nested(order, 0, "qryAccount");
     EXPECT_TRUE(account.rows.empty());
@@ -165,7 +166,7 @@ TEST_P(RefusedSeatTest, NoSeatIsLockedAndNoOrderMade) {
     const DataPacket order =
         server_->CreateOrderAndBooking(c.isBook, clerk_, c.product, c.section, 2, SeatDelta({free, other}));
     EXPECT_TRUE(order.rows.empty());
-    EXPECT_EQ(order.fields.size(), 46u);
+    EXPECT_EQ(order.fields.size(), 47u);
     EXPECT_EQ(Dump(file_, "SELECT SEATCODE, STATUS, ORDERCODE FROM QOR_SEAT_SHOW WHERE SEATCODE IN (" +
                               std::to_string(free) + "," + std::to_string(other) + ")"),
               before);

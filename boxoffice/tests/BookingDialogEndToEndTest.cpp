@@ -1,0 +1,290 @@
+// Whole bookings through the box office and the booking dialog, offscreen,
+// on a fresh demo theatre: the clerk picks seats, presses 预订 and books
+// them in the dialog, or leaves it; the server and the refreshed map are
+// checked afterwards.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "BoxOfficeTestSupport.h"
+#include "CADBPipe.h"
+#include "Clock.h"
+#include "DemoChoices.h"
+#include "FormatUtils.h"
+#include "QORSeatMapCompositeShow.h"
+#include "QtTestApp.h"
+#include "RecordingDialogService.h"
+#include "ScriptedScreens.h"
+#include "TicketOfficeShowDM.h"
+#include "UITicketOfficeBookShow.h"
+#include "UITicketOfficeShow.h"
+#include "ValueConvert.h"
+
+namespace qor {
+namespace {
+
+using platform::Variant;
+
+class BookingDialogEndToEndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
+    void SetUp() override {
+        form_ = new TUITicketOfficeShow;
+        form_->setAttribute(Qt::WA_DeleteOnClose, false);
+        form_->resize(1400, 900);
+        screens_.form = &form_->Screens();
+        screens_.onOrderForm = [this](const TCDTicketOfficeShow& m) { form_->Screens().ShowBookingOrderForm(m); };
+        form_->Module().SetScreens(&screens_);
+        context_ = demo_.ContextOf("zhangw");
+        form_->SnapIn().SetContext(context_);
+        form_->SalePrivileges().InitialGetPrivileges(context_, "2");
+        TProductChoice choice = testing::HallChoice("P0000001");
+        if (memberSystem_) {
+            choice.MemberSysEnabled = "Y";
+            choice.ConnectJexByDB = "Y";
+        }
+        screens_.choices.push_back(choice);
+        screens_.sections.push_back("H1");
+        form_->actSelectProduct()->trigger();
+    }
+    void TearDown() override { delete form_; }
+
+    std::vector<std::int64_t> PickSeats(int count) {
+        std::vector<std::int64_t> seats;
+        auto& ds = form_->Module().cdsSeat;
+        for (ds.First(); !ds.Eof() && static_cast<int>(seats.size()) < count; ds.Next())
+            if (ds.FieldByName("STATUS").AsString() == "F" && ds.FieldByName("KIND").AsString() == "N" &&
+                ds.FieldByName("PRICELEVEL").AsString() == "A")
+                seats.push_back(ds.FieldByName("SEATCODE").AsLargeInt());
+        for (std::int64_t seat : seats)
+            QTest::mouseClick(form_->SeatMap(), Qt::LeftButton, {},
+                              form_->SeatMap()->SeatRect(seat).center().toPoint());
+        return seats;
+    }
+    // Presses 预订 and runs `body` on the dialog while it is open.
+    void Book(const std::function<void(TUITicketOfficeBookShow&)>& body) {
+        form_->UpdateActions();
+        ASSERT_TRUE(form_->actBook()->isEnabled());
+        bool reached = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(UITicketOfficeBookShow, nullptr);
+            reached = true;
+            TUITicketOfficeBookShow& d = *UITicketOfficeBookShow;
+            d.CountDown().SetAutoTick(false);
+            d.CountDown().SetRunning(true);
+            orderCode_ = d.Module().OrderCode();
+            body(d);
+            if (UITicketOfficeBookShow && UITicketOfficeBookShow->isVisible()) UITicketOfficeBookShow->btnReleaseSeat->click();
+        });
+        form_->actBook()->trigger();
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(UITicketOfficeBookShow, nullptr);
+        EXPECT_EQ(CDTicketOfficeBookShow, nullptr);
+    }
+    std::string Value(const std::string& sql) {
+        const platform::DataPacket p = platform::TCADBPipe().GetData(context_, sql, {Variant(orderCode_)});
+        return p.rows.empty() ? std::string() : platform::VariantToText(p.rows[0].values[0]);
+    }
+    std::string SeatStatus(std::int64_t seat) {
+        auto& ds = form_->Module().cdsSeat;
+        return ds.Locate("SEATCODE", Variant(seat)) ? ds.FieldByName("STATUS").AsString() : "?";
+    }
+    bool Shown(const std::string& text) const {
+        for (const auto& r : dialogs_->Records())
+            if (r.text == text) return true;
+        return false;
+    }
+
+    testing::DemoServer demo_;
+    std::shared_ptr<platform::RecordingDialogService> dialogs_ = std::make_shared<platform::RecordingDialogService>();
+    platform::ScopedDialogService scoped_{dialogs_};
+    testing::ScriptedScreens screens_;
+    TUITicketOfficeShow* form_ = nullptr;
+    std::string context_, orderCode_;
+    bool memberSystem_ = false;  // the performance's member system is on
+};
+
+class MemberBookingTest : public BookingDialogEndToEndTest {
+protected:
+    MemberBookingTest() { memberSystem_ = true; }
+};
+
+TEST_F(BookingDialogEndToEndTest, ABookingHoldsTheSeatsUntilItsLapseTime) {
+    const std::vector<std::int64_t> seats = PickSeats(3);
+    Book([&](TUITicketOfficeBookShow& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), kBookOrderCaption);
+        EXPECT_EQ(d.lblSeatCount->text(), "3");
+        EXPECT_EQ(d.CountDown().Seconds(), 300);  // the demo's COUNT_DOWN is 5 minutes
+        // Twelve level rows, one per price level, most of them empty.
+        EXPECT_EQ(d.Module().cdsDiscount().RecordCount(), 12);
+        EXPECT_EQ(d.DBLookupComboBox1->count(), 2);  // not the password fetch of its one group
+        EXPECT_FALSE(d.btnSubsidy->isVisibleTo(&d));
+        d.edtName->setText(QStringLiteral("李华"));
+        QTest::keyClicks(d.edtTel, QStringLiteral("010-66668888"));
+        d.edtInvoiceHead->setText(QStringLiteral("东城文化公司"));
+        d.btnExecute->click();
+    });
+    ASSERT_FALSE(orderCode_.empty());
+    EXPECT_TRUE(Shown(kBookedText));
+    EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "B");
+    EXPECT_EQ(Value("SELECT FAILTIME FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"),
+              FormatDateTime("yyyy-mm-dd", IncDay(Today(), kDefaultValidDays)) + " 23:59:59");
+    EXPECT_EQ(Value("SELECT INVOICEHEAD FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "东城文化公司");
+    EXPECT_EQ(Value("SELECT FETCHWAY FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "1");
+    EXPECT_EQ(Value("SELECT CNAME || '/' || TEL || '/' || CLIENTLEVEL FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = ?"),
+              "李华/010-66668888/3");
+    EXPECT_EQ(Value("SELECT sum(SEATAMOUNT) FROM QOR_ORDER_DISCOUNT_SHOW WHERE ORDERCODE = ?"), "3");
+    // The refreshed map shows the seats held by the booked order.
+    for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "B") << seat;
+    EXPECT_EQ(form_->SeatMap()->GetSelectedCellCount(), 0);
+}
+
+TEST_F(MemberBookingTest, AMemberBookingIsTheMembersAfterTheFrozenBalanceIsConfirmed) {
+    PickSeats(2);
+    Book([&](TUITicketOfficeBookShow& d) {
+        ASSERT_TRUE(d.PageControl1->isTabVisible(1));
+        d.PageControl1->setCurrentIndex(1);
+        d.etSearchCondition->setText(QStringLiteral("80000001"));
+        d.UpdateActions();
+        ASSERT_TRUE(d.actSearchMember->isEnabled());
+        d.actSearchMember->trigger();
+        ASSERT_EQ(d.Module().VST_MemberInfo().RootNodeCount(), 1);
+        dialogs_->Clear();
+        dialogs_->ScriptConfirm(platform::IDYES);
+        d.btnExecute->click();
+    });
+    ASSERT_FALSE(orderCode_.empty());
+    const auto confirms = dialogs_->RecordsOf(platform::DialogKind::Confirm);
+    ASSERT_EQ(confirms.size(), 1u) << (dialogs_->Empty() ? std::string() : dialogs_->Last().text);
+    EXPECT_EQ(confirms[0].text, "该会员卡内冻结:0元.余额为: 5000 元的可用款，确认预定吗?");
+    EXPECT_TRUE(Shown(kBookedText));
+    EXPECT_EQ(Value("SELECT ORDERSTATUS || '/' || CLIENTTYPE || '/' || MEMBERCARDNO || '/' || ISFEEMEMBER "
+                    "FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"),
+              "B/1/80000001/Y");
+    EXPECT_EQ(Value("SELECT o.MEMBERID = m.MEMBER_ID FROM QOR_ORDER_SHOW o JOIN QOR_MEMBER m "
+                    "ON m.MEMBER_CARD_NO = '80000001' WHERE o.ORDERCODE = ?"),
+              "1");
+    EXPECT_EQ(Value("SELECT CNAME FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = ?"), "孙丽");
+}
+
+TEST_F(BookingDialogEndToEndTest, CustomerChecksKeepTheDialogOpen) {
+    const struct {
+        const char* name;
+        const char* tel;
+        const char* fetchWay;
+        const char* message;  // nullptr: booked
+    } cases[] = {
+        {"", "", "1", kClientEmptyText},
+        {"", "13800001111", "2", kDeliveryEmptyText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        dialogs_->Clear();
+        PickSeats(1);
+        Book([&](TUITicketOfficeBookShow& d) {
+            d.edtName->setText(QString::fromUtf8(c.name));
+            d.edtTel->setText(QString::fromUtf8(c.tel));
+            d.DBLookupComboBox1->setCurrentIndex(d.DBLookupComboBox1->findData(QString::fromUtf8(c.fetchWay)));
+            d.FetchWayClick();
+            d.btnExecute->click();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(Shown(c.message));
+        });
+        // Left without a booking: released.
+        EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "C");
+    }
+}
+
+TEST_F(BookingDialogEndToEndTest, TheCountDownReleasesOnceAndWaitsForAnOpenBox) {
+    ASSERT_EQ(demo_.Exec("UPDATE QOR_SYSINFO_SHOW SET ISVALID = ? WHERE CUSTOMMODULE = ?", {"2", "COUNT_DOWN"}), 1);
+    const std::vector<std::int64_t> seats = PickSeats(2);
+    Book([&](TUITicketOfficeBookShow& d) {
+        EXPECT_EQ(d.CountDown().Seconds(), 120);
+        for (int i = 0; i < 60; ++i) d.CountDown().Tick();
+        EXPECT_TRUE(d.CountDown().Red());
+        EXPECT_EQ(d.lblCountDown->text().toStdString(), "倒计时:60秒");
+        // A box is open when the count runs out: the dialog stays until it returns.
+        bool boxOpen = true;
+        d.CountDown().Blocked = [&] { return boxOpen; };
+        for (int i = 0; i < 65; ++i) d.CountDown().Tick();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_FALSE(d.Module().ReleaseDone());
+        boxOpen = false;
+        d.CountDown().Tick();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(d.Module().ReleaseDone());
+    });
+    EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "C");
+    for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "F") << seat;
+}
+
+TEST_F(BookingDialogEndToEndTest, GroupConnectionAndSwitchesShapeTheDialog) {
+    TTicketOfficeShowDM dm;
+    TicketOfficeShowDM = &dm;
+    struct Unset {
+        ~Unset() { TicketOfficeShowDM = nullptr; }
+    } unset;
+    const struct {
+        const char* group;
+        const char* memberSystem;
+        const char* connection;
+        const char* validDaySwitch;
+        int fetchWays;
+        bool subsidy, memberTab, validDays, searchTypeFixed;
+    } cases[] = {
+        {"BO001", "N", "Y", "Y", 2, false, false, true, false},
+        {"RVJAX", "Y", "Y", "N", 3, false, true, false, false},
+        {"TVRK", "Y", "H", "Y", 2, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        ASSERT_EQ(demo_.Exec("UPDATE QOR_SYSINFO_SHOW SET ISVALID = ? WHERE CUSTOMMODULE = 'ORDER_VALID_DAY'",
+                             {c.validDaySwitch}),
+                  1);
+        TQORContext context;
+        context.SetAsString(context_);
+        context.SetLoginGroupCode(c.group);
+        TUITicketOfficeBookShow d(form_);
+        d.SnapIn().SetContext(context.AsString());
+        d.MemberSysEnabled = c.memberSystem;
+        d.SetConnectJexByDB(c.connection);
+        d.CountDown().SetAutoTick(false);
+        d.show();
+        QApplication::processEvents();
+        EXPECT_EQ(d.DBLookupComboBox1->count(), c.fetchWays);
+        EXPECT_EQ(d.btnSubsidy->isVisible(), c.subsidy);
+        EXPECT_EQ(d.PageControl1->isTabVisible(1), c.memberTab);
+        EXPECT_EQ(d.edtDay->isVisible(), c.validDays);
+        EXPECT_EQ(d.edtFailTime->isVisible(), c.validDays);
+        EXPECT_EQ(!d.cbSearchConditionType->isEnabled(), c.searchTypeFixed);
+        EXPECT_EQ(!d.etPassWord->isHidden(), c.searchTypeFixed);
+        // Hidden or not, the booking lapses ten days from today at the day's end.
+        const std::string lapse = FormatDateTime("yyyy-mm-dd", IncDay(Today(), kDefaultValidDays)) + " 23:59:59";
+        EXPECT_EQ(d.edtFailTime->text().toStdString(), lapse);
+
+        // An emptied day count is 0: today's end.
+        d.edtDay->clear();
+        EXPECT_EQ(d.edtDay->text(), "0");
+        EXPECT_EQ(d.edtFailTime->text().toStdString(), FormatDateTime("yyyy-mm-dd", Today()) + " 23:59:59");
+        // A fifth character of the discount is dropped before it is applied.
+        d.EdtDiscount->setEnabled(true);
+        d.EdtDiscount->setText(QStringLiteral("12345"));
+        EXPECT_EQ(d.EdtDiscount->text(), "1234");
+        d.btnReleaseSeat->click();
+        EXPECT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    }
+}
+
+}  // namespace
+}  // namespace qor
