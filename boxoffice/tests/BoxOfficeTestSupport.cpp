@@ -217,6 +217,29 @@ bool RecordingServer::ReleaseSeat(const std::string& context, const std::string&
     return RecordValue({"ReleaseSeat", {context, orderCode}, {}, {}}) != 0;
 }
 
+DataPacket RecordingServer::CreateOrderByBatch(const std::string& batchCode, const std::string& context,
+                                               const std::string& productCode, const std::string& sectionCode,
+                                               int seatCount, const DataPacket& seatDelta) {
+    return Record({"CreateOrderByBatch",
+                   {batchCode, context, productCode, sectionCode, std::to_string(seatCount)},
+                   {},
+                   seatDelta},
+                  {});
+}
+
+bool RecordingServer::ReleaseBatch(const std::string& context, const std::string& batchCode) {
+    return RecordValue({"ReleaseBatch", {context, batchCode}, {}, {}}) != 0;
+}
+
+DataPacket RecordingServer::GetSaleClassByBatch(const std::string& context, const std::string& productCode,
+                                                const std::string& saleClassCode) {
+    return Record({"GetSaleClassByBatch", {context, productCode, saleClassCode}, {}, {}}, {});
+}
+
+DataPacket RecordingServer::GetSeatByBatch(const std::string& context, const std::string& orderCode) {
+    return Record({"GetSeatByBatch", {context, orderCode}, {}, {}}, {});
+}
+
 DataPacket RecordingServer::OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
                                          const std::string& isGift, const std::string& saleClassCode,
                                          const std::string& productCode) {

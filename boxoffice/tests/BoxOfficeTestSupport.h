@@ -104,6 +104,13 @@ public:
                           const std::string& orderCode, const platform::DataPacket& orderData) override;
     bool ISAccountFail(const std::string& context, const std::string& orderCode) override;
     bool ReleaseSeat(const std::string& context, const std::string& orderCode) override;
+    platform::DataPacket CreateOrderByBatch(const std::string& batchCode, const std::string& context,
+                                            const std::string& productCode, const std::string& sectionCode,
+                                            int seatCount, const platform::DataPacket& seatDelta) override;
+    bool ReleaseBatch(const std::string& context, const std::string& batchCode) override;
+    platform::DataPacket GetSaleClassByBatch(const std::string& context, const std::string& productCode,
+                                             const std::string& saleClassCode) override;
+    platform::DataPacket GetSeatByBatch(const std::string& context, const std::string& orderCode) override;
     platform::DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
                                       const std::string& isGift, const std::string& saleClassCode,
                                       const std::string& productCode) override;

@@ -43,6 +43,26 @@ bool TCATicketOffice::ReleaseSeat(const std::string& context, const std::string&
     return SharedTicketOfficeServer()->ReleaseSeat(context, orderCode);
 }
 
+DataPacket TCATicketOffice::CreateOrderByBatch(const std::string& batchCode, const std::string& context,
+                                               const std::string& productCode, const std::string& sectionCode,
+                                               int seatCount, const DataPacket& seatDelta) {
+    return SharedTicketOfficeServer()->CreateOrderByBatch(batchCode, context, productCode, sectionCode, seatCount,
+                                                          seatDelta);
+}
+
+bool TCATicketOffice::ReleaseBatch(const std::string& context, const std::string& batchCode) {
+    return SharedTicketOfficeServer()->ReleaseBatch(context, batchCode);
+}
+
+DataPacket TCATicketOffice::GetSaleClassByBatch(const std::string& context, const std::string& productCode,
+                                                const std::string& saleClassCode) {
+    return SharedTicketOfficeServer()->GetSaleClassByBatch(context, productCode, saleClassCode);
+}
+
+DataPacket TCATicketOffice::GetSeatByBatch(const std::string& context, const std::string& orderCode) {
+    return SharedTicketOfficeServer()->GetSeatByBatch(context, orderCode);
+}
+
 DataPacket TCATicketOffice::OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
                                          const std::string& isGift, const std::string& saleClassCode,
                                          const std::string& productCode) {

@@ -30,6 +30,16 @@ public:
                           const std::string& orderCode, const DataPacket& orderData);
     bool ISAccountFail(const std::string& context, const std::string& orderCode);
     bool ReleaseSeat(const std::string& context, const std::string& orderCode);
+    // The cart code comes before the context; "" opens a new cart, whose code
+    // the reply row's BATCHCODE carries. No row when a seat was taken meanwhile.
+    DataPacket CreateOrderByBatch(const std::string& batchCode, const std::string& context,
+                                  const std::string& productCode, const std::string& sectionCode, int seatCount,
+                                  const DataPacket& seatDelta);
+    // True when every order of the cart was released.
+    bool ReleaseBatch(const std::string& context, const std::string& batchCode);
+    DataPacket GetSaleClassByBatch(const std::string& context, const std::string& productCode,
+                                   const std::string& saleClassCode);
+    DataPacket GetSeatByBatch(const std::string& context, const std::string& orderCode);
     DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
                             const std::string& isGift, const std::string& saleClassCode,
                             const std::string& productCode);

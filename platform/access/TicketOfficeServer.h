@@ -73,6 +73,24 @@ public:
     virtual bool ISAccountFail(const std::string& context, const std::string& orderCode) = 0;
     // Frees the order's seats and cancels it; false for an accounted order.
     virtual bool ReleaseSeat(const std::string& context, const std::string& orderCode) = 0;
+
+    // --- the shopping cart -----------------------------------------------------
+    // CreateOrderAndBooking for a sale order tied to the cart `batchCode` (it
+    // comes before the context); an empty code opens a new cart. The reply row
+    // carries ORDERCODE and BATCHCODE; no row, and nothing changed, when a seat
+    // was gone or the cart is released, accounted or unknown.
+    virtual DataPacket CreateOrderByBatch(const std::string& batchCode, const std::string& context,
+                                          const std::string& productCode, const std::string& sectionCode,
+                                          int seatCount, const DataPacket& seatDelta) = 0;
+    // Frees the seats of every open order of the cart, cancels them and the
+    // cart, all at once; false, and nothing changed, when the cart is unknown,
+    // accounted or holds an accounted order. True for a cart released before.
+    virtual bool ReleaseBatch(const std::string& context, const std::string& batchCode) = 0;
+    // The one sale class of GetSaleClass, with its nested rows.
+    virtual DataPacket GetSaleClassByBatch(const std::string& context, const std::string& productCode,
+                                           const std::string& saleClassCode) = 0;
+    // The seats of one order in the layout of GetSeat; issued seats have STATUS "O".
+    virtual DataPacket GetSeatByBatch(const std::string& context, const std::string& orderCode) = 0;
     // Issues the ticket of one seat of an accounted order, once: one row in the
     // ticket layout; no row when the seat's ticket cannot be issued (issued
     // already, or the seat not accounted).

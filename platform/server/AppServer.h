@@ -78,6 +78,13 @@ public:
                           const std::string& orderCode, const DataPacket& orderData) override;
     bool ISAccountFail(const std::string& context, const std::string& orderCode) override;
     bool ReleaseSeat(const std::string& context, const std::string& orderCode) override;
+    DataPacket CreateOrderByBatch(const std::string& batchCode, const std::string& context,
+                                  const std::string& productCode, const std::string& sectionCode, int seatCount,
+                                  const DataPacket& seatDelta) override;
+    bool ReleaseBatch(const std::string& context, const std::string& batchCode) override;
+    DataPacket GetSaleClassByBatch(const std::string& context, const std::string& productCode,
+                                   const std::string& saleClassCode) override;
+    DataPacket GetSeatByBatch(const std::string& context, const std::string& orderCode) override;
     DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
                             const std::string& isGift, const std::string& saleClassCode,
                             const std::string& productCode) override;
@@ -131,6 +138,14 @@ private:
     // reserved in a transaction that rolls back is dropped again (CodesEnded).
     std::string NewOrderCode(const std::string& nodeCode);
     void CodesEnded(bool committed);
+    // Order creation inside the caller's write transaction: sweeps stale holds
+    // now and then, locks `seats` (only when every one is free) into a new open
+    // order and answers its code; nothing when a seat was gone. The caller
+    // rolls back then, and ends the transaction with OrderCreationEnded.
+    std::optional<std::string> LockNewOrder(const BoxOfficeOperator& op, bool isBook, const std::string& productCode,
+                                            const std::string& sectionCode, int seatCount,
+                                            const std::vector<std::int64_t>& seats);
+    void OrderCreationEnded(bool committed);
     // The same in a read transaction.
     void ReadAsOperator(const std::string& context, const std::function<void(const BoxOfficeOperator&)>& body);
     std::optional<OperatorInfo> BuildOperator(const std::string& userCode);

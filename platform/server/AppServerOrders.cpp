@@ -166,64 +166,158 @@ const BoxOfficeOperator& AppServer::KnownOperator(const ContextOperator& op) {
     return *knownDetail_;
 }
 
+std::optional<std::string> AppServer::LockNewOrder(const BoxOfficeOperator& op, bool isBook,
+                                                  const std::string& productCode, const std::string& sectionCode,
+                                                  int seatCount, const std::vector<std::int64_t>& seats) {
+    // The order lasts until the performance; its domain is the performance's.
+    Variant domain, endTime;
+    {
+        SqliteStatement& product = db_.Cached(
+            "SELECT DOMAINCODE, HAPPENTIME FROM QOR_PRODUCT WHERE NODECODE = ? AND PRODUCTCODE = ? "
+            "AND STATUS IN ('5', '6')");
+        StatementReset reset{product};
+        product.BindAll({op.nodeCode, productCode});
+        if (!product.Step())
+            throw ServerError("the performance '" + productCode + "' is not on sale at node '" + op.nodeCode + "'");
+        if (!product.ColumnIsNull(0)) domain = Variant(std::string(product.ColumnText(0)));
+        endTime = Variant(std::string(product.ColumnText(1)));
+    }
+    if (seats.empty() || seatCount != static_cast<int>(seats.size())) return std::nullopt;
+    // Seats of clients that died are free again before this order looks for its own.
+    // Holds last minutes: one sweep in kHoldSweepEverySeconds of a busy box office is enough.
+    const DateTime now = qor::Now();
+    if (op.nodeCode != sweptNode_ || now >= qor::IncSecond(sweptAt_, kHoldSweepEverySeconds) || now < sweptAt_) {
+        platform::SweepStaleHolds(db_, op.nodeCode);
+        sweptNode_ = op.nodeCode;
+        sweptAt_ = now;
+    }
+
+    const std::string orderCode = NewOrderCode(op.nodeCode);
+    // Only seats still free are taken; any other seat makes the count fall short.
+    // The seats are found by their codes alone ("+" keeps the section index out).
+    std::vector<Variant> params{orderCode, op.nodeCode, productCode, sectionCode, Variant(isBook)};
+    for (std::int64_t seat : seats) params.emplace_back(seat);
+    const int locked = RunWrite(
+        db_,
+        "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = ?1 "
+        "WHERE SEATCODE IN (" + SeatPlaceholders(seats.size()) + ") AND +NODECODE = ?2 AND +PRODUCTCODE = ?3 "
+        "AND +SECTIONCODE = ?4 AND STATUS = 'F' AND coalesce(KIND, '') <> 'X' "
+        "AND (?5 = 0 OR coalesce(KIND, '') <> 'C')",
+        params);
+    if (locked != seatCount) return std::nullopt;
+
+    const std::string digits = RandomDigits(28);  // one draw: bar code, then password
+    RunWrite(db_,
+             "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
+             "ORDERSTATUS, ORDERPASSWORD, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, "
+             "CREATETIME, ISGIFT, ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, ?9, 'N', ?1, ?10, ?11, ?12, 'N', 'N', 'N', '1', -1, ?13)",
+             {op.nodeCode, orderCode, domain, productCode, orderCode + digits.substr(0, 16), sectionCode,
+              digits.substr(16), endTime, seatCount, op.groupCode, op.userCode, NowText(), isBook ? "Y" : "N"});
+    return orderCode;
+}
+
+void AppServer::OrderCreationEnded(bool committed) {
+    CodesEnded(committed);
+    if (!committed) sweptNode_.clear();  // the sweep was rolled back with the order
+}
+
 DataPacket AppServer::CreateOrderAndBooking(bool isBook, const std::string& context, const std::string& productCode,
                                             const std::string& sectionCode, int seatCount,
                                             const DataPacket& seatDelta) {
     const std::vector<std::int64_t> seats = DeltaSeatCodes(seatDelta);
     std::optional<DataPacket> answer;
     WriteAs(context, [&](const BoxOfficeOperator& op) {
-        // The order lasts until the performance; its domain is the performance's.
-        Variant domain, endTime;
-        {
-            SqliteStatement& product = db_.Cached(
-                "SELECT DOMAINCODE, HAPPENTIME FROM QOR_PRODUCT WHERE NODECODE = ? AND PRODUCTCODE = ? "
-                "AND STATUS IN ('5', '6')");
-            StatementReset reset{product};
-            product.BindAll({op.nodeCode, productCode});
-            if (!product.Step())
-                throw ServerError("the performance '" + productCode + "' is not on sale at node '" + op.nodeCode + "'");
-            if (!product.ColumnIsNull(0)) domain = Variant(std::string(product.ColumnText(0)));
-            endTime = Variant(std::string(product.ColumnText(1)));
-        }
-        if (seats.empty() || seatCount != static_cast<int>(seats.size())) return false;
-        // Seats of clients that died are free again before this order looks for its own.
-        // Holds last minutes: one sweep in kHoldSweepEverySeconds of a busy box office is enough.
-        const DateTime now = qor::Now();
-        if (op.nodeCode != sweptNode_ || now >= qor::IncSecond(sweptAt_, kHoldSweepEverySeconds) || now < sweptAt_) {
-            platform::SweepStaleHolds(db_, op.nodeCode);
-            sweptNode_ = op.nodeCode;
-            sweptAt_ = now;
-        }
-
-        const std::string orderCode = NewOrderCode(op.nodeCode);
-        // Only seats still free are taken; any other seat makes the count fall short.
-        // The seats are found by their codes alone ("+" keeps the section index out).
-        std::vector<Variant> params{orderCode, op.nodeCode, productCode, sectionCode, Variant(isBook)};
-        for (std::int64_t seat : seats) params.emplace_back(seat);
-        const int locked = RunWrite(
-            db_,
-            "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = ?1 "
-            "WHERE SEATCODE IN (" + SeatPlaceholders(seats.size()) + ") AND +NODECODE = ?2 AND +PRODUCTCODE = ?3 "
-            "AND +SECTIONCODE = ?4 AND STATUS = 'F' AND coalesce(KIND, '') <> 'X' "
-            "AND (?5 = 0 OR coalesce(KIND, '') <> 'C')",
-            params);
-        if (locked != seatCount) return false;
-
-        const std::string digits = RandomDigits(28);  // one draw: bar code, then password
-        RunWrite(db_,
-                 "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
-                 "ORDERSTATUS, ORDERPASSWORD, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, "
-                 "CREATETIME, ISGIFT, ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, ?9, 'N', ?1, ?10, ?11, ?12, 'N', 'N', 'N', '1', -1, ?13)",
-                 {op.nodeCode, orderCode, domain, productCode, orderCode + digits.substr(0, 16), sectionCode,
-                  digits.substr(16), endTime, seatCount, op.groupCode, op.userCode, NowText(), isBook ? "Y" : "N"});
-        answer = ReadOrderPacket(db_, op.nodeCode, orderCode);
+        const auto orderCode = LockNewOrder(op, isBook, productCode, sectionCode, seatCount, seats);
+        if (!orderCode) return false;
+        answer = ReadOrderPacket(db_, op.nodeCode, *orderCode);
         return true;
-    }, [this](bool committed) {
-        CodesEnded(committed);
-        if (!committed) sweptNode_.clear();  // the sweep was rolled back with the order
-    });
+    }, [this](bool committed) { OrderCreationEnded(committed); });
     return answer ? std::move(*answer) : EmptyPacket(OrderLayout());
+}
+
+DataPacket AppServer::CreateOrderByBatch(const std::string& batchCode, const std::string& context,
+                                         const std::string& productCode, const std::string& sectionCode,
+                                         int seatCount, const DataPacket& seatDelta) {
+    const std::vector<std::int64_t> seats = DeltaSeatCodes(seatDelta);
+    std::optional<DataPacket> answer;
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        std::string cart = batchCode;
+        if (cart.empty()) {
+            cart = op.nodeCode + "B" + qor::Int64ToBase32(NextSequence(db_, "BATCH", op.nodeCode), 7);
+            RunWrite(db_,
+                     "INSERT INTO QOR_ORDER_BATCH (NODECODE, BATCHCODE, BATCHSTATUS, CREATEGROUP, CREATEUSER, CREATETIME) "
+                     "VALUES (?, ?, 'N', ?, ?, ?)",
+                     {op.nodeCode, cart, op.groupCode, op.userCode, NowText()});
+        } else if (!QueryWhole(db_,
+                               "SELECT EXISTS (SELECT 1 FROM QOR_ORDER_BATCH b WHERE b.NODECODE = ?1 "
+                               "AND b.BATCHCODE = ?2 AND b.BATCHSTATUS = 'N') AND NOT EXISTS (SELECT 1 "
+                               "FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND BATCHCODE = ?2 "
+                               "AND ORDERSTATUS IN ('A', 'O'))",
+                               {op.nodeCode, cart})) {
+            // Released, accounted (or settling), or no cart of this node.
+            return false;
+        }
+        const auto orderCode = LockNewOrder(op, false, productCode, sectionCode, seatCount, seats);
+        if (!orderCode) return false;
+        RunWrite(db_, "UPDATE QOR_ORDER_SHOW SET BATCHCODE = ? WHERE NODECODE = ? AND ORDERCODE = ?",
+                 {cart, op.nodeCode, *orderCode});
+        answer = ReadOrderPacket(db_, op.nodeCode, *orderCode);
+        AppendTextField(*answer, "BATCHCODE", 16, cart);
+        return true;
+    }, [this](bool committed) { OrderCreationEnded(committed); });
+    return answer ? std::move(*answer) : EmptyPacket(CartOrderLayout());
+}
+
+bool AppServer::ReleaseBatch(const std::string& context, const std::string& batchCode) {
+    bool released = false;
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        const DataPacket cart = QueryPacket(
+            db_, "SELECT BATCHSTATUS FROM QOR_ORDER_BATCH WHERE NODECODE = ? AND BATCHCODE = ?",
+            {op.nodeCode, batchCode});
+        if (cart.rows.empty()) return false;
+        const std::string status = cart.rows.front().values[0].GetString();
+        if (status == "C") {
+            released = true;  // nothing left to free
+            return false;
+        }
+        // Paid seats are never freed: a cart with an accounted order stays as it is.
+        if (status != "N" || QueryWhole(db_,
+                                        "SELECT EXISTS (SELECT 1 FROM QOR_ORDER_SHOW WHERE NODECODE = ? "
+                                        "AND BATCHCODE = ? AND ORDERSTATUS IN ('A', 'O'))",
+                                        {op.nodeCode, batchCode}))
+            return false;
+        const std::string open =
+            "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND BATCHCODE = ?2 "
+            "AND ORDERSTATUS NOT IN ('A', 'O', 'C')";
+        RunWrite(db_,
+                 "UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL WHERE ORDERCODE IN (" + open +
+                     ") AND NODECODE = ?1 AND STATUS = 'B'",
+                 {op.nodeCode, batchCode});
+        RunWrite(db_, "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'C' WHERE ORDERCODE IN (" + open + ") AND NODECODE = ?1",
+                 {op.nodeCode, batchCode});
+        RunWrite(db_, "UPDATE QOR_ORDER_BATCH SET BATCHSTATUS = 'C' WHERE NODECODE = ? AND BATCHCODE = ?",
+                 {op.nodeCode, batchCode});
+        released = true;
+        return true;
+    });
+    return released;
+}
+
+DataPacket AppServer::GetSaleClassByBatch(const std::string& context, const std::string& productCode,
+                                          const std::string& saleClassCode) {
+    return ReadAs(context, [&](const ContextOperator& op) {
+        DataPacket classes = ReadSaleClasses(db_, op.nodeCode, productCode);
+        const int code = classes.FieldIndex("SALECLASSCODE");
+        std::erase_if(classes.rows, [&](const PacketRow& row) {
+            return row.values[static_cast<std::size_t>(code)].GetString() != saleClassCode;
+        });
+        return classes;
+    });
+}
+
+DataPacket AppServer::GetSeatByBatch(const std::string& context, const std::string& orderCode) {
+    return ReadAs(context, [&](const ContextOperator& op) { return ReadOrderSeats(db_, op.nodeCode, orderCode); });
 }
 
 bool AppServer::ISAccountFail(const std::string& context, const std::string& orderCode) {

@@ -44,10 +44,16 @@ std::optional<double> ConditionDay(const DataPacket& conditions, const char* nam
     throw ServerError(std::string("search condition ") + name + " is no date");
 }
 
-constexpr const char* kSeatSql =
+constexpr const char* kSeatColumns =
     "SELECT NODECODE, SEATCODE, FLOORNO, ROWNO, SEATNO, ISADDITION, ORDERCODE, STATUS, KIND, PRICELEVEL, X, Y, "
-    "'N' AS SELECTED, DESCRIPTION AS Description FROM QOR_SEAT_SHOW "
-    "WHERE PRODUCTCODE = ? AND SECTIONCODE = ? AND NODECODE = ? ORDER BY SEATCODE";
+    "'N' AS SELECTED, DESCRIPTION AS Description FROM QOR_SEAT_SHOW ";
+
+DataPacket SeatPacket(SqliteDatabase& db, const std::string& where, const std::vector<Variant>& params) {
+    DataPacket seats = QueryPacket(db, kSeatColumns + where + " ORDER BY SEATCODE", params);
+    DefineField(seats, "SELECTED", FieldType::String, 1, true);
+    RequireFields(seats, {"SEATCODE"});
+    return seats;
+}
 
 }  // namespace
 
@@ -61,10 +67,12 @@ BoxOfficeOperator ReadBoxOfficeOperator(SqliteDatabase& db, const std::string& n
 
 DataPacket ReadSeats(SqliteDatabase& db, const std::string& nodeCode, const std::string& sectionCode,
                      const std::string& productCode) {
-    DataPacket seats = QueryPacket(db, kSeatSql, {productCode, sectionCode, nodeCode});
-    DefineField(seats, "SELECTED", FieldType::String, 1, true);
-    RequireFields(seats, {"SEATCODE"});
-    return seats;
+    return SeatPacket(db, "WHERE PRODUCTCODE = ? AND SECTIONCODE = ? AND NODECODE = ?",
+                      {productCode, sectionCode, nodeCode});
+}
+
+DataPacket ReadOrderSeats(SqliteDatabase& db, const std::string& nodeCode, const std::string& orderCode) {
+    return SeatPacket(db, "WHERE ORDERCODE = ? AND NODECODE = ?", {orderCode, nodeCode});
 }
 
 DataPacket ReadSaleClasses(SqliteDatabase& db, const std::string& nodeCode, const std::string& productCode) {

@@ -24,6 +24,8 @@ BoxOfficeOperator ReadBoxOfficeOperator(SqliteDatabase& db, const std::string& n
 // ISADDITION, ORDERCODE, STATUS, KIND, PRICELEVEL, X, Y, SELECTED ("N"), Description.
 DataPacket ReadSeats(SqliteDatabase& db, const std::string& nodeCode, const std::string& sectionCode,
                      const std::string& productCode);
+// The seats an order holds or held, in the same layout (an issued seat has STATUS "O").
+DataPacket ReadOrderSeats(SqliteDatabase& db, const std::string& nodeCode, const std::string& orderCode);
 
 // Sale classes with nested qrySaleClassPrivileges and qrySaleClassLevel, and ISView ("N").
 DataPacket ReadSaleClasses(SqliteDatabase& db, const std::string& nodeCode, const std::string& productCode);

@@ -175,6 +175,15 @@ const std::vector<FieldDef>& OrderLayout() {
     return layout;
 }
 
+const std::vector<FieldDef>& CartOrderLayout() {
+    static const std::vector<FieldDef> layout = [] {
+        std::vector<FieldDef> fields = OrderLayout();
+        fields.push_back(Text("BATCHCODE", 16));
+        return fields;
+    }();
+    return layout;
+}
+
 const std::vector<FieldDef>& TicketLayout() {
     static const std::vector<FieldDef> layout{
         Text("BARCODE", 24),      Money("PARVALUE"),        Text("SECTIONNAME", 16),  Text("SECTIONENAME", 16),

@@ -16,6 +16,8 @@ namespace qor::platform {
 // The order row: head fields with the nested qryAccount, qryDiscount,
 // qryOrderClientInfo and SQLForeBookClient in their places.
 const std::vector<FieldDef>& OrderLayout();
+// The order layout with the cart code last (BATCHCODE).
+const std::vector<FieldDef>& CartOrderLayout();
 const std::vector<FieldDef>& OrderAccountLayout();
 const std::vector<FieldDef>& OrderDiscountLayout();
 const std::vector<FieldDef>& OrderClientInfoLayout();

@@ -83,6 +83,23 @@ public:
         Record("ReleaseSeat|" + c + "|" + order);
         return order == "releases";
     }
+    DataPacket CreateOrderByBatch(const std::string& batch, const std::string& c, const std::string& product,
+                                  const std::string& section, int seatCount, const DataPacket& delta) override {
+        packets = {delta};
+        return Record("CreateOrderByBatch|" + batch + "|" + c + "|" + product + "|" + section + "|" +
+                      std::to_string(seatCount));
+    }
+    bool ReleaseBatch(const std::string& c, const std::string& batch) override {
+        Record("ReleaseBatch|" + c + "|" + batch);
+        return batch == "releases";
+    }
+    DataPacket GetSaleClassByBatch(const std::string& c, const std::string& product,
+                                   const std::string& saleClass) override {
+        return Record("GetSaleClassByBatch|" + c + "|" + product + "|" + saleClass);
+    }
+    DataPacket GetSeatByBatch(const std::string& c, const std::string& order) override {
+        return Record("GetSeatByBatch|" + c + "|" + order);
+    }
     DataPacket OutputTicket(const std::string& c, std::int64_t seat, const std::string& kind, const std::string& gift,
                             const std::string& saleClass, const std::string& product) override {
         return Record("OutputTicket|" + c + "|" + std::to_string(seat) + "|" + kind + "|" + gift + "|" + saleClass +
@@ -197,6 +214,15 @@ TEST_F(TicketOfficeAccessTest, OrderCallsForwardArgumentsPacketsAndAnswers) {
     EXPECT_TRUE(office.ReleaseSeat("ctx", "releases"));
     EXPECT_FALSE(office.ReleaseSeat("ctx", "O3"));
     EXPECT_EQ(server->calls.back(), "ReleaseSeat|ctx|O3");
+    // The cart's calls: the cart code before the context in creation only.
+    EXPECT_EQ(Answer(office.CreateOrderByBatch("B1", "ctx", "P0000001", "H1", 2, delta)),
+              "CreateOrderByBatch|B1|ctx|P0000001|H1|2");
+    EXPECT_EQ(server->packets, std::vector<DataPacket>{delta});
+    EXPECT_TRUE(office.ReleaseBatch("ctx", "releases"));
+    EXPECT_FALSE(office.ReleaseBatch("ctx", "B2"));
+    EXPECT_EQ(server->calls.back(), "ReleaseBatch|ctx|B2");
+    EXPECT_EQ(Answer(office.GetSaleClassByBatch("ctx", "P0000001", "SC01")), "GetSaleClassByBatch|ctx|P0000001|SC01");
+    EXPECT_EQ(Answer(office.GetSeatByBatch("ctx", "O5")), "GetSeatByBatch|ctx|O5");
     EXPECT_EQ(Answer(office.OutputTicket("ctx", 4200000001, "1", "N", "SC01", "P0000001")),
               "OutputTicket|ctx|4200000001|1|N|SC01|P0000001");
     EXPECT_EQ(Answer(office.GetTicketInfo("ctx", "O4", 12)), "GetTicketInfo|ctx|O4|12");
