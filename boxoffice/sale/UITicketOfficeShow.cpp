@@ -238,56 +238,34 @@ void TUITicketOfficeShow::UpdateActions() {
     actrepSale_->setEnabled(module_->actrepSaleUpdate(false));
 }
 
-void TUITicketOfficeShow::actSelectProductExecute() {
+namespace {
+
+// A server or printer failure of a button's action is told to the clerk, never left to end the program.
+template <typename Action>
+void ShowingErrors(Action&& action) {
     try {
-        module_->actSelectProductExecute();
+        action();
     } catch (const std::exception& e) {
         platform::ShowErrorMessage(e.what(), "错误");
     }
 }
+
+}  // namespace
+
+void TUITicketOfficeShow::actSelectProductExecute() { ShowingErrors([this] { module_->actSelectProductExecute(); }); }
 void TUITicketOfficeShow::actSelectSectionExecute() { module_->actSelectSectionExecute(); }
-void TUITicketOfficeShow::actRefreshSeatExecute() {
-    try {
-        module_->actRefreshSeatExecute();
-    } catch (const std::exception& e) {
-        platform::ShowErrorMessage(e.what(), "错误");
-    }
-}
+void TUITicketOfficeShow::actRefreshSeatExecute() { ShowingErrors([this] { module_->actRefreshSeatExecute(); }); }
 void TUITicketOfficeShow::actClearSelectedExecute() { module_->actClearSelectedExecute(); }
 
-void TUITicketOfficeShow::actSaleExecute() {
-    try {
-        module_->actSaleExecute();
-    } catch (const std::exception& e) {
-        platform::ShowErrorMessage(e.what(), "错误");
-    }
-}
+void TUITicketOfficeShow::actSaleExecute() { ShowingErrors([this] { module_->actSaleExecute(); }); }
 
-void TUITicketOfficeShow::actBookExecute() {
-    try {
-        module_->actBookExecute();
-    } catch (const std::exception& e) {
-        platform::ShowErrorMessage(e.what(), "错误");
-    }
-}
+void TUITicketOfficeShow::actBookExecute() { ShowingErrors([this] { module_->actBookExecute(); }); }
 
 void TUITicketOfficeShow::actShowSectionPICExecute() { module_->actShowSectionPICExecute(); }
 
-void TUITicketOfficeShow::actAgainPrintInfoExecute() {
-    try {
-        module_->actAgainPrintInfoExecute();
-    } catch (const std::exception& e) {
-        platform::ShowErrorMessage(e.what(), "错误");
-    }
-}
+void TUITicketOfficeShow::actAgainPrintInfoExecute() { ShowingErrors([this] { module_->actAgainPrintInfoExecute(); }); }
 
-void TUITicketOfficeShow::actrepSaleExecute() {
-    try {
-        module_->actrepSaleExecute();
-    } catch (const std::exception& e) {
-        platform::ShowErrorMessage(e.what(), "错误");
-    }
-}
+void TUITicketOfficeShow::actrepSaleExecute() { ShowingErrors([this] { module_->actrepSaleExecute(); }); }
 
 // --- the module's screens -------------------------------------------------------
 
