@@ -14,6 +14,7 @@
 #include "CDTicketOfficeSearchShow.h"
 #include "QORClientDataSet.h"
 #include "QORContext.h"
+#include "SPOrderHandler.h"
 
 namespace qor {
 
@@ -41,6 +42,26 @@ public:
 
 class TCDTicketOfficeShow;
 
+// The account state of the shopping cart; OptNotBatchAccount while no cart is open.
+enum class TBatchAccountOption { OptNotBatchAccount = 0, OptBatchAccountFail = 1, OptBatchAccountSuccess = 2 };
+
+// What the module asks of the shopping-cart form, which the main form owns.
+class ICartForm {
+public:
+    virtual ~ICartForm() = default;
+    virtual bool IsShowing() const = 0;
+    // Shows it, not modally, on top of the main form.
+    virtual void ShowCart() = 0;
+    virtual void CloseCart() = 0;
+    // The form's copy of the cart code.
+    virtual void SetBatchCode(const std::string& code) = 0;
+    virtual const std::string& CartCode() const = 0;
+    // The amount edit of the next pay line.
+    virtual void SetRealPrice(const std::string& text) = 0;
+    // Progress row 1 or 2: position and caption.
+    virtual void SetProgress(int row, int position, const std::string& caption) = 0;
+};
+
 // The other screens the module opens, and the main form it serves.
 class ITicketOfficeScreens {
 public:
@@ -59,6 +80,9 @@ public:
     // module hands itself over for the performance's values.
     virtual void ShowSaleOrderForm(const TCDTicketOfficeShow& /*module*/) {}
     virtual void ShowBookingOrderForm(const TCDTicketOfficeShow& /*module*/) {}
+    // The batch sale form on the cart order just created, modal. The form
+    // writes the cart member fields and puts the order into the cart.
+    virtual void ShowSaleBatchForm(TCDTicketOfficeShow& /*module*/) {}
     // The enable state of an action changed outside the idle rules.
     virtual void ActionsChanged() {}
     // The picture file name of the section last chosen in the section chooser.
@@ -262,6 +286,79 @@ public:
     void ShowSaleOrderForm();
     void ShowBookingOrderForm();
 
+    // --- the shopping cart ----------------------------------------------------
+    // The cart list, one row per order with its level, pay and buyer rows
+    // nested; closed while no cart is open.
+    TQORClientDataSet cdsOrderList{"cdsOrderList"};
+    // The scratch list an order packet is loaded into before it is merged.
+    TQORClientDataSet TempOrderList{"TempOrderList"};
+    // The cart list's layout, for the member sale post.
+    TQORClientDataSet cdsTempOrderList{"cdsTempOrderList"};
+    // The cart's pay lines, at most one per pay mode; open from creation.
+    TQORClientDataSet cdsPayModeMoney{"cdsPayModeMoney"};
+    // The pay modes offered in the cart form.
+    TQORClientDataSet cdsPayModeBrief{"cdsPayModeBrief"};
+    // The nested rows of the cart list's current order; nullptr while the
+    // cart is closed.
+    platform::TClientDataSet* cdsDiscount() const;
+    platform::TClientDataSet* cdsOrderAccount() const;
+    platform::TClientDataSet* cdsClientInfoBrief() const;
+    // The cart list is open with at least one order.
+    bool CartOpen() const;
+
+    void SetCartForm(ICartForm* form) { cartForm_ = form; }
+    ICartForm* CartForm() const { return cartForm_; }
+
+    TBatchAccountOption BatchAccountState = TBatchAccountOption::OptNotBatchAccount;
+    std::string PrintResumeOrderCode;
+    bool PrintListReady = false;
+    platform::TSPOrderHandler CartPrivileges;
+    bool CartEnabled = false;
+    bool TempInfoAllowed = false;
+    // The cart's member, as the batch sale form last selected it; -1 none.
+    int CartMemberID = -1;
+    std::string CartMemberIDText, CartMemberCardNo, CartMemberName, CartMemberPoints, CartMemberConsumePoints,
+        CartMemberConsumeMoney, CartMemberPayPassword, CartMemberGroupCode;
+    bool CartMemberIsOneCard = false, CartMemberIsFeesMember = false;
+    double CartMemberBalance = 0;
+    std::string CartCardNo;
+    bool CartMemberSearched = false;
+    bool CartMemberSelected = false;
+    bool CartNeedCharge = false;
+    double CartChargedBalance = 0;
+
+    // The cart road: each step answers true when it goes on.
+    bool CheckProductStatus();
+    bool BatchTickets();
+    bool CreateOrderByBatch();
+    void ShowSaleBatchForm();
+    // Puts the order packet into the cart; `discountName` is the text of the
+    // batch form's discount edit. False when the packet could not be merged,
+    // and then the cart is as it was.
+    bool AddToOrderList(const platform::DataPacket& packet, const std::string& discountName);
+    // After an order went into the cart: the map's selection cleared, the cart
+    // form shown, or its amount edit updated when it is showing.
+    void ShowCartAfterAdd();
+    // Warns and adds nothing for a repeated pay mode or an amount not above 0.
+    void AddPayModeMoney(const std::string& code, const std::string& name, const std::string& remark,
+                         double amount);
+    void ClearPayModeMoney();
+    void ReleaseShoppingCar();
+    // Loads the cart privileges (module "3") and offers the cart.
+    void GetRKSalePrivilege();
+
+    void actBatchExecute();
+    void actBatchShowExecute();
+    void actDelOrderByBatchExecute();
+    void actReleaseBatchExecute();
+    void actDelPayModeMoneyExecute();
+    void actEditBatchOrderExecute();
+    bool actBatchUpdate() const;
+    bool actBatchShowUpdate() const;
+    bool actEditBatchOrderUpdate() const { return CartOpen(); }
+    bool actReleaseBatchUpdate() const { return CartOpen(); }
+    bool actDelPayModeMoneyUpdate() const;
+
     // --- actions ------------------------------------------------------------
     void actSelectProductExecute();
     void actSelectSectionExecute();
@@ -327,6 +424,8 @@ private:
     IPolicyWindows* policyWindows_ = nullptr;
     ISectionPictureWindow* pictureWindow_ = nullptr;
     platform::ITicketFace* ticketFace_ = nullptr;
+    ICartForm* cartForm_ = nullptr;
+    bool batchRunning_ = false;
 
     int SelectedSeatCount_ = 0;
     bool IsBook_ = false;
