@@ -22,6 +22,7 @@
 #include "QORTicketFace.h"
 #include "StringUtils.h"
 #include "TicketOfficeShowImpl.h"
+#include "UITicketOfficeShow.h"
 
 namespace qor {
 
@@ -231,7 +232,11 @@ void TUITicketOfficeShoppingCardShow::Run(Action&& action) {
     } catch (const std::exception& e) {
         platform::ShowErrorMessage(e.what(), platform::kCaptionError);
     }
-    UpdateActions();
+    // A deleted order or a released cart changes what the main form offers.
+    if (auto* main = qobject_cast<TUITicketOfficeShow*>(parentWidget()))
+        main->UpdateActions();
+    else
+        UpdateActions();
 }
 
 void TUITicketOfficeShoppingCardShow::BindDetails() {
