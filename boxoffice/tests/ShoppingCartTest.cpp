@@ -398,5 +398,36 @@ TEST_F(ShoppingCartTest, ReleaseFreesEveryOrderAndResetsTheCart) {
     EXPECT_FALSE(impl_.BatchCode().empty());
 }
 
+// The sale status is read through the pipe with the node and performance as
+// bound values; exactly one row means on sale.
+TEST(CartProductStatusTest, OneBoundReadOfThePerformanceAtTheLoginNode) {
+    testing::ScopedRecordingServer server;
+    TTicketOfficeShowImpl impl;
+    TicketOfficeShowImpl = &impl;
+    TCDTicketOfficeShow module;
+    testing::ScriptedScreens screens;
+    module.SetScreens(&screens);
+    module.SetContext(testing::MakeContext("zhangw", "DF001", "B", ""));
+    TProductChoice choice;
+    choice.ProductCode = "P0000001' OR '1'='1";
+    screens.choices.push_back(choice);
+    ASSERT_TRUE(module.SelectProduct());
+    module.GetProductDataInfo();
+    const struct {
+        std::vector<std::vector<std::string>> rows;
+        bool onSale;
+    } cases[] = {{{{"P0000001"}}, true}, {{}, false}, {{{"P0000001"}, {"P0000001"}}, false}};
+    for (const auto& c : cases) {
+        server->ClearCalls();
+        server->Answer("QOR_PRODUCT", testing::TextPacket({"ProductCode"}, c.rows));
+        EXPECT_EQ(module.CheckProductStatus(), c.onSale) << c.rows.size() << " rows";
+        const auto queries = server->QueriesOn("QOR_PRODUCT");
+        ASSERT_EQ(queries.size(), 1u);
+        EXPECT_EQ(queries[0].params, (std::vector<Variant>{Variant("01"), Variant(choice.ProductCode)}));
+        EXPECT_EQ(queries[0].args.at(1).find("P0000001"), std::string::npos);
+    }
+    TicketOfficeShowImpl = nullptr;
+}
+
 }  // namespace
 }  // namespace qor
