@@ -277,6 +277,7 @@ void TCDTicketOfficeShow::MergeIntoOrderList(bool& appended) {
 }
 
 bool TCDTicketOfficeShow::AddToOrderList(const DataPacket& packet, const std::string& discountName) {
+    if (packet.rows.empty()) return false;  // no order to put into the cart
     const bool wasOpen = cdsOrderList.Active();
     bool appended = false;
     platform::TBookmark added = -1;

@@ -273,6 +273,10 @@ TEST_F(ShoppingCartTest, AMergeThatFailsHalfWayLeavesTheCartAsItWas) {
     AddOrder(3);
     levels->BeforePost = nullptr;
     ASSERT_EQ(screens_.added, (std::vector<bool>{true, false}));
+    // A packet without an order adds no row either.
+    platform::DataPacket none = impl_.OrderData().Data();
+    none.rows.clear();
+    EXPECT_FALSE(module_.AddToOrderList(none, ""));
     EXPECT_EQ(OrderCodes().size(), 1u);
     EXPECT_EQ(module_.BatchSeat(), 2);
     EXPECT_DOUBLE_EQ(module_.BatchReceivables(), 200);
