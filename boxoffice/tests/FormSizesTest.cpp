@@ -32,6 +32,7 @@
 #include "UITicketOfficeBookShow.h"
 #include "UITicketOfficeOrderShow.h"
 #include "UITicketOfficeSearchShow.h"
+#include "UITicketOfficeShoppingCardShow.h"
 #include "UITicketOfficeShow.h"
 #include "UIWXPay.h"
 #include "swipecard.h"
@@ -126,6 +127,10 @@ TEST_F(FormSizesTest, EveryDialogFitsTheTillCentredOnItsOwnerWithItsButtonsShown
              d->MemberSysEnabled = "Y";  // with the member tab
              d->CountDown().SetAutoTick(false);
              return d;
+         }},
+        {"跨场次售票－购物车",
+         [&](QWidget* o, const std::string&) {
+             return std::make_unique<TUITicketOfficeShoppingCardShow>(mainForm.Module(), mainForm.Impl(), o);
          }},
         {"刷卡", [](QWidget* o, const std::string&) { return std::make_unique<Tswpcard>(o); }},
         {"微信支付",
