@@ -60,6 +60,8 @@ public:
     virtual void SetRealPrice(const std::string& text) = 0;
     // Progress row 1 or 2: position and caption.
     virtual void SetProgress(int row, int position, const std::string& caption) = 0;
+    // The code of the form's pay-mode choice; "" when none.
+    virtual std::string PayModeCode() const { return {}; }
 };
 
 // The other screens the module opens, and the main form it serves.
@@ -348,6 +350,15 @@ public:
     void ReleaseShoppingCar();
     // Loads the cart privileges (module "3") and offers the cart.
     void GetRKSalePrivilege();
+
+    // The cart's member payment: each check answers true when the run goes on.
+    bool CheckMemberPayByBatch();
+    bool CheckFeesMemberByBatch();
+    // The member sale post of the settled cart.
+    bool SaveMemberSaleInfoByBatch();
+    // The cart's member receipt, in full and without the points lines.
+    void printexpensedetail();
+    void printexpensedetailPLNQW();
 
     // Fills cdsPayModeBrief from the business object's pay modes, by Display.
     void LoadPayModeBrief();

@@ -41,6 +41,7 @@ public:
     const std::string& CartCode() const override { return CartCode_; }
     void SetRealPrice(const std::string& text) override;
     void SetProgress(int row, int position, const std::string& caption) override;
+    std::string PayModeCode() const override { return ChosenPayMode(); }
 
     // Keeps the shown totals and the enable rules in step with the module.
     void UpdateActions();
