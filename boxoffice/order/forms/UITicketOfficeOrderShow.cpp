@@ -29,6 +29,7 @@
 #include <functional>
 
 #include "ClientFieldBinder.h"
+#include "OrderFormParts.h"
 #include "DataSetTableModel.h"
 #include "FormatUtils.h"
 #include "QORDialog.h"
@@ -51,28 +52,14 @@ TUITicketOfficeOrderShow* UITicketOfficeOrderShow = nullptr;
 using platform::TClientDataSet;
 using platform::Variant;
 
+using namespace order_forms;
+
 namespace {
-
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-std::string Key(const QComboBox* box) {
-    return box->currentIndex() < 0 ? std::string() : S(box->currentData().toString());
-}
-
-void SelectKey(QComboBox* box, const std::string& key) { box->setCurrentIndex(key.empty() ? -1 : box->findData(Q(key))); }
 
 TTicketOfficeShowImpl* Impl() { return TicketOfficeShowImpl; }
 
-constexpr const char* kOrdinaryPolicyName = "普通票";
-constexpr const char* kCardSearch = "CarID";
-constexpr const char* kMemberIdSearch = "MemberID";
-constexpr const char* kIdentTypeSearch = "IdentTypeID";
 constexpr const char* kMemberCardPayMode = "M";
-constexpr const char* kLoyaltyConnection = "H";
 constexpr int kShorterWithoutClient = 100;
-
-QLabel* Caption(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
 
 }  // namespace
 
@@ -261,22 +248,10 @@ void TUITicketOfficeOrderShow::BuildLayout() {
 
     // --- 座位信息
     pnlSeat = new TRollOutPanel(QStringLiteral("座位信息"), this);
-    grdSeat = new QTableView(pnlSeat->Body());
-    grdSeat->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdSeat->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdSeat->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdSeat->verticalHeader()->hide();
-    grdSeat->horizontalHeader()->setStretchLastSection(true);
-    grdSeat->setMinimumHeight(120);
     seatModel_ = std::make_unique<platform::TDataSetTableModel>();
-    seatModel_->SetColumns({{"SectionName", QStringLiteral("分区"), {}},
-                            {"FloorName", QStringLiteral("楼层"), {}},
-                            {"RowName", QStringLiteral("排"), {}},
-                            {"SEATNO", QStringLiteral("座号"), {}},
-                            {"PRICELEVEL", QStringLiteral("票价等级"), {}},
-                            {"Price", QStringLiteral("票价"), {}},
-                            {"ISADDITION", QStringLiteral("加座"), {}}});
-    grdSeat->setModel(seatModel_.get());
+    grdSeat = MakeSeatGrid(pnlSeat->Body(), *seatModel_, "座号");
+    grdSeat->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdSeat->setMinimumHeight(120);
     auto* seatLayout = new QVBoxLayout(pnlSeat->Body());
     seatLayout->addWidget(grdSeat);
 
@@ -480,15 +455,6 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     };
 }
 
-template <class F>
-void TUITicketOfficeOrderShow::Guard(F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        platform::ShowErrorMessage(e.what(), platform::kCaptionError);
-    }
-}
-
 // --- setters ---------------------------------------------------------------------------
 
 void TUITicketOfficeOrderShow::SetProductCode(const std::string& value) {
@@ -590,15 +556,7 @@ void TUITicketOfficeOrderShow::FormShow() {
     lcbSaleClass->setVisible(true);
 
     FillSaleClassBox();
-    std::string policy;
-    if (TicketOfficeShowDM) {
-        TClientDataSet& list = TicketOfficeShowDM->cdsSaleClass;
-        if (list.Active() && !list.IsEmpty()) {
-            policy = list.FieldByName("SALECLASSCODE").AsString();
-            const Variant ordinary = list.Lookup("CNAME", {Variant(std::string(kOrdinaryPolicyName))}, "SALECLASSCODE");
-            if (ordinary.IsString() && !ordinary.GetString().empty()) policy = ordinary.GetString();
-        }
-    }
+    const std::string policy = DefaultSaleClass();
     SelectKey(lcbSaleClass, policy);
     Guard([&] { module_->SaleClassApply(policy); });
     lcbSaleClass->setFocus();
@@ -755,15 +713,9 @@ void TUITicketOfficeOrderShow::ShowClientRow() {
 }
 
 void TUITicketOfficeOrderShow::FillSaleClassBox() {
-    if (fillingSaleClass_ || !TicketOfficeShowDM) return;
+    if (fillingSaleClass_) return;
     fillingSaleClass_ = true;
-    const std::string key = Key(lcbSaleClass);
-    TClientDataSet& list = TicketOfficeShowDM->cdsSaleClass;
-    // Reading the view row by row keeps the list's cursor where it is.
-    lcbSaleClass->blockSignals(true);
-    FillList(lcbSaleClass, list, "SALECLASSCODE", "LISTSALECLASS");
-    SelectKey(lcbSaleClass, key);
-    lcbSaleClass->blockSignals(false);
+    order_forms::FillSaleClassBox(lcbSaleClass);
     fillingSaleClass_ = false;
 }
 
@@ -855,14 +807,8 @@ void TUITicketOfficeOrderShow::SaleClassClick() {
 }
 
 void TUITicketOfficeOrderShow::DiscountChange() {
-    QString text = edtDiscount->text();
-    if (text.isEmpty()) return;
-    if (text.size() > 4) {
-        text.chop(1);
-        // Writing it back comes here again with the shorter text.
-        edtDiscount->setText(text);
-        return;
-    }
+    QString text;
+    if (!DiscountTextReady(edtDiscount, text)) return;
     Guard([&] { module_->SetOrderDiscountAndMoney(S(text)); });
 }
 
@@ -897,11 +843,7 @@ void TUITicketOfficeOrderShow::SearchIndexClick() {
     } else {
         const std::string index = Key(DBLCB_SearchIndex);
         DBLookupComboBox4->setVisible(index == kIdentTypeSearch);
-        if (index == kMemberIdSearch)
-            etSearchCondition->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), etSearchCondition));
-        else
-            etSearchCondition->setValidator(nullptr);
+        ApplySearchInput(etSearchCondition, index);
     }
     etSearchCondition->setAlignment(Qt::AlignLeft);
 }
@@ -932,21 +874,7 @@ void TUITicketOfficeOrderShow::MemberChosen(platform::TVirtualNode* node) {
         if (Impl()) Impl()->SetMemberIndex(node->Index());
         module_->SetMemberSaleClass(data->IsValid ? data->MemberID : "-1", data->MemberClassID, true);
 
-        TClientDataSet& client = module_->cdsClient();
-        for (int i = 0; i < client.FieldCount(); ++i) client.Fields(i).SetReadOnly(false);
-        client.Edit();
-        client.FieldByName("CNAME").SetAsString(data->Name);
-        client.FieldByName("CADDRESS").SetAsString(data->Address);
-        client.FieldByName("TEL").SetAsString(data->Phone);
-        client.FieldByName("CELLPHONE").SetAsString(data->Mobile);
-        if (TicketOfficeShowDM) {
-            const Variant type = TicketOfficeShowDM->cdsIDTypeBrief.Lookup(
-                "IDENTTYPENAME", {Variant(data->CertificateTypeName)}, "IDENTTYPEID");
-            if (!type.IsNull()) client.FieldByName("IDENTTYPEID").SetValue(type);
-        }
-        client.FieldByName("IDENTCODE").SetAsString(data->CertificateNum);
-        client.Post();
-        for (int i = 0; i < client.FieldCount(); ++i) client.Fields(i).SetReadOnly(true);
+        CopyMemberToClient(module_->cdsClient(), *data);
 
         const bool storedValue = data->IsValid && data->IsFeesMember;
         if (module_->ConnectJexByDB() == kLoyaltyConnection)
@@ -958,13 +886,9 @@ void TUITicketOfficeOrderShow::MemberChosen(platform::TVirtualNode* node) {
 
 void TUITicketOfficeOrderShow::ReadCardClick() {
     if (Key(DBLCB_SearchIndex) != kCardSearch) return;
-    if (!swpcard) swpcard = new Tswpcard(this);
-    swpcard->Button4Click();
-    const std::string cardNo = swpcard->CardNo;
+    const std::string cardNo = ReadCardHidden(this, swpcard);
     etSearchCondition->setText(Q(cardNo));
     ReadCardNo_ = cardNo;
-    delete swpcard;
-    swpcard = nullptr;
     if (!etSearchCondition->text().isEmpty()) actSearchMember->trigger();
 }
 
