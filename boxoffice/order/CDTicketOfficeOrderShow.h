@@ -461,6 +461,9 @@ private:
     // The identity type the criterion needs; false (with the prompt) when none is chosen.
     bool IdentTypeChosen(IOrderShowControls& controls, const std::string& criterion, std::string& identType);
     void ReleaseSeatOn(IOrderShowControls& controls, bool cancelSubsidy);
+    // "查询": the search button off while the customer row is emptied and `search` runs.
+    void RunMemberSearch(IOrderShowControls& controls,
+                         void (TCDTicketOfficeOrderShow::*search)(const std::string&, const std::string&));
     void DeclareDataSets();
     void DeclareTicket();
     // Index, aggregates and new-row values of the rows nested in the order;

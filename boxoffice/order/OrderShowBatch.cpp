@@ -15,15 +15,7 @@ namespace qor {
 using namespace order_show;
 
 void TCDTicketOfficeOrderShow::actSearchExecute() {
-    IOrderShowControls& controls = BatchControls();
-    controls.SetSearchMemberEnabled(false);
-    struct Enable {
-        IOrderShowControls& c;
-        ~Enable() { c.SetSearchMemberEnabled(true); }
-    } enable{controls};
-    platform::TClientDataSet& client = cdsClient();
-    if (client.Active()) client.EmptyDataSet();
-    SearchMemberByBatch(Trim(controls.MemberSearchText()), controls.MemberSearchIndex());
+    RunMemberSearch(BatchControls(), &TCDTicketOfficeOrderShow::SearchMemberByBatch);
 }
 
 void TCDTicketOfficeOrderShow::SearchMemberByBatch(const std::string& searchText, const std::string& criterion) {

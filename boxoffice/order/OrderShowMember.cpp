@@ -44,7 +44,12 @@ bool TCDTicketOfficeOrderShow::actSearchMemberUpdate() const {
 }
 
 void TCDTicketOfficeOrderShow::actSearchMemberExecute() {
-    IOrderShowControls& controls = Controls();
+    RunMemberSearch(Controls(), &TCDTicketOfficeOrderShow::SearchMember);
+}
+
+void TCDTicketOfficeOrderShow::RunMemberSearch(IOrderShowControls& controls,
+                                               void (TCDTicketOfficeOrderShow::*search)(const std::string&,
+                                                                                        const std::string&)) {
     controls.SetSearchMemberEnabled(false);
     struct Enable {
         IOrderShowControls& c;
@@ -52,7 +57,7 @@ void TCDTicketOfficeOrderShow::actSearchMemberExecute() {
     } enable{controls};
     TClientDataSet& client = cdsClient();
     if (client.Active()) client.EmptyDataSet();
-    SearchMember(Trim(controls.MemberSearchText()), controls.MemberSearchIndex());
+    (this->*search)(Trim(controls.MemberSearchText()), controls.MemberSearchIndex());
 }
 
 void TCDTicketOfficeOrderShow::SearchMember(const std::string& searchText, const std::string& criterion) {

@@ -135,6 +135,9 @@ void BatchFormOnTheTill(qor::testing::DemoServer& demo) {
         []() -> QWidget* {
             qor::TUITicketOfficeBatchShow* d = qor::UITicketOfficeBatchShow;
             if (!d) return nullptr;
+            // The form centres on the screen, which is larger here than the till it stands for.
+            const QWidget* till = d->parentWidget()->window();
+            d->move(till->x() + (1366 - d->width()) / 2, till->y() + 30 + (768 - 30 - d->height()) / 2);
             d->etSearchCondition->setText(QStringLiteral("80000001"));
             d->actSearch->trigger();
             return d;

@@ -4,16 +4,24 @@
 // the policy box with its default, the seat grid, the member search inputs,
 // the hidden card read and the buyer row taken from a member.
 
+#include <QFont>
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "QORDialog.h"
 
+class QAction;
+class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QRadioButton;
 class QTableView;
 class QWidget;
 
@@ -22,9 +30,14 @@ namespace qor {
 class Tswpcard;
 struct TMemberInfoNodeData;
 
+class TCDTicketOfficeOrderShow;
+
 namespace platform {
 class TClientDataSet;
 class TDataSetTableModel;
+class TVirtualNode;
+class TVirtualStringTree;
+class TVirtualStringTreeView;
 }
 
 namespace order_forms {
@@ -56,6 +69,57 @@ void Guard(F&& body) {
 std::string DefaultSaleClass();
 // Refills the policy box from the policy list, keeping the key it shows.
 void FillSaleClassBox(QComboBox* box);
+
+// The "订单信息" grid: order code and time, performance, seat count and the
+// amount, the last two in big type; the grid for a caller's extra rows.
+struct TOrderInfoLabels {
+    QLabel *orderCode, *orderTime, *product, *seatCount, *amount;
+    QGridLayout* grid;
+};
+TOrderInfoLabels BuildOrderInfo(QWidget* body);
+// Big bold type, for amounts.
+QFont BigFont(const QFont& base);
+
+// The print options "折扣后票价" (on), "原价" and "打印票价" (on) in a group "打印".
+struct TPrintOptions {
+    QGroupBox* group;
+    QRadioButton *discounted, *original;
+    QCheckBox* printPrice;
+};
+TPrintOptions BuildPrintOptions(QWidget* parent);
+
+// The page "会员售票": search text, criterion and identity type, "读卡",
+// "查询" (the default button), the member label (hidden) and the member list
+// over `tree`; the password row only when `passwordLabel` is given. The
+// identity-type box is keyed by `identTypeKey`.
+struct TMemberSearchPage {
+    QLineEdit* searchText;
+    QComboBox *criterion, *identType;
+    QPushButton *readCard, *search;
+    QLabel* validMember;
+    platform::TVirtualStringTreeView* list;
+};
+TMemberSearchPage BuildMemberSearchPage(QWidget* page, platform::TVirtualStringTree& tree, const char* identTypeKey,
+                                        QLabel* passwordLabel = nullptr, QLineEdit* password = nullptr);
+
+// An action of `owner` that `button` triggers and follows in its enabled
+// state; triggering runs `run`.
+QAction* ButtonAction(QWidget* owner, const char* caption, QPushButton* button, std::function<void()> run);
+
+// The hourglass cursor on and off, counted so that every on has its off.
+void SetBusyCursor(int& depth, bool busy);
+
+// What choosing a member row does alike in the sale and batch forms: the
+// module takes the member (with `strictId` a member id that is no number
+// raises ConvertError, else it counts -1), `taken` runs, and for a member id
+// of at least 1 the business object's current member, the member's policies
+// (`applyPolicy` with the id, "-1" for an invalid row), the buyer row and,
+// under the loyalty connection, the member label follow. Answers the row's
+// data; nullptr for a row without one.
+const TMemberInfoNodeData* ChooseMemberRow(
+    TCDTicketOfficeOrderShow& module, platform::TVirtualNode* node, QLabel* validMember, bool strictId,
+    const std::function<void(const TMemberInfoNodeData&, int id)>& taken,
+    const std::function<void(const std::string& id, const std::string& classID)>& applyPolicy);
 
 // The read-only grid of an order's seats over `model`.
 QTableView* MakeSeatGrid(QWidget* parent, platform::TDataSetTableModel& model, const char* seatCaption);

@@ -81,41 +81,15 @@ TUITicketOfficeBatchShow::~TUITicketOfficeBatchShow() {
 }
 
 void TUITicketOfficeBatchShow::BuildLayout() {
-    QFont big = font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 3);
-
     // --- 订单信息
     pnlOrder = new TRollOutPanel(QStringLiteral("订单信息"), this);
-    QWidget* order = pnlOrder->Body();
-    lblOrderCode = new QLabel(order);
-    lblProductName = new QLabel(order);
-    lblProductName->setWordWrap(true);
-    lblOrderTime = new QLabel(order);
-    lblSeatCount = new QLabel(order);
-    lbPrice = new QLabel(order);
-    lblSeatCount->setFont(big);
-    lbPrice->setFont(big);
-    lbPrice->setStyleSheet(QStringLiteral("color: #b00000;"));
-    // Room for a cart-sized amount whatever the layout last measured.
-    lbPrice->setMinimumWidth(120);
-    auto* og = new QGridLayout(order);
-    og->addWidget(Caption("订单号：", order), 0, 0);
-    og->addWidget(lblOrderCode, 0, 1);
-    og->addWidget(Caption("订单时间：", order), 0, 2);
-    og->addWidget(lblOrderTime, 0, 3);
-    og->addWidget(Caption("演  出：", order), 1, 0);
-    og->addWidget(lblProductName, 1, 1, 1, 3);
-    og->addWidget(Caption("总  张  数", order), 2, 0);
-    og->addWidget(lblSeatCount, 2, 1);
-    auto* amount = new QHBoxLayout;
-    amount->addWidget(lbPrice);
-    amount->addWidget(Caption("元", order));
-    amount->addStretch();
-    og->addWidget(Caption("总  金  额", order), 2, 2);
-    og->addLayout(amount, 2, 3);
-    og->setColumnStretch(1, 1);
-    og->setColumnStretch(3, 1);
+    const TOrderInfoLabels info = BuildOrderInfo(pnlOrder->Body());
+    lblOrderCode = info.orderCode;
+    lblProductName = info.product;
+    lblOrderTime = info.orderTime;
+    lblSeatCount = info.seatCount;
+    lbPrice = info.amount;
+    const QFont big = BigFont(lblOrderCode->font());
 
     // --- 销售信息
     pnlSale = new TRollOutPanel(QStringLiteral("销售信息"), this);
@@ -131,16 +105,11 @@ void TUITicketOfficeBatchShow::BuildLayout() {
     EdtDiscount = new QLineEdit(sale);
     EdtDiscount->setMaximumWidth(60);
     EdtDiscount->installEventFilter(this);
-    auto* printGroup = new QGroupBox(QStringLiteral("打印"), sale);
-    rbDiscountPrice = new QRadioButton(QStringLiteral("折扣后票价"), printGroup);
-    rbFormerlyPrice = new QRadioButton(QStringLiteral("原价"), printGroup);
-    cbPrintPrice = new QCheckBox(QStringLiteral("打印票价"), printGroup);
-    rbDiscountPrice->setChecked(true);
-    cbPrintPrice->setChecked(true);
-    auto* pg = new QHBoxLayout(printGroup);
-    pg->addWidget(rbDiscountPrice);
-    pg->addWidget(rbFormerlyPrice);
-    pg->addWidget(cbPrintPrice);
+    const TPrintOptions print = BuildPrintOptions(sale);
+    QGroupBox* printGroup = print.group;
+    rbDiscountPrice = print.discounted;
+    rbFormerlyPrice = print.original;
+    cbPrintPrice = print.printPrice;
     SetPrintControlsEnabled(false);
     auto* sg = new QGridLayout(sale);
     sg->addWidget(lblTime, 0, 0, 1, 2);
@@ -161,34 +130,15 @@ void TUITicketOfficeBatchShow::BuildLayout() {
     pnlClient = new TRollOutPanel(QStringLiteral("客户信息"), this);
     auto* tabs = new QTabWidget(pnlClient->Body());
     auto* memberPage = new QWidget(tabs);
-    etSearchCondition = new QLineEdit(memberPage);
-    etSearchCondition->setAlignment(Qt::AlignLeft);
-    DBLCB_SearchIndex = new QComboBox(memberPage);
-    DBLookupComboBox4 = new QComboBox(memberPage);
-    if (TicketOfficeShowDM) {
-        FillList(DBLCB_SearchIndex, TicketOfficeShowDM->cdsSearchMemIndex, "IndexNum", "IndexName");
-        FillList(DBLookupComboBox4, TicketOfficeShowDM->cdsIDTypeBrief, "CERTIFICATETYPE", "IDENTTYPENAME");
-    }
-    DBLookupComboBox4->hide();
-    btnSearch = new QPushButton(QStringLiteral("查询"), memberPage);
-    btnSearch->setDefault(true);
-    Button4 = new QPushButton(QStringLiteral("读卡"), memberPage);
-    LB_ValidMember = new QLabel(QStringLiteral("无效的会员!"), memberPage);
-    LB_ValidMember->setStyleSheet(QStringLiteral("color: red;"));
-    LB_ValidMember->hide();
-    VST_MemberInfo = new platform::TVirtualStringTreeView(module_->VST_MemberInfo, memberPage);
-    VST_MemberInfo->setMinimumHeight(90);
-    auto* mp = new QGridLayout(memberPage);
-    mp->addWidget(Caption("请输入查询内容：", memberPage), 0, 0);
-    mp->addWidget(etSearchCondition, 0, 1, 1, 2);
-    mp->addWidget(Button4, 0, 3);
-    mp->addWidget(btnSearch, 0, 4);
-    mp->addWidget(Caption("请选择查询条件：", memberPage), 1, 0);
-    mp->addWidget(DBLCB_SearchIndex, 1, 1);
-    mp->addWidget(DBLookupComboBox4, 1, 2);
-    mp->addWidget(LB_ValidMember, 1, 3, 1, 2);
-    mp->addWidget(VST_MemberInfo, 2, 0, 1, 5);
-    mp->setColumnStretch(2, 1);
+    const TMemberSearchPage members =
+        BuildMemberSearchPage(memberPage, module_->VST_MemberInfo, "CERTIFICATETYPE");
+    etSearchCondition = members.searchText;
+    DBLCB_SearchIndex = members.criterion;
+    DBLookupComboBox4 = members.identType;
+    Button4 = members.readCard;
+    btnSearch = members.search;
+    LB_ValidMember = members.validMember;
+    VST_MemberInfo = members.list;
     tabs->addTab(memberPage, QStringLiteral("会员售票"));
     auto* clientLayout = new QVBoxLayout(pnlClient->Body());
     clientLayout->addWidget(tabs);
@@ -221,14 +171,10 @@ void TUITicketOfficeBatchShow::BuildLayout() {
 
     // --- actions
     auto action = [this](const char* caption, void (TUITicketOfficeBatchShow::*slot)(), QPushButton* button) {
-        auto* a = new QAction(QString::fromUtf8(caption), this);
-        connect(a, &QAction::triggered, this, [this, slot] {
+        return ButtonAction(this, caption, button, [this, slot] {
             (this->*slot)();
             if (!finishing_) UpdateActions();
         });
-        connect(button, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, button, [button, a] { button->setEnabled(a->isEnabled()); });
-        return a;
     };
     actSearch = action("查询", &TUITicketOfficeBatchShow::SearchClick, btnSearch);
     actToShoppingCart = action("放入购物车", &TUITicketOfficeBatchShow::ToShoppingCartClick, btnToShoppingCart);
@@ -437,40 +383,31 @@ void TUITicketOfficeBatchShow::DiscountChange() {
 
 void TUITicketOfficeBatchShow::MemberChosen(platform::TVirtualNode* node) {
     Guard([&] {
-        const auto* data = platform::TVirtualStringTree::GetNodeData<TMemberInfoNodeData>(node);
-        if (data) {
-            MemberID_ = data->MemberID;
-            MemberClassID_ = data->MemberClassID;
-            FeesMember_ = data->IsFeesMember ? "Y" : "N";
-            // A member id that is no number ends the handler here.
-            const std::optional<std::int32_t> id = TryStrToInt(MemberID_);
-            if (!id) throw ConvertError("'" + MemberID_ + "' is not a valid integer value");
-            module_->SetMemberID(*id);
-            module_->SetMemberClassID(MemberClassID_);
-            module_->SetIsFeeMember(FeesMember_);
-            if (CDTicketOfficeShow) {
+        ChooseMemberRow(
+            *module_, node, LB_ValidMember, true,
+            [this](const TMemberInfoNodeData& row, int id) {
+                MemberID_ = row.MemberID;
+                MemberClassID_ = row.MemberClassID;
+                FeesMember_ = row.IsFeesMember ? "Y" : "N";
+                if (!CDTicketOfficeShow) return;
                 TCDTicketOfficeShow& cart = *CDTicketOfficeShow;
-                cart.CartMemberID = *id;
-                cart.CartCardNo = data->CardNo;
-                cart.CartMemberPoints = data->Points;
-                cart.CartMemberConsumePoints = data->ConsumePoints;
-                cart.CartMemberConsumeMoney = data->ConsumeMoney;
-                cart.CartMemberCardNo = data->CardNo;
-                cart.CartMemberPayPassword = data->PayPassword;
-                cart.CartMemberGroupCode = data->GroupCode;
-                cart.CartMemberIsOneCard = data->IsOneCard;
-                cart.CartMemberIsFeesMember = data->IsFeesMember;
-                cart.CartMemberName = data->Name;
-                cart.CartMemberIDText = data->MemberID;
-                cart.CartMemberBalance = data->Balance;
-            }
-        }
-        if (!data || TryStrToInt(MemberID_).value_or(0) < 1) return;
-        if (Impl()) Impl()->SetMemberIndex(static_cast<int>(node->Index()));
-        module_->SetMemberSaleClassByBatch(data->IsValid ? data->MemberID : "-1", data->MemberClassID, true);
-        CopyMemberToClient(module_->cdsClient(), *data);
-        if (module_->ConnectJexByDB() == kLoyaltyConnection)
-            LB_ValidMember->setText(Q(data->IsFeesMember ? "有效的" + data->MemberClassName : "非储值会员"));
+                cart.CartMemberID = id;
+                cart.CartCardNo = row.CardNo;
+                cart.CartMemberPoints = row.Points;
+                cart.CartMemberConsumePoints = row.ConsumePoints;
+                cart.CartMemberConsumeMoney = row.ConsumeMoney;
+                cart.CartMemberCardNo = row.CardNo;
+                cart.CartMemberPayPassword = row.PayPassword;
+                cart.CartMemberGroupCode = row.GroupCode;
+                cart.CartMemberIsOneCard = row.IsOneCard;
+                cart.CartMemberIsFeesMember = row.IsFeesMember;
+                cart.CartMemberName = row.Name;
+                cart.CartMemberIDText = row.MemberID;
+                cart.CartMemberBalance = row.Balance;
+            },
+            [this](const std::string& id, const std::string& classID) {
+                module_->SetMemberSaleClassByBatch(id, classID, true);
+            });
     });
     RefreshOrder();
 }
@@ -492,15 +429,7 @@ void TUITicketOfficeBatchShow::SetReceivables(double amount) {
     lblReceivables->setText(Q(FloatToStr(amount)));
     lbPrice->setText(Q(FloatToStr(amount)));
 }
-void TUITicketOfficeBatchShow::SetBusy(bool busy) {
-    if (busy) {
-        ++busy_;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else if (busy_ > 0) {
-        --busy_;
-        QApplication::restoreOverrideCursor();
-    }
-}
+void TUITicketOfficeBatchShow::SetBusy(bool busy) { SetBusyCursor(busy_, busy); }
 std::string TUITicketOfficeBatchShow::SaleClassText() const {
     return lcbSaleClass->currentIndex() < 0 ? std::string() : S(lcbSaleClass->currentText());
 }

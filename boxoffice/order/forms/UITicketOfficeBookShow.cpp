@@ -310,14 +310,10 @@ void TUITicketOfficeBookShow::BuildLayout() {
 
     // --- actions
     auto action = [this](const char* caption, void (TUITicketOfficeBookShow::*slot)(), QPushButton* button) {
-        auto* a = new QAction(QString::fromUtf8(caption), this);
-        connect(a, &QAction::triggered, this, [this, slot] {
+        return ButtonAction(this, caption, button, [this, slot] {
             (this->*slot)();
             if (!finishing_) UpdateActions();
         });
-        connect(button, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, button, [button, a] { button->setEnabled(a->isEnabled()); });
-        return a;
     };
     actReleaseSeat = action("关闭", &TUITicketOfficeBookShow::RunRelease, btnReleaseSeat);
     actExecute = action("确定", &TUITicketOfficeBookShow::ExecuteClick, btnExecute);

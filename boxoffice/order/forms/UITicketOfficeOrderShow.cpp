@@ -169,42 +169,20 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     // --- 订单信息
     pnlOrder = new TRollOutPanel(QStringLiteral("订单信息"), this);
     QWidget* order = pnlOrder->Body();
-    lblOrderCode = new QLabel(order);
-    lblProduct = new QLabel(order);
-    lblProduct->setWordWrap(true);
-    lblOrderTime = new QLabel(order);
-    lblSeatCount = new QLabel(order);
-    lblAmount = new QLabel(order);
+    const TOrderInfoLabels info = BuildOrderInfo(order);
+    lblOrderCode = info.orderCode;
+    lblProduct = info.product;
+    lblOrderTime = info.orderTime;
+    lblSeatCount = info.seatCount;
+    lblAmount = info.amount;
+    const QFont big = BigFont(lblOrderCode->font());
     btnPrintDelivery = new QPushButton(QStringLiteral("打印配送单"), order);
     btnSubsidy = new QPushButton(QStringLiteral("政府补贴"), order);
-    QFont big = lblAmount->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 3);
-    lblSeatCount->setFont(big);
-    lblAmount->setFont(big);
-    lblAmount->setStyleSheet(QStringLiteral("color: #b00000;"));
-    auto* og = new QGridLayout(order);
-    og->addWidget(Caption("订单号：", order), 0, 0);
-    og->addWidget(lblOrderCode, 0, 1);
-    og->addWidget(Caption("订单时间：", order), 0, 2);
-    og->addWidget(lblOrderTime, 0, 3);
-    og->addWidget(Caption("演  出：", order), 1, 0);
-    og->addWidget(lblProduct, 1, 1, 1, 3);
-    og->addWidget(Caption("总  张  数", order), 2, 0);
-    og->addWidget(lblSeatCount, 2, 1);
-    auto* amount = new QHBoxLayout;
-    amount->addWidget(lblAmount);
-    amount->addWidget(Caption("元", order));
-    amount->addStretch();
-    og->addWidget(Caption("总  金  额", order), 2, 2);
-    og->addLayout(amount, 2, 3);
     auto* orderButtons = new QHBoxLayout;
     orderButtons->addStretch();
     orderButtons->addWidget(btnPrintDelivery);
     orderButtons->addWidget(btnSubsidy);
-    og->addLayout(orderButtons, 3, 0, 1, 4);
-    og->setColumnStretch(1, 1);
-    og->setColumnStretch(3, 1);
+    info.grid->addLayout(orderButtons, 3, 0, 1, 4);
 
     // --- 销售信息
     pnlSale = new TRollOutPanel(QStringLiteral("销售信息"), this);
@@ -220,16 +198,11 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     lblReceivables = new QLabel(sale);
     lblReceivables->setFont(big);
     lblReceivables->setStyleSheet(QStringLiteral("color: #b00000;"));
-    auto* printGroup = new QGroupBox(QStringLiteral("打印"), sale);
-    rbDiscounted = new QRadioButton(QStringLiteral("折扣后票价"), printGroup);
-    rbOriginal = new QRadioButton(QStringLiteral("原价"), printGroup);
-    cbPrintPrice = new QCheckBox(QStringLiteral("打印票价"), printGroup);
-    rbDiscounted->setChecked(true);
-    cbPrintPrice->setChecked(true);
-    auto* pg = new QHBoxLayout(printGroup);
-    pg->addWidget(rbDiscounted);
-    pg->addWidget(rbOriginal);
-    pg->addWidget(cbPrintPrice);
+    const TPrintOptions print = BuildPrintOptions(sale);
+    QGroupBox* printGroup = print.group;
+    rbDiscounted = print.discounted;
+    rbOriginal = print.original;
+    cbPrintPrice = print.printPrice;
     SetPrintControlsEnabled(false);
     auto* sg = new QGridLayout(sale);
     sg->addWidget(lblSaleClassCaption, 0, 0);
@@ -354,41 +327,20 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     sp->setRowStretch(1, 1);
     tabClient->addTab(salePage, QStringLiteral("售票"));
     auto* memberPage = new QWidget(tabClient);
-    etSearchCondition = new QLineEdit(memberPage);
-    etSearchCondition->setAlignment(Qt::AlignLeft);
-    DBLCB_SearchIndex = new QComboBox(memberPage);
-    if (TicketOfficeShowDM) FillList(DBLCB_SearchIndex, TicketOfficeShowDM->cdsSearchMemIndex, "IndexNum", "IndexName");
-    DBLookupComboBox4 = new QComboBox(memberPage);
-    if (TicketOfficeShowDM)
-        FillList(DBLookupComboBox4, TicketOfficeShowDM->cdsIDTypeBrief, "IDENTTYPEID", "IDENTTYPENAME");
-    DBLookupComboBox4->hide();
-    btnReadCard = new QPushButton(QStringLiteral("读卡"), memberPage);
     lblPassword = Caption("请输入密码：", memberPage);
     etPassWord = new QLineEdit(memberPage);
     etPassWord->setEchoMode(QLineEdit::Password);
     lblPassword->hide();
     etPassWord->hide();
-    btnSearchMember = new QPushButton(QStringLiteral("查询"), memberPage);
-    btnSearchMember->setDefault(true);
-    LB_ValidMember = new QLabel(QStringLiteral("无效的会员!"), memberPage);
-    LB_ValidMember->setStyleSheet(QStringLiteral("color: red;"));
-    LB_ValidMember->hide();
-    vstMember = new platform::TVirtualStringTreeView(module_->VST_MemberInfo, memberPage);
-    vstMember->setMinimumHeight(90);
-    // The search text has a row of its own, wide enough for a card number or a name.
-    auto* mp = new QGridLayout(memberPage);
-    mp->addWidget(Caption("请输入查询内容：", memberPage), 0, 0);
-    mp->addWidget(etSearchCondition, 0, 1, 1, 2);
-    mp->addWidget(btnReadCard, 0, 3);
-    mp->addWidget(btnSearchMember, 0, 4);
-    mp->addWidget(Caption("请选择查询条件：", memberPage), 1, 0);
-    mp->addWidget(DBLCB_SearchIndex, 1, 1);
-    mp->addWidget(DBLookupComboBox4, 1, 2);
-    mp->addWidget(lblPassword, 2, 0);
-    mp->addWidget(etPassWord, 2, 1);
-    mp->addWidget(LB_ValidMember, 2, 2, 1, 3);
-    mp->addWidget(vstMember, 3, 0, 1, 5);
-    mp->setColumnStretch(2, 1);
+    const TMemberSearchPage members =
+        BuildMemberSearchPage(memberPage, module_->VST_MemberInfo, "IDENTTYPEID", lblPassword, etPassWord);
+    etSearchCondition = members.searchText;
+    DBLCB_SearchIndex = members.criterion;
+    DBLookupComboBox4 = members.identType;
+    btnReadCard = members.readCard;
+    btnSearchMember = members.search;
+    LB_ValidMember = members.validMember;
+    vstMember = members.list;
     tabClient->addTab(memberPage, QStringLiteral("会员售票"));
     auto* clientLayout = new QVBoxLayout(pnlClient->Body());
     clientLayout->addWidget(tabClient);
@@ -745,15 +697,7 @@ void TUITicketOfficeOrderShow::SetCreditCompanyVisible(bool visible) {
     DBLCB_CreditCompany->setVisible(visible);
 }
 
-void TUITicketOfficeOrderShow::SetBusy(bool busy) {
-    if (busy) {
-        ++busy_;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else if (busy_ > 0) {
-        --busy_;
-        QApplication::restoreOverrideCursor();
-    }
-}
+void TUITicketOfficeOrderShow::SetBusy(bool busy) { SetBusyCursor(busy_, busy); }
 
 void TUITicketOfficeOrderShow::SetClientEditsEnabled(bool enabled) {
     edtClientName->setEnabled(enabled);
@@ -863,22 +807,14 @@ void TUITicketOfficeOrderShow::SelectFirstMember() {
 void TUITicketOfficeOrderShow::MemberChosen(platform::TVirtualNode* node) {
     Guard([&] {
         MemberMobileNo_.clear();
-        const auto* data = platform::TVirtualStringTree::GetNodeData<TMemberInfoNodeData>(node);
-        if (data) {
-            module_->SetMemberID(TryStrToInt(data->MemberID).value_or(-1));
-            module_->SetMemberClassID(data->MemberClassID);
-            module_->SetIsFeeMember(data->IsFeesMember ? "Y" : "N");
-            MemberMobileNo_ = data->Mobile;
-        }
+        const TMemberInfoNodeData* data = ChooseMemberRow(
+            *module_, node, LB_ValidMember, false,
+            [this](const TMemberInfoNodeData& row, int) { MemberMobileNo_ = row.Mobile; },
+            [this](const std::string& id, const std::string& classID) {
+                module_->SetMemberSaleClass(id, classID, true);
+            });
         if (!data || module_->MemberID() < 1) return;
-        if (Impl()) Impl()->SetMemberIndex(node->Index());
-        module_->SetMemberSaleClass(data->IsValid ? data->MemberID : "-1", data->MemberClassID, true);
-
-        CopyMemberToClient(module_->cdsClient(), *data);
-
         const bool storedValue = data->IsValid && data->IsFeesMember;
-        if (module_->ConnectJexByDB() == kLoyaltyConnection)
-            LB_ValidMember->setText(Q(data->IsFeesMember ? "有效的" + data->MemberClassName : "非储值会员"));
         SelectKey(DBLCB_PayMode, storedValue ? kMemberCardPayMode : kCashPayMode);
     });
     ScheduleUpdate();
