@@ -7,7 +7,6 @@
 #include "CDTicketOfficeOrderShow.h"
 #include "CDTicketOfficeShow.h"
 #include "OrderShowInternal.h"
-#include "StringUtils.h"
 #include "TicketOfficeShowImpl.h"
 
 namespace qor {
