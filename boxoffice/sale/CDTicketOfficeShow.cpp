@@ -113,6 +113,13 @@ TCDTicketOfficeShow::TCDTicketOfficeShow() : ticks_(SteadyTicks) {
     cdsTicket2.OnCalcFields = TicketDataCalcFields;
     cdsTicket2.AfterOpen = TicketDataAfterOpen;
     cdsTicket2.CreateDataSet();
+    cdsPayModeMoney.FieldDefs() = {{"PayModeCode", platform::FieldType::String, 20, false, {}},
+                                   {"CName", platform::FieldType::String, 20, false, {}},
+                                   {"PayMoney", platform::FieldType::Float, 0, false, {}},
+                                   {"Remark", platform::FieldType::String, 20, false, {}}};
+    cdsPayModeMoney.AddAggregate("TotalPay", "SUM(PayMoney)");
+    cdsPayModeMoney.SetAggregatesActive(true);
+    cdsPayModeMoney.CreateDataSet();
 }
 
 TCDTicketOfficeShow::~TCDTicketOfficeShow() = default;

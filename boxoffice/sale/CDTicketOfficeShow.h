@@ -298,6 +298,8 @@ public:
     TQORClientDataSet cdsPayModeMoney{"cdsPayModeMoney"};
     // The pay modes offered in the cart form.
     TQORClientDataSet cdsPayModeBrief{"cdsPayModeBrief"};
+    // Pay-mode codes and names (CODE, NAME) behind the pay rows' PAYMODENAME.
+    TQORClientDataSet cdsPayMode{"cdsPayMode"};
     // The nested rows of the cart list's current order; nullptr while the
     // cart is closed.
     platform::TClientDataSet* cdsDiscount() const;
@@ -346,6 +348,13 @@ public:
     void ReleaseShoppingCar();
     // Loads the cart privileges (module "3") and offers the cart.
     void GetRKSalePrivilege();
+
+    // Fills cdsPayModeBrief from the business object's pay modes, by Display.
+    void LoadPayModeBrief();
+    // The cart list's totals; 0 while no cart is open.
+    double BatchReceivables() const;
+    int BatchSeat() const;
+    double TotalPay() const;
 
     void actBatchExecute();
     void actBatchShowExecute();
@@ -397,6 +406,10 @@ private:
     void ShowSectionPicture();
     // Prints cdsTicket2's ticket of one seat of the repair; false when there is none.
     bool RepairSeat(std::int64_t seatCode);
+    // The cart: nested views of a newly opened cart list, and the append of
+    // the scratch order (`appended` is set once its row is posted).
+    void PrepareCartViews();
+    void MergeIntoOrderList(bool& appended);
 
     ISeatMap* map_ = nullptr;
     ITicketOfficeScreens* screens_ = nullptr;

@@ -1,38 +1,438 @@
-// The shopping cart of the seat-sale module.
-#include "CDTicketOfficeShow.h"
-
+// The shopping cart of the seat-sale module: orders of several performances
+// locked under one cart code, gathered one row per order with their level,
+// pay and buyer rows, paid once with the cart's own pay lines.
+#include <exception>
 #include <stdexcept>
+
+#include "CADBPipe.h"
+#include "CDTicketOfficeShow.h"
+#include "FormatUtils.h"
+#include "QORDialog.h"
+#include "StringUtils.h"
+#include "TicketOfficeShowImpl.h"
 
 namespace qor {
 
+using platform::DataPacket;
+using platform::FieldDef;
+using platform::FieldType;
+using platform::TClientDataSet;
+using platform::TField;
+using platform::Variant;
+
 namespace {
-[[noreturn]] void NotYet() { throw std::logic_error("the shopping cart is not built yet"); }
+
+constexpr const char* kProductStoppedText = "该演出暂停售票，请稍后再试";
+constexpr const char* kPayRepeatedText = " 支付重复，若要修改该支付金额请先删除！";
+constexpr const char* kPayAmountText = "请输入正确金额！";
+constexpr const char* kDeleteOrderText = "确认要删除该订单吗？";
+constexpr const char* kReleaseCartText = "确认要释放购物车里的所有订单吗？";
+
+// Order fields copied into the cart, in this order; SQLForeBookClient stays behind.
+constexpr const char* kOrderFields[] = {
+    "NODECODE",       "ORDERCODE",    "DOMAINCODE",    "PRODUCTCODE",   "BARCODE",          "SECTIONCODE",
+    "PRINTTICKET",    "ORDERSTATUS",  "ORDERPASSWORD", "LASTTICKETCODE", "ENDTIME",         "RECEIVABLES",
+    "SEATCOUNT",      "SYSTEMBOOKING", "CREATENODE",   "CREATEGROUP",   "CREATEUSER",       "CREATETIME",
+    "TERMINALCODE",   "DISCOUNTMENDER", "DISCOUNTCHANGETIME", "PAYEENODE", "PAYEEGROUP",    "PAYEE",
+    "GATHERINGTIME",  "GATHERINGPLACE", "ISGIFT",      "ISPRINTPRICE",  "STATUSNAME",       "SALECLASSCODE",
+    "ISSUITE",        "ISPLACERESERVE", "OrderFrom",   "ClientType",    "MemberID",         "InvoiceHead",
+    "FetchWay",       "PayModeCode",  "MEMBERCLASSID", "ISFeeMember",   "ISONECARD",        "MEMBERGROUP",
+    "MEMBERCARDNO"};
+constexpr const char* kDiscountFields[] = {"NODECODE", "ORDERCODE",   "PRICELEVEL", "SEATAMOUNT",   "DISCOUNT",
+                                           "PRICE",    "TICKETPRICE", "TOTALPRICE", "PRINTORIGINAL"};
+constexpr const char* kAccountFields[] = {"NODECODE",            "PKID",           "ORDERCODE",      "PAYMODECODE",
+                                          "PAYMODENAME",         "CREDITCARDSTYLECODE", "RELACCEPTABLES",
+                                          "CREDITCARDCODE"};
+constexpr const char* kClientInfoFields[] = {"NAME",     "IDENTTYPEID", "IDNUM",   "NODECODE", "PKID",
+                                             "CADDRESS", "POST",        "SEX",     "TEL",      "CLIENTLEVEL",
+                                             "PRODUCTCODE", "ORDERCODE", "SEATCODE", "USERREGTYPE"};
+
+// Kept by the client only, written when the order is added.
+const FieldDef kClientOnlyFields[] = {{"HappenTime", FieldType::String, 30, false, {}},
+                                      {"ProductName", FieldType::String, 128, false, {}},
+                                      {"PlaceName", FieldType::String, 64, false, {}},
+                                      {"DiscountName", FieldType::String, 64, false, {}}};
+
+TTicketOfficeShowImpl& Impl() {
+    if (!TicketOfficeShowImpl) throw std::logic_error("no business object");
+    return *TicketOfficeShowImpl;
+}
+
+class BusyCursor {
+public:
+    explicit BusyCursor(ITicketOfficeScreens* screens) : screens_(screens) {
+        if (screens_) screens_->SetBusy(true);
+    }
+    ~BusyCursor() {
+        if (screens_) screens_->SetBusy(false);
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    ITicketOfficeScreens* screens_;
+};
+
+TClientDataSet* Nested(const TClientDataSet& master, const char* field) {
+    TField* f = master.Active() ? master.FindField(field) : nullptr;
+    return f && f->DataType() == FieldType::DataSet ? &f->NestedDataSet() : nullptr;
+}
+
+// Appends one row to `to` and copies the listed fields both sides have, as they are.
+template <std::size_t N>
+void CopyRow(TClientDataSet& from, TClientDataSet& to, const char* const (&fields)[N]) {
+    to.Append();
+    for (const char* name : fields) {
+        TField* source = from.FindField(name);
+        TField* target = to.FindField(name);
+        if (!source || !target || target->FieldKind() != platform::fkData) continue;
+        target->SetValue(source->Value());
+    }
+    to.Post();
+}
+
+template <std::size_t N>
+void CopyDetails(TClientDataSet& master, const char* nested, TClientDataSet& to, const char* const (&fields)[N]) {
+    TClientDataSet* from = Nested(master, nested);
+    if (!from) return;
+    for (from->First(); !from->Eof(); from->Next()) CopyRow(*from, to, fields);
+}
+
+double AggregateNumber(const TClientDataSet& ds, const char* name) {
+    if (!ds.Active()) return 0;
+    const platform::TAggregate* aggregate = ds.FindAggregate(name);
+    if (!aggregate) return 0;
+    const Variant value = aggregate->Value();
+    return value.IsNumber() ? value.AsNumber() : 0;
+}
+
+// The packet with the client-only fields added to its order rows.
+DataPacket WithClientOnlyFields(DataPacket packet) {
+    for (const FieldDef& def : kClientOnlyFields) {
+        if (packet.FieldIndex(def.name) >= 0) continue;
+        packet.fields.push_back(def);
+        for (auto& row : packet.rows) row.values.emplace_back();
+    }
+    return packet;
+}
+
 }  // namespace
 
-platform::TClientDataSet* TCDTicketOfficeShow::cdsDiscount() const { return nullptr; }
-platform::TClientDataSet* TCDTicketOfficeShow::cdsOrderAccount() const { return nullptr; }
-platform::TClientDataSet* TCDTicketOfficeShow::cdsClientInfoBrief() const { return nullptr; }
-bool TCDTicketOfficeShow::CartOpen() const { return false; }
-bool TCDTicketOfficeShow::CheckProductStatus() { NotYet(); }
-bool TCDTicketOfficeShow::BatchTickets() { NotYet(); }
-bool TCDTicketOfficeShow::CreateOrderByBatch() { NotYet(); }
-void TCDTicketOfficeShow::ShowSaleBatchForm() { NotYet(); }
-bool TCDTicketOfficeShow::AddToOrderList(const platform::DataPacket&, const std::string&) { NotYet(); }
-void TCDTicketOfficeShow::ShowCartAfterAdd() { NotYet(); }
-void TCDTicketOfficeShow::AddPayModeMoney(const std::string&, const std::string&, const std::string&, double) {
-    NotYet();
+// --- the cart's datasets ----------------------------------------------------------
+
+TClientDataSet* TCDTicketOfficeShow::cdsDiscount() const { return Nested(cdsOrderList, "qryDiscount"); }
+TClientDataSet* TCDTicketOfficeShow::cdsOrderAccount() const { return Nested(cdsOrderList, "qryAccount"); }
+TClientDataSet* TCDTicketOfficeShow::cdsClientInfoBrief() const { return Nested(cdsOrderList, "qryOrderClientInfo"); }
+
+bool TCDTicketOfficeShow::CartOpen() const { return cdsOrderList.Active() && !cdsOrderList.IsEmpty(); }
+
+double TCDTicketOfficeShow::BatchReceivables() const { return AggregateNumber(cdsOrderList, "BATCHRECEIVABLES"); }
+int TCDTicketOfficeShow::BatchSeat() const { return static_cast<int>(AggregateNumber(cdsOrderList, "BATCHSEAT")); }
+double TCDTicketOfficeShow::TotalPay() const { return AggregateNumber(cdsPayModeMoney, "TotalPay"); }
+
+void TCDTicketOfficeShow::PrepareCartViews() {
+    if (!cdsOrderList.FindAggregate("BATCHSEAT")) cdsOrderList.AddAggregate("BATCHSEAT", "SUM(SEATCOUNT)");
+    if (!cdsOrderList.FindAggregate("BATCHRECEIVABLES"))
+        cdsOrderList.AddAggregate("BATCHRECEIVABLES", "SUM(RECEIVABLES)");
+    cdsOrderList.SetAggregatesActive(true);
+    if (TClientDataSet* levels = cdsDiscount()) {
+        if (!levels->FindAggregate("TOTALSEAT")) levels->AddAggregate("TOTALSEAT", "SUM(SEATAMOUNT)");
+        if (!levels->FindAggregate("TOTALMONEY")) levels->AddAggregate("TOTALMONEY", "SUM(TICKETPRICE*SEATAMOUNT)");
+        levels->SetAggregatesActive(true);
+        if (levels->IndexFieldNames().empty()) levels->SetIndexFieldNames("PRICELEVEL");
+        // Levels without seats stay in the order but are not shown.
+        levels->SetFilter("SEATAMOUNT>0");
+        levels->SetFiltered(true);
+    }
+    if (TClientDataSet* pays = cdsOrderAccount()) {
+        if (!pays->FindAggregate("TOTALGATHER")) pays->AddAggregate("TOTALGATHER", "SUM(RELACCEPTABLES)");
+        pays->SetAggregatesActive(true);
+        if (!pays->FindField("PAYMODENAME")) {
+            if (!cdsPayMode.Active()) {
+                cdsPayMode.FieldDefs() = {{"CODE", FieldType::String, 20, false, {}},
+                                          {"NAME", FieldType::String, 20, false, {}}};
+                cdsPayMode.CreateDataSet();
+                TClientDataSet modes("PayModes");
+                modes.SetData(Impl().GetPayModeData());
+                for (modes.First(); !modes.Eof(); modes.Next()) {
+                    cdsPayMode.Append();
+                    cdsPayMode.FieldByName("CODE").SetValue(modes.FieldByName("PayModeCode").Value());
+                    cdsPayMode.FieldByName("NAME").SetValue(modes.FieldByName("CName").Value());
+                    cdsPayMode.Post();
+                }
+            }
+            pays->AddLookupField("PAYMODENAME", FieldType::String, 20, cdsPayMode, "PAYMODECODE", "CODE", "NAME");
+        }
+    }
 }
-void TCDTicketOfficeShow::ClearPayModeMoney() { NotYet(); }
-void TCDTicketOfficeShow::ReleaseShoppingCar() { NotYet(); }
-void TCDTicketOfficeShow::GetRKSalePrivilege() {}
-void TCDTicketOfficeShow::actBatchExecute() { NotYet(); }
-void TCDTicketOfficeShow::actBatchShowExecute() { NotYet(); }
-void TCDTicketOfficeShow::actDelOrderByBatchExecute() { NotYet(); }
-void TCDTicketOfficeShow::actReleaseBatchExecute() { NotYet(); }
-void TCDTicketOfficeShow::actDelPayModeMoneyExecute() { NotYet(); }
-void TCDTicketOfficeShow::actEditBatchOrderExecute() { NotYet(); }
-bool TCDTicketOfficeShow::actBatchUpdate() const { return false; }
-bool TCDTicketOfficeShow::actBatchShowUpdate() const { return false; }
-bool TCDTicketOfficeShow::actDelPayModeMoneyUpdate() const { return false; }
+
+void TCDTicketOfficeShow::LoadPayModeBrief() {
+    cdsPayModeBrief.SetData(Impl().GetPayModeData());
+    cdsPayModeBrief.SetIndexFieldNames("Display");
+    cdsPayModeBrief.First();
+}
+
+// --- adding seats to the cart ------------------------------------------------------
+
+bool TCDTicketOfficeShow::CheckProductStatus() {
+    platform::TCADBPipe pipe;
+    TClientDataSet rows("ProductStatus");
+    rows.SetData(pipe.GetData(ContextText_,
+                              "SELECT ProductCode FROM QOR_PRODUCT WHERE NodeCode = ? AND Status IN ('5', '6') "
+                              "AND ProductCode = ?",
+                              {QORContext_.LoginNodeCode(), ProductCode_}));
+    return rows.RecordCount() == 1;
+}
+
+bool TCDTicketOfficeShow::BatchTickets() {
+    if (MoreThanMaxSaleNum() || !SaleClassApply() || !ComfirmPlaceReserve() || !CreateOrderByBatch()) return false;
+    ShowSaleBatchForm();
+    return true;
+}
+
+bool TCDTicketOfficeShow::CreateOrderByBatch() {
+    BusyCursor busy(screens_);
+    const std::int64_t start = Ticks();
+    const bool created = Impl().CreateOrderByBatch(ProductCode_, SectionCode_, SelectedSeatCount_, cdsSeat.Delta());
+    if (created) {
+        OrderCode_ = Impl().OrderCode();
+        cdsSeat.DisableControls();
+        try {
+            TField& order = cdsSeat.FieldByName("ORDERCODE");
+            TField& selected = cdsSeat.FieldByName("SELECTED");
+            for (cdsSeat.First(); !cdsSeat.Eof(); cdsSeat.Next()) {
+                if (order.AsString() != kTempOrderCode || selected.AsString() != "Y") continue;
+                cdsSeat.Edit();
+                order.SetAsString(OrderCode_);
+                selected.SetAsString("N");
+                cdsSeat.Post();
+            }
+        } catch (const std::exception&) {
+            // The order stands; the rows are read again after the form.
+        }
+        cdsSeat.EnableControls();
+    } else {
+        platform::ShowErrorMessage(kSeatsTakenText, platform::kCaptionError);
+        DropSelection();
+    }
+    OrderCreateMillis_ = Ticks() - start;
+    return created;
+}
+
+void TCDTicketOfficeShow::ShowSaleBatchForm() {
+    if (screens_) screens_->ShowSaleBatchForm(*this);
+}
+
+void TCDTicketOfficeShow::actBatchExecute() {
+    if (batchRunning_) return;
+    if (!ExamData()) {
+        platform::ShowPromptMessage(kSeatDataStaleText, platform::kCaptionPrompt);
+        return;
+    }
+    if (!CheckProductStatus()) {
+        platform::ShowPromptMessage(kProductStoppedText, platform::kCaptionPrompt);
+        return;
+    }
+    if (!Map().IsSelectSameFloor() &&
+        platform::ShowConfirmMessage(kSeveralFloorsText, platform::kCaptionConfirm) != platform::IDYES)
+        return;
+
+    batchRunning_ = true;
+    if (screens_) screens_->ActionsChanged();
+    const std::int64_t start = Ticks();
+    auto finish = [this, start] {
+        ShowUsedTime(Ticks() - start);
+        batchRunning_ = false;
+        if (screens_) screens_->ActionsChanged();
+        actRefreshSeatExecute();
+    };
+    try {
+        BusyCursor busy(screens_);
+        SelectedSeatCount_ = Map().GetSelectedCellCount();
+        IsBook_ = false;
+        BatchTickets();
+    } catch (...) {
+        try {
+            finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    finish();
+}
+
+// --- putting an order into the cart ---------------------------------------------
+
+void TCDTicketOfficeShow::MergeIntoOrderList(bool& appended) {
+    CopyRow(TempOrderList, cdsOrderList, kOrderFields);
+    appended = true;
+    // The detail rows belong to the row just appended, the cart's current one.
+    if (TClientDataSet* levels = cdsDiscount()) {
+        // Rows without seats are copied too; the view hides them.
+        CopyDetails(TempOrderList, "qryDiscount", *levels, kDiscountFields);
+    }
+    if (TClientDataSet* pays = cdsOrderAccount()) CopyDetails(TempOrderList, "qryAccount", *pays, kAccountFields);
+    if (TClientDataSet* buyers = cdsClientInfoBrief())
+        CopyDetails(TempOrderList, "qryOrderClientInfo", *buyers, kClientInfoFields);
+}
+
+bool TCDTicketOfficeShow::AddToOrderList(const DataPacket& packet, const std::string& discountName) {
+    if (packet.rows.empty()) return false;  // no order to put into the cart
+    const bool wasOpen = cdsOrderList.Active();
+    bool appended = false;
+    platform::TBookmark added = -1;
+    try {
+        if (!wasOpen) {
+            cdsOrderList.SetData(WithClientOnlyFields(packet));
+            PrepareCartViews();
+            cdsOrderList.First();
+        } else {
+            TempOrderList.SetData(packet);
+            TempOrderList.First();
+            MergeIntoOrderList(appended);
+        }
+        added = cdsOrderList.GetBookmark();
+        cdsOrderList.Edit();
+        cdsOrderList.FieldByName("ProductName").SetAsString(ProductInfoValue("ProductName"));
+        cdsOrderList.FieldByName("HappenTime").SetAsString(ProductInfoValue("HappenTime"));
+        cdsOrderList.FieldByName("PlaceName").SetAsString(ProductInfoValue("PlaceName"));
+        cdsOrderList.FieldByName("DiscountName").SetAsString(discountName);
+        cdsOrderList.Post();
+        if (TClientDataSet* levels = cdsDiscount()) levels->First();
+        return true;
+    } catch (const std::exception&) {
+        // An order half in the cart would be counted without being whole:
+        // the cart goes back to what it was before the call.
+        try {
+            for (TClientDataSet* detail : {cdsDiscount(), cdsOrderAccount(), cdsClientInfoBrief()})
+                if (detail && (detail->State() == platform::dsInsert || detail->State() == platform::dsEdit))
+                    detail->Cancel();
+            if (cdsOrderList.Active() &&
+                (cdsOrderList.State() == platform::dsInsert || cdsOrderList.State() == platform::dsEdit))
+                cdsOrderList.Cancel();
+            if (!wasOpen) {
+                cdsOrderList.Close();
+            } else if (appended) {
+                if (added >= 0 && cdsOrderList.BookmarkValid(added))
+                    cdsOrderList.GotoBookmark(added);
+                else
+                    cdsOrderList.Last();
+                cdsOrderList.Delete();
+            }
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}
+
+void TCDTicketOfficeShow::ShowCartAfterAdd() {
+    if (map_) map_->ClearSelection();
+    if (!cartForm_) return;
+    if (!cartForm_->IsShowing())
+        cartForm_->ShowCart();
+    else
+        cartForm_->SetRealPrice(FloatToStr(BatchReceivables()));
+}
+
+// --- pay lines -------------------------------------------------------------------
+
+void TCDTicketOfficeShow::AddPayModeMoney(const std::string& code, const std::string& name, const std::string& remark,
+                                          double amount) {
+    if (cdsPayModeMoney.Locate("PayModeCode", Variant(code))) {
+        platform::ShowWarningMessage(name + kPayRepeatedText, platform::kCaptionWarning);
+        return;
+    }
+    if (!(amount > 0)) {
+        platform::ShowWarningMessage(kPayAmountText, platform::kCaptionWarning);
+        return;
+    }
+    cdsPayModeMoney.Append();
+    cdsPayModeMoney.FieldByName("PayModeCode").SetAsString(code);
+    cdsPayModeMoney.FieldByName("CName").SetAsString(name);
+    cdsPayModeMoney.FieldByName("PayMoney").SetValue(Variant(amount));
+    cdsPayModeMoney.FieldByName("Remark").SetAsString(remark);
+    cdsPayModeMoney.Post();
+}
+
+void TCDTicketOfficeShow::ClearPayModeMoney() {
+    if (!cdsPayModeMoney.IsEmpty()) cdsPayModeMoney.EmptyDataSet();
+}
+
+void TCDTicketOfficeShow::actDelPayModeMoneyExecute() {
+    if (!cdsPayModeMoney.IsEmpty()) cdsPayModeMoney.Delete();
+}
+
+bool TCDTicketOfficeShow::actDelPayModeMoneyUpdate() const { return !cdsPayModeMoney.IsEmpty(); }
+
+// --- deleting, releasing, editing ---------------------------------------------------
+
+void TCDTicketOfficeShow::actDelOrderByBatchExecute() {
+    if (!cdsOrderList.Active() || cdsOrderList.RecordCount() < 2) {
+        actReleaseBatchExecute();
+        return;
+    }
+    if (platform::ShowConfirmMessage(kDeleteOrderText, platform::kCaptionConfirm) != platform::IDYES) return;
+    {
+        BusyCursor busy(screens_);
+        if (!Impl().ReleaseSeat(cdsOrderList.FieldByName("ORDERCODE").AsString())) return;
+        TClientDataSet* buyers = cdsClientInfoBrief();
+        if (buyers && !buyers->IsEmpty() && !buyers->FieldByName("SEATCODE").IsNull()) buyers->Delete();
+        cdsOrderList.Delete();
+    }
+    actRefreshSeatExecute();
+    if (cartForm_) cartForm_->SetRealPrice(FloatToStr(BatchReceivables()));
+}
+
+void TCDTicketOfficeShow::actReleaseBatchExecute() {
+    if (platform::ShowConfirmMessage(kReleaseCartText, platform::kCaptionConfirm) != platform::IDYES) return;
+    bool released = false;
+    {
+        BusyCursor busy(screens_);
+        const std::string code = cartForm_ ? cartForm_->CartCode() : Impl().BatchCode();
+        released = Impl().ReleaseBatch(code.empty() ? Impl().BatchCode() : code);
+    }
+    if (released) ReleaseShoppingCar();
+}
+
+void TCDTicketOfficeShow::ReleaseShoppingCar() {
+    Impl().SetBatchCode("");
+    if (cartForm_) {
+        cartForm_->SetBatchCode("");
+        cartForm_->CloseCart();
+    }
+    BatchAccountState = TBatchAccountOption::OptNotBatchAccount;
+    PrintResumeOrderCode.clear();
+    if (cartForm_) {
+        cartForm_->SetProgress(1, 0, " ");
+        cartForm_->SetProgress(2, 0, " ");
+    }
+    cdsOrderList.Close();
+    actRefreshSeatExecute();
+    CartMemberID = -1;
+    CartCardNo.clear();
+}
+
+void TCDTicketOfficeShow::actEditBatchOrderExecute() {
+    // the order edit dialog comes with the cart settlement
+}
+
+void TCDTicketOfficeShow::actBatchShowExecute() {
+    if (cartForm_ && !cartForm_->IsShowing()) cartForm_->ShowCart();
+}
+
+// --- privileges and enable rules -----------------------------------------------------
+
+void TCDTicketOfficeShow::GetRKSalePrivilege() {
+    CartPrivileges.InitialGetPrivileges(ContextText_, "3");
+    CartEnabled = true;
+    TempInfoAllowed = CartPrivileges.CanTempInfo();
+}
+
+bool TCDTicketOfficeShow::actBatchUpdate() const {
+    return !SectionCode_.empty() && map_ && map_->GetSelectedCellCount() > 0 && CanSale_ && CartEnabled &&
+           !batchRunning_;
+}
+
+bool TCDTicketOfficeShow::actBatchShowUpdate() const { return CartOpen() && CartEnabled; }
 
 }  // namespace qor

@@ -176,6 +176,40 @@ bool TTicketOfficeShowImpl::CreateOrderAndBooking(bool IsBook, const std::string
     return true;
 }
 
+// --- the shopping cart ---------------------------------------------------------
+
+bool TTicketOfficeShowImpl::CreateOrderByBatch(const std::string& ProductCode, const std::string& SectionCode,
+                                               int SeatCount, const DataPacket& SeatDelta) {
+    platform::TCATicketOffice office;
+    OrderData_->SetData(
+        office.CreateOrderByBatch(BatchCode_, ContextText_, ProductCode, SectionCode, SeatCount, SeatDelta));
+    if (OrderData_->IsEmpty()) return false;
+    OrderData_->First();
+    OrderData_->Edit();
+    OrderData_->FieldByName("ISPlaceReserve").SetAsString(VenueReserveOnly_ ? "Y" : "N");
+    OrderData_->Post();
+    OrderCode_ = OrderData_->FieldByName("OrderCode").AsString();
+    BatchCode_ = OrderData_->FieldByName("BatchCode").AsString();
+    return true;
+}
+
+bool TTicketOfficeShowImpl::ReleaseBatch(const std::string& cartCode) {
+    platform::TCATicketOffice office;
+    return office.ReleaseBatch(ContextText_, cartCode);
+}
+
+void TTicketOfficeShowImpl::GetSaleClassAndPrivilegesByBatch(const std::string& ProductCode,
+                                                             const std::string& SaleClassCode,
+                                                             platform::TClientDataSet& dataSet) {
+    platform::TCATicketOffice office;
+    dataSet.SetData(office.GetSaleClassByBatch(ContextText_, ProductCode, SaleClassCode));
+}
+
+DataPacket TTicketOfficeShowImpl::GetSeatByBatch(const std::string& orderCode) {
+    platform::TCATicketOffice office;
+    return office.GetSeatByBatch(ContextText_, orderCode);
+}
+
 // --- sale point's money ceiling ------------------------------------------------
 
 bool TTicketOfficeShowImpl::CheckMaxSaleMoney(double Money, TClientDataSet& GroupMoneyData,

@@ -127,6 +127,19 @@ public:
     bool CreateOrderAndBooking(bool IsBook, const std::string& ProductCode, const std::string& SectionCode,
                                int SeatCount, const platform::DataPacket& SeatDelta);
 
+    // --- the shopping cart ---------------------------------------------------
+    // Locks the delta's seats into a new order of the cart BatchCode ("" opens
+    // a new cart), kept in OrderData; sets OrderCode and BatchCode from the
+    // reply. False when the server created none.
+    bool CreateOrderByBatch(const std::string& ProductCode, const std::string& SectionCode, int SeatCount,
+                            const platform::DataPacket& SeatDelta);
+    // True when every order of the cart was released.
+    bool ReleaseBatch(const std::string& cartCode);
+    // The one sale class with its nested privileges and level terms, into `dataSet`.
+    void GetSaleClassAndPrivilegesByBatch(const std::string& ProductCode, const std::string& SaleClassCode,
+                                          platform::TClientDataSet& dataSet);
+    platform::DataPacket GetSeatByBatch(const std::string& orderCode);
+
     // --- sale point's money ceiling ------------------------------------------
     // True when the sale of `Money` may go on; `NeedAddGroupMoney` tells
     // whether the sale counts against the ceiling.

@@ -28,6 +28,8 @@
 #include "TicketOfficeShowDM.h"
 #include "UITicketOfficeBookShow.h"
 #include "UITicketOfficeOrderShow.h"
+#include "UITicketOfficeShoppingCardShow.h"
+#include "BatchSaleFormRunner.h"
 
 namespace qor {
 
@@ -97,6 +99,8 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
     tf_->hide();
     tf_->SetPrinterName(kRepairTicketPrinter);
     module_->SetTicketFace(tf_);
+    cartForm_ = new TUITicketOfficeShoppingCardShow(*module_, *impl_, this);
+    module_->SetCartForm(cartForm_);
 
     actSelectProduct_ = MakeAction("选择演出", &TUITicketOfficeShow::actSelectProductExecute);
     actSelectSection_ = MakeAction("选择分区", &TUITicketOfficeShow::actSelectSectionExecute);
@@ -107,6 +111,8 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
     actShowSectionPIC_ = MakeAction("分区图", &TUITicketOfficeShow::actShowSectionPICExecute);
     actAgainPrintInfo_ = MakeAction("重打小票", &TUITicketOfficeShow::actAgainPrintInfoExecute);
     actrepSale_ = MakeAction("修复正在打印", &TUITicketOfficeShow::actrepSaleExecute);
+    actBatch_ = MakeAction("跨场售票", &TUITicketOfficeShow::actBatchExecute);
+    actBatchShow_ = MakeAction("购物车", &TUITicketOfficeShow::actBatchShowExecute);
 
     auto* bar = new QHBoxLayout;
     auto button = [this, bar](QAction* action, const char* name) {
@@ -125,6 +131,11 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
     button(actSale_, "btnSale");
     button(actBook_, "btnBook");
     button(actShowSectionPIC_, "btnShowSectionPIC");
+    // Offered once the cart privileges are loaded.
+    btnBatch_ = button(actBatch_, "btnBatch");
+    btnShoppingCar_ = button(actBatchShow_, "btnShoppingCar");
+    btnBatch_->hide();
+    btnShoppingCar_->hide();
     // Made hidden; nothing on the screen shows it.
     button(actrepSale_, "BtnRep")->hide();
     button(actAgainPrintInfo_, "btnAgainPrintInfo");
@@ -149,6 +160,17 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
 
 TUITicketOfficeShow::~TUITicketOfficeShow() {
     if (UITicketOfficeShow == this) UITicketOfficeShow = nullptr;
+    // A cart left open would keep its seats locked on the server; the server
+    // keeps an accounted cart as it is.
+    if (!cartForm_->CartCode().empty()) {
+        try {
+            impl_->ReleaseBatch(cartForm_->CartCode());
+        } catch (const std::exception&) {
+            // The server's sweep frees the holds of a client that is gone.
+        }
+    }
+    module_->SetCartForm(nullptr);
+    delete cartForm_;
     module_->SetTicketFace(nullptr);
     module_->SetSectionPictureWindow(nullptr);
     tf_->SetFaceSource(nullptr);
@@ -199,6 +221,14 @@ void TUITicketOfficeShow::showEvent(QShowEvent* event) {
     } catch (const std::exception& e) {
         platform::ShowErrorMessage(e.what(), "错误");
     }
+    try {
+        module_->GetRKSalePrivilege();
+        btnBatch_->setVisible(module_->CartEnabled);
+        btnShoppingCar_->setVisible(module_->CartEnabled);
+    } catch (const std::exception& e) {
+        platform::ShowErrorMessage(e.what(), "错误");
+    }
+    UpdateActions();
     // The search is modal: open it once the form stands on the screen.
     QTimer::singleShot(0, this, [this] { actSelectProduct_->trigger(); });
 }
@@ -232,10 +262,15 @@ void TUITicketOfficeShow::ScheduleUpdate() {
 }
 
 void TUITicketOfficeShow::UpdateActions() {
-    actSale_->setEnabled(module_->actSaleUpdate(false));
-    actBook_->setEnabled(module_->actBookUpdate(false));
+    // While a cart is open the single sale, booking and repair are not offered.
+    const bool cartOpen = module_->CartOpen();
+    actSale_->setEnabled(module_->actSaleUpdate(cartOpen));
+    actBook_->setEnabled(module_->actBookUpdate(cartOpen));
     actShowSectionPIC_->setEnabled(module_->actShowSectionPICUpdate());
-    actrepSale_->setEnabled(module_->actrepSaleUpdate(false));
+    actrepSale_->setEnabled(module_->actrepSaleUpdate(cartOpen));
+    actBatch_->setEnabled(module_->actBatchUpdate());
+    actBatchShow_->setEnabled(module_->actBatchShowUpdate());
+    if (cartForm_->isVisible()) cartForm_->UpdateActions();
 }
 
 namespace {
@@ -266,6 +301,14 @@ void TUITicketOfficeShow::actShowSectionPICExecute() { module_->actShowSectionPI
 void TUITicketOfficeShow::actAgainPrintInfoExecute() { ShowingErrors([this] { module_->actAgainPrintInfoExecute(); }); }
 
 void TUITicketOfficeShow::actrepSaleExecute() { ShowingErrors([this] { module_->actrepSaleExecute(); }); }
+
+void TUITicketOfficeShow::actBatchExecute() { ShowingErrors([this] { module_->actBatchExecute(); }); }
+
+void TUITicketOfficeShow::actBatchShowExecute() { module_->actBatchShowExecute(); }
+
+void TUITicketOfficeShow::ShowSaleBatchForm(TCDTicketOfficeShow& module) {
+    RunBatchSaleForm(this, contextText_, module);
+}
 
 // --- the module's screens -------------------------------------------------------
 

@@ -24,6 +24,7 @@ class TQORTicketFace;
 }
 class TTicketOfficeShowImpl;
 class TUIProductChildPolicy;
+class TUITicketOfficeShoppingCardShow;
 class TUITicketOfficeSalePoliciesBySuite;
 class TUITicketOfficeSectionPIC;
 
@@ -81,6 +82,10 @@ public:
     QAction* actShowSectionPIC() const { return actShowSectionPIC_; }
     QAction* actAgainPrintInfo() const { return actAgainPrintInfo_; }
     QAction* actrepSale() const { return actrepSale_; }
+    QAction* actBatch() const { return actBatch_; }
+    QAction* actBatchShow() const { return actBatchShow_; }
+    // The cart form, created with the main form.
+    TUITicketOfficeShoppingCardShow* UITicketOfficeShoppingCardShow() const { return cartForm_; }
     // The hidden ticket-face control of the repair road.
     platform::TQORTicketFace* tf() const { return tf_; }
     // The module's section-picture window; tests put theirs in place of the form's.
@@ -103,6 +108,7 @@ private:
     void ActionsChanged() override;
     void ShowSaleOrderForm(const TCDTicketOfficeShow& module) override;
     void ShowBookingOrderForm(const TCDTicketOfficeShow& module) override;
+    void ShowSaleBatchForm(TCDTicketOfficeShow& module) override;
     std::string SectionBackPIC() override;
 
     // ISectionPictureWindow
@@ -135,6 +141,8 @@ private:
     void actShowSectionPICExecute();
     void actAgainPrintInfoExecute();
     void actrepSaleExecute();
+    void actBatchExecute();
+    void actBatchShowExecute();
 
     std::unique_ptr<TCDTicketOfficeShow> module_;
     std::unique_ptr<TTicketOfficeShowImpl> impl_;
@@ -147,7 +155,9 @@ private:
     TUITicketOfficeSalePoliciesBySuite* suitePolicies_;
     TUIProductChildPolicy* childPolicy_;
     QAction *actSelectProduct_, *actSelectSection_, *actRefreshSeat_, *actClearSelected_, *actSale_, *actBook_,
-        *actShowSectionPIC_, *actAgainPrintInfo_, *actrepSale_;
+        *actShowSectionPIC_, *actAgainPrintInfo_, *actrepSale_, *actBatch_, *actBatchShow_;
+    QPushButton *btnBatch_, *btnShoppingCar_;
+    TUITicketOfficeShoppingCardShow* cartForm_;
     platform::TQORTicketFace* tf_;
     bool updateScheduled_ = false;
     bool shown_ = false;

@@ -231,6 +231,13 @@ bool RecordingServer::ReleaseBatch(const std::string& context, const std::string
     return RecordValue({"ReleaseBatch", {context, batchCode}, {}, {}}) != 0;
 }
 
+int RecordingServer::BatchAccount(const std::string& context, const std::string& params, const std::string& batchCode,
+                                  const DataPacket& cartList, const DataPacket& groupMoneyData,
+                                  const DataPacket& payLines) {
+    accountPackets_ = {cartList, groupMoneyData, payLines};
+    return RecordValue({"BatchAccount", {context, params, batchCode}, {}, cartList});
+}
+
 DataPacket RecordingServer::GetSaleClassByBatch(const std::string& context, const std::string& productCode,
                                                 const std::string& saleClassCode) {
     return Record({"GetSaleClassByBatch", {context, productCode, saleClassCode}, {}, {}}, {});

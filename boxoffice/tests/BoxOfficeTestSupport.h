@@ -108,6 +108,9 @@ public:
                                             const std::string& productCode, const std::string& sectionCode,
                                             int seatCount, const platform::DataPacket& seatDelta) override;
     bool ReleaseBatch(const std::string& context, const std::string& batchCode) override;
+    int BatchAccount(const std::string& context, const std::string& params, const std::string& batchCode,
+                     const platform::DataPacket& cartList, const platform::DataPacket& groupMoneyData,
+                     const platform::DataPacket& payLines) override;
     platform::DataPacket GetSaleClassByBatch(const std::string& context, const std::string& productCode,
                                              const std::string& saleClassCode) override;
     platform::DataPacket GetSeatByBatch(const std::string& context, const std::string& orderCode) override;

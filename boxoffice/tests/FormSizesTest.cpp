@@ -33,6 +33,7 @@
 #include "UITicketOfficeBookShow.h"
 #include "UITicketOfficeOrderShow.h"
 #include "UITicketOfficeSearchShow.h"
+#include "UITicketOfficeShoppingCardShow.h"
 #include "UITicketOfficeShow.h"
 #include "UIWXPay.h"
 #include "swipecard.h"
@@ -134,6 +135,10 @@ TEST_F(FormSizesTest, EveryDialogFitsTheTillCentredOnItsOwnerWithItsButtonsShown
              d->SnapIn().SetContext(c);
              d->SetMemberSysEnabled("Y");  // with the member panel, its tallest
              return d;
+         }},
+        {"跨场次售票－购物车",
+         [&](QWidget* o, const std::string&) {
+             return std::make_unique<TUITicketOfficeShoppingCardShow>(mainForm.Module(), mainForm.Impl(), o);
          }},
         {"刷卡", [](QWidget* o, const std::string&) { return std::make_unique<Tswpcard>(o); }},
         {"微信支付",

@@ -48,6 +48,11 @@ public:
         if (onOrderForm) onOrderForm(module);
     }
 
+    void ShowSaleBatchForm(TCDTicketOfficeShow& module) override {
+        ++batchForms;
+        if (onBatchForm) onBatchForm(module);
+    }
+
     ITicketOfficeScreens* form = nullptr;
     std::deque<std::optional<TProductChoice>> choices;
     std::deque<std::string> sections;
@@ -57,8 +62,11 @@ public:
     int closed = 0;
     int saleForms = 0;
     int bookingForms = 0;
+    int batchForms = 0;
     // Runs while an order dialog would be open.
     std::function<void(const TCDTicketOfficeShow&)> onOrderForm;
+    // Runs in place of the batch sale form.
+    std::function<void(TCDTicketOfficeShow&)> onBatchForm;
 };
 
 }  // namespace qor::testing

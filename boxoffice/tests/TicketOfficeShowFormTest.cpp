@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -28,6 +30,7 @@
 #include "UITicketOfficeSalePoliciesBySuite.h"
 #include "UITicketOfficeSectionPIC.h"
 #include "UITicketOfficeSearchShow.h"
+#include "UITicketOfficeShoppingCardShow.h"
 #include "UITicketOfficeShow.h"
 
 extern "C" const qor::platform::QorScreenForm* qor_screen_form(const char* formName);
@@ -477,6 +480,57 @@ TEST_F(TicketOfficeShowFormTest, FloorCaptionsOfTheArenaCoverNoSeatAtAnyZoom) {
         }
     }
     EXPECT_EQ(shown, (std::set<std::string>{"一层看台", "二层看台", "内场"}));
+}
+
+// While a cart is open the single sale, booking and repair are not offered;
+// the cart form offers what is still to pay; a main form that goes with a
+// cart open frees the cart's seats on the server.
+TEST_F(TicketOfficeShowFormTest, AnOpenCartTakesTheSingleSaleAwayAndGoesWithTheForm) {
+    OpenAs("zhangw");
+    form_->Module().GetRKSalePrivilege();
+    screens_.onBatchForm = [](TCDTicketOfficeShow& m) {
+        TQORClientDataSet& order = TicketOfficeShowImpl->OrderData();
+        order.Edit();
+        order.FieldByName("RECEIVABLES").SetAsFloat(380);
+        order.Post();
+        if (m.AddToOrderList(order.Data(), "")) m.ShowCartAfterAdd();
+    };
+    Click(FreeSeatOfKind("N"));
+    form_->UpdateActions();
+    ASSERT_TRUE(form_->actSale()->isEnabled());
+    ASSERT_TRUE(form_->actBatch()->isEnabled());
+    EXPECT_FALSE(form_->actBatchShow()->isEnabled());
+    form_->actBatch()->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    TUITicketOfficeShoppingCardShow& cart = *form_->UITicketOfficeShoppingCardShow();
+    ASSERT_TRUE(cart.isVisible());
+    const std::string cartCode = cart.CartCode();
+    ASSERT_FALSE(cartCode.empty());
+    EXPECT_EQ(cart.lblBatchCode->text().toStdString(), cartCode);
+
+    Click(FreeSeatOfKind("N"));
+    form_->UpdateActions();
+    EXPECT_FALSE(form_->actSale()->isEnabled());
+    EXPECT_FALSE(form_->actBook()->isEnabled());
+    EXPECT_FALSE(form_->actrepSale()->isEnabled());
+    EXPECT_TRUE(form_->actBatch()->isEnabled());
+    EXPECT_TRUE(form_->actBatchShow()->isEnabled());
+
+    ASSERT_GE(cart.DBLCB_PayMode->currentIndex(), 0);
+    cart.edtRealPrice->setText("100");
+    cart.btnPayOK->click();
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    cart.DBLCB_PayModeClick();
+    EXPECT_EQ(cart.edtRealPrice->text().toStdString(), "280");
+
+    delete form_;
+    form_ = nullptr;
+    platform::TClientDataSet rows("rows");
+    rows.SetData(demo_.Connection().GetData(demo_.ContextOf("zhangw"),
+                                            "SELECT BATCHSTATUS FROM QOR_ORDER_BATCH WHERE BATCHCODE = ?", {cartCode}));
+    ASSERT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.FieldByName("BATCHSTATUS").AsString(), "C");
 }
 
 }  // namespace

@@ -64,6 +64,14 @@ TEST_F(TicketOfficeShowImplTest, WrappersPassTheirArgumentsInTheServersOrder) {
         {"GetPrice", [](auto& i) { i.GetPrice("P0000002"); }, {kContext, "P0000002"}},
         {"GetSection", [](auto& i) { i.GetSection("P0000003", "H2"); }, {kContext, "P0000003", "H2"}},
         {"GetTicketFace", [](auto& i) { i.GetTicketFace("P0000004"); }, {kContext, "P0000004"}},
+        {"ReleaseBatch", [](auto& i) { i.ReleaseBatch("01B0000007"); }, {kContext, "01B0000007"}},
+        {"GetSaleClassByBatch",
+         [](auto& i) {
+             platform::TClientDataSet classes;
+             i.GetSaleClassAndPrivilegesByBatch("P0000005", "SC02", classes);
+         },
+         {kContext, "P0000005", "SC02"}},
+        {"GetSeatByBatch", [](auto& i) { i.GetSeatByBatch("01000009"); }, {kContext, "01000009"}},
     };
     for (const Case& c : cases) {
         server_->ClearCalls();
@@ -72,6 +80,28 @@ TEST_F(TicketOfficeShowImplTest, WrappersPassTheirArgumentsInTheServersOrder) {
         EXPECT_EQ(call.op, c.op);
         EXPECT_EQ(call.args, c.args) << c.op;
     }
+}
+
+// The cart code goes before the context: empty for a cart's first order, then
+// the code the first reply carried; a refusal keeps both codes.
+TEST_F(TicketOfficeShowImplTest, CartOrdersThreadTheCartCodeOfTheFirstReply) {
+    const std::vector<std::string> fields = {"OrderCode", "BatchCode", "ISPlaceReserve"};
+    server_->AnswerNext("CreateOrderByBatch", TextPacket(fields, {{"01000001", "01B0000001", ""}}));
+    server_->AnswerNext("CreateOrderByBatch", TextPacket(fields, {{"01000002", "01B0000001", ""}}));
+    server_->AnswerNext("CreateOrderByBatch", TextPacket(fields, {}));
+    const DataPacket delta = TextPacket({"SEATCODE"}, {{"7"}});
+    ASSERT_TRUE(impl_.CreateOrderByBatch("P0000001", "H1", 1, delta));
+    EXPECT_EQ(impl_.OrderCode(), "01000001");
+    EXPECT_EQ(impl_.OrderData().FieldByName("ISPlaceReserve").AsString(), "N");
+    ASSERT_TRUE(impl_.CreateOrderByBatch("P0000002", "H2", 3, delta));
+    EXPECT_FALSE(impl_.CreateOrderByBatch("P0000002", "H2", 3, delta));
+    EXPECT_EQ(impl_.OrderCode(), "01000002");
+    EXPECT_EQ(impl_.BatchCode(), "01B0000001");
+    const auto calls = server_->CallsOf("CreateOrderByBatch");
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"", kContext, "P0000001", "H1", "1"}));
+    EXPECT_EQ(calls[1].args, (std::vector<std::string>{"01B0000001", kContext, "P0000002", "H2", "3"}));
+    EXPECT_EQ(calls[0].packet, delta);
 }
 
 TEST_F(TicketOfficeShowImplTest, WrappersHandBackTheServersPacket) {

@@ -33,7 +33,9 @@
 #include "ScriptedScreens.h"
 #include "UITicketOfficeBatchShow.h"
 #include "UITicketOfficeOrderShow.h"
+#include "TicketOfficeShowImpl.h"
 #include "UITicketOfficeSectionPIC.h"
+#include "UITicketOfficeShoppingCardShow.h"
 #include "UITicketOfficeShow.h"
 
 namespace {
@@ -145,6 +147,85 @@ void BatchFormOnTheTill(qor::testing::DemoServer& demo) {
         "/tmp/qor-boxoffice-batchform-1366x768.png");
 }
 
+// The main form on the till with a cart of two orders (3 and 2 seats of the
+// top price), the cart form on top of it with a cash line:
+// /tmp/qor-boxoffice-cart-1366x768.png, and the cart form alone:
+// /tmp/qor-boxoffice-cart-form.png.
+void CartOnTheTill(qor::testing::DemoServer& demo) {
+    auto* form = new qor::TUITicketOfficeShow;
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    qor::testing::ScriptedScreens screens;
+    screens.form = &form->Screens();
+    // In place of the batch sale form: the order priced at the level's face price.
+    screens.onBatchForm = [](qor::TCDTicketOfficeShow& m) {
+        qor::TQORClientDataSet& order = qor::TicketOfficeShowImpl->OrderData();
+        const auto seats = order.FieldByName("SEATCOUNT").AsInteger();
+        order.Edit();
+        order.FieldByName("RECEIVABLES").SetAsFloat(1280.0 * static_cast<double>(seats));
+        order.Post();
+        auto& levels = order.FieldByName("qryDiscount").NestedDataSet();
+        levels.Append();
+        levels.FieldByName("NODECODE").SetAsString(order.FieldByName("NODECODE").AsString());
+        levels.FieldByName("ORDERCODE").SetAsString(m.OrderCode().substr(0, 8));
+        levels.FieldByName("PRICELEVEL").SetAsString("A");
+        levels.FieldByName("SEATAMOUNT").SetAsInteger(seats);
+        levels.FieldByName("PRICE").SetAsFloat(1280);
+        levels.FieldByName("TICKETPRICE").SetAsFloat(1280);
+        levels.FieldByName("TOTALPRICE").SetAsFloat(1280.0 * static_cast<double>(seats));
+        levels.Post();
+        if (m.AddToOrderList(order.Data(), QStringLiteral("无折扣").toStdString())) m.ShowCartAfterAdd();
+    };
+    form->Module().SetScreens(&screens);
+    screens.choices.push_back(qor::testing::HallChoice("P0000001"));
+    screens.sections.push_back("H1");
+    form->SnapIn().SetContext(demo.ContextOf("zhangw"));
+    form->setGeometry(0, 0, 1366, 768);
+    form->show();
+    QApplication::processEvents();
+    form->setWindowState(Qt::WindowNoState);
+    form->setGeometry(0, 0, 1366, 768);
+    QApplication::processEvents();
+    for (int count : {3, 2}) {
+        int picked = 0;
+        auto& seats = form->Module().cdsSeat;
+        std::vector<std::int64_t> codes;
+        for (seats.First(); !seats.Eof() && picked < count; seats.Next())
+            if (seats.FieldByName("STATUS").AsString() == "F" && seats.FieldByName("KIND").AsString() == "N" &&
+                seats.FieldByName("PRICELEVEL").AsString() == "A") {
+                codes.push_back(seats.FieldByName("SEATCODE").AsLargeInt());
+                ++picked;
+            }
+        for (std::int64_t code : codes) {
+            const QRectF r = form->SeatMap()->SeatRect(code);
+            QMouseEvent press(QEvent::MouseButtonPress, r.center(), form->SeatMap()->mapToGlobal(r.center()),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, r.center(), form->SeatMap()->mapToGlobal(r.center()),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(form->SeatMap(), &press);
+            QApplication::sendEvent(form->SeatMap(), &release);
+        }
+        form->UpdateActions();
+        form->actBatch()->trigger();
+        QApplication::processEvents();
+    }
+    qor::TUITicketOfficeShoppingCardShow* cart = form->UITicketOfficeShoppingCardShow();
+    form->Module().AddPayModeMoney("X", "现金", "", 1000);
+    form->UpdateActions();
+    cart->UpdateActions();
+    QApplication::processEvents();
+    QImage till(1366, 768, QImage::Format_RGB32);
+    QPainter p(&till);
+    p.drawPixmap(0, 0, form->grab());
+    const QPoint at = cart->geometry().topLeft() - form->geometry().topLeft() - QPoint(0, 30);
+    p.drawImage(at, qor::platform::testing::WithTitleBar(*cart));
+    p.end();
+    till.save("/tmp/qor-boxoffice-cart-1366x768.png");
+    qor::platform::testing::WithTitleBar(*cart).save("/tmp/qor-boxoffice-cart-form.png");
+    std::printf("/tmp/qor-boxoffice-cart-1366x768.png  cart form %dx%d, %d orders\n", cart->width(), cart->height(),
+                form->Module().cdsOrderList.Active() ? form->Module().cdsOrderList.RecordCount() : 0);
+    delete form;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,6 +313,7 @@ int main(int argc, char** argv) {
         }
         SaleDialogOnTheTill(demo);
         BatchFormOnTheTill(demo);
+        CartOnTheTill(demo);
     } catch (const std::exception& e) {
         qor::SetProgramDirForTesting("");
         std::fprintf(stderr, "%s\n", e.what());

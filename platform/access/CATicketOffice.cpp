@@ -54,6 +54,12 @@ bool TCATicketOffice::ReleaseBatch(const std::string& context, const std::string
     return SharedTicketOfficeServer()->ReleaseBatch(context, batchCode);
 }
 
+int TCATicketOffice::BatchAccount(const std::string& context, const std::string& params, const std::string& batchCode,
+                                  const DataPacket& cartList, const DataPacket& groupMoneyData,
+                                  const DataPacket& payLines) {
+    return SharedTicketOfficeServer()->BatchAccount(context, params, batchCode, cartList, groupMoneyData, payLines);
+}
+
 DataPacket TCATicketOffice::GetSaleClassByBatch(const std::string& context, const std::string& productCode,
                                                 const std::string& saleClassCode) {
     return SharedTicketOfficeServer()->GetSaleClassByBatch(context, productCode, saleClassCode);

@@ -37,6 +37,8 @@ public:
                                   const DataPacket& seatDelta);
     // True when every order of the cart was released.
     bool ReleaseBatch(const std::string& context, const std::string& batchCode);
+    int BatchAccount(const std::string& context, const std::string& params, const std::string& batchCode,
+                     const DataPacket& cartList, const DataPacket& groupMoneyData, const DataPacket& payLines);
     DataPacket GetSaleClassByBatch(const std::string& context, const std::string& productCode,
                                    const std::string& saleClassCode);
     DataPacket GetSeatByBatch(const std::string& context, const std::string& orderCode);

@@ -86,6 +86,14 @@ public:
     // cart, all at once; false, and nothing changed, when the cart is unknown,
     // accounted or holds an accounted order. True for a cart released before.
     virtual bool ReleaseBatch(const std::string& context, const std::string& batchCode) = 0;
+    // Settles every order of the cart in one go, all or nothing: `params` is
+    // "IsNeedCharge=True|False" CR LF "ConnectJexByDB=<mode>", `cartList` one
+    // row per order of the cart (as SaleAccount's order packet), `payLines`
+    // the cart's pay lines against the cart's total. 1 = accounted (the cart
+    // becomes "A"); other codes name the table that refused, and nothing changed.
+    virtual int BatchAccount(const std::string& context, const std::string& params, const std::string& batchCode,
+                             const DataPacket& cartList, const DataPacket& groupMoneyData,
+                             const DataPacket& payLines) = 0;
     // The one sale class of GetSaleClass, with its nested rows.
     virtual DataPacket GetSaleClassByBatch(const std::string& context, const std::string& productCode,
                                            const std::string& saleClassCode) = 0;

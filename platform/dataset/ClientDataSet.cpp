@@ -1033,6 +1033,11 @@ void TClientDataSet::Post() {
             natural_.push_back(id);
             if (rankValid_) rank_.push_back(static_cast<std::int32_t>(natural_.size() - 1));
         }
+        // Sums standing before the append take the new row in, without a recount.
+        std::vector<const TAggregate*> standing;
+        if (aggregatesActive_)
+            for (const auto& agg : aggregates_)
+                if (agg->Active() && agg->CacheValid()) standing.push_back(agg.get());
         ++dataGen_;
         TouchAllFields();
         editBuf_.clear();
@@ -1040,6 +1045,7 @@ void TClientDataSet::Post() {
         PlaceRow(id, true, true, -1);  // still knows where Insert was called
         DiscardEdit();
         viewChanged = true;
+        for (const TAggregate* agg : standing) agg->RowAppended(id);
     }
     SyncDetails(false);
     if (master_) WriteBackToMaster();
@@ -1441,31 +1447,78 @@ void TAggregate::Parse() const {
     parsedLayout_ = ds_->layoutGen_;
 }
 
+bool TAggregate::CacheValid() const {
+    if (!parsed_ || parsedLayout_ != ds_->layoutGen_) return false;
+    const auto gen = [this](const Operand& op) {
+        return op.field >= 0 ? ds_->fieldGen_[static_cast<std::size_t>(op.field)] : 0;
+    };
+    return cacheView_ == ds_->viewGen_ && cacheLayout_ == ds_->layoutGen_ && cacheLeft_ == gen(left_) &&
+           cacheRight_ == gen(right_);
+}
+
+void TAggregate::StampCache() const {
+    const auto gen = [this](const Operand& op) {
+        return op.field >= 0 ? ds_->fieldGen_[static_cast<std::size_t>(op.field)] : 0;
+    };
+    cacheView_ = ds_->viewGen_;
+    cacheLayout_ = ds_->layoutGen_;
+    cacheLeft_ = gen(left_);
+    cacheRight_ = gen(right_);
+}
+
+void TAggregate::RowAppended(std::uint32_t id) const {
+    const std::int32_t pos = ds_->posOfRow_[id];
+    if (pos >= 0) {
+        const bool last = pos + 1 == ds_->RecordCount();
+        if (countStar_) {
+            cache_ = Variant(cache_.IsNull() ? 1 : cache_.GetInt() + 1);
+        } else {
+            const Variant v = Eval(ds_->Row(id));
+            if (func_ == Func::Count) {
+                if (!v.IsNull()) cache_ = Variant(cache_.GetInt() + 1);
+            } else if (func_ != Func::Sum) {
+                return;  // recounted when asked
+            } else if (!v.IsNull()) {
+                if (!v.IsNumber()) return;
+                if (cache_.IsNull())
+                    cache_ = v.IsInt() ? v : Variant(v.AsNumber());
+                else if (cache_.IsInt() && v.IsInt())
+                    cache_ = Variant(cache_.GetInt() + v.GetInt());
+                else if (last)
+                    cache_ = Variant(cache_.AsNumber() + v.AsNumber());
+                else
+                    return;  // a float sum in another order could differ from a recount
+            }
+        }
+    }
+    StampCache();
+}
+
+Variant TAggregate::Eval(const Variant* row) const {
+    const auto read = [&](const Operand& op) -> Variant { return op.field >= 0 ? row[op.field] : op.constant; };
+    Variant a = read(left_);
+    if (op_ == 0 || a.IsNull()) return a;
+    const Variant b = read(right_);
+    if (b.IsNull()) return {};
+    if (!a.IsNumber() || !b.IsNumber()) ds_->Fail("Aggregate '" + name_ + "' needs numeric fields");
+    if (a.IsInt() && b.IsInt() && op_ != '/') {
+        const std::int64_t x = a.GetInt(), y = b.GetInt();
+        return Variant(op_ == '*' ? x * y : (op_ == '+' ? x + y : x - y));
+    }
+    const double x = a.AsNumber(), y = b.AsNumber();
+    switch (op_) {
+        case '*': return Variant(x * y);
+        case '+': return Variant(x + y);
+        case '-': return Variant(x - y);
+        default: return y == 0 ? Variant() : Variant(x / y);
+    }
+}
+
 Variant TAggregate::Value() const {
     if (!active_ || !ds_->aggregatesActive_ || !ds_->Active()) return {};
     Parse();
-    if (cacheView_ == ds_->viewGen_ && cacheData_ == ds_->dataGen_) return cache_;
-    const auto read = [&](const Variant* row, const Operand& op) -> Variant {
-        return op.field >= 0 ? row[op.field] : op.constant;
-    };
-    const auto eval = [&](const Variant* row) -> Variant {
-        Variant a = read(row, left_);
-        if (op_ == 0 || a.IsNull()) return a;
-        const Variant b = read(row, right_);
-        if (b.IsNull()) return {};
-        if (!a.IsNumber() || !b.IsNumber()) ds_->Fail("Aggregate '" + name_ + "' needs numeric fields");
-        if (a.IsInt() && b.IsInt() && op_ != '/') {
-            const std::int64_t x = a.GetInt(), y = b.GetInt();
-            return Variant(op_ == '*' ? x * y : (op_ == '+' ? x + y : x - y));
-        }
-        const double x = a.AsNumber(), y = b.AsNumber();
-        switch (op_) {
-            case '*': return Variant(x * y);
-            case '+': return Variant(x + y);
-            case '-': return Variant(x - y);
-            default: return y == 0 ? Variant() : Variant(x / y);
-        }
-    };
+    if (CacheValid()) return cache_;
+    const auto eval = [this](const Variant* row) { return Eval(row); };
     std::int64_t count = 0, isum = 0;
     double dsum = 0;
     bool anyFloat = false;
@@ -1508,8 +1561,7 @@ Variant TAggregate::Value() const {
             break;
         default: cache_ = best; break;
     }
-    cacheView_ = ds_->viewGen_;
-    cacheData_ = ds_->dataGen_;
+    StampCache();
     return cache_;
 }
 

@@ -63,6 +63,15 @@ private:
     };
     TAggregate(TClientDataSet& ds, std::string name, std::string expression, bool active);
     void Parse() const;
+    Variant Eval(const Variant* row) const;
+    // The cached value still stands: same layout, same view, and the
+    // operands' fields unchanged.
+    bool CacheValid() const;
+    void StampCache() const;
+    // Brings a valid cache up to date with one row just appended, where the
+    // sum stays what a recount gives (whole numbers, or the view's last row);
+    // otherwise the next Value recounts.
+    void RowAppended(std::uint32_t id) const;
 
     TClientDataSet* ds_;
     std::string name_, expression_;
@@ -73,7 +82,7 @@ private:
     mutable bool countStar_ = false;
     mutable Operand left_, right_;
     mutable char op_ = 0;
-    mutable std::uint64_t cacheView_ = ~0ull, cacheData_ = ~0ull;
+    mutable std::uint64_t cacheView_ = ~0ull, cacheLayout_ = ~0ull, cacheLeft_ = 0, cacheRight_ = 0;
     mutable Variant cache_;
 };
 

@@ -82,6 +82,9 @@ public:
                                   const std::string& productCode, const std::string& sectionCode, int seatCount,
                                   const DataPacket& seatDelta) override;
     bool ReleaseBatch(const std::string& context, const std::string& batchCode) override;
+    int BatchAccount(const std::string& context, const std::string& params, const std::string& batchCode,
+                     const DataPacket& cartList, const DataPacket& groupMoneyData,
+                     const DataPacket& payLines) override;
     DataPacket GetSaleClassByBatch(const std::string& context, const std::string& productCode,
                                    const std::string& saleClassCode) override;
     DataPacket GetSeatByBatch(const std::string& context, const std::string& orderCode) override;

@@ -1,9 +1,12 @@
-// Settling an order and storing a booking: every check the client cannot be
-// trusted with, then the writes, all in the caller's one transaction. The
-// first refusal answers its result code; the caller rolls everything back on
-// any code but 1. A booking and a settlement check the order and its level
-// rows alike (HeldOrder) and write the level and customer rows alike.
+// Settling an order or a whole cart, and storing a booking: every check the
+// client cannot be trusted with, then the writes, all in the caller's one
+// transaction. The first refusal names the step that refused; each entry
+// point answers that step's code from its own table, and the caller rolls
+// everything back on any answer but 1. A booking, a settlement and each order
+// of a cart check the order and its level rows alike (HeldOrder); a
+// settlement and a cart book each order alike (OrderAccount).
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -19,48 +22,81 @@ namespace qor::platform {
 
 namespace {
 
-enum Code {
-    kFailed = 0,
-    kAccounted = 1,
-    kReportError = 2,
-    kClientError = 3,
-    kOrderError = 4,
-    kAccountError = 5,
-    kDiscountError = 6,
-    kGroupCeiling = 7,
-    kCreditError = 8,
-    kCreditLogError = 9,
-    kMemberPayFailed = 10,
-    kMemberPassword = 14,
-    kServerFault = 15,
+constexpr int kFailed = 0;
+constexpr int kAccounted = 1;
+
+// What a check or a write is about; the two tables below give each its code.
+enum class Step {
+    Failed,
+    Report,
+    ReportPayMode,
+    Client,
+    Order,
+    Account,
+    Discount,
+    GroupCeiling,
+    Credit,
+    CreditLog,
+    MemberPay,
+    MemberPassword,
+    ServerFault,
 };
 
-constexpr const char* kMemberCardPayMode = "M";
+// The single settlement's codes.
+int SaleAccountCode(Step step) {
+    switch (step) {
+    case Step::Failed: return kFailed;
+    case Step::Report:
+    case Step::ReportPayMode: return 2;
+    case Step::Client: return 3;
+    case Step::Order: return 4;
+    case Step::Account: return 5;
+    case Step::Discount: return 6;
+    case Step::GroupCeiling: return 7;
+    case Step::Credit: return 8;
+    case Step::CreditLog: return 9;
+    case Step::MemberPay: return 10;
+    case Step::MemberPassword: return 14;
+    case Step::ServerFault: return 15;
+    }
+    return kFailed;
+}
 
-struct Refused {
-    int code;
-};
-
-// Runs one step; a database failure inside it answers the step's code.
-template <class F>
-void AtStep(int code, F&& step) {
-    try {
-        step();
-    } catch (const SqliteError&) {
-        throw Refused{code};
-    } catch (const ServerError&) {
-        throw Refused{code};
+// The cart's codes: its report pay-mode rows have a code of their own, a
+// member refusal is a failed member payment whatever the cause (the cart
+// sends no password), and the table has no code for a provider fault.
+int BatchAccountCode(Step step) {
+    switch (step) {
+    case Step::ReportPayMode: return 16;
+    case Step::MemberPassword: return 10;
+    case Step::ServerFault: return kFailed;
+    default: return SaleAccountCode(step);
     }
 }
 
-struct SettlementParams {
-    std::string action, saleSort, orderCode, creditCompany, connectJexByDB, cardNo, password;
-    bool needCharge = false;
+constexpr const char* kMemberCardPayMode = "M";
+constexpr const char* kCreditPayMode = "G";
+
+struct Refused {
+    Step step;
 };
 
-std::optional<SettlementParams> ParseParams(const std::string& text) {
-    static const std::set<std::string> names{"Action",         "SaleSort", "OrderCode", "CreditCompany",
-                                             "IsNeedCharge",   "ConnectJexByDB", "CardNo", "PassWord"};
+// Runs one step; a database failure inside it answers the step's refusal.
+template <class F>
+void AtStep(Step step, F&& body) {
+    try {
+        body();
+    } catch (const SqliteError&) {
+        throw Refused{step};
+    } catch (const ServerError&) {
+        throw Refused{step};
+    }
+}
+
+// "Name=value" lines (CR LF or LF), each of `names` exactly once and no
+// other; nothing when the text is not that.
+std::optional<std::map<std::string, std::string>> ParseLines(const std::string& text,
+                                                             const std::set<std::string>& names) {
     std::map<std::string, std::string> values;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -76,13 +112,44 @@ std::optional<SettlementParams> ParseParams(const std::string& text) {
         if (!names.count(name) || !values.emplace(name, line.substr(eq + 1)).second) return std::nullopt;
     }
     if (values.size() != names.size()) return std::nullopt;
-    SettlementParams p{values["Action"],         values["SaleSort"], values["OrderCode"], values["CreditCompany"],
-                       values["ConnectJexByDB"], values["CardNo"],   values["PassWord"]};
-    const std::string& charge = values["IsNeedCharge"];
-    if (charge != "True" && charge != "False") return std::nullopt;
-    p.needCharge = charge == "True";
-    if (p.orderCode.empty()) return std::nullopt;
+    return values;
+}
+
+std::optional<bool> ChargeFlag(const std::string& text) {
+    if (text == "True") return true;
+    if (text == "False") return false;
+    return std::nullopt;
+}
+
+struct SettlementParams {
+    std::string action, saleSort, orderCode, creditCompany, connectJexByDB, cardNo, password;
+    bool needCharge = false;
+};
+
+std::optional<SettlementParams> ParseParams(const std::string& text) {
+    auto values = ParseLines(text, {"Action", "SaleSort", "OrderCode", "CreditCompany", "IsNeedCharge",
+                                    "ConnectJexByDB", "CardNo", "PassWord"});
+    if (!values) return std::nullopt;
+    auto& v = *values;
+    SettlementParams p{v["Action"],         v["SaleSort"], v["OrderCode"], v["CreditCompany"],
+                       v["ConnectJexByDB"], v["CardNo"],   v["PassWord"]};
+    const auto charge = ChargeFlag(v["IsNeedCharge"]);
+    if (!charge || p.orderCode.empty()) return std::nullopt;
+    p.needCharge = *charge;
     return p;
+}
+
+struct CartParams {
+    std::string connectJexByDB;
+    bool needCharge = false;
+};
+
+std::optional<CartParams> ParseCartParams(const std::string& text) {
+    auto values = ParseLines(text, {"IsNeedCharge", "ConnectJexByDB"});
+    if (!values) return std::nullopt;
+    const auto charge = ChargeFlag((*values)["IsNeedCharge"]);
+    if (!charge) return std::nullopt;
+    return CartParams{(*values)["ConnectJexByDB"], *charge};
 }
 
 struct PayLine {
@@ -91,35 +158,156 @@ struct PayLine {
     std::string remark;
 };
 
+// The pay lines of a sale dialog or of the cart: one line a pay mode, each a
+// money value of at least 0 (a gift's cash line of 0 is what the pricing
+// writes; it stands).
+std::vector<PayLine> ReadPayLines(const DataPacket& payData) {
+    std::vector<PayLine> lines;
+    std::set<std::string> modes;
+    const bool hasPayMoney = payData.FieldIndex("PayMoney") >= 0;
+    for (const PacketRow* row : LiveRows(payData)) {
+        PayLine line;
+        line.payMode = TextOf(payData, *row, "PAYMODECODE");
+        const auto cents = CentsOf(ValueOf(payData, *row, hasPayMoney ? "PayMoney" : "RELACCEPTABLES"));
+        if (line.payMode.empty() || !cents || *cents < 0 || !modes.insert(line.payMode).second)
+            throw Refused{Step::Account};
+        line.cents = *cents;
+        line.remark = TextOf(payData, *row, "Remark");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::int64_t SumOf(const std::vector<PayLine>& lines) {
+    std::int64_t sum = 0;
+    for (const PayLine& line : lines) sum += line.cents;
+    return sum;
+}
+
+bool HasLine(const std::vector<PayLine>& lines, const char* payMode) {
+    return std::any_of(lines.begin(), lines.end(), [&](const PayLine& line) { return line.payMode == payMode; });
+}
+
+// An online line stands only for a trade the payment provider took under
+// `tradeKey` (the order's code, or the cart's), in its channel and of its
+// amount; the client's word is not enough. A provider that cannot be asked
+// is the server's fault, not the clerk's: the sale may be tried again.
+void CheckCollected(const PayLine& line, const std::string& tradeKey) {
+    const std::optional<PayChannel> channel = PayChannelOfCode(line.payMode);
+    if (!channel) return;
+    std::optional<TPayTrade> trade;
+    try {
+        trade = PayProvider()->Query(tradeKey);
+    } catch (const qor::Error&) {
+        throw Refused{Step::ServerFault};
+    }
+    if (!trade || trade->Channel != *channel || trade->Info.TradeNo.empty() || trade->Info.OrderCode != tradeKey ||
+        CentsOf(Variant(trade->Info.Amount.ToDouble())) != std::optional<std::int64_t>(line.cents))
+        throw Refused{Step::Account};
+}
+
+// A stored-value card pays the whole sale as its one pay line, and a
+// member-card line is never taken without the charge. True when the card is
+// to be charged here: under the SOAP and loyalty connections the stored value
+// lives in that member system, which the member post charges.
+bool MustCharge(bool needCharge, const std::string& connectJexByDB, const std::vector<PayLine>& lines) {
+    const bool memberLine = HasLine(lines, kMemberCardPayMode);
+    if (!needCharge) {
+        if (memberLine) throw Refused{Step::MemberPay};
+        return false;
+    }
+    if (connectJexByDB != "Y") return false;
+    if (lines.size() != 1 || !memberLine) throw Refused{Step::MemberPay};
+    return true;
+}
+
+// The member whose card paid, as the orders then name it.
+struct ChargedMember {
+    Variant memberId;  // null: no card was charged
+    std::string cardNo;
+};
+
+// Takes `cents` off a valid stored-value member of the ticket centre, in the
+// caller's transaction (a later refusal gives the money back). The member is
+// found by whichever of card number, pay password and member id are given;
+// none found refuses as `notFound`, a short balance as a failed member payment.
+ChargedMember ChargeStoredValue(SqliteDatabase& db, const std::string& nodeCode, const std::string& ticketCentre,
+                                const Variant& cardNo, const Variant& password, const Variant& memberId,
+                                std::int64_t cents, Step notFound) {
+    if (ticketCentre.empty()) throw Refused{notFound};
+    ChargedMember charged;
+    AtStep(Step::MemberPay, [&] {
+        const DataPacket member = QueryPacket(
+            db,
+            "SELECT MEMBER_ID, MEMBER_CARD_NO FROM QOR_MEMBER WHERE NODECODE = ?1 AND group_code = ?2 "
+            "AND STATUS = '1' AND recharge_rate <> 0 AND coalesce(cardstatus, '') <> '3' "
+            "AND (?3 IS NULL OR MEMBER_CARD_NO = ?3) AND (?4 IS NULL OR pay_password = ?4) "
+            "AND (?5 IS NULL OR MEMBER_ID = ?5)",
+            {nodeCode, ticketCentre, cardNo, password, memberId});
+        if (member.rows.size() != 1) throw Refused{notFound};
+        charged.memberId = member.rows.front().values[0];
+        charged.cardNo = member.rows.front().values[1].GetString();
+        const int changed = RunWrite(
+            db,
+            "UPDATE QOR_MEMBER SET balance = (CAST(round(balance * 100) AS INTEGER) - ?1) / 100.0 "
+            "WHERE MEMBER_ID = ?2 AND CAST(round(balance * 100) AS INTEGER) >= ?1",
+            {cents, charged.memberId});
+        if (changed != 1) throw Refused{Step::MemberPay};
+    });
+    return charged;
+}
+
+// A credit line goes on the account of a company of the node that may take it.
+void CheckCreditCompany(SqliteDatabase& db, const std::string& nodeCode, const std::string& company) {
+    if (company.empty()) throw Refused{Step::Credit};
+    AtStep(Step::Credit, [&] {
+        if (QueryWhole(db,
+                       "SELECT count(*) FROM QOR_CREDIT_COMPONY WHERE NodeCode = ? AND COMPONY_CODE = ? "
+                       "AND ISVALID = 'Y'",
+                       {nodeCode, company}) != 1)
+            throw Refused{Step::Credit};
+    });
+}
+
+const PacketRow* FirstLiveRow(const DataPacket& packet) {
+    const auto rows = LiveRows(packet);
+    return rows.empty() ? nullptr : rows.front();
+}
+
 // An order of the operator's node whose seats it holds, with the client's
-// packet of it: the checks and the rows a settlement and a booking share.
+// row of it (`row` of `orderData`): the checks and the rows a settlement and
+// a booking share.
 class HeldOrder {
 protected:
-    HeldOrder(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& orderCode,
-              const DataPacket& orderData)
-        : db_(db), op_(op), orderCode_(orderCode), orderData_(orderData) {}
+    HeldOrder(SqliteDatabase& db, const BoxOfficeOperator& op, std::string orderCode, const DataPacket& orderData,
+              const PacketRow* row)
+        : db_(db), op_(op), orderCode_(std::move(orderCode)), orderData_(orderData), row_(row) {}
 
-    // The order is in one of `statuses`, the packet's row is this order and
-    // the order's seats are all held by it (none, refused).
-    void CheckOrder(const std::set<std::string>& statuses) {
-        AtStep(kOrderError, [&] {
+    // The order is in one of `statuses`, the client's row is this order and
+    // the order's seats are all held by it (none, refused). With a `cartCode`
+    // the order is also of that cart and the operator's own.
+    void CheckOrder(const std::set<std::string>& statuses, const std::string& cartCode = {}) {
+        AtStep(Step::Order, [&] {
             const DataPacket head = QueryPacket(
                 db_,
-                "SELECT o.ORDERSTATUS, o.PRODUCTCODE, o.SEATCOUNT, p.PRODUCTOWNERGROUP FROM QOR_ORDER_SHOW o "
+                "SELECT o.ORDERSTATUS, o.PRODUCTCODE, o.SEATCOUNT, p.PRODUCTOWNERGROUP, o.BATCHCODE, o.CREATEUSER "
+                "FROM QOR_ORDER_SHOW o "
                 "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = o.NODECODE AND p.PRODUCTCODE = o.PRODUCTCODE "
                 "WHERE o.NODECODE = ? AND o.ORDERCODE = ?",
                 {op_.nodeCode, orderCode_});
-            if (head.rows.empty()) throw Refused{kOrderError};
+            if (head.rows.empty()) throw Refused{Step::Order};
             const PacketRow& row = head.rows.front();
-            if (!statuses.count(TextOf(head, row, "ORDERSTATUS"))) throw Refused{kOrderError};
+            if (!statuses.count(TextOf(head, row, "ORDERSTATUS"))) throw Refused{Step::Order};
+            if (!cartCode.empty() &&
+                (TextOf(head, row, "BATCHCODE") != cartCode || TextOf(head, row, "CREATEUSER") != op_.userCode))
+                throw Refused{Step::Order};
             productCode_ = TextOf(head, row, "PRODUCTCODE");
             ownerGroup_ = TextOf(head, row, "PRODUCTOWNERGROUP");
             seatCount_ = WholeOf(ValueOf(head, row, "SEATCOUNT")).value_or(-1);
 
-            const auto rows = LiveRows(orderData_);
-            if (rows.empty() || TextOf(orderData_, *rows.front(), "ORDERCODE") != orderCode_)
-                throw Refused{kOrderError};
-            order_ = rows.front();
+            if (!row_ || orderCode_.empty() || TextOf(orderData_, *row_, "ORDERCODE") != orderCode_)
+                throw Refused{Step::Order};
+            order_ = row_;
 
             const DataPacket held = QueryPacket(
                 db_,
@@ -132,14 +320,14 @@ protected:
                 heldByLevel_[level.values[0].IsNull() ? std::string() : level.values[0].GetString()] = n;
                 total += n;
             }
-            if (total != seatCount_ || total == 0) throw Refused{kOrderError};
+            if (total != seatCount_ || total == 0) throw Refused{Step::Order};
         });
     }
 
     // The level rows (nested as `levelsField`) count the held seats per level
     // at list price, and RECEIVABLES is what their totals add up to.
     void CheckLevels(const char* levelsField) {
-        AtStep(kDiscountError, [&] {
+        AtStep(Step::Discount, [&] {
             levels_ = NestedOf(orderData_, *order_, levelsField);
             const DataPacket prices = QueryPacket(
                 db_, "SELECT PRICELEVEL, PRICE FROM QOR_PRICE_SHOW WHERE NODECODE = ? AND PRODUCTCODE = ?",
@@ -156,23 +344,23 @@ protected:
                 const auto price = CentsOf(ValueOf(levels_, *row, "PRICE"));
                 const auto total = CentsOf(ValueOf(levels_, *row, "TOTALPRICE"));
                 const Variant& ticketPrice = ValueOf(levels_, *row, "TICKETPRICE");
-                if (level.empty() || seen.count(level) || !amount || *amount < 0) throw Refused{kDiscountError};
-                if (!ticketPrice.IsNull() && !CentsOf(ticketPrice)) throw Refused{kDiscountError};
+                if (level.empty() || seen.count(level) || !amount || *amount < 0) throw Refused{Step::Discount};
+                if (!ticketPrice.IsNull() && !CentsOf(ticketPrice)) throw Refused{Step::Discount};
                 seen[level] = *amount;
                 if (*amount == 0) continue;
                 const auto list = listCents.find(level);
                 if (!price || list == listCents.end() || *price != list->second || !total || *total < 0)
-                    throw Refused{kDiscountError};
+                    throw Refused{Step::Discount};
                 sum += *total;
             }
             for (const auto& [level, held] : heldByLevel_) {
                 const auto found = seen.find(level);
-                if (found == seen.end() || found->second != held) throw Refused{kDiscountError};
+                if (found == seen.end() || found->second != held) throw Refused{Step::Discount};
             }
             for (const auto& [level, amount] : seen)
-                if (amount > 0 && !heldByLevel_.count(level)) throw Refused{kDiscountError};
+                if (amount > 0 && !heldByLevel_.count(level)) throw Refused{Step::Discount};
             const auto receivables = CentsOf(ValueOf(orderData_, *order_, "RECEIVABLES"));
-            if (!receivables || *receivables != sum) throw Refused{kDiscountError};
+            if (!receivables || *receivables != sum) throw Refused{Step::Discount};
             receivables_ = sum;
         });
     }
@@ -186,7 +374,7 @@ protected:
     void WriteLevelRows() {
         const std::string& code = orderCode_;
         const std::string& node = op_.nodeCode;
-        AtStep(kDiscountError, [&] {
+        AtStep(Step::Discount, [&] {
             RunWrite(db_, "DELETE FROM QOR_ORDER_DISCOUNT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
             for (const PacketRow* row : LiveRows(levels_)) {
                 auto cell = [&](const char* f) { return ValueOf(levels_, *row, f); };
@@ -232,8 +420,9 @@ protected:
 
     SqliteDatabase& db_;
     const BoxOfficeOperator& op_;
-    const std::string& orderCode_;
+    const std::string orderCode_;
     const DataPacket& orderData_;
+    const PacketRow* const row_;
 
     const PacketRow* order_ = nullptr;
     DataPacket levels_;
@@ -243,147 +432,74 @@ protected:
     std::int64_t receivables_ = 0;  // hundredths, as the level rows add up
 };
 
-class Settlement : HeldOrder {
-public:
-    // `ticketCentre`: the operator's, whose stored-value members may pay.
-    Settlement(SqliteDatabase& db, const BoxOfficeOperator& op, const SettlementParams& params,
-               const DataPacket& orderData, const DataPacket& payLines, std::string ticketCentre)
-        : HeldOrder(db, op, params.orderCode, orderData), params_(params), payData_(payLines),
-          ticketCentre_(std::move(ticketCentre)) {}
+// What an order's booking takes from its caller beside its pay lines.
+struct OrderTerms {
+    std::string action = "1";  // "8" books a gift
+    std::string saleSort;
+    std::string creditCompany;  // the company of a credit line
+    ChargedMember charged;
+};
 
-    int Run() {
-        try {
-            // Accounted, issued and cancelled orders are settled never again.
-            CheckOrder({"N", "B", "P"});
-            CheckLevels("qryDiscount");
-            CheckPayLines();
-            ChargeMember();
-            UseCredit();
-            AddToGroupCeiling();
-            WriteRows();
-            return kAccounted;
-        } catch (const Refused& refused) {
-            return refused.code;
-        }
+// An order being accounted, alone or as one of a cart: its checks, then its
+// share of the money on the credit company and the sale point's ceiling, and
+// its rows. Both settlements book every order through here.
+class OrderAccount : public HeldOrder {
+public:
+    OrderAccount(SqliteDatabase& db, const BoxOfficeOperator& op, std::string orderCode, const DataPacket& orderData,
+                 const PacketRow* row)
+        : HeldOrder(db, op, std::move(orderCode), orderData, row) {}
+
+    // Accounted, issued and cancelled orders are settled never again.
+    void Check(const std::string& cartCode) {
+        CheckOrder({"N", "B", "P"}, cartCode);
+        CheckLevels("qryDiscount");
+    }
+
+    const std::string& Code() const { return orderCode_; }
+    std::int64_t Receivables() const { return receivables_; }
+
+    // `lines` add up to the order's RECEIVABLES.
+    void Book(const std::vector<PayLine>& lines, const OrderTerms& terms) {
+        lines_ = &lines;
+        terms_ = &terms;
+        UseCredit();
+        AddToGroupCeiling();
+        WriteRows();
     }
 
 private:
-
-    void CheckPayLines() {
-        std::set<std::string> modes;
-        std::int64_t sum = 0;
-        const bool hasPayMoney = payData_.FieldIndex("PayMoney") >= 0;
-        for (const PacketRow* row : LiveRows(payData_)) {
-            PayLine line;
-            line.payMode = TextOf(payData_, *row, "PAYMODECODE");
-            const auto cents = CentsOf(ValueOf(payData_, *row, hasPayMoney ? "PayMoney" : "RELACCEPTABLES"));
-            // A gift's cash line of 0 is what the pricing writes; it stands.
-            if (line.payMode.empty() || !cents || *cents < 0 || !modes.insert(line.payMode).second)
-                throw Refused{kAccountError};
-            line.cents = *cents;
-            line.remark = TextOf(payData_, *row, "Remark");
-            if (line.payMode == "G") {
-                // Credit goes on a named company's account or not at all.
-                if (params_.creditCompany.empty()) throw Refused{kCreditError};
-                creditLine_ = true;
-                creditCents_ += line.cents;
-            }
-            sum += line.cents;
-            payLines_.push_back(line);
-        }
-        if (sum != receivables_) throw Refused{kAccountError};
-        for (const PayLine& line : payLines_) CheckCollected(line);
-    }
-
-    // An online line stands only for a trade the payment provider took for
-    // this order, in its channel and of its amount; the client's word is not
-    // enough. A provider that cannot be asked is the server's fault, not the
-    // clerk's: the sale may be tried again.
-    void CheckCollected(const PayLine& line) {
-        const std::optional<PayChannel> channel = PayChannelOfCode(line.payMode);
-        if (!channel) return;
-        std::optional<TPayTrade> trade;
-        try {
-            trade = PayProvider()->Query(params_.orderCode);
-        } catch (const qor::Error&) {
-            throw Refused{kServerFault};
-        }
-        if (!trade || trade->Channel != *channel || trade->Info.TradeNo.empty() ||
-            trade->Info.OrderCode != params_.orderCode ||
-            CentsOf(Variant(trade->Info.Amount.ToDouble())) != std::optional<std::int64_t>(line.cents))
-            throw Refused{kAccountError};
-    }
-
-    // A stored-value card pays the whole order as its one pay line, and a
-    // member-card line is never taken without the charge. The charge runs in
-    // the settlement's transaction: any later refusal gives the money back.
-    void ChargeMember() {
-        const bool memberLine = std::any_of(payLines_.begin(), payLines_.end(),
-                                            [](const PayLine& line) { return line.payMode == kMemberCardPayMode; });
-        if (!params_.needCharge) {
-            if (memberLine) throw Refused{kMemberPayFailed};
-            return;
-        }
-        // Under the SOAP and loyalty connections the stored value lives in
-        // that member system, which the member post charges.
-        if (params_.connectJexByDB != "Y") return;
-        if (payLines_.size() != 1 || !memberLine) throw Refused{kMemberPayFailed};
-        // An unknown card answers as a wrong password does, so neither tells which cards exist.
-        if (params_.cardNo.empty() || params_.password.empty() || ticketCentre_.empty())
-            throw Refused{kMemberPassword};
-        AtStep(kMemberPayFailed, [&] {
-            const DataPacket member = QueryPacket(
-                db_,
-                "SELECT MEMBER_ID FROM QOR_MEMBER WHERE MEMBER_CARD_NO = ? AND NODECODE = ? AND group_code = ? "
-                "AND STATUS = '1' AND recharge_rate <> 0 AND coalesce(cardstatus, '') <> '3' AND pay_password = ?",
-                {params_.cardNo, op_.nodeCode, ticketCentre_, params_.password});
-            if (member.rows.empty()) throw Refused{kMemberPassword};
-            const Variant memberId = member.rows.front().values[0];
-            const int changed = RunWrite(
-                db_,
-                "UPDATE QOR_MEMBER SET balance = (CAST(round(balance * 100) AS INTEGER) - ?1) / 100.0 "
-                "WHERE MEMBER_ID = ?2 AND CAST(round(balance * 100) AS INTEGER) >= ?1",
-                {receivables_, memberId});
-            if (changed != 1) throw Refused{kMemberPayFailed};
-            chargedMember_ = memberId;
-        });
-    }
-
     void UseCredit() {
-        if (!creditLine_) return;
+        if (!HasLine(*lines_, kCreditPayMode)) return;
+        std::int64_t creditCents = 0;
+        for (const PayLine& line : *lines_)
+            if (line.payMode == kCreditPayMode) creditCents += line.cents;
         // A line of 0 uses no credit, but its company must still be one that may take it.
-        if (creditCents_ == 0) {
-            AtStep(kCreditError, [&] {
-                if (QueryWhole(db_,
-                               "SELECT count(*) FROM QOR_CREDIT_COMPONY WHERE NodeCode = ? AND COMPONY_CODE = ? "
-                               "AND ISVALID = 'Y'",
-                               {op_.nodeCode, params_.creditCompany}) != 1)
-                    throw Refused{kCreditError};
-            });
+        if (creditCents == 0) {
+            CheckCreditCompany(db_, op_.nodeCode, terms_->creditCompany);
             return;
         }
-        AtStep(kCreditError, [&] {
+        AtStep(Step::Credit, [&] {
             const int changed = RunWrite(
                 db_,
                 "UPDATE QOR_CREDIT_COMPONY SET CREDIT_MONEY = (CAST(round(CREDIT_MONEY * 100) AS INTEGER) + ?1) / 100.0 "
                 "WHERE NodeCode = ?2 AND COMPONY_CODE = ?3 AND ISVALID = 'Y' "
                 "AND CAST(round(CREDIT_MONEY * 100) AS INTEGER) + ?1 <= CAST(round(CREDIT_MAX_MONEY * 100) AS INTEGER)",
-                {creditCents_, op_.nodeCode, params_.creditCompany});
-            if (changed != 1) throw Refused{kCreditError};
+                {creditCents, op_.nodeCode, terms_->creditCompany});
+            if (changed != 1) throw Refused{Step::Credit};
         });
-        AtStep(kCreditLogError, [&] {
+        AtStep(Step::CreditLog, [&] {
             RunWrite(db_,
                      "INSERT INTO QOR_CREDIT_COMPONY_LOG (NodeCode, COMPONY_CODE, ORDERCODE, MONEY, CREDIT_MONEY, LOGUSER, "
                      "LOGGROUP, LOGTIME) SELECT NodeCode, COMPONY_CODE, ?3, ?4, CREDIT_MONEY, ?5, ?6, ?7 "
                      "FROM QOR_CREDIT_COMPONY WHERE NodeCode = ?1 AND COMPONY_CODE = ?2",
-                     {op_.nodeCode, params_.creditCompany, params_.orderCode, MoneyOfCents(creditCents_),
-                      op_.userCode, op_.groupCode, NowText()});
+                     {op_.nodeCode, terms_->creditCompany, orderCode_, MoneyOfCents(creditCents), op_.userCode,
+                      op_.groupCode, NowText()});
         });
     }
 
     // The row the ceiling check chose (FindSaleCeiling).
     void AddToGroupCeiling() {
-        AtStep(kGroupCeiling, [&] {
+        AtStep(Step::GroupCeiling, [&] {
             const std::int64_t exempt = QueryWhole(
                 db_,
                 "SELECT count(*) FROM QOR_GROUPMAXSALEMONY_PRODUCTSET "
@@ -399,31 +515,32 @@ private:
                 "WHERE NodeCode = ?2 AND GroupCode = ?3 AND CreateGroup = ?4 "
                 "AND CAST(round(ActualSaleMoney * 100) AS INTEGER) + ?1 <= CAST(round(MaxSaleMoney * 100) AS INTEGER)",
                 {receivables_, op_.nodeCode, op_.groupCode, ceiling->createGroup});
-            if (changed != 1) throw Refused{kGroupCeiling};
+            if (changed != 1) throw Refused{Step::GroupCeiling};
         });
     }
 
     void WriteRows() {
         const std::string now = NowText();
-        const std::string& code = params_.orderCode;
+        const std::string& code = orderCode_;
         const std::string& node = op_.nodeCode;
+        const std::vector<PayLine>& payLines = *lines_;
 
         WriteLevelRows();
 
-        AtStep(kAccountError, [&] {
+        AtStep(Step::Account, [&] {
             RunWrite(db_, "DELETE FROM QOR_ORDER_ACCOUNT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
             int pkid = 0;
-            for (const PayLine& line : payLines_) {
+            for (const PayLine& line : payLines) {
                 RunWrite(db_,
                          "INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, "
                          "CREDITCARDSTYLECODE, RELACCEPTABLES, REMARK) VALUES (?, ?, ?, ?, ?, ?, ?)",
                          {node, ++pkid, code, line.payMode,
-                          line.payMode == "G" ? Variant(params_.creditCompany) : Variant(), MoneyOfCents(line.cents),
-                          line.remark});
+                          line.payMode == kCreditPayMode ? Variant(terms_->creditCompany) : Variant(),
+                          MoneyOfCents(line.cents), line.remark});
             }
         });
 
-        AtStep(kClientError, [&] {
+        AtStep(Step::Client, [&] {
             RunWrite(db_, "DELETE FROM QOR_ORDER_CLIENTINFO_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
             const DataPacket buyers = NestedOf(orderData_, *order_, "qryOrderClientInfo");
             int pkid = 0;
@@ -441,18 +558,20 @@ private:
         });
 
         std::string payMode = OrderText("PayModeCode");
-        if (payMode.empty() && !payLines_.empty()) payMode = payLines_.front().payMode;
-        AtStep(kReportError, [&] {
+        if (payMode.empty() && !payLines.empty()) payMode = payLines.front().payMode;
+        AtStep(Step::Report, [&] {
             RunWrite(db_, "DELETE FROM QOR_REPORT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
-            RunWrite(db_, "DELETE FROM qor_report_paymode_show WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
             RunWrite(db_,
                      "INSERT INTO QOR_REPORT_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, PAYMODECODE, AMOUNT, PRICE, "
                      "SALECLASSCODE, SALESORT, AccountGroup, AccountUser, AccountTime) "
                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                      {node, code, productCode_, payMode, seatCount_, MoneyOfCents(receivables_),
-                      OrderText("SALECLASSCODE"), params_.saleSort, op_.groupCode, op_.userCode, now});
+                      OrderText("SALECLASSCODE"), terms_->saleSort, op_.groupCode, op_.userCode, now});
+        });
+        AtStep(Step::ReportPayMode, [&] {
+            RunWrite(db_, "DELETE FROM qor_report_paymode_show WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
             int pkid = 0;
-            for (const PayLine& line : payLines_) {
+            for (const PayLine& line : payLines) {
                 RunWrite(db_,
                          "INSERT INTO qor_report_paymode_show (NODECODE, ORDERCODE, PKID, PRODUCTCODE, PAYMODECODE, "
                          "amount, AccountGroup, AccountUser, AccountTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -461,12 +580,12 @@ private:
             }
         });
 
-        AtStep(kOrderError, [&] {
+        AtStep(Step::Order, [&] {
             // The member whose card paid is the order's member.
-            const bool charged = !chargedMember_.IsNull();
-            Variant memberId = charged ? chargedMember_ : Variant(std::int64_t{-1});
+            const bool charged = !terms_->charged.memberId.IsNull();
+            Variant memberId = charged ? terms_->charged.memberId : Variant(std::int64_t{-1});
             if (!charged && WholeOf(OrderValue("MemberID"))) memberId = Variant(*WholeOf(OrderValue("MemberID")));
-            const Variant cardNo = charged ? Variant(params_.cardNo) : OrderValue("MEMBERCARDNO");
+            const Variant cardNo = charged ? Variant(terms_->charged.cardNo) : OrderValue("MEMBERCARDNO");
             const int changed = RunWrite(
                 db_,
                 "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'A', RECEIVABLES = ?3, SALECLASSCODE = ?4, ISSUITE = ?5, "
@@ -476,27 +595,186 @@ private:
                 "ISONECARD = ?21, MEMBERGROUP = ?22 "
                 "WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ORDERSTATUS IN ('N', 'B', 'P')",
                 {node, code, MoneyOfCents(receivables_), OrderValue("SALECLASSCODE"), Flag(OrderText("ISSUITE"), "N"),
-                 params_.action == "8" ? "Y" : Flag(OrderText("ISGIFT"), "N"), op_.groupCode, op_.userCode, now,
+                 terms_->action == "8" ? "Y" : Flag(OrderText("ISGIFT"), "N"), op_.groupCode, op_.userCode, now,
                  payMode, OrderValue("FetchWay"), OrderValue("ClientType"), memberId, OrderValue("MEMBERCLASSID"),
                  cardNo, Flag(OrderText("ISPRINTPRICE"), "Y"), OrderValue("PRINTTICKET"),
                  Flag(OrderText("SYSTEMBOOKING"), "N"), OrderValue("InvoiceHead"), OrderValue("ISFeeMember"),
                  OrderValue("ISONECARD"), OrderValue("MEMBERGROUP")});
-            if (changed != 1) throw Refused{kOrderError};
+            if (changed != 1) throw Refused{Step::Order};
             const int seats = RunWrite(
                 db_, "UPDATE QOR_SEAT_SHOW SET STATUS = 'A' WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS = 'B'",
                 {code, node});
-            if (seats != seatCount_) throw Refused{kOrderError};
+            if (seats != seatCount_) throw Refused{Step::Order};
         });
     }
 
+    const std::vector<PayLine>* lines_ = nullptr;
+    const OrderTerms* terms_ = nullptr;
+};
+
+// One order settled with the sale dialog's pay lines.
+class Settlement {
+public:
+    // `ticketCentre`: the operator's, whose stored-value members may pay.
+    Settlement(SqliteDatabase& db, const BoxOfficeOperator& op, const SettlementParams& params,
+               const DataPacket& orderData, const DataPacket& payLines, std::string ticketCentre)
+        : db_(db), op_(op), params_(params), payData_(payLines), ticketCentre_(std::move(ticketCentre)),
+          order_(db, op, params.orderCode, orderData, FirstLiveRow(orderData)) {}
+
+    int Run() {
+        try {
+            order_.Check({});
+            const std::vector<PayLine> lines = ReadPayLines(payData_);
+            // Credit goes on a named company's account or not at all.
+            if (HasLine(lines, kCreditPayMode) && params_.creditCompany.empty()) throw Refused{Step::Credit};
+            if (SumOf(lines) != order_.Receivables()) throw Refused{Step::Account};
+            for (const PayLine& line : lines) CheckCollected(line, params_.orderCode);
+            OrderTerms terms{params_.action, params_.saleSort, params_.creditCompany, {}};
+            if (MustCharge(params_.needCharge, params_.connectJexByDB, lines)) {
+                // An unknown card answers as a wrong password does, so neither tells which cards exist.
+                if (params_.cardNo.empty() || params_.password.empty()) throw Refused{Step::MemberPassword};
+                terms.charged = ChargeStoredValue(db_, op_.nodeCode, ticketCentre_, Variant(params_.cardNo),
+                                                  Variant(params_.password), Variant(), order_.Receivables(),
+                                                  Step::MemberPassword);
+            }
+            order_.Book(lines, terms);
+            return kAccounted;
+        } catch (const Refused& refused) {
+            return SaleAccountCode(refused.step);
+        }
+    }
+
+private:
+    SqliteDatabase& db_;
+    const BoxOfficeOperator& op_;
     const SettlementParams& params_;
     const DataPacket& payData_;
     const std::string ticketCentre_;
+    OrderAccount order_;
+};
 
-    std::int64_t creditCents_ = 0;
-    bool creditLine_ = false;
-    std::vector<PayLine> payLines_;
-    Variant chargedMember_;  // MEMBER_ID of the card charged
+// Spreads the cart's pay lines over its orders, exact in hundredths: the
+// orders in the cart's order take the lines in the lines' order, each line
+// filling the orders as far as it goes (the first order takes the first
+// line up to its own total, the rest of that line goes to the next order,
+// and so on). Each order's share adds up to its total and each line's shares
+// to the line; no share is of 0 hundredths, so a line of 0 goes to no order.
+std::vector<std::vector<PayLine>> SpreadPayLines(const std::vector<PayLine>& lines,
+                                                 const std::vector<std::int64_t>& orderCents) {
+    std::vector<std::vector<PayLine>> shares(orderCents.size());
+    std::size_t line = 0;
+    std::int64_t lineLeft = lines.empty() ? 0 : lines.front().cents;
+    for (std::size_t order = 0; order < orderCents.size(); ++order) {
+        std::int64_t due = orderCents[order];
+        while (due > 0 && line < lines.size()) {
+            if (lineLeft == 0) {
+                if (++line == lines.size()) break;
+                lineLeft = lines[line].cents;
+                continue;
+            }
+            const std::int64_t part = std::min(due, lineLeft);
+            shares[order].push_back({lines[line].payMode, part, lines[line].remark});
+            due -= part;
+            lineLeft -= part;
+        }
+    }
+    return shares;
+}
+
+// A whole cart settled with the cart's pay lines: every order of the cart,
+// listed once, checked and booked as a single settlement books it. The
+// credit company of a credit line is named in that line's remark (the cart
+// form has no other place for it); an online line's trade is the cart's.
+class CartSettlement {
+public:
+    CartSettlement(SqliteDatabase& db, const BoxOfficeOperator& op, const CartParams& params,
+                   const std::string& cartCode, const DataPacket& cartList, const DataPacket& payLines,
+                   std::string ticketCentre)
+        : db_(db), op_(op), params_(params), cartCode_(cartCode), cartList_(cartList), payData_(payLines),
+          ticketCentre_(std::move(ticketCentre)) {}
+
+    int Run() {
+        try {
+            CheckCart();
+            std::vector<std::int64_t> orderCents;
+            std::int64_t total = 0;
+            for (OrderAccount& order : orders_) {
+                order.Check(cartCode_);
+                orderCents.push_back(order.Receivables());
+                total += order.Receivables();
+            }
+            const std::vector<PayLine> lines = ReadPayLines(payData_);
+            OrderTerms terms;
+            for (const PayLine& line : lines)
+                if (line.payMode == kCreditPayMode) {
+                    terms.creditCompany = line.remark;
+                    CheckCreditCompany(db_, op_.nodeCode, terms.creditCompany);
+                }
+            if (SumOf(lines) != total) throw Refused{Step::Account};
+            for (const PayLine& line : lines) CheckCollected(line, cartCode_);
+            if (MustCharge(params_.needCharge, params_.connectJexByDB, lines)) terms.charged = ChargeCartMember(total);
+
+            const auto shares = SpreadPayLines(lines, orderCents);
+            for (std::size_t i = 0; i < orders_.size(); ++i) orders_[i].Book(shares[i], terms);
+            AtStep(Step::Order, [&] {
+                if (RunWrite(db_,
+                             "UPDATE QOR_ORDER_BATCH SET BATCHSTATUS = 'A' WHERE NODECODE = ? AND BATCHCODE = ? "
+                             "AND BATCHSTATUS = 'N'",
+                             {op_.nodeCode, cartCode_}) != 1)
+                    throw Refused{Step::Order};
+            });
+            return kAccounted;
+        } catch (const Refused& refused) {
+            return BatchAccountCode(refused.step);
+        }
+    }
+
+private:
+    // An open cart of the operator's, and the list names each of its live
+    // orders exactly once (an order deleted from the cart is cancelled).
+    void CheckCart() {
+        AtStep(Step::Order, [&] {
+            if (cartCode_.empty() ||
+                QueryWhole(db_,
+                           "SELECT count(*) FROM QOR_ORDER_BATCH WHERE NODECODE = ? AND BATCHCODE = ? "
+                           "AND BATCHSTATUS = 'N' AND CREATEUSER = ?",
+                           {op_.nodeCode, cartCode_, op_.userCode}) != 1)
+                throw Refused{Step::Order};
+            std::set<std::string> codes;
+            for (const PacketRow* row : LiveRows(cartList_)) {
+                std::string code = TextOf(cartList_, *row, "ORDERCODE");
+                if (!codes.insert(code).second) throw Refused{Step::Order};
+                orders_.emplace_back(db_, op_, std::move(code), cartList_, row);
+            }
+            if (orders_.empty() ||
+                QueryWhole(db_,
+                           "SELECT count(*) FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND BATCHCODE = ? "
+                           "AND ORDERSTATUS <> 'C'",
+                           {op_.nodeCode, cartCode_}) != static_cast<std::int64_t>(orders_.size()))
+                throw Refused{Step::Order};
+        });
+    }
+
+    // The cart's member is the member of its last order, as the cart form
+    // keeps the member chosen last; that order's card, when it names one,
+    // must be the member's.
+    ChargedMember ChargeCartMember(std::int64_t total) {
+        const PacketRow& row = *LiveRows(cartList_).back();
+        const auto memberId = WholeOf(ValueOf(cartList_, row, "MemberID"));
+        if (!memberId || *memberId < 1) throw Refused{Step::MemberPay};
+        const std::string cardNo = TextOf(cartList_, row, "MEMBERCARDNO");
+        return ChargeStoredValue(db_, op_.nodeCode, ticketCentre_, cardNo.empty() ? Variant() : Variant(cardNo),
+                                 Variant(), Variant(*memberId), total, Step::MemberPay);
+    }
+
+    SqliteDatabase& db_;
+    const BoxOfficeOperator& op_;
+    const CartParams& params_;
+    const std::string& cartCode_;
+    const DataPacket& cartList_;
+    const DataPacket& payData_;
+    const std::string ticketCentre_;
+    std::deque<OrderAccount> orders_;
 };
 
 // A booking: the open order becomes "B" with its level rows, its customer
@@ -506,7 +784,7 @@ class Booking : HeldOrder {
 public:
     Booking(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& action, const std::string& saleSort,
             const std::string& orderCode, const DataPacket& orderData)
-        : HeldOrder(db, op, orderCode, orderData), action_(action), saleSort_(saleSort) {}
+        : HeldOrder(db, op, orderCode, orderData, FirstLiveRow(orderData)), action_(action), saleSort_(saleSort) {}
 
     bool Run() {
         try {
@@ -518,7 +796,7 @@ public:
             failTime_ = LapseTime();
             if (!failTime_) return false;
             WriteLevelRows();
-            AtStep(kClientError, [&] { WriteCustomerRow(saleSort_); });
+            AtStep(Step::Client, [&] { WriteCustomerRow(saleSort_); });
             return WriteOrder();
         } catch (const Refused&) {
             return false;
@@ -564,6 +842,23 @@ private:
 };
 
 }  // namespace
+
+int AppServer::BatchAccount(const std::string& context, const std::string& params, const std::string& batchCode,
+                            const DataPacket& cartList, const DataPacket&, const DataPacket& payLines) {
+    // As with a single settlement, the client's ceiling rows are never written.
+    const std::optional<CartParams> parsed = ParseCartParams(params);
+    int result = kFailed;
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        if (!parsed) return false;
+        std::string ticketCentre;
+        if (parsed->needCharge) {
+            if (const auto info = BuildOperator(op.userCode)) ticketCentre = info->subOwnerCode;
+        }
+        result = CartSettlement(db_, op, *parsed, batchCode, cartList, payLines, std::move(ticketCentre)).Run();
+        return result == kAccounted;
+    });
+    return result;
+}
 
 int AppServer::SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
                            const DataPacket&, const DataPacket& payModeMoneyData) {

@@ -93,6 +93,12 @@ public:
         Record("ReleaseBatch|" + c + "|" + batch);
         return batch == "releases";
     }
+    int BatchAccount(const std::string& c, const std::string& params, const std::string& batch,
+                     const DataPacket& cartList, const DataPacket& groupMoney, const DataPacket& payLines) override {
+        packets = {cartList, groupMoney, payLines};
+        Record("BatchAccount|" + c + "|" + params + "|" + batch);
+        return 16;
+    }
     DataPacket GetSaleClassByBatch(const std::string& c, const std::string& product,
                                    const std::string& saleClass) override {
         return Record("GetSaleClassByBatch|" + c + "|" + product + "|" + saleClass);
@@ -221,6 +227,9 @@ TEST_F(TicketOfficeAccessTest, OrderCallsForwardArgumentsPacketsAndAnswers) {
     EXPECT_TRUE(office.ReleaseBatch("ctx", "releases"));
     EXPECT_FALSE(office.ReleaseBatch("ctx", "B2"));
     EXPECT_EQ(server->calls.back(), "ReleaseBatch|ctx|B2");
+    EXPECT_EQ(office.BatchAccount("ctx", "IsNeedCharge=False\r\nConnectJexByDB=Y", "B3", order, money, pay), 16);
+    EXPECT_EQ(server->calls.back(), "BatchAccount|ctx|IsNeedCharge=False\r\nConnectJexByDB=Y|B3");
+    EXPECT_EQ(server->packets, (std::vector<DataPacket>{order, money, pay}));
     EXPECT_EQ(Answer(office.GetSaleClassByBatch("ctx", "P0000001", "SC01")), "GetSaleClassByBatch|ctx|P0000001|SC01");
     EXPECT_EQ(Answer(office.GetSeatByBatch("ctx", "O5")), "GetSeatByBatch|ctx|O5");
     EXPECT_EQ(Answer(office.OutputTicket("ctx", 4200000001, "1", "N", "SC01", "P0000001")),

@@ -180,6 +180,45 @@ TEST_F(AggregateTest, ValuesFollowEditsFiltersAndFlags) {
     EXPECT_TRUE(seats.Value().IsNull());  // a sum over no rows has no value
 }
 
+// Aggregates read before each append are carried forward by the append; each
+// must still equal the value that a fresh aggregate counts from the rows.
+TEST_F(AggregateTest, AppendsKeepTheValuesOfARecount) {
+    const char* expressions[] = {"SUM(SEATAMOUNT)", "SUM(TICKETPRICE*SEATAMOUNT)", "SUM(TICKETPRICE)",
+                                 "COUNT(SEATAMOUNT)", "COUNT(*)", "MAX(TICKETPRICE)"};
+    struct Append {
+        const char* level;
+        Variant seats, price;
+        const char* view;  // "" plain, "filtered", "indexed"
+    };
+    const Append appends[] = {
+        {"E", Variant(2), Variant(0.1), ""},          {"F", Variant(), Variant(0.2), ""},
+        {"G", Variant(1), Variant(), ""},             {"H", Variant(0), Variant(99.0), "filtered"},
+        {"I", Variant(5), Variant(0.3), "filtered"},  {"0", Variant(7), Variant(0.7), "indexed"},
+        {"Z", Variant(1), Variant(1e16), "indexed"},  {"1", Variant(1), Variant(1.0), "indexed"},
+    };
+    std::vector<TAggregate*> kept;
+    int n = 0;
+    for (const char* e : expressions) kept.push_back(&ds.AddAggregate("K" + std::to_string(n++), e));
+    for (const Append& a : appends) {
+        SCOPED_TRACE(a.level);
+        if (std::string(a.view) == "filtered" && !ds.Filtered()) {
+            ds.SetFilter("SEATAMOUNT>0");
+            ds.SetFiltered(true);
+        }
+        if (std::string(a.view) == "indexed" && ds.IndexFieldNames().empty()) ds.SetIndexFieldNames("PRICELEVEL");
+        for (TAggregate* agg : kept) agg->Value();
+        ds.Append();
+        ds.FieldByName("PRICELEVEL").SetAsString(a.level);
+        ds.FieldByName("SEATAMOUNT").SetValue(a.seats);
+        ds.FieldByName("TICKETPRICE").SetValue(a.price);
+        ds.Post();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            TAggregate& recount = ds.AddAggregate("R" + std::to_string(n++), expressions[i]);
+            EXPECT_EQ(kept[i]->Value(), recount.Value()) << expressions[i];
+        }
+    }
+}
+
 TEST_F(AggregateTest, BadExpressionsRaise) {
     for (const char* e : {"TOTAL(SEATAMOUNT)", "SUM(SEATAMOUNT", "SUM(NOSUCH)", "SUM()", "SUM(A B)",
                           "SUM(SEATAMOUNT)x", "SUM(PRICELEVEL)"}) {

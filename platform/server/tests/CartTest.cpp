@@ -165,6 +165,16 @@ TEST_F(CartTest, AccountedOrdersAreNeverReleased) {
     DirectExec(file_, "UPDATE QOR_ORDER_BATCH SET BATCHSTATUS = 'A' WHERE BATCHCODE = '" + paid + "'");
     EXPECT_FALSE(server_->ReleaseBatch(clerk_, paid));
     EXPECT_EQ(SeatStates(more), "B");
+
+    // Nor an order whose tickets are issued, alone or in a cart.
+    const std::string issued = SoldOrder(clerk_, "P0000002", "H2", 1);
+    DirectExec(file_, "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'O' WHERE ORDERCODE = '" + issued + "'");
+    DirectExec(file_, "UPDATE QOR_SEAT_SHOW SET STATUS = 'O' WHERE ORDERCODE = '" + issued + "'");
+    EXPECT_FALSE(server_->ReleaseSeat(clerk_, issued));
+    JoinCart(issued, paid);
+    EXPECT_FALSE(server_->ReleaseBatch(clerk_, paid));
+    EXPECT_EQ(Status(issued), "O");
+    EXPECT_EQ(Value("SELECT group_concat(STATUS) FROM QOR_SEAT_SHOW WHERE ORDERCODE = '" + issued + "'"), "O");
 }
 
 TEST_F(CartTest, TheCartsReadsAnswerOneSaleClassAndIssuedSeats) {
