@@ -41,6 +41,7 @@ public:
     const std::string& CartCode() const override { return CartCode_; }
     void SetRealPrice(const std::string& text) override;
     void SetProgress(int row, int position, const std::string& caption) override;
+    void SetProgressMax(int row, int maximum) override;
     std::string PayModeCode() const override { return ChosenPayMode(); }
 
     // Keeps the shown totals and the enable rules in step with the module.
@@ -75,6 +76,7 @@ public:
     QAction* actDelPayModeMoney;
     QAction* actReleaseBatch;
     QAction* actEditBatchOrder;
+    QAction* actBatchAccountPrint;
 
 protected:
     void showEvent(QShowEvent* event) override;
