@@ -485,6 +485,9 @@ private:
     ICartForm* cartForm_ = nullptr;
     bool batchRunning_ = false;
     bool accountRunning_ = false;
+    // The cart list's display updates are suspended while a run walks it.
+    bool orderListSuspended_ = false;
+    void SuspendOrderList(bool suspend);
     platform::ITicketFace* cartFace_ = nullptr;
     int seatsToPrint_ = 0;
     TQORClientDataSet noSaleClassLevelByBatch_{"cdsSaleClassLevelByBatch"};

@@ -125,16 +125,25 @@ void TCDTicketOfficeShow::actBatchAccountPrintExecute() {
     TQORClientDataSet CartGroupMoneyData("CartGroupMoneyData");
     accountRunning_ = true;
     if (screens_) screens_->ActionsChanged();
-    cdsOrderList.DisableControls();
+    SuspendOrderList(true);
     struct Finally {
         TCDTicketOfficeShow& m;
         ~Finally() {
-            if (m.cdsOrderList.Active()) m.cdsOrderList.EnableControls();
+            m.SuspendOrderList(false);
             m.accountRunning_ = false;
             if (m.screens_) m.screens_->ActionsChanged();
         }
     } finally{*this};
     BatchAccountPrint(CartGroupMoneyData);
+}
+
+void TCDTicketOfficeShow::SuspendOrderList(bool suspend) {
+    if (suspend == orderListSuspended_) return;
+    orderListSuspended_ = suspend;
+    if (suspend)
+        cdsOrderList.DisableControls();
+    else
+        cdsOrderList.EnableControls();
 }
 
 // --- one run ------------------------------------------------------------------------
@@ -154,9 +163,8 @@ void TCDTicketOfficeShow::BatchAccountPrint(TClientDataSet& groupMoney) {
     if (PostMemberPurchaInfo_ == "Y" && CartMemberSearched && !SaveMemberSaleInfoByBatch())
         platform::ShowWarningMessage(kMemberPostFailedText, platform::kCaptionWarning);
     // The list is closed with the cart; its display updates come back first.
-    cdsOrderList.EnableControls();
+    SuspendOrderList(false);
     ReleaseShoppingCar();
-    cdsOrderList.DisableControls();
 }
 
 bool TCDTicketOfficeShow::CheckCanSaleAccount() {

@@ -13,9 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "BoxOfficeTestSupport.h"
 #include "CADBPipe.h"
@@ -71,24 +74,33 @@ protected:
     TCDTicketOfficeShow& Module() { return form_->Module(); }
     TUITicketOfficeShoppingCardShow& Cart() { return *form_->UITicketOfficeShoppingCardShow(); }
 
-    // Puts `count` free ordinary seats of `level` of a performance's stalls into the cart; its order code.
-    std::string AddOrder(const std::string& product, int count, const std::string& level) {
+    // Free ordinary seats of `level`, from the first or from the last.
+    static std::vector<std::int64_t> FreeSeats(platform::TClientDataSet& ds, const std::string& level, int count,
+                                               bool fromTheEnd = false) {
+        std::vector<std::int64_t> seats;
+        auto take = [&] {
+            if (ds.FieldByName("STATUS").AsString() == "F" && ds.FieldByName("KIND").AsString() == "N" &&
+                ds.FieldByName("PRICELEVEL").AsString() == level)
+                seats.push_back(ds.FieldByName("SEATCODE").AsLargeInt());
+        };
+        if (fromTheEnd)
+            for (ds.Last(); !ds.Bof() && static_cast<int>(seats.size()) < count; ds.Prior()) take();
+        else
+            for (ds.First(); !ds.Eof() && static_cast<int>(seats.size()) < count; ds.Next()) take();
+        return seats;
+    }
+    // Opens a performance's stalls, clicks the seats `pick` chooses on the map
+    // and puts them into the cart; the new order's code.
+    std::string AddOrder(const std::string& product,
+                         const std::function<std::vector<std::int64_t>(platform::TClientDataSet&)>& pick) {
         screens_.choices.push_back(testing::HallChoice(product));
         screens_.sections.push_back("H1");
         form_->actSelectProduct()->trigger();
         EXPECT_TRUE(Module().SectionLoaded());
-        int picked = 0;
-        auto& ds = Module().cdsSeat;
-        std::vector<std::int64_t> seats;
-        for (ds.First(); !ds.Eof() && static_cast<int>(seats.size()) < count; ds.Next())
-            if (ds.FieldByName("STATUS").AsString() == "F" && ds.FieldByName("KIND").AsString() == "N" &&
-                ds.FieldByName("PRICELEVEL").AsString() == level)
-                seats.push_back(ds.FieldByName("SEATCODE").AsLargeInt());
-        for (std::int64_t seat : seats) {
+        const std::vector<std::int64_t> seats = pick(Module().cdsSeat);
+        for (std::int64_t seat : seats)
             QTest::mouseClick(form_->SeatMap(), Qt::LeftButton, {}, form_->SeatMap()->SeatRect(seat).center().toPoint());
-            ++picked;
-        }
-        EXPECT_EQ(picked, count);
+        EXPECT_EQ(form_->SeatMap()->GetSelectedCellCount(), static_cast<int>(seats.size()));
         form_->UpdateActions();
         EXPECT_TRUE(form_->actBatch()->isEnabled());
         form_->actBatch()->trigger();
@@ -97,6 +109,9 @@ protected:
         if (!list.Active()) return {};
         list.Last();
         return list.FieldByName("ORDERCODE").AsString();
+    }
+    std::string AddOrder(const std::string& product, int count, const std::string& level) {
+        return AddOrder(product, [&](platform::TClientDataSet& ds) { return FreeSeats(ds, level, count); });
     }
     // The usual cart: 2 seats of La Traviata and 1 of the second performance.
     void TwoPerformances() {
@@ -166,7 +181,11 @@ protected:
     void OwnPrinterForSecondPerformance() {
         ASSERT_GT(demo_.Exec("UPDATE QOR_TICKETFACE_SHOW SET PRINTNAME = 'BOCA-3' WHERE PRODUCTCODE = 'P0000002'"), 0);
     }
-    bool CartClosed() { return !Module().CartOpen() && !Cart().isVisible() && TicketOfficeShowImpl->BatchCode().empty(); }
+    // Closed, and its list shows again what the next cart puts into it.
+    bool CartClosed() {
+        return !Module().CartOpen() && !Cart().isVisible() && TicketOfficeShowImpl->BatchCode().empty() &&
+               !Module().cdsOrderList.ControlsDisabled();
+    }
 
     testing::TempDir spool_;
     testing::DemoServer demo_;
@@ -213,7 +232,9 @@ TEST_F(CartSaleEndToEndTest, APrinterThatFailsOnTheSecondOrderIsResumedThereWith
     EXPECT_EQ(Module().BatchAccountState, TBatchAccountOption::OptBatchAccountSuccess);
     EXPECT_EQ(Module().PrintResumeOrderCode, orders_[1]);
     EXPECT_TRUE(Module().CartOpen());
+    EXPECT_FALSE(Module().cdsOrderList.ControlsDisabled());
     EXPECT_TRUE(Cart().btnBatchAccountPrint->isEnabled());
+    EXPECT_TRUE(Cart().btnReleaseBatch->isEnabled());
     EXPECT_EQ(Spooled("BOCA-2"), 2);
     EXPECT_EQ(OrderStatus(orders_[0]), "O");
 
@@ -298,6 +319,53 @@ TEST_F(CartSaleEndToEndTest, ASettlementTheServerRefusesLeavesTheCartOpenInDoubt
         EXPECT_EQ(Issued(order).substr(0, 4), "0/0/");
     }
     EXPECT_EQ(Spooled("BOCA-2"), 0);
+}
+
+// Seats of one order come out by price level, then row, then Y, then X,
+// whatever order they were picked in.
+TEST_F(CartSaleEndToEndTest, AnOrdersSeatsPrintByLevelRowYAndX) {
+    orders_ = {AddOrder("P0000001", [](platform::TClientDataSet& ds) {
+        std::vector<std::int64_t> seats = FreeSeats(ds, "B", 2, true);
+        for (std::int64_t seat : FreeSeats(ds, "A", 2, true)) seats.push_back(seat);
+        seats.push_back(FreeSeats(ds, "A", 1).front());
+        return seats;
+    })};
+    ASSERT_FALSE(orders_[0].empty());
+    Pay("X", platform::VariantToText(Variant(Module().BatchReceivables())));
+    Press();
+    ASSERT_EQ(Texts(platform::DialogKind::Prompt), std::vector<std::string>{kDone}) << All();
+    const platform::DataPacket issued = platform::TCADBPipe().GetData(
+        context_,
+        "SELECT s.PRICELEVEL, s.ROWNO, s.Y, s.X FROM QOR_TICKET_SHOW t JOIN QOR_SEAT_SHOW s ON s.SEATCODE = t.SEATCODE "
+        "WHERE t.ORDERCODE = ? ORDER BY t.TICKETSERIAL",
+        {orders_[0]});
+    ASSERT_EQ(issued.rows.size(), 5u);
+    std::vector<std::tuple<std::string, double, double, double>> order;
+    for (const auto& row : issued.rows)
+        order.emplace_back(platform::VariantToText(row.values[0]), row.values[1].AsNumber(), row.values[2].AsNumber(),
+                           row.values[3].AsNumber());
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_NE(std::get<1>(order.front()), std::get<1>(order[1])) << "the picked seats span rows";
+    EXPECT_EQ(Spooled("BOCA-2"), 5);
+}
+
+// With the member card chosen, "收款出票" and "确定>>" wait for a cart member.
+TEST_F(CartSaleEndToEndTest, TheMemberCardWaitsForTheCartsMember) {
+    TwoPerformances();
+    TUITicketOfficeShoppingCardShow& cart = Cart();
+    const struct {
+        const char* mode;
+        bool member;
+        bool enabled;
+    } cases[] = {{"M", false, false}, {"M", true, true}, {"X", false, true}, {"G", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.member ? " with member" : " without member"));
+        Module().CartMemberSelected = c.member;
+        cart.DBLCB_PayMode->setCurrentIndex(cart.DBLCB_PayMode->findData(QString::fromUtf8(c.mode)));
+        cart.DBLCB_PayModeClick();
+        EXPECT_EQ(cart.btnBatchAccountPrint->isEnabled(), c.enabled);
+        EXPECT_EQ(cart.btnPayOK->isEnabled(), c.enabled);
+    }
 }
 
 }  // namespace
