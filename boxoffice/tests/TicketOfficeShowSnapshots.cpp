@@ -223,6 +223,16 @@ void CartOnTheTill(qor::testing::DemoServer& demo) {
     qor::platform::testing::WithTitleBar(*cart).save("/tmp/qor-boxoffice-cart-form.png");
     std::printf("/tmp/qor-boxoffice-cart-1366x768.png  cart form %dx%d, %d orders\n", cart->width(), cart->height(),
                 form->Module().cdsOrderList.Active() ? form->Module().cdsOrderList.RecordCount() : 0);
+    // The progress rows as a run shows them while it prints the second order's third seat.
+    form->Module().AddPayModeMoney("G", "挂账", "CC001", form->Module().BatchReceivables() - 1000);
+    cart->UpdateActions();
+    cart->SetProgressMax(1, 2);
+    cart->SetProgress(1, 2, "01000004");
+    cart->SetProgressMax(2, 3);
+    cart->SetProgress(2, 2, "正在打印： 一楼 3排 12号");
+    QApplication::processEvents();
+    qor::platform::testing::WithTitleBar(*cart).save("/tmp/qor-boxoffice-cart-progress.png");
+    std::printf("/tmp/qor-boxoffice-cart-progress.png  cart form printing\n");
     delete form;
 }
 
