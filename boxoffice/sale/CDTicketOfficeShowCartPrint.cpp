@@ -189,6 +189,9 @@ bool TCDTicketOfficeShow::CheckMaxSaleMoney(TClientDataSet& groupMoney) {
         BatchAccountState = TBatchAccountOption::OptBatchAccountSuccess;
         return true;
     }
+    // Resumed printing of an accounted cart: its money is counted already,
+    // and tickets paid for are never held back by the ceiling.
+    if (BatchAccountState == TBatchAccountOption::OptBatchAccountSuccess) return true;
     return impl.CheckMaxSaleMoney(BatchReceivables(), groupMoney, ProductOwnerGroup_, "", ProductCode_,
                                   CartAddGroupMoney);
 }

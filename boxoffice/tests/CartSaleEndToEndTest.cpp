@@ -239,6 +239,8 @@ TEST_F(CartSaleEndToEndTest, APrinterThatFailsOnTheSecondOrderIsResumedThereWith
     EXPECT_EQ(OrderStatus(orders_[0]), "O");
 
     fs::remove(blocker);
+    // The ceiling is not asked again for a cart already accounted.
+    ASSERT_EQ(demo_.Exec("UPDATE QOR_GROUPMAXSALEMONY SET MaxSaleMoney = 1 WHERE GroupCode = 'BO001'"), 1);
     Press();
     EXPECT_EQ(Texts(platform::DialogKind::Prompt), std::vector<std::string>{kDone}) << All();
     EXPECT_TRUE(Texts(platform::DialogKind::Warning).empty()) << All();
