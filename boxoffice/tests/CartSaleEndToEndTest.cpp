@@ -321,6 +321,16 @@ TEST_F(CartSaleEndToEndTest, ASettlementTheServerRefusesLeavesTheCartOpenInDoubt
         EXPECT_EQ(Issued(order).substr(0, 4), "0/0/");
     }
     EXPECT_EQ(Spooled("BOCA-2"), 0);
+
+    // The clerk mends the pay lines: the server says the cart was not
+    // accounted, so the next press settles it and prints it.
+    Module().ClearPayModeMoney();
+    CashAndCredit();
+    Press();
+    EXPECT_EQ(Texts(platform::DialogKind::Prompt), std::vector<std::string>{kDone}) << All();
+    EXPECT_EQ(Issued(orders_[0]), "2/2/2");
+    EXPECT_EQ(Issued(orders_[1]), "1/1/1");
+    EXPECT_TRUE(CartClosed());
 }
 
 // Seats of one order come out by price level, then row, then Y, then X,
