@@ -157,6 +157,11 @@ IOrderShowControls& TCDTicketOfficeOrderShow::Controls() const {
     return controls_ ? *controls_ : none;
 }
 
+IOrderShowControls& TCDTicketOfficeOrderShow::BatchControls() const {
+    static TQuietOrderShowControls none;
+    return batchControls_ ? *batchControls_ : none;
+}
+
 void TCDTicketOfficeOrderShow::DeclareDataSets() {
     Declare(cdsOrder, OrderLayout());
     cdsOrder.AddCalcField("STATUSNAME", FieldType::String, 16);
@@ -388,6 +393,10 @@ void TCDTicketOfficeOrderShow::cdsSeatInfoCalcFields(TClientDataSet& ds) {
 }
 
 bool TCDTicketOfficeOrderShow::SaleClassApply(const std::string& saleClassCode) {
+    return SaleClassApplyOn(Controls(), saleClassCode);
+}
+
+bool TCDTicketOfficeOrderShow::SaleClassApplyOn(IOrderShowControls& controls, const std::string& saleClassCode) {
     TClientDataSet& seats = Main().cdsSeat;
     PrepareSeatInfoFields();
     {
@@ -406,7 +415,6 @@ bool TCDTicketOfficeOrderShow::SaleClassApply(const std::string& saleClassCode) 
                                 dm.cdsSaleClassLevel()))
         return false;
 
-    IOrderShowControls& controls = Controls();
     TClientDataSet& terms = dm.cdsSaleClassLevel();
     const TField* discount = terms.Active() && !terms.IsEmpty() ? terms.FindField("DISCOUNT") : nullptr;
     if (!discount || discount->IsNull()) {
@@ -430,6 +438,13 @@ bool TCDTicketOfficeOrderShow::SaleClassApply(const std::string& saleClassCode) 
 }
 
 void TCDTicketOfficeOrderShow::SetOrderDiscountAndMoney(const std::string& discountText) {
+    std::string payMode = kCashPayMode;
+    if (const std::string shown = Controls().PayModeCode(); !shown.empty()) payMode = shown;
+    SetOrderDiscountAndMoneyWith(discountText, payMode);
+}
+
+void TCDTicketOfficeOrderShow::SetOrderDiscountAndMoneyWith(const std::string& discountText,
+                                                            const std::string& payModeCode) {
     const std::optional<std::int32_t> parsed = TryStrToInt(discountText);
     if (!parsed) throw ConvertError("'" + discountText + "' is not a valid integer value");
     const int d = *parsed;
@@ -458,10 +473,7 @@ void TCDTicketOfficeOrderShow::SetOrderDiscountAndMoney(const std::string& disco
     cdsOrder.Edit();
     cdsOrder.FieldByName("RECEIVABLES").SetAsFloat(total);
     cdsOrder.Post();
-
-    std::string payMode = kCashPayMode;
-    if (const std::string shown = Controls().PayModeCode(); !shown.empty()) payMode = shown;
-    SetCurrentPayMoney(total, &payMode);
+    SetCurrentPayMoney(total, &payModeCode);
 }
 
 void TCDTicketOfficeOrderShow::SetCurrentPayMoney(double amount, const std::string* payModeCode) {

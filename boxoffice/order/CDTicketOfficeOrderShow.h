@@ -121,6 +121,10 @@ public:
     // company) and its key.
     virtual std::string CreditCompanyText() const { return {}; }
     virtual std::string CreditCompanyKey() const { return {}; }
+
+    // --- cart variants ---
+    // "放入购物车".
+    virtual void SetToShoppingCartEnabled(bool) {}
 };
 
 // Controls that show nothing and offer no pay mode: a module's own while no
@@ -417,8 +421,49 @@ public:
     bool SelectedCreditCompany();
     bool CheckCompanyCreditMaxMoney();
 
+    // --- cart variants ---
+    // The batch sale form's controls, which the variants below read and set
+    // in place of the sale dialog's; quiet while no form is there.
+    void SetBatchControls(IOrderShowControls* controls) { batchControls_ = controls; }
+    // "查询" of the batch sale form: the sale dialog's enabled rule.
+    bool actSearchUpdate() const { return actSearchMemberUpdate(); }
+    void actSearchExecute();
+    void SearchMemberByBatch(const std::string& searchText, const std::string& criterion);
+    void SetMemberSaleClassByBatch(const std::string& memberID, const std::string& memberClassID, bool);
+    bool SaleClassApplyByBatch(const std::string& saleClassCode);
+    void SetOrderDiscountAndMoneyByBatch(const std::string& discountText);
+    bool SelectedSaleClassByBatch();
+    bool CheckMemberMaxNUMByBatch();
+    bool SetClientInfoByBatch();
+    bool SetOrderDataByBatch();
+    // "放入购物车": both buttons off while the cart chain runs.
+    void actToShoppingCartExecute();
+    // Checks, then the order into the seat-sale module's cart; the first
+    // refusal leaves the cart as it was and the form open.
+    void AddToShoppingCart();
+    // "关闭" of the batch sale form: releases unless the order went into the cart.
+    void actReleaseBatchSeatExecute();
+
 private:
     IOrderShowControls& Controls() const;
+    IOrderShowControls& BatchControls() const;
+    // The single sale's steps on the controls of either form.
+    bool SaleClassApplyOn(IOrderShowControls& controls, const std::string& saleClassCode);
+    void SetMemberSaleClassOn(IOrderShowControls& controls, const std::string& memberID,
+                              const std::string& memberClassID);
+    void SetOrderDiscountAndMoneyWith(const std::string& discountText, const std::string& payModeCode);
+    bool SelectedSaleClassOn(IOrderShowControls& controls);
+    bool CheckMemberLimitOn(IOrderShowControls& controls, int smallestLimit, const char* leftWord);
+    bool SetClientInfoOn(IOrderShowControls& controls);
+    // The cart order keeps the customer's sale sort, pays "X" and takes the
+    // card and group of the member the business object found.
+    bool SetOrderDataOn(IOrderShowControls& controls, bool cartOrder);
+    // The identity type the criterion needs; false (with the prompt) when none is chosen.
+    bool IdentTypeChosen(IOrderShowControls& controls, const std::string& criterion, std::string& identType);
+    void ReleaseSeatOn(IOrderShowControls& controls, bool cancelSubsidy);
+    // "查询": the search button off while the customer row is emptied and `search` runs.
+    void RunMemberSearch(IOrderShowControls& controls,
+                         void (TCDTicketOfficeOrderShow::*search)(const std::string&, const std::string&));
     void DeclareDataSets();
     void DeclareTicket();
     // Index, aggregates and new-row values of the rows nested in the order;
@@ -432,6 +477,7 @@ private:
     void SetCurrentPayMoney(double amount, const std::string* payModeCode);
 
     IOrderShowControls* controls_ = nullptr;
+    IOrderShowControls* batchControls_ = nullptr;
     platform::ITicketFace* ticketFace_ = nullptr;
 
     TQORContext QORContext_;

@@ -114,8 +114,10 @@ bool TCDTicketOfficeOrderShow::CanSaleAccount() {
     return false;
 }
 
-bool TCDTicketOfficeOrderShow::SelectedSaleClass() {
-    if (Controls().SaleClassText().empty()) {
+bool TCDTicketOfficeOrderShow::SelectedSaleClass() { return SelectedSaleClassOn(Controls()); }
+
+bool TCDTicketOfficeOrderShow::SelectedSaleClassOn(IOrderShowControls& controls) {
+    if (controls.SaleClassText().empty()) {
         TClientDataSet& policies = SaleClassModule().cdsSaleClass;
         const bool none = !policies.Active() || policies.IsEmpty();
         platform::ShowPromptMessage(none ? kOnlyMemberPolicyText : kChoosePolicyText, platform::kCaptionPrompt);
@@ -149,12 +151,13 @@ bool TCDTicketOfficeOrderShow::CheckMaxSaleMoney() {
     return true;
 }
 
-bool TCDTicketOfficeOrderShow::SetOrderData() {
+bool TCDTicketOfficeOrderShow::SetOrderData() { return SetOrderDataOn(Controls(), false); }
+
+bool TCDTicketOfficeOrderShow::SetOrderDataOn(IOrderShowControls& controls, bool cartOrder) {
     TTicketOfficeShowImpl& impl = Impl();
-    IOrderShowControls& controls = Controls();
 
     TClientDataSet& client = cdsClient();
-    if (client.Active()) {
+    if (!cartOrder && client.Active()) {
         for (int i = 0; i < client.FieldCount(); ++i) client.Fields(i).SetReadOnly(false);
         client.Edit();
         client.FieldByName("SALESORT").SetAsString(SaleSort_);
@@ -167,7 +170,7 @@ bool TCDTicketOfficeOrderShow::SetOrderData() {
     impl.GetClientType(MemberSaleTicket_, clientType);
     const int member = TryStrToInt(memberID).value_or(-1);
     std::string payMode = kCashPayMode;
-    if (const std::string shown = controls.PayModeCode(); !shown.empty()) payMode = shown;
+    if (const std::string shown = controls.PayModeCode(); !cartOrder && !shown.empty()) payMode = shown;
 
     cdsOrder.Edit();
     cdsOrder.FieldByName("FetchWay").SetAsString("1");
@@ -176,10 +179,11 @@ bool TCDTicketOfficeOrderShow::SetOrderData() {
     cdsOrder.FieldByName("MEMBERCLASSID").SetAsString(memberClassID);
     cdsOrder.FieldByName("ISFeeMember").SetAsString(IsFeeMember_);
     cdsOrder.FieldByName("ClientType").SetAsString(clientType);
-    cdsOrder.FieldByName("MEMBERCARDNO").SetAsString(MemberCardNo_);
+    cdsOrder.FieldByName("MEMBERCARDNO").SetAsString(cartOrder ? impl.MemberCardNo() : MemberCardNo_);
     if (member != -1) {
         cdsOrder.FieldByName("ISONECARD").SetAsString(IsOneCard_ ? "Y" : "N");
-        cdsOrder.FieldByName("MEMBERGROUP").SetAsString(ConnectJexByDB_ == "H" ? "VQ" : MemberGroup_);
+        cdsOrder.FieldByName("MEMBERGROUP")
+            .SetAsString(ConnectJexByDB_ == "H" && !cartOrder ? "VQ" : MemberGroup_);
     }
     cdsOrder.FieldByName("ISPRINTPRICE").SetAsString(controls.PrintPriceChecked() ? "Y" : "N");
     cdsOrder.FieldByName("PRINTTICKET").SetAsString("1");
@@ -294,8 +298,9 @@ void TCDTicketOfficeOrderShow::PrintTickets() {
     SetProgressOption("", kPrintDoneText);
 }
 
-void TCDTicketOfficeOrderShow::actReleaseSeatExecute() {
-    IOrderShowControls& controls = Controls();
+void TCDTicketOfficeOrderShow::actReleaseSeatExecute() { ReleaseSeatOn(Controls(), true); }
+
+void TCDTicketOfficeOrderShow::ReleaseSeatOn(IOrderShowControls& controls, bool cancelSubsidy) {
     // The close this causes comes back here; it finds the release done.
     if (ReleaseDone_) return;
     ReleaseDone_ = true;
@@ -309,7 +314,7 @@ void TCDTicketOfficeOrderShow::actReleaseSeatExecute() {
     if (release && impl.ReleaseSeat(OrderCode_)) {
         ClearMainSelection(seatMap_);
         Main().cdsSeat.CancelUpdates();
-        if (controls.IsCallSubsidy()) {
+        if (cancelSubsidy && controls.IsCallSubsidy()) {
             std::string message;
             if (CancelOrderWithSubsidy(controls.MobileNo(), OrderCode_, message) == 1)
                 platform::ShowMessage(kSubsidyCancelledText);

@@ -71,7 +71,9 @@ void TCDTicketOfficeOrderShow::cdsClientInfoBriefNewRecord(TClientDataSet& ds) {
     if (!cdsSeatInfo.IsEmpty()) ds.FieldByName("SEATCODE").SetValue(cdsSeatInfo.FieldByName("SEATCODE").Value());
 }
 
-bool TCDTicketOfficeOrderShow::SetClientInfo() {
+bool TCDTicketOfficeOrderShow::SetClientInfo() { return SetClientInfoOn(Controls()); }
+
+bool TCDTicketOfficeOrderShow::SetClientInfoOn(IOrderShowControls& controls) {
     if (UserRegType_ != kPerOrder && UserRegType_ != kPerSeat) return true;
     if (!clientInfoDialogs_ && !clientInfoDialog_) throw std::logic_error("no buyer-registration dialog");
     PrepareClientInfoBrief();
@@ -118,7 +120,7 @@ bool TCDTicketOfficeOrderShow::SetClientInfo() {
         dialog.SetCaption("对应订单的客户资料登记");
     dialog.FocusName();
     if (!dialog.ShowModal()) {
-        Controls().SetProgressPosition(0);
+        controls.SetProgressPosition(0);
         return false;
     }
     return true;

@@ -37,7 +37,12 @@ bool TCDTicketOfficeOrderShow::actSearchMemberUpdate() const {
 }
 
 void TCDTicketOfficeOrderShow::actSearchMemberExecute() {
-    IOrderShowControls& controls = Controls();
+    RunMemberSearch(Controls(), &TCDTicketOfficeOrderShow::SearchMember);
+}
+
+void TCDTicketOfficeOrderShow::RunMemberSearch(IOrderShowControls& controls,
+                                               void (TCDTicketOfficeOrderShow::*search)(const std::string&,
+                                                                                        const std::string&)) {
     controls.SetSearchMemberEnabled(false);
     struct Enable {
         IOrderShowControls& c;
@@ -45,19 +50,13 @@ void TCDTicketOfficeOrderShow::actSearchMemberExecute() {
     } enable{controls};
     TClientDataSet& client = cdsClient();
     if (client.Active()) client.EmptyDataSet();
-    SearchMember(Trim(controls.MemberSearchText()), controls.MemberSearchIndex());
+    (this->*search)(Trim(controls.MemberSearchText()), controls.MemberSearchIndex());
 }
 
 void TCDTicketOfficeOrderShow::SearchMember(const std::string& searchText, const std::string& criterion) {
     IOrderShowControls& controls = Controls();
     std::string identType;
-    if (criterion == "IdentTypeID") {
-        identType = controls.IdentTypeKey();
-        if (identType.empty()) {
-            platform::ShowPromptMessage(kChooseIdentTypeText, platform::kCaptionPrompt);
-            return;
-        }
-    }
+    if (!IdentTypeChosen(controls, criterion, identType)) return;
     SetMemberSaleClass("0", "0", true);
     MemberSaleTicket_ = true;
     controls.SetPayModeEnabled(true);
@@ -69,16 +68,30 @@ void TCDTicketOfficeOrderShow::SearchMember(const std::string& searchText, const
     }
 }
 
+bool TCDTicketOfficeOrderShow::IdentTypeChosen(IOrderShowControls& controls, const std::string& criterion,
+                                               std::string& identType) {
+    identType.clear();
+    if (criterion != "IdentTypeID") return true;
+    identType = controls.IdentTypeKey();
+    if (!identType.empty()) return true;
+    platform::ShowPromptMessage(kChooseIdentTypeText, platform::kCaptionPrompt);
+    return false;
+}
+
 void TCDTicketOfficeOrderShow::SetMemberSaleClass(const std::string& memberID, const std::string& memberClassID,
                                                   bool) {
+    SetMemberSaleClassOn(Controls(), memberID, memberClassID);
+}
+
+void TCDTicketOfficeOrderShow::SetMemberSaleClassOn(IOrderShowControls& controls, const std::string& memberID,
+                                                    const std::string& memberClassID) {
     std::string saleClassCode, message;
     Impl().SetMemberSaleClass(memberID, memberClassID, VST_MemberInfo.RootNodeCount(), saleClassCode, message);
-    IOrderShowControls& controls = Controls();
     controls.SetValidMemberText(message);
     controls.SetValidMemberVisible(true);
     controls.SetSaleClassKey(saleClassCode);
     if (VST_MemberInfo.RootNodeCount() > 0) controls.FocusMemberList();
-    SaleClassApply(saleClassCode);
+    SaleClassApplyOn(controls, saleClassCode);
 }
 
 bool TCDTicketOfficeOrderShow::CheckMemberMaxNUM() {
@@ -87,7 +100,12 @@ bool TCDTicketOfficeOrderShow::CheckMemberMaxNUM() {
 }
 
 bool TCDTicketOfficeOrderShow::CheckMemberLimit(int smallestLimit, const char* leftWord) {
-    if (Controls().SaleClassText().empty()) {
+    return CheckMemberLimitOn(Controls(), smallestLimit, leftWord);
+}
+
+bool TCDTicketOfficeOrderShow::CheckMemberLimitOn(IOrderShowControls& controls, int smallestLimit,
+                                                  const char* leftWord) {
+    if (controls.SaleClassText().empty()) {
         platform::ShowPromptMessage(kNoSuitablePolicyText, platform::kCaptionPrompt);
         return false;
     }

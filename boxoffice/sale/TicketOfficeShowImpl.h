@@ -334,6 +334,7 @@ public:
     void SetIsMemberFound(bool found) { IsMemberFound_ = found; }
     // Copies of the first member found.
     const std::string& MemberCardNo() const { return MemberCardNo_; }
+    void SetMemberCardNo(const std::string& value) { MemberCardNo_ = value; }
     const std::string& MemberPoints() const { return MemberPoints_; }
     const std::string& MemberPayPassword() const { return MemberPayPassword_; }
     bool MemberIsOneCard() const { return MemberIsOneCard_; }

@@ -38,6 +38,7 @@
 #include <set>
 
 #include "BoxOfficeTestSupport.h"
+#include "BatchSaleFormRunner.h"
 #include "CardSwipeDialog.h"
 #include "DemoChoices.h"
 #include "FilePayProvider.h"
@@ -58,6 +59,7 @@
 #include "UIProductChildPolicy.h"
 #include "UIProductInfoShow.h"
 #include "UITicketOfficeClientInfo.h"
+#include "UITicketOfficeBatchShow.h"
 #include "UITicketOfficeBookShow.h"
 #include "UITicketOfficeOrderShow.h"
 #include "UITicketOfficeSalePoliciesBySuite.h"
@@ -218,7 +220,8 @@ void Shown(Form& form, const Visit& visit) {
 // The box-office main form on the hall's first performance, its screens
 // real again once the performance is open (the search and the section
 // chooser are then real dialogs).
-void WithMainForm(Env& env, const std::function<void(TUITicketOfficeShow&, testing::ScriptedScreens&)>& body) {
+void WithMainForm(Env& env, const std::function<void(TUITicketOfficeShow&, testing::ScriptedScreens&)>& body,
+                  const std::string& memberSys = "N") {
     auto* form = new TUITicketOfficeShow;
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->resize(1366, 768);
@@ -229,7 +232,9 @@ void WithMainForm(Env& env, const std::function<void(TUITicketOfficeShow&, testi
     form->SnapIn().SetContext(context);
     form->SalePrivileges().InitialGetPrivileges(context, "2");
     // Showing the form opens the search, which hands over the performance.
-    screens.choices.push_back(testing::HallChoice("P0000001"));
+    TProductChoice choice = testing::HallChoice("P0000001");
+    choice.MemberSysEnabled = memberSys;
+    screens.choices.push_back(choice);
     screens.sections.push_back("H1");
     screens.backPic = "hall_plan.png";
     form->show();
@@ -369,6 +374,43 @@ void OpenSaleDialog(Env& env, const Visit& visit) {
     });
 }
 
+// The batch sale form over two picked seats, as the seat-sale module runs it,
+// with its member panel.
+void OpenBatchForm(Env& env, const Visit& visit) {
+    WithMainForm(
+        env,
+        [&](TUITicketOfficeShow& form, testing::ScriptedScreens& screens) {
+            auto& seats = form.Module().cdsSeat;
+            int picked = 0;
+            for (seats.First(); !seats.Eof() && picked < 2; seats.Next())
+                if (seats.FieldByName("STATUS").AsString() == "F" && seats.FieldByName("KIND").AsString() == "N") {
+                    const std::int64_t seat = seats.FieldByName("SEATCODE").AsLargeInt();
+                    QTest::mouseClick(form.SeatMap(), Qt::LeftButton, {},
+                                      form.SeatMap()->SeatRect(seat).center().toPoint());
+                    ++picked;
+                }
+            const std::string context = env.demo.ContextOf("zhangw");
+            screens.onOrderForm = [&form, context](const TCDTicketOfficeShow&) {
+                RunBatchSaleForm(&form, context, form.Module());
+            };
+            form.UpdateActions();
+            ASSERT_TRUE(form.actSale()->isEnabled());
+            bool reached = false;
+            QObject guard;
+            QTimer::singleShot(0, &guard, [&] {
+                ASSERT_NE(UITicketOfficeBatchShow, nullptr);
+                reached = true;
+                UITicketOfficeBatchShow->etSearchCondition->setText(QStringLiteral("80000001"));
+                visit(*UITicketOfficeBatchShow);
+                if (UITicketOfficeBatchShow && UITicketOfficeBatchShow->isVisible())
+                    static_cast<QDialog*>(UITicketOfficeBatchShow)->reject();
+            });
+            form.actSale()->trigger();
+            EXPECT_TRUE(reached) << (env.dialogs->Empty() ? std::string() : env.dialogs->Last().text);
+        },
+        "Y");
+}
+
 // A modal dialog that `run` opens, visited while it is open.
 template <class Form>
 void VisitModal(Form* const& global, const Visit& visit, const std::function<void()>& run) {
@@ -471,6 +513,8 @@ const FormCase kForms[] = {
      {QStringLiteral("删除该支付"), QStringLiteral("释放购物车"), QStringLiteral("删除订单"), QStringLiteral("确定>>")}},
     {"sale dialog", OpenSaleDialog, {QStringLiteral("删除该支付"), QStringLiteral("收款出票"), QStringLiteral("关闭")}},
     {"booking dialog", OpenBookingDialog, {QStringLiteral("确定"), QStringLiteral("关闭")}},
+    {"batch sale form", OpenBatchForm,
+     {QStringLiteral("查询"), QStringLiteral("放入购物车"), QStringLiteral("关闭")}},
     {"buyer registration", OpenBuyerRegistration, {}},
     {"customer info", OpenCustomerInfo, {}},
     {"card swipe", OpenCardSwipe, {}},

@@ -29,6 +29,7 @@
 #include "UILogin.h"
 #include "UIProductInfoShow.h"
 #include "UITicketOfficeClientInfo.h"
+#include "UITicketOfficeBatchShow.h"
 #include "UITicketOfficeBookShow.h"
 #include "UITicketOfficeOrderShow.h"
 #include "UITicketOfficeSearchShow.h"
@@ -126,6 +127,13 @@ TEST_F(FormSizesTest, EveryDialogFitsTheTillCentredOnItsOwnerWithItsButtonsShown
              d->SnapIn().SetContext(c);
              d->MemberSysEnabled = "Y";  // with the member tab
              d->CountDown().SetAutoTick(false);
+             return d;
+         }},
+        {"跨场次售票 - 售票",
+         [](QWidget* o, const std::string& c) {
+             auto d = std::make_unique<TUITicketOfficeBatchShow>(o);
+             d->SnapIn().SetContext(c);
+             d->SetMemberSysEnabled("Y");  // with the member panel, its tallest
              return d;
          }},
         {"跨场次售票－购物车",

@@ -30,6 +30,7 @@
 #include "UITicketOfficeSalePoliciesBySuite.h"
 #include "UITicketOfficeSectionPIC.h"
 #include "UITicketOfficeSearchShow.h"
+#include "UITicketOfficeBatchShow.h"
 #include "UITicketOfficeShoppingCardShow.h"
 #include "UITicketOfficeShow.h"
 
@@ -531,6 +532,88 @@ TEST_F(TicketOfficeShowFormTest, AnOpenCartTakesTheSingleSaleAwayAndGoesWithTheF
                                             "SELECT BATCHSTATUS FROM QOR_ORDER_BATCH WHERE BATCHCODE = ?", {cartCode}));
     ASSERT_EQ(rows.RecordCount(), 1);
     EXPECT_EQ(rows.FieldByName("BATCHSTATUS").AsString(), "C");
+}
+
+// Two performances into one cart through the real batch sale form: the cart
+// code of the first reply carries the second order, the cart form shows both
+// and their totals, and the server holds every seat under that cart.
+TEST_F(TicketOfficeShowFormTest, TwoPerformancesGoIntoOneCartThroughTheBatchForm) {
+    OpenAs("zhangw");
+    form_->Module().GetRKSalePrivilege();
+    int formsPut = 0;
+    screens_.onBatchForm = [&](TCDTicketOfficeShow& m) {
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(UITicketOfficeBatchShow, nullptr);
+            ++formsPut;
+            UITicketOfficeBatchShow->btnToShoppingCart->click();
+        });
+        form_->Screens().ShowSaleBatchForm(m);
+    };
+    const auto sellTwo = [&] {
+        auto& seats = form_->Module().cdsSeat;
+        std::vector<std::int64_t> two;
+        for (seats.First(); !seats.Eof() && two.size() < 2; seats.Next())
+            if (seats.FieldByName("KIND").AsString() == "N" && seats.FieldByName("STATUS").AsString() == "F")
+                two.push_back(seats.FieldByName("SEATCODE").AsLargeInt());
+        ASSERT_EQ(two.size(), 2U);
+        for (const std::int64_t seat : two) Click(seat);
+        form_->UpdateActions();
+        ASSERT_TRUE(form_->actBatch()->isEnabled());
+        form_->actBatch()->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    };
+    sellTwo();
+    ASSERT_EQ(formsPut, 1);
+    TUITicketOfficeShoppingCardShow& cart = *form_->UITicketOfficeShoppingCardShow();
+    ASSERT_TRUE(cart.isVisible());
+    const std::string cartCode = cart.CartCode();
+    ASSERT_FALSE(cartCode.empty());
+    const double firstDue = form_->Module().BatchReceivables();
+    EXPECT_GT(firstDue, 0);
+
+    TProductChoice swanLake = Traviata();
+    swanLake.ProductCode = "P0000002";
+    swanLake.ProductName = "芭蕾舞剧《天鹅湖》";
+    screens_.choices.push_back(swanLake);
+    screens_.sections.push_back("H1");
+    form_->actSelectProduct()->trigger();
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    sellTwo();
+    ASSERT_EQ(formsPut, 2);
+    EXPECT_TRUE(cart.isVisible());
+    EXPECT_EQ(cart.CartCode(), cartCode);
+    EXPECT_EQ(TicketOfficeShowImpl->BatchCode(), cartCode);
+
+    TCDTicketOfficeShow& m = form_->Module();
+    ASSERT_EQ(m.cdsOrderList.RecordCount(), 2);
+    EXPECT_EQ(m.BatchSeat(), 4);
+    std::set<std::string> products, orders;
+    double sum = 0;
+    for (m.cdsOrderList.First(); !m.cdsOrderList.Eof(); m.cdsOrderList.Next()) {
+        products.insert(m.cdsOrderList.FieldByName("PRODUCTCODE").AsString());
+        orders.insert(m.cdsOrderList.FieldByName("ORDERCODE").AsString());
+        sum += m.cdsOrderList.FieldByName("RECEIVABLES").AsFloat();
+    }
+    EXPECT_EQ(products, (std::set<std::string>{"P0000001", "P0000002"}));
+    EXPECT_DOUBLE_EQ(m.BatchReceivables(), sum);
+    EXPECT_GT(m.BatchReceivables(), firstDue);
+    EXPECT_EQ(cart.edtRealPrice->text().toDouble(), m.BatchReceivables()) << "the showing form's amount follows the cart";
+
+    platform::TClientDataSet rows("rows");
+    rows.SetData(demo_.Connection().GetData(
+        demo_.ContextOf("zhangw"),
+        "SELECT o.ORDERCODE, o.ORDERSTATUS, s.STATUS FROM QOR_ORDER_SHOW o JOIN QOR_SEAT_SHOW s "
+        "ON s.ORDERCODE = o.ORDERCODE WHERE o.BATCHCODE = ?",
+        {cartCode}));
+    ASSERT_EQ(rows.RecordCount(), 4);
+    std::set<std::string> held;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        held.insert(rows.FieldByName("ORDERCODE").AsString());
+        EXPECT_EQ(rows.FieldByName("ORDERSTATUS").AsString(), "N");
+        EXPECT_EQ(rows.FieldByName("STATUS").AsString(), "B");
+    }
+    EXPECT_EQ(held, orders);
 }
 
 }  // namespace

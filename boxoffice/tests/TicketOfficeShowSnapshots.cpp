@@ -16,18 +16,22 @@
 #include <QTimer>
 #include <QPixmap>
 #include <QPushButton>
+#include <QDialog>
 
 #include <cstdio>
 #include <exception>
 
 #include <QAction>
 
+#include <functional>
+#include "BatchSaleFormRunner.h"
 #include "BoxOfficeTestSupport.h"
 #include "DemoChoices.h"
 #include "QtTestApp.h"
 #include "ProgramDir.h"
 #include "QORSeatMapCompositeShow.h"
 #include "ScriptedScreens.h"
+#include "UITicketOfficeBatchShow.h"
 #include "UITicketOfficeOrderShow.h"
 #include "TicketOfficeShowImpl.h"
 #include "UITicketOfficeSectionPIC.h"
@@ -45,22 +49,24 @@ struct Shot {
     const char* name;
 };
 
-// The sale dialog over the main form on a 1366 x 768 till, two top-price
-// seats sold with the member system on and the demo member found by card:
-// /tmp/qor-boxoffice-saledialog-1366x768.png.
-void SaleDialogOnTheTill(qor::testing::DemoServer& demo) {
+// A dialog over the main form on a 1366 x 768 till, two top-price seats
+// sold with the member system on: `open` runs the dialog on the new order,
+// `shoot` works in it while it is open and names the dialog to draw.
+void DialogOnTheTill(qor::testing::DemoServer& demo,
+                     const std::function<void(qor::TUITicketOfficeShow&, const std::string& context)>& open,
+                     const std::function<QWidget*()>& shoot, const char* path) {
     auto* form = new qor::TUITicketOfficeShow;
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     qor::testing::ScriptedScreens screens;
     screens.form = &form->Screens();
-    screens.onOrderForm = [form](const qor::TCDTicketOfficeShow& m) { form->Screens().ShowSaleOrderForm(m); };
+    const std::string context = demo.ContextOf("zhangw");
+    screens.onOrderForm = [form, &open, context](const qor::TCDTicketOfficeShow&) { open(*form, context); };
     form->Module().SetScreens(&screens);
     qor::TProductChoice choice = qor::testing::HallChoice("P0000001");
     choice.MemberSysEnabled = "Y";
     choice.ConnectJexByDB = "Y";
     screens.choices.push_back(choice);
     screens.sections.push_back("H1");
-    const std::string context = demo.ContextOf("zhangw");
     form->SnapIn().SetContext(context);
     // Showing the form opens the (scripted) search, as on the till.
     form->setGeometry(0, 0, 1366, 768);
@@ -84,14 +90,9 @@ void SaleDialogOnTheTill(qor::testing::DemoServer& demo) {
             ++picked;
         }
     form->UpdateActions();
-    QTimer::singleShot(0, [form] {
-        qor::TUITicketOfficeOrderShow* d = qor::UITicketOfficeOrderShow;
+    QTimer::singleShot(0, [form, &shoot, path] {
+        QWidget* d = shoot();
         if (!d) return;
-        d->SetAutoTick(false);
-        d->tabClient->setCurrentIndex(1);
-        d->etSearchCondition->setText(QStringLiteral("80000001"));
-        d->UpdateActions();
-        d->actSearchMember->trigger();
         QApplication::processEvents();
         QImage till(1366, 768, QImage::Format_RGB32);
         QPainter p(&till);
@@ -99,13 +100,51 @@ void SaleDialogOnTheTill(qor::testing::DemoServer& demo) {
         const QPoint at = d->geometry().topLeft() - form->geometry().topLeft() - QPoint(0, 30);
         p.drawImage(at, qor::platform::testing::WithTitleBar(*d));
         p.end();
-        till.save("/tmp/qor-boxoffice-saledialog-1366x768.png");
-        std::printf("/tmp/qor-boxoffice-saledialog-1366x768.png  dialog %dx%d at %d,%d\n", d->width(), d->height(),
-                    d->x(), d->y());
-        d->btnReleaseSeat->click();
+        till.save(path);
+        std::printf("%s  dialog %dx%d at %d,%d\n", path, d->width(), d->height(), d->x(), d->y());
+        static_cast<QDialog*>(d)->reject();
     });
     form->actSale()->trigger();
     delete form;
+}
+
+// The sale dialog with the demo member found by card:
+// /tmp/qor-boxoffice-saledialog-1366x768.png.
+void SaleDialogOnTheTill(qor::testing::DemoServer& demo) {
+    DialogOnTheTill(
+        demo, [](qor::TUITicketOfficeShow& form, const std::string&) { form.Screens().ShowSaleOrderForm(form.Module()); },
+        []() -> QWidget* {
+            qor::TUITicketOfficeOrderShow* d = qor::UITicketOfficeOrderShow;
+            if (!d) return nullptr;
+            d->SetAutoTick(false);
+            d->tabClient->setCurrentIndex(1);
+            d->etSearchCondition->setText(QStringLiteral("80000001"));
+            d->UpdateActions();
+            d->actSearchMember->trigger();
+            return d;
+        },
+        "/tmp/qor-boxoffice-saledialog-1366x768.png");
+}
+
+// The batch sale form of a cart order with the demo member found by card:
+// /tmp/qor-boxoffice-batchform-1366x768.png.
+void BatchFormOnTheTill(qor::testing::DemoServer& demo) {
+    DialogOnTheTill(
+        demo,
+        [](qor::TUITicketOfficeShow& form, const std::string& context) {
+            qor::RunBatchSaleForm(&form, context, form.Module());
+        },
+        []() -> QWidget* {
+            qor::TUITicketOfficeBatchShow* d = qor::UITicketOfficeBatchShow;
+            if (!d) return nullptr;
+            // The form centres on the screen, which is larger here than the till it stands for.
+            const QWidget* till = d->parentWidget()->window();
+            d->move(till->x() + (1366 - d->width()) / 2, till->y() + 30 + (768 - 30 - d->height()) / 2);
+            d->etSearchCondition->setText(QStringLiteral("80000001"));
+            d->actSearch->trigger();
+            return d;
+        },
+        "/tmp/qor-boxoffice-batchform-1366x768.png");
 }
 
 // The main form on the till with a cart of two orders (3 and 2 seats of the
@@ -273,6 +312,7 @@ int main(int argc, char** argv) {
             delete form;
         }
         SaleDialogOnTheTill(demo);
+        BatchFormOnTheTill(demo);
         CartOnTheTill(demo);
     } catch (const std::exception& e) {
         qor::SetProgramDirForTesting("");

@@ -23,6 +23,7 @@
 
 #include "Clock.h"
 #include "ClientFieldBinder.h"
+#include "OrderFormParts.h"
 #include "DataSetTableModel.h"
 #include "FormatUtils.h"
 #include "QORDialog.h"
@@ -42,27 +43,13 @@ TUITicketOfficeBookShow* UITicketOfficeBookShow = nullptr;
 using platform::TClientDataSet;
 using platform::Variant;
 
+using namespace order_forms;
+
 namespace {
-
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-std::string Key(const QComboBox* box) {
-    return box->currentIndex() < 0 ? std::string() : S(box->currentData().toString());
-}
-
-void SelectKey(QComboBox* box, const std::string& key) { box->setCurrentIndex(key.empty() ? -1 : box->findData(Q(key))); }
 
 TTicketOfficeShowImpl* Impl() { return TicketOfficeShowImpl; }
 
-QLabel* Caption(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
-
-constexpr const char* kOrdinaryPolicyName = "普通票";
-constexpr const char* kCardSearch = "CarID";
 constexpr const char* kCardSearchName = "会员卡号";
-constexpr const char* kMemberIdSearch = "MemberID";
-constexpr const char* kIdentTypeSearch = "IdentTypeID";
-constexpr const char* kLoyaltyConnection = "H";
 constexpr const char* kIdCardName = "身份证";
 constexpr const char* kOrdinaryClientLevel = "3";
 constexpr int kMemberTab = 1;
@@ -271,21 +258,9 @@ void TUITicketOfficeBookShow::BuildLayout() {
 
     // --- 座位信息
     pnlSeat = new TRollOutPanel(QStringLiteral("座位信息"), this);
-    grdSeat = new QTableView(pnlSeat->Body());
-    grdSeat->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdSeat->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdSeat->verticalHeader()->hide();
-    grdSeat->horizontalHeader()->setStretchLastSection(true);
     seatModel_ = std::make_unique<platform::TDataSetTableModel>();
-    seatModel_->SetColumns({{"SectionName", QStringLiteral("分区"), {}},
-                            {"FloorName", QStringLiteral("楼层"), {}},
-                            {"RowName", QStringLiteral("排"), {}},
-                            {"SEATNO", QStringLiteral("座位"), {}},
-                            {"PRICELEVEL", QStringLiteral("票价等级"), {}},
-                            {"Price", QStringLiteral("票价"), {}},
-                            {"ISADDITION", QStringLiteral("加座"), {}}});
+    grdSeat = MakeSeatGrid(pnlSeat->Body(), *seatModel_, "座位");
     seatModel_->SetDataSet(&module_->cdsSeatInfo());
-    grdSeat->setModel(seatModel_.get());
     auto* seatLayout = new QVBoxLayout(pnlSeat->Body());
     seatLayout->addWidget(grdSeat);
     pnlSeat->SetExpanded(false);
@@ -335,14 +310,10 @@ void TUITicketOfficeBookShow::BuildLayout() {
 
     // --- actions
     auto action = [this](const char* caption, void (TUITicketOfficeBookShow::*slot)(), QPushButton* button) {
-        auto* a = new QAction(QString::fromUtf8(caption), this);
-        connect(a, &QAction::triggered, this, [this, slot] {
+        return ButtonAction(this, caption, button, [this, slot] {
             (this->*slot)();
             if (!finishing_) UpdateActions();
         });
-        connect(button, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, button, [button, a] { button->setEnabled(a->isEnabled()); });
-        return a;
     };
     actReleaseSeat = action("关闭", &TUITicketOfficeBookShow::RunRelease, btnReleaseSeat);
     actExecute = action("确定", &TUITicketOfficeBookShow::ExecuteClick, btnExecute);
@@ -365,15 +336,6 @@ void TUITicketOfficeBookShow::BuildLayout() {
     module_->VST_MemberInfo().OnFocusChanged = [this](platform::TVirtualStringTree&, platform::TVirtualNode* node) {
         MemberChosen(node);
     };
-}
-
-template <class F>
-void TUITicketOfficeBookShow::Guard(F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        platform::ShowErrorMessage(e.what(), platform::kCaptionError);
-    }
 }
 
 void TUITicketOfficeBookShow::SetFullProductName(const std::string& value) { lblProduct->setText(Q(value)); }
@@ -406,14 +368,8 @@ void TUITicketOfficeBookShow::FormShow() {
     lcbSaleClass->setVisible(true);
 
     FillSaleClassBox();
-    std::string policy;
+    const std::string policy = DefaultSaleClass();
     if (TicketOfficeShowDM) {
-        TClientDataSet& list = TicketOfficeShowDM->cdsSaleClass;
-        if (list.Active() && !list.IsEmpty()) {
-            policy = list.FieldByName("SALECLASSCODE").AsString();
-            const Variant ordinary = list.Lookup("CNAME", {Variant(std::string(kOrdinaryPolicyName))}, "SALECLASSCODE");
-            if (ordinary.IsString() && !ordinary.GetString().empty()) policy = ordinary.GetString();
-        }
         const Variant idCard =
             TicketOfficeShowDM->cdsIDTypeBrief.Lookup("IDENTTYPENAME", {Variant(std::string(kIdCardName))}, "IDENTTYPEID");
         if (!idCard.IsNull()) SelectKey(cbIdentType, platform::VariantToText(idCard));
@@ -450,14 +406,7 @@ void TUITicketOfficeBookShow::SetFailTimeDays(int days) {
     edtFailTime->setText(Q(FormatDateTime("yyyy-mm-dd", IncDay(Today(), days)) + " 23:59:59"));
 }
 
-void TUITicketOfficeBookShow::FillSaleClassBox() {
-    if (!TicketOfficeShowDM) return;
-    const std::string key = Key(lcbSaleClass);
-    lcbSaleClass->blockSignals(true);
-    FillList(lcbSaleClass, TicketOfficeShowDM->cdsSaleClass, "SALECLASSCODE", "LISTSALECLASS");
-    SelectKey(lcbSaleClass, key);
-    lcbSaleClass->blockSignals(false);
-}
+void TUITicketOfficeBookShow::FillSaleClassBox() { order_forms::FillSaleClassBox(lcbSaleClass); }
 
 void TUITicketOfficeBookShow::RefreshOrder() {
     TClientDataSet& order = module_->cdsOrder();
@@ -524,13 +473,8 @@ void TUITicketOfficeBookShow::SaleClassClick() {
 }
 
 void TUITicketOfficeBookShow::DiscountChange() {
-    QString text = EdtDiscount->text();
-    if (text.isEmpty()) return;
-    if (text.size() > 4) {
-        text.chop(1);
-        EdtDiscount->setText(text);  // comes back here with the shortened text
-        return;
-    }
+    QString text;
+    if (!DiscountTextReady(EdtDiscount, text)) return;
     Guard([&] { module_->SetOrderDiscountAndMoney(S(text)); });
     RefreshOrder();
 }
@@ -594,11 +538,7 @@ void TUITicketOfficeBookShow::SearchIndexClick() {
     }
     const std::string index = Key(cbSearchConditionType);
     cbCertificateType->setVisible(index == kIdentTypeSearch);
-    etSearchCondition->setValidator(
-        index == kMemberIdSearch
-            ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), etSearchCondition)
-            : nullptr);
-    etSearchCondition->setAlignment(Qt::AlignLeft);
+    ApplySearchInput(etSearchCondition, index);
 }
 
 void TUITicketOfficeBookShow::SearchMemberClick() {
@@ -631,12 +571,7 @@ void TUITicketOfficeBookShow::MemberChosen(platform::TVirtualNode* node) {
 
 void TUITicketOfficeBookShow::ReadCardClick() {
     if (cbSearchConditionType->currentText() != QString::fromUtf8(kCardSearchName)) return;
-    if (!swpcard) swpcard = new Tswpcard(this);
-    swpcard->Button4Click();
-    const std::string cardNo = swpcard->CardNo;
-    etSearchCondition->setText(Q(cardNo));
-    delete swpcard;
-    swpcard = nullptr;
+    etSearchCondition->setText(Q(ReadCardHidden(this, swpcard)));
     if (!etSearchCondition->text().isEmpty()) actSearchMember->trigger();
 }
 

@@ -165,8 +165,6 @@ private:
     void ExecuteClick();
     void SearchMemberClick();
     void SetFailTimeDays(int days);
-    template <class F>
-    void Guard(F&& body);
 
     std::unique_ptr<TCDTicketOfficeBookShow> module_;
     platform::TQORCSnapIn snapIn_;

@@ -29,6 +29,7 @@
 #include <functional>
 
 #include "ClientFieldBinder.h"
+#include "OrderFormParts.h"
 #include "DataSetTableModel.h"
 #include "FormatUtils.h"
 #include "QORDialog.h"
@@ -51,28 +52,14 @@ TUITicketOfficeOrderShow* UITicketOfficeOrderShow = nullptr;
 using platform::TClientDataSet;
 using platform::Variant;
 
+using namespace order_forms;
+
 namespace {
-
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-std::string Key(const QComboBox* box) {
-    return box->currentIndex() < 0 ? std::string() : S(box->currentData().toString());
-}
-
-void SelectKey(QComboBox* box, const std::string& key) { box->setCurrentIndex(key.empty() ? -1 : box->findData(Q(key))); }
 
 TTicketOfficeShowImpl* Impl() { return TicketOfficeShowImpl; }
 
-constexpr const char* kOrdinaryPolicyName = "普通票";
-constexpr const char* kCardSearch = "CarID";
-constexpr const char* kMemberIdSearch = "MemberID";
-constexpr const char* kIdentTypeSearch = "IdentTypeID";
 constexpr const char* kMemberCardPayMode = "M";
-constexpr const char* kLoyaltyConnection = "H";
 constexpr int kShorterWithoutClient = 100;
-
-QLabel* Caption(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
 
 }  // namespace
 
@@ -182,42 +169,20 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     // --- 订单信息
     pnlOrder = new TRollOutPanel(QStringLiteral("订单信息"), this);
     QWidget* order = pnlOrder->Body();
-    lblOrderCode = new QLabel(order);
-    lblProduct = new QLabel(order);
-    lblProduct->setWordWrap(true);
-    lblOrderTime = new QLabel(order);
-    lblSeatCount = new QLabel(order);
-    lblAmount = new QLabel(order);
+    const TOrderInfoLabels info = BuildOrderInfo(order);
+    lblOrderCode = info.orderCode;
+    lblProduct = info.product;
+    lblOrderTime = info.orderTime;
+    lblSeatCount = info.seatCount;
+    lblAmount = info.amount;
+    const QFont big = BigFont(lblOrderCode->font());
     btnPrintDelivery = new QPushButton(QStringLiteral("打印配送单"), order);
     btnSubsidy = new QPushButton(QStringLiteral("政府补贴"), order);
-    QFont big = lblAmount->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 3);
-    lblSeatCount->setFont(big);
-    lblAmount->setFont(big);
-    lblAmount->setStyleSheet(QStringLiteral("color: #b00000;"));
-    auto* og = new QGridLayout(order);
-    og->addWidget(Caption("订单号：", order), 0, 0);
-    og->addWidget(lblOrderCode, 0, 1);
-    og->addWidget(Caption("订单时间：", order), 0, 2);
-    og->addWidget(lblOrderTime, 0, 3);
-    og->addWidget(Caption("演  出：", order), 1, 0);
-    og->addWidget(lblProduct, 1, 1, 1, 3);
-    og->addWidget(Caption("总  张  数", order), 2, 0);
-    og->addWidget(lblSeatCount, 2, 1);
-    auto* amount = new QHBoxLayout;
-    amount->addWidget(lblAmount);
-    amount->addWidget(Caption("元", order));
-    amount->addStretch();
-    og->addWidget(Caption("总  金  额", order), 2, 2);
-    og->addLayout(amount, 2, 3);
     auto* orderButtons = new QHBoxLayout;
     orderButtons->addStretch();
     orderButtons->addWidget(btnPrintDelivery);
     orderButtons->addWidget(btnSubsidy);
-    og->addLayout(orderButtons, 3, 0, 1, 4);
-    og->setColumnStretch(1, 1);
-    og->setColumnStretch(3, 1);
+    info.grid->addLayout(orderButtons, 3, 0, 1, 4);
 
     // --- 销售信息
     pnlSale = new TRollOutPanel(QStringLiteral("销售信息"), this);
@@ -233,16 +198,11 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     lblReceivables = new QLabel(sale);
     lblReceivables->setFont(big);
     lblReceivables->setStyleSheet(QStringLiteral("color: #b00000;"));
-    auto* printGroup = new QGroupBox(QStringLiteral("打印"), sale);
-    rbDiscounted = new QRadioButton(QStringLiteral("折扣后票价"), printGroup);
-    rbOriginal = new QRadioButton(QStringLiteral("原价"), printGroup);
-    cbPrintPrice = new QCheckBox(QStringLiteral("打印票价"), printGroup);
-    rbDiscounted->setChecked(true);
-    cbPrintPrice->setChecked(true);
-    auto* pg = new QHBoxLayout(printGroup);
-    pg->addWidget(rbDiscounted);
-    pg->addWidget(rbOriginal);
-    pg->addWidget(cbPrintPrice);
+    const TPrintOptions print = BuildPrintOptions(sale);
+    QGroupBox* printGroup = print.group;
+    rbDiscounted = print.discounted;
+    rbOriginal = print.original;
+    cbPrintPrice = print.printPrice;
     SetPrintControlsEnabled(false);
     auto* sg = new QGridLayout(sale);
     sg->addWidget(lblSaleClassCaption, 0, 0);
@@ -261,22 +221,10 @@ void TUITicketOfficeOrderShow::BuildLayout() {
 
     // --- 座位信息
     pnlSeat = new TRollOutPanel(QStringLiteral("座位信息"), this);
-    grdSeat = new QTableView(pnlSeat->Body());
-    grdSeat->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdSeat->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdSeat->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdSeat->verticalHeader()->hide();
-    grdSeat->horizontalHeader()->setStretchLastSection(true);
-    grdSeat->setMinimumHeight(120);
     seatModel_ = std::make_unique<platform::TDataSetTableModel>();
-    seatModel_->SetColumns({{"SectionName", QStringLiteral("分区"), {}},
-                            {"FloorName", QStringLiteral("楼层"), {}},
-                            {"RowName", QStringLiteral("排"), {}},
-                            {"SEATNO", QStringLiteral("座号"), {}},
-                            {"PRICELEVEL", QStringLiteral("票价等级"), {}},
-                            {"Price", QStringLiteral("票价"), {}},
-                            {"ISADDITION", QStringLiteral("加座"), {}}});
-    grdSeat->setModel(seatModel_.get());
+    grdSeat = MakeSeatGrid(pnlSeat->Body(), *seatModel_, "座号");
+    grdSeat->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdSeat->setMinimumHeight(120);
     auto* seatLayout = new QVBoxLayout(pnlSeat->Body());
     seatLayout->addWidget(grdSeat);
 
@@ -379,41 +327,20 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     sp->setRowStretch(1, 1);
     tabClient->addTab(salePage, QStringLiteral("售票"));
     auto* memberPage = new QWidget(tabClient);
-    etSearchCondition = new QLineEdit(memberPage);
-    etSearchCondition->setAlignment(Qt::AlignLeft);
-    DBLCB_SearchIndex = new QComboBox(memberPage);
-    if (TicketOfficeShowDM) FillList(DBLCB_SearchIndex, TicketOfficeShowDM->cdsSearchMemIndex, "IndexNum", "IndexName");
-    DBLookupComboBox4 = new QComboBox(memberPage);
-    if (TicketOfficeShowDM)
-        FillList(DBLookupComboBox4, TicketOfficeShowDM->cdsIDTypeBrief, "IDENTTYPEID", "IDENTTYPENAME");
-    DBLookupComboBox4->hide();
-    btnReadCard = new QPushButton(QStringLiteral("读卡"), memberPage);
     lblPassword = Caption("请输入密码：", memberPage);
     etPassWord = new QLineEdit(memberPage);
     etPassWord->setEchoMode(QLineEdit::Password);
     lblPassword->hide();
     etPassWord->hide();
-    btnSearchMember = new QPushButton(QStringLiteral("查询"), memberPage);
-    btnSearchMember->setDefault(true);
-    LB_ValidMember = new QLabel(QStringLiteral("无效的会员!"), memberPage);
-    LB_ValidMember->setStyleSheet(QStringLiteral("color: red;"));
-    LB_ValidMember->hide();
-    vstMember = new platform::TVirtualStringTreeView(module_->VST_MemberInfo, memberPage);
-    vstMember->setMinimumHeight(90);
-    // The search text has a row of its own, wide enough for a card number or a name.
-    auto* mp = new QGridLayout(memberPage);
-    mp->addWidget(Caption("请输入查询内容：", memberPage), 0, 0);
-    mp->addWidget(etSearchCondition, 0, 1, 1, 2);
-    mp->addWidget(btnReadCard, 0, 3);
-    mp->addWidget(btnSearchMember, 0, 4);
-    mp->addWidget(Caption("请选择查询条件：", memberPage), 1, 0);
-    mp->addWidget(DBLCB_SearchIndex, 1, 1);
-    mp->addWidget(DBLookupComboBox4, 1, 2);
-    mp->addWidget(lblPassword, 2, 0);
-    mp->addWidget(etPassWord, 2, 1);
-    mp->addWidget(LB_ValidMember, 2, 2, 1, 3);
-    mp->addWidget(vstMember, 3, 0, 1, 5);
-    mp->setColumnStretch(2, 1);
+    const TMemberSearchPage members =
+        BuildMemberSearchPage(memberPage, module_->VST_MemberInfo, "IDENTTYPEID", lblPassword, etPassWord);
+    etSearchCondition = members.searchText;
+    DBLCB_SearchIndex = members.criterion;
+    DBLookupComboBox4 = members.identType;
+    btnReadCard = members.readCard;
+    btnSearchMember = members.search;
+    LB_ValidMember = members.validMember;
+    vstMember = members.list;
     tabClient->addTab(memberPage, QStringLiteral("会员售票"));
     auto* clientLayout = new QVBoxLayout(pnlClient->Body());
     clientLayout->addWidget(tabClient);
@@ -478,15 +405,6 @@ void TUITicketOfficeOrderShow::BuildLayout() {
     module_->VST_MemberInfo.OnFocusChanged = [this](platform::TVirtualStringTree&, platform::TVirtualNode* node) {
         MemberChosen(node);
     };
-}
-
-template <class F>
-void TUITicketOfficeOrderShow::Guard(F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        platform::ShowErrorMessage(e.what(), platform::kCaptionError);
-    }
 }
 
 // --- setters ---------------------------------------------------------------------------
@@ -590,15 +508,7 @@ void TUITicketOfficeOrderShow::FormShow() {
     lcbSaleClass->setVisible(true);
 
     FillSaleClassBox();
-    std::string policy;
-    if (TicketOfficeShowDM) {
-        TClientDataSet& list = TicketOfficeShowDM->cdsSaleClass;
-        if (list.Active() && !list.IsEmpty()) {
-            policy = list.FieldByName("SALECLASSCODE").AsString();
-            const Variant ordinary = list.Lookup("CNAME", {Variant(std::string(kOrdinaryPolicyName))}, "SALECLASSCODE");
-            if (ordinary.IsString() && !ordinary.GetString().empty()) policy = ordinary.GetString();
-        }
-    }
+    const std::string policy = DefaultSaleClass();
     SelectKey(lcbSaleClass, policy);
     Guard([&] { module_->SaleClassApply(policy); });
     lcbSaleClass->setFocus();
@@ -755,15 +665,9 @@ void TUITicketOfficeOrderShow::ShowClientRow() {
 }
 
 void TUITicketOfficeOrderShow::FillSaleClassBox() {
-    if (fillingSaleClass_ || !TicketOfficeShowDM) return;
+    if (fillingSaleClass_) return;
     fillingSaleClass_ = true;
-    const std::string key = Key(lcbSaleClass);
-    TClientDataSet& list = TicketOfficeShowDM->cdsSaleClass;
-    // Reading the view row by row keeps the list's cursor where it is.
-    lcbSaleClass->blockSignals(true);
-    FillList(lcbSaleClass, list, "SALECLASSCODE", "LISTSALECLASS");
-    SelectKey(lcbSaleClass, key);
-    lcbSaleClass->blockSignals(false);
+    order_forms::FillSaleClassBox(lcbSaleClass);
     fillingSaleClass_ = false;
 }
 
@@ -793,15 +697,7 @@ void TUITicketOfficeOrderShow::SetCreditCompanyVisible(bool visible) {
     DBLCB_CreditCompany->setVisible(visible);
 }
 
-void TUITicketOfficeOrderShow::SetBusy(bool busy) {
-    if (busy) {
-        ++busy_;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else if (busy_ > 0) {
-        --busy_;
-        QApplication::restoreOverrideCursor();
-    }
-}
+void TUITicketOfficeOrderShow::SetBusy(bool busy) { SetBusyCursor(busy_, busy); }
 
 void TUITicketOfficeOrderShow::SetClientEditsEnabled(bool enabled) {
     edtClientName->setEnabled(enabled);
@@ -855,14 +751,8 @@ void TUITicketOfficeOrderShow::SaleClassClick() {
 }
 
 void TUITicketOfficeOrderShow::DiscountChange() {
-    QString text = edtDiscount->text();
-    if (text.isEmpty()) return;
-    if (text.size() > 4) {
-        text.chop(1);
-        // Writing it back comes here again with the shorter text.
-        edtDiscount->setText(text);
-        return;
-    }
+    QString text;
+    if (!DiscountTextReady(edtDiscount, text)) return;
     Guard([&] { module_->SetOrderDiscountAndMoney(S(text)); });
 }
 
@@ -897,11 +787,7 @@ void TUITicketOfficeOrderShow::SearchIndexClick() {
     } else {
         const std::string index = Key(DBLCB_SearchIndex);
         DBLookupComboBox4->setVisible(index == kIdentTypeSearch);
-        if (index == kMemberIdSearch)
-            etSearchCondition->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), etSearchCondition));
-        else
-            etSearchCondition->setValidator(nullptr);
+        ApplySearchInput(etSearchCondition, index);
     }
     etSearchCondition->setAlignment(Qt::AlignLeft);
 }
@@ -921,36 +807,14 @@ void TUITicketOfficeOrderShow::SelectFirstMember() {
 void TUITicketOfficeOrderShow::MemberChosen(platform::TVirtualNode* node) {
     Guard([&] {
         MemberMobileNo_.clear();
-        const auto* data = platform::TVirtualStringTree::GetNodeData<TMemberInfoNodeData>(node);
-        if (data) {
-            module_->SetMemberID(TryStrToInt(data->MemberID).value_or(-1));
-            module_->SetMemberClassID(data->MemberClassID);
-            module_->SetIsFeeMember(data->IsFeesMember ? "Y" : "N");
-            MemberMobileNo_ = data->Mobile;
-        }
+        const TMemberInfoNodeData* data = ChooseMemberRow(
+            *module_, node, LB_ValidMember, false,
+            [this](const TMemberInfoNodeData& row, int) { MemberMobileNo_ = row.Mobile; },
+            [this](const std::string& id, const std::string& classID) {
+                module_->SetMemberSaleClass(id, classID, true);
+            });
         if (!data || module_->MemberID() < 1) return;
-        if (Impl()) Impl()->SetMemberIndex(node->Index());
-        module_->SetMemberSaleClass(data->IsValid ? data->MemberID : "-1", data->MemberClassID, true);
-
-        TClientDataSet& client = module_->cdsClient();
-        for (int i = 0; i < client.FieldCount(); ++i) client.Fields(i).SetReadOnly(false);
-        client.Edit();
-        client.FieldByName("CNAME").SetAsString(data->Name);
-        client.FieldByName("CADDRESS").SetAsString(data->Address);
-        client.FieldByName("TEL").SetAsString(data->Phone);
-        client.FieldByName("CELLPHONE").SetAsString(data->Mobile);
-        if (TicketOfficeShowDM) {
-            const Variant type = TicketOfficeShowDM->cdsIDTypeBrief.Lookup(
-                "IDENTTYPENAME", {Variant(data->CertificateTypeName)}, "IDENTTYPEID");
-            if (!type.IsNull()) client.FieldByName("IDENTTYPEID").SetValue(type);
-        }
-        client.FieldByName("IDENTCODE").SetAsString(data->CertificateNum);
-        client.Post();
-        for (int i = 0; i < client.FieldCount(); ++i) client.Fields(i).SetReadOnly(true);
-
         const bool storedValue = data->IsValid && data->IsFeesMember;
-        if (module_->ConnectJexByDB() == kLoyaltyConnection)
-            LB_ValidMember->setText(Q(data->IsFeesMember ? "有效的" + data->MemberClassName : "非储值会员"));
         SelectKey(DBLCB_PayMode, storedValue ? kMemberCardPayMode : kCashPayMode);
     });
     ScheduleUpdate();
@@ -958,13 +822,9 @@ void TUITicketOfficeOrderShow::MemberChosen(platform::TVirtualNode* node) {
 
 void TUITicketOfficeOrderShow::ReadCardClick() {
     if (Key(DBLCB_SearchIndex) != kCardSearch) return;
-    if (!swpcard) swpcard = new Tswpcard(this);
-    swpcard->Button4Click();
-    const std::string cardNo = swpcard->CardNo;
+    const std::string cardNo = ReadCardHidden(this, swpcard);
     etSearchCondition->setText(Q(cardNo));
     ReadCardNo_ = cardNo;
-    delete swpcard;
-    swpcard = nullptr;
     if (!etSearchCondition->text().isEmpty()) actSearchMember->trigger();
 }
 

@@ -228,8 +228,6 @@ private:
     void RunRelease();
     void AccountPrintClick();
     // Runs a handler; an error reaches the clerk as the application's error box.
-    template <class F>
-    void Guard(F&& body);
 
     std::unique_ptr<TCDTicketOfficeOrderShow> module_;
     platform::TQORCSnapIn snapIn_;
