@@ -98,6 +98,7 @@ TClientDataSet& TBatchOrderEdit::TempOrderAccount() {
 }
 
 void TBatchOrderEdit::InitializeParameters() {
+    if (!module_.CartOpen()) return;
     TClientDataSet& cart = module_.cdsOrderList;
     const std::string productCode = cart.FieldByName("PRODUCTCODE").AsString();
     const std::string saleClassCode = cart.FieldByName("SALECLASSCODE").AsString();

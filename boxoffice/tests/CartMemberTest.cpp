@@ -571,6 +571,41 @@ TEST_F(BatchOrderEditTest, TheFreeDiscountRoundsByTheSwitch) {
     });
 }
 
+TEST_F(BatchOrderEditTest, OnlyPoliciesTheSeatsMayHaveAreOfferedAndAChoiceReprices) {
+    AddOrder(2);
+    std::vector<std::string> offered;
+    std::vector<std::string> before, after;
+    TBatchOrderEditControls controls;
+    std::string key;
+    Edit([&](TBatchOrderEdit& edit) {
+        TClientDataSet& list = TicketOfficeShowDM->cdsSaleClass;
+        for (list.First(); !list.Eof(); list.Next()) offered.push_back(list.FieldByName("SALECLASSCODE").AsString());
+        std::string text = "50";
+        edit.SetDiscount(text);
+        before = Levels(edit.TempDiscount());
+        edit.ChangeSaleClass("");  // no choice changes nothing
+        EXPECT_EQ(Levels(edit.TempDiscount()), before);
+        edit.ChangeSaleClass("SC01");
+        after = Levels(edit.TempDiscount());
+        controls = edit.Controls;
+        key = edit.SaleClassKey();
+        edit.actCancelExecute();
+    });
+    // The member-class policy (eligible "3") is not offered here.
+    EXPECT_EQ(offered, (std::vector<std::string>{"SC01", "SC06"}));
+    EXPECT_EQ(before[0], "A:2:50:50:100:");
+    // A percentage policy leaves the levels' DISCOUNT as it was.
+    EXPECT_EQ(after[0], "A:2:50:100:200:");
+    EXPECT_EQ(key, "SC01");
+    EXPECT_EQ(controls.discountText, "100");
+    EXPECT_TRUE(controls.printPrice);
+    EXPECT_FALSE(controls.formerlyPrice);
+    EXPECT_TRUE(controls.discountPrice);
+    EXPECT_TRUE(controls.discountEnabled);
+    EXPECT_TRUE(controls.printControlsEnabled);
+    EXPECT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+}
+
 TEST_F(BatchOrderEditTest, AChangedCurrentOrderIsNotOverwritten) {
     AddOrder(2);
     AddOrder(1);
