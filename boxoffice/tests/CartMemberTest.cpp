@@ -326,6 +326,26 @@ TEST_F(CartMemberTest, TheStoredValueCheckRefusesAndPassesExactlyInCents) {
     }
 }
 
+TEST_F(CartMemberTest, TheBalanceIsComparedInCentsNotInBinaryFractions) {
+    screens_.price = 0.1;
+    AddOrder(1);
+    screens_.price = 0.2;
+    AddOrder(1);
+    ASSERT_NE(module_.BatchReceivables(), 0.3);  // 0.1 + 0.2 as doubles
+    const struct {
+        double balance;
+        bool answer;
+    } cases[] = {{0.3, true}, {0.29, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.balance);
+        SelectMember(false, c.balance);
+        card_ = CardScript{};
+        card_.passwordMD5 = kPasswordMD5;
+        EXPECT_EQ(module_.CheckFeesMemberByBatch(), c.answer);
+        EXPECT_EQ(module_.CartNeedCharge, c.answer);
+    }
+}
+
 TEST_F(CartMemberTest, EachOrderIsPostedInTurnAndARefusalStopsThePosts) {
     AddOrder(1);
     AddOrder(2);
