@@ -8,10 +8,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <stdlib.h>
 
 #include <filesystem>
 #include <set>
@@ -24,6 +27,7 @@
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "ScriptedScreens.h"
+#include "SpoolFolder.h"
 #include "ScreenPackage.h"
 #include "TicketOfficeShowDM.h"
 #include "TicketOfficeShowImpl.h"
@@ -676,6 +680,26 @@ TEST_F(TicketOfficeShowFormTest, TheEditDialogRepricesTheCartOrderAndCancelLeave
     m.CartMemberIDText.clear();
     EXPECT_FALSE(m.CheckFeesMemberByBatch());
     EXPECT_EQ(dialogs_->Last().text, "不是有效的储值会员，请选择其它的支付方式！");
+
+    // The cart's receipt lands in the form's hidden memo.
+    testing::TempDir work;
+    {
+        ::setenv(platform::kSpoolDirVariable, work.File("spool").c_str(), 1);
+        struct Back {
+            std::filesystem::path cwd = std::filesystem::current_path();
+            ~Back() {
+                std::filesystem::current_path(cwd);
+                ::unsetenv(platform::kSpoolDirVariable);
+            }
+        } back;
+        std::filesystem::current_path(work.Path());
+        m.CartMemberName = "李明";
+        m.printexpensedetailPLNQW();
+    }
+    const QString memo = cart.mmo1->toPlainText();
+    EXPECT_TRUE(memo.startsWith(QStringLiteral("   欢迎购票\n"))) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("会员姓名: 李明"))) << memo.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(work.File("MemberOrderInfo.txt")));
 }
 
 }  // namespace
