@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CardSwipeDialog.h"
 #include "CDTicketOfficeSearchShow.h"
 #include "QORClientDataSet.h"
 #include "QORContext.h"
@@ -60,6 +61,10 @@ public:
     virtual void SetRealPrice(const std::string& text) = 0;
     // Progress row 1 or 2: position and caption.
     virtual void SetProgress(int row, int position, const std::string& caption) = 0;
+    // The code of the pay mode chosen in the pay-mode box ("M" the member card).
+    virtual std::string PayModeChoice() const { return {}; }
+    // The hidden memo that holds the lines of the cart's member receipt.
+    virtual void SetReceiptLines(const std::vector<std::string>& /*lines*/) {}
 };
 
 // The other screens the module opens, and the main form it serves.
@@ -83,6 +88,8 @@ public:
     // The batch sale form on the cart order just created, modal. The form
     // writes the cart member fields and puts the order into the cart.
     virtual void ShowSaleBatchForm(TCDTicketOfficeShow& /*module*/) {}
+    // The edit dialog on the cart list's current order, modal.
+    virtual void ShowEditBatchOrderForm(TCDTicketOfficeShow& /*module*/) {}
     // The enable state of an action changed outside the idle rules.
     virtual void ActionsChanged() {}
     // The picture file name of the section last chosen in the section chooser.
@@ -328,6 +335,16 @@ public:
     bool CartMemberSelected = false;
     bool CartNeedCharge = false;
     double CartChargedBalance = 0;
+    // The cart's member payment, its member post and its member receipt.
+    bool CheckMemberPayByBatch();
+    bool CheckFeesMemberByBatch();
+    bool SaveMemberSaleInfoByBatch();
+    bool SaveMemberSaleInfoByBatch_ByServer();
+    void printexpensedetail();
+    void printexpensedetailPLNQW();
+    void SetCardSwipeDialogFactory(CardSwipeDialogFactory factory) { cardSwipeDialogs_ = std::move(factory); }
+    // Runs the edit dialog on the current order with every level row in view.
+    void ShowEditBatchOrderForm();
 
     // The cart road: each step answers true when it goes on.
     bool CheckProductStatus();
@@ -410,6 +427,7 @@ private:
     // the scratch order (`appended` is set once its row is posted).
     void PrepareCartViews();
     void MergeIntoOrderList(bool& appended);
+    void PrintCartReceipt(bool withPoints);
 
     ISeatMap* map_ = nullptr;
     ITicketOfficeScreens* screens_ = nullptr;
@@ -439,6 +457,7 @@ private:
     platform::ITicketFace* ticketFace_ = nullptr;
     ICartForm* cartForm_ = nullptr;
     bool batchRunning_ = false;
+    CardSwipeDialogFactory cardSwipeDialogs_;
 
     int SelectedSeatCount_ = 0;
     bool IsBook_ = false;

@@ -8,21 +8,26 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <set>
 
 #include "BoxOfficeTestSupport.h"
+#include "Currency.h"
 #include "ProgramDir.h"
 #include "QORSeatMapCompositeShow.h"
 #include "QORTicketFace.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "ScriptedScreens.h"
+#include "SpoolFolder.h"
 #include "ScreenPackage.h"
 #include "TicketOfficeShowDM.h"
 #include "TicketOfficeShowImpl.h"
@@ -32,6 +37,7 @@
 #include "UITicketOfficeSearchShow.h"
 #include "UITicketOfficeBatchShow.h"
 #include "UITicketOfficeShoppingCardShow.h"
+#include "UITicketOfficeBatchOrderShow.h"
 #include "UITicketOfficeShow.h"
 
 extern "C" const qor::platform::QorScreenForm* qor_screen_form(const char* formName);
@@ -614,6 +620,86 @@ TEST_F(TicketOfficeShowFormTest, TwoPerformancesGoIntoOneCartThroughTheBatchForm
         EXPECT_EQ(rows.FieldByName("STATUS").AsString(), "B");
     }
     EXPECT_EQ(held, orders);
+}
+
+// A cart order edited through the real edit dialog: a free discount typed and
+// confirmed reprices the order in the cart, a cancelled edit leaves it; the
+// cart form's member-card choice reaches the stored-value check.
+TEST_F(TicketOfficeShowFormTest, TheEditDialogRepricesTheCartOrderAndCancelLeavesIt) {
+    OpenAs("zhangw");
+    form_->Module().GetRKSalePrivilege();
+    screens_.onBatchForm = [&](TCDTicketOfficeShow& m) {
+        QTimer::singleShot(0, [] { UITicketOfficeBatchShow->btnToShoppingCart->click(); });
+        form_->Screens().ShowSaleBatchForm(m);
+    };
+    auto& seats = form_->Module().cdsSeat;
+    std::vector<std::int64_t> two;
+    for (seats.First(); !seats.Eof() && two.size() < 2; seats.Next())
+        if (seats.FieldByName("KIND").AsString() == "N" && seats.FieldByName("STATUS").AsString() == "F" &&
+            seats.FieldByName("PRICELEVEL").AsString() == "A")
+            two.push_back(seats.FieldByName("SEATCODE").AsLargeInt());
+    for (const std::int64_t seat : two) Click(seat);
+    form_->UpdateActions();
+    form_->actBatch()->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    TCDTicketOfficeShow& m = form_->Module();
+    ASSERT_TRUE(m.CartOpen());
+    TUITicketOfficeShoppingCardShow& cart = *form_->UITicketOfficeShoppingCardShow();
+    const double due = m.BatchReceivables();
+    const double price = m.cdsDiscount()->FieldByName("PRICE").AsFloat();
+    ASSERT_GT(price, 0);
+
+    const auto edit = [&](const char* discount, QPushButton* TUITicketOfficeBatchOrderShow::*button) {
+        bool reached = false;
+        QTimer::singleShot(0, [&] {
+            TUITicketOfficeBatchOrderShow* d = UITicketOfficeBatchOrderShow;
+            ASSERT_NE(d, nullptr);
+            reached = true;
+            EXPECT_EQ(d->windowTitle().toStdString(), "修改订单销售政策");
+            EXPECT_FALSE(d->lcbSaleClass->currentText().isEmpty()) << "the order's policy is shown";
+            d->EdtDiscount->selectAll();
+            QTest::keyClicks(d->EdtDiscount, discount);
+            (d->*button)->click();
+        });
+        cart.DBGrid1DblClick();
+        QApplication::processEvents();
+        EXPECT_TRUE(reached);
+    };
+    edit("50", &TUITicketOfficeBatchOrderShow::Button2);
+    EXPECT_DOUBLE_EQ(m.BatchReceivables(), due);
+    edit("-+50", &TUITicketOfficeBatchOrderShow::Button1);
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    EXPECT_DOUBLE_EQ(m.BatchReceivables(), 2 * RoundPrice(price * 50 / 100, m.PostTicketPrice_Sort()));
+    EXPECT_EQ(cart.edtRealPrice->text().toDouble(), m.BatchReceivables());
+    EXPECT_EQ(m.cdsDiscount()->FieldByName("DISCOUNT").AsInteger(), 50);
+
+    // The member card chosen in the cart form without a stored-value member is refused.
+    cart.DBLCB_PayMode->setCurrentIndex(cart.DBLCB_PayMode->findData("M"));
+    ASSERT_GE(cart.DBLCB_PayMode->currentIndex(), 0);
+    m.CartMemberIDText.clear();
+    EXPECT_FALSE(m.CheckFeesMemberByBatch());
+    EXPECT_EQ(dialogs_->Last().text, "不是有效的储值会员，请选择其它的支付方式！");
+
+    // The cart's receipt lands in the form's hidden memo.
+    testing::TempDir work;
+    {
+        ::setenv(platform::kSpoolDirVariable, work.File("spool").c_str(), 1);
+        struct Back {
+            std::filesystem::path cwd = std::filesystem::current_path();
+            ~Back() {
+                std::filesystem::current_path(cwd);
+                ::unsetenv(platform::kSpoolDirVariable);
+            }
+        } back;
+        std::filesystem::current_path(work.Path());
+        m.CartMemberName = "李明";
+        m.printexpensedetailPLNQW();
+    }
+    const QString memo = cart.mmo1->toPlainText();
+    EXPECT_TRUE(memo.startsWith(QStringLiteral("   欢迎购票\n"))) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("会员姓名: 李明"))) << memo.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(work.File("MemberOrderInfo.txt")));
 }
 
 }  // namespace

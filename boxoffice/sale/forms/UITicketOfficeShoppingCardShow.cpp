@@ -276,6 +276,12 @@ void TUITicketOfficeShoppingCardShow::SetProgress(int row, int position, const s
     bar->setValue(position);
 }
 
+void TUITicketOfficeShoppingCardShow::SetReceiptLines(const std::vector<std::string>& lines) {
+    QStringList text;
+    for (const std::string& line : lines) text << QString::fromStdString(line);
+    mmo1->setPlainText(text.join('\n'));
+}
+
 void TUITicketOfficeShoppingCardShow::FormShow() {
     module_.ClearPayModeMoney();
     if (CartCode_.empty()) SetBatchCode(impl_.BatchCode());

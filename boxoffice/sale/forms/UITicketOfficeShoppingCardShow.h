@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CDTicketOfficeShow.h"
 
@@ -41,6 +42,8 @@ public:
     const std::string& CartCode() const override { return CartCode_; }
     void SetRealPrice(const std::string& text) override;
     void SetProgress(int row, int position, const std::string& caption) override;
+    std::string PayModeChoice() const override { return ChosenPayMode(); }
+    void SetReceiptLines(const std::vector<std::string>& lines) override;
 
     // Keeps the shown totals and the enable rules in step with the module.
     void UpdateActions();
