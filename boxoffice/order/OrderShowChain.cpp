@@ -22,7 +22,6 @@ using platform::Variant;
 
 namespace {
 
-constexpr const char* kMemberCardPayMode = "M";
 constexpr const char* kPrintOrder = "PRICELEVEL;ROWNO;Y;X";
 
 constexpr const char* kPayMismatchText = "支付金额与应收金额不符，请检查！";
@@ -62,7 +61,7 @@ std::int64_t Milliseconds() {
 }  // namespace
 
 bool TCDTicketOfficeOrderShow::actAccountPrintUpdate() const {
-    if (Controls().PayModeCode() == kMemberCardPayMode) return VST_MemberInfo.RootNodeCount() > 0;
+    if (Controls().PayModeCode() == member_pay::kMemberCardPayMode) return VST_MemberInfo.RootNodeCount() > 0;
     return true;
 }
 
@@ -248,7 +247,7 @@ void TCDTicketOfficeOrderShow::PrintTicket() {
     platform::ShowPromptMessage(kPrintDoneText, platform::kCaptionPrompt);
 
     IOrderShowControls& controls = Controls();
-    if (controls.PayModeCode() == kMemberCardPayMode && CardIsFeesMember() && ConnectJexByDB_ != "H") {
+    if (controls.PayModeCode() == member_pay::kMemberCardPayMode && CardIsFeesMember() && ConnectJexByDB_ != "H") {
         if (QORContext_.ContextEx().GetLoginSubOwnerCode() == "PLNQW")
             printexpensedetailPLNQW();
         else

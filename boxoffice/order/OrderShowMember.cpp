@@ -18,15 +18,8 @@ using platform::TVirtualStringTree;
 
 namespace {
 
-constexpr const char* kMemberCardPayMode = "M";
-
 constexpr const char* kChooseIdentTypeText = "请选择证件类型！";
 constexpr const char* kNoSuitablePolicyText = "没有合适的销售政策！";
-constexpr const char* kMemberCardAloneText = "若使用会员卡支付，不能选择多支付方式！";
-constexpr const char* kNotStoredValueText = "不是有效的储值会员，请选择其它的支付方式！";
-constexpr const char* kWrongCardText = "卡号不正确";
-constexpr const char* kWrongPasswordText = "密码不正确";
-constexpr const char* kLowBalanceText = "会员卡中余额不足本次扣款，会员请充值。";
 
 std::string LimitText(int limit, int bought, const char* leftWord) {
     return "该政策会员限购" + std::to_string(limit) + "张，已购买（或预订）" + std::to_string(bought) + "张，" +
@@ -140,19 +133,19 @@ bool TCDTicketOfficeOrderShow::CheckMemberPayByBatch() {
     TClientDataSet& lines = cdsPayModeMoney;
     const int count = lines.RecordCount();
     if (count >= 2) {
-        if (lines.Locate("PayModeCode", platform::Variant(kMemberCardPayMode))) {
-            platform::ShowPromptMessage(kMemberCardAloneText, platform::kCaptionPrompt);
+        if (lines.Locate("PayModeCode", platform::Variant(member_pay::kMemberCardPayMode))) {
+            platform::ShowPromptMessage(member_pay::kMemberCardAloneText, platform::kCaptionPrompt);
             return false;
         }
         return true;
     }
     if (count == 1) {
         lines.First();
-        if (lines.FieldByName("PayModeCode").AsString() != kMemberCardPayMode) return true;
+        if (lines.FieldByName("PayModeCode").AsString() != member_pay::kMemberCardPayMode) return true;
         platform::ScopedDisableControls off(cdsOrder);
         for (cdsOrder.First(); !cdsOrder.Eof(); cdsOrder.Next()) {
             cdsOrder.Edit();
-            cdsOrder.FieldByName("PayModeCode").SetAsString(kMemberCardPayMode);
+            cdsOrder.FieldByName("PayModeCode").SetAsString(member_pay::kMemberCardPayMode);
             cdsOrder.Post();
         }
     }
@@ -173,7 +166,7 @@ bool TCDTicketOfficeOrderShow::CheckFeesMember() {
         MemberCardNo_ = row->CardNo;
         IsFeeMember_ = "Y";
     }
-    if (controls.PayModeCode() != kMemberCardPayMode) return true;
+    if (controls.PayModeCode() != member_pay::kMemberCardPayMode) return true;
 
     // The chain disabled both; a refusal here hands them back.
     auto refuse = [&controls] {
@@ -182,7 +175,7 @@ bool TCDTicketOfficeOrderShow::CheckFeesMember() {
         return false;
     };
     if (!row || row->MemberID.empty() || !row->IsFeesMember) {
-        platform::ShowWarningMessage(kNotStoredValueText, platform::kCaptionWarning);
+        platform::ShowWarningMessage(member_pay::kNotStoredValueText, platform::kCaptionWarning);
         return refuse();
     }
     MemberCardNo_ = row->CardNo;
@@ -198,34 +191,18 @@ bool TCDTicketOfficeOrderShow::CheckFeesMember() {
     std::unique_ptr<ICardSwipeDialog> dialog = cardSwipeDialogs_ ? cardSwipeDialogs_() : nullptr;
     if (!dialog) return refuse();
     const std::string readCardNo = controls.ReadCardNo();
-    bool checkCard = false;
-    if (IsOneCard_ && !readCardNo.empty() && readCardNo == MemberCardNo_) {
-        dialog->SetCaption("请输入密码");
-        dialog->SetWidth(265);
-        dialog->SetReadButtonVisible(false);
-        dialog->SetCardNoText(readCardNo);
-    } else if (IsOneCard_) {
-        controls.SetReadCardNo("");
-        dialog->SetCaption("请刷卡");
-        dialog->SetCardNoText("");
-        checkCard = true;
-    } else {
-        controls.SetReadCardNo("");
-        dialog->SetCaption("请输入密码");
-        dialog->SetCardLabelVisible(false);
-        dialog->SetPasswordLabelTop(26);
-        dialog->SetCardNoVisible(false);
-        dialog->SetPasswordTop(23);
-        dialog->SetReadButtonVisible(false);
-    }
+    const TCardAsk ask = CardAskFor(IsOneCard_, readCardNo, MemberCardNo_);
+    if (ask != TCardAsk::PasswordOfReadCard) controls.SetReadCardNo("");
+    PrepareCardSwipeDialog(*dialog, ask, readCardNo);
+    const bool checkCard = ask == TCardAsk::SwipeCard;
     if (dialog->ShowModal() == kCardDialogCancel) return refuse();
     if (checkCard && (MemberCardNo_.empty() || dialog->CardNo() != MemberCardNo_)) {
-        platform::ShowErrorMessage(kWrongCardText, platform::kCaptionError);
+        platform::ShowErrorMessage(member_pay::kWrongCardText, platform::kCaptionError);
         dialog->SetCardNoText("");
         return refuse();
     }
     if (dialog->PassWordMD5() != MemberPassword_) {
-        platform::ShowErrorMessage(kWrongPasswordText, platform::kCaptionError);
+        platform::ShowErrorMessage(member_pay::kWrongPasswordText, platform::kCaptionError);
         dialog->SetCardNoText("");
         return refuse();
     }
@@ -234,7 +211,7 @@ bool TCDTicketOfficeOrderShow::CheckFeesMember() {
     row = SelectedMember();
     if (row && row->IsFeesMember) {
         if (row->Balance < cdsOrder.FieldByName("RECEIVABLES").AsFloat()) {
-            platform::ShowPromptMessage(kLowBalanceText, platform::kCaptionPrompt);
+            platform::ShowPromptMessage(member_pay::kLowBalanceText, platform::kCaptionPrompt);
             return false;
         }
         IsNeedCharge_ = true;

@@ -74,25 +74,9 @@ bool TCDTicketOfficeOrderShow::SaveMemberSaleInfo() {
 
 bool TCDTicketOfficeOrderShow::SaveMemberSaleInfo_ByServer() {
     const bool doPrint = CurrentPayModeField("IsPrintNote") == "Y";
-    const std::vector<std::string> lines = {
-        "MC_MemberID=" + std::to_string(MemberID_),
-        "MC_Creater=" + UserCode_,
-        "MC_WareName=" + ProductName_,
-        "MC_WareTime=" + HappenTime_,
-        "MC_PlaceName=" + PlaceName_,
-        "MC_OrderSource=O",
-        "MC_SaleClassName=" + SaleClassName_,
-        "MC_CostType=" + CurrentPayModeField("CName"),
-        "MC_bPost=",
-        "MC_Address=",
-        "MC_UserName=",
-        "MC_PhoneNumber=",
-        "MC_PostMemo=",
-        // This form spells it "Product", the other two "Produce".
-        "MC_ProductGroup=" + ProductOwnerGroup_,
-    };
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
+    const std::string text =
+        ServerConsumeText({MemberID_, UserCode_, ProductName_, HappenTime_, PlaceName_, SaleClassName_,
+                           CurrentPayModeField("CName"), ProductOwnerGroup_});
     return Impl().SaveMemberSaleInfo_ByServer(cdsOrder.Data(), text, doPrint);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CardSwipeDialog.h"
 #include "CDTicketOfficeSearchShow.h"
 #include "QORClientDataSet.h"
 #include "QORContext.h"
@@ -62,8 +63,10 @@ public:
     // caption (an empty one leaves the label).
     virtual void SetProgress(int row, int position, const std::string& caption) = 0;
     virtual void SetProgressMax(int /*row*/, int /*maximum*/) {}
-    // The code of the form's pay-mode choice; "" when none.
-    virtual std::string PayModeCode() const { return {}; }
+    // The code of the pay mode chosen in the pay-mode box ("M" the member card).
+    virtual std::string PayModeChoice() const { return {}; }
+    // The hidden memo that holds the lines of the cart's member receipt.
+    virtual void SetReceiptLines(const std::vector<std::string>& /*lines*/) {}
 };
 
 // The other screens the module opens, and the main form it serves.
@@ -87,6 +90,8 @@ public:
     // The batch sale form on the cart order just created, modal. The form
     // writes the cart member fields and puts the order into the cart.
     virtual void ShowSaleBatchForm(TCDTicketOfficeShow& /*module*/) {}
+    // The edit dialog on the cart list's current order, modal.
+    virtual void ShowEditBatchOrderForm(TCDTicketOfficeShow& /*module*/) {}
     // The enable state of an action changed outside the idle rules.
     virtual void ActionsChanged() {}
     // The picture file name of the section last chosen in the section chooser.
@@ -332,6 +337,16 @@ public:
     bool CartMemberSelected = false;
     bool CartNeedCharge = false;
     double CartChargedBalance = 0;
+    // The cart's member payment, its member post and its member receipt.
+    bool CheckMemberPayByBatch();
+    bool CheckFeesMemberByBatch();
+    bool SaveMemberSaleInfoByBatch();
+    bool SaveMemberSaleInfoByBatch_ByServer();
+    void printexpensedetail();
+    void printexpensedetailPLNQW();
+    void SetCardSwipeDialogFactory(CardSwipeDialogFactory factory) { cardSwipeDialogs_ = std::move(factory); }
+    // Runs the edit dialog on the current order with every level row in view.
+    void ShowEditBatchOrderForm();
 
     // The cart road: each step answers true when it goes on.
     bool CheckProductStatus();
@@ -352,15 +367,6 @@ public:
     void ReleaseShoppingCar();
     // Loads the cart privileges (module "3") and offers the cart.
     void GetRKSalePrivilege();
-
-    // The cart's member payment: each check answers true when the run goes on.
-    bool CheckMemberPayByBatch();
-    bool CheckFeesMemberByBatch();
-    // The member sale post of the settled cart.
-    bool SaveMemberSaleInfoByBatch();
-    // The cart's member receipt, in full and without the points lines.
-    void printexpensedetail();
-    void printexpensedetailPLNQW();
 
     // --- the cart's collect-and-print run --------------------------------------
     // One order's face, elements, section, sale class and seats while it prints.
@@ -455,6 +461,7 @@ private:
     // the scratch order (`appended` is set once its row is posted).
     void PrepareCartViews();
     void MergeIntoOrderList(bool& appended);
+    void PrintCartReceipt(bool withPoints);
 
     ISeatMap* map_ = nullptr;
     ITicketOfficeScreens* screens_ = nullptr;
@@ -491,6 +498,7 @@ private:
     platform::ITicketFace* cartFace_ = nullptr;
     int seatsToPrint_ = 0;
     TQORClientDataSet noSaleClassLevelByBatch_{"cdsSaleClassLevelByBatch"};
+    CardSwipeDialogFactory cardSwipeDialogs_;
 
     int SelectedSeatCount_ = 0;
     bool IsBook_ = false;

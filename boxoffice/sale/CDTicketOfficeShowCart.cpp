@@ -413,7 +413,7 @@ void TCDTicketOfficeShow::ReleaseShoppingCar() {
 }
 
 void TCDTicketOfficeShow::actEditBatchOrderExecute() {
-    // the order edit dialog comes with the cart settlement
+    if (CartOpen()) ShowEditBatchOrderForm();
 }
 
 void TCDTicketOfficeShow::actBatchShowExecute() {

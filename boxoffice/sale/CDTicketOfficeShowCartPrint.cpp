@@ -109,7 +109,7 @@ void TCDTicketOfficeShow::SetProgressOption2(const std::string& position, const 
 
 bool TCDTicketOfficeShow::actBatchAccountPrintUpdate() const {
     if (!CartOpen() || accountRunning_) return false;
-    if (cartForm_ && cartForm_->PayModeCode() == kMemberCardPayMode) return CartMemberSelected;
+    if (cartForm_ && cartForm_->PayModeChoice() == kMemberCardPayMode) return CartMemberSelected;
     return true;
 }
 
@@ -153,7 +153,7 @@ void TCDTicketOfficeShow::BatchAccountPrint(TClientDataSet& groupMoney) {
         !CheckMaxSaleMoney(groupMoney) || !SaleAccount(groupMoney) || !BatchGetTicketFaceAndPrint())
         return;
     platform::ShowPromptMessage(kPrintDoneText, platform::kCaptionPrompt);
-    if (cartForm_ && cartForm_->PayModeCode() == kMemberCardPayMode && CartMemberIsFeesMember &&
+    if (cartForm_ && cartForm_->PayModeChoice() == kMemberCardPayMode && CartMemberIsFeesMember &&
         ConnectJexByDB_ != "H") {
         if (QORContext_.ContextEx().GetLoginSubOwnerCode() == "PLNQW")
             printexpensedetailPLNQW();

@@ -884,6 +884,29 @@ bool TTicketOfficeShowImpl::SaveMemberSaleInfo(TMemberInfoRecord_MXLW& MemberInf
     return MemberSysAgentIntf()->ComsumeInfoPost(MemberInfo, true, DoPrint);
 }
 
+std::string ServerConsumeText(const TServerConsumeValues& v) {
+    const std::string lines[] = {
+        "MC_MemberID=" + std::to_string(v.memberId),
+        "MC_Creater=" + v.creator,
+        "MC_WareName=" + v.wareName,
+        "MC_WareTime=" + v.wareTime,
+        "MC_PlaceName=" + v.placeName,
+        "MC_OrderSource=O",
+        "MC_SaleClassName=" + v.saleClassName,
+        "MC_CostType=" + v.costType,
+        "MC_bPost=",
+        "MC_Address=",
+        "MC_UserName=",
+        "MC_PhoneNumber=",
+        "MC_PostMemo=",
+        // This form spells it "Product", the other two "Produce".
+        "MC_ProductGroup=" + v.productGroup,
+    };
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
 bool TTicketOfficeShowImpl::SaveMemberSaleInfo_ByServer(const DataPacket& OrderData, const std::string& ConsumeText,
                                                         bool DoPrint) {
     // The member system's context is the one of the latest search.

@@ -35,6 +35,16 @@ inline constexpr const char* kEmptyMemberSearchText = "请输入查询内容！"
 inline constexpr const char* kMemberSearchFailedText = "无法查询会员，请与管理员联系！";
 inline constexpr const char* kNoSuchMemberText = "无该会员或者用户";
 
+// The member card's pay mode, and the refusals of a member-card payment.
+namespace member_pay {
+inline constexpr const char* kMemberCardPayMode = "M";
+inline constexpr const char* kMemberCardAloneText = "若使用会员卡支付，不能选择多支付方式！";
+inline constexpr const char* kNotStoredValueText = "不是有效的储值会员，请选择其它的支付方式！";
+inline constexpr const char* kWrongCardText = "卡号不正确";
+inline constexpr const char* kWrongPasswordText = "密码不正确";
+inline constexpr const char* kLowBalanceText = "会员卡中余额不足本次扣款，会员请充值。";
+}  // namespace member_pay
+
 // The record behind each row of a member list; the dialogs read it when the
 // clerk picks a row.
 struct TMemberInfoNodeData {
@@ -61,6 +71,14 @@ struct TMemberInfoNodeData {
     std::string GroupCode;
     std::string CardStatus;
 };
+
+// What a member consumption posted through the application server names.
+struct TServerConsumeValues {
+    int memberId = -1;
+    std::string creator, wareName, wareTime, placeName, saleClassName, costType, productGroup;
+};
+// The fourteen MC_ lines of that post, each followed by CR LF.
+std::string ServerConsumeText(const TServerConsumeValues& values);
 
 // The error text of a settlement result other than 1; "" where the server
 // gives no reason.

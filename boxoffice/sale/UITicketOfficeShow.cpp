@@ -29,6 +29,8 @@
 #include "UITicketOfficeBookShow.h"
 #include "UITicketOfficeOrderShow.h"
 #include "UITicketOfficeShoppingCardShow.h"
+#include "UITicketOfficeBatchOrderShow.h"
+#include "UICardSwipeDialog.h"
 #include "BatchSaleFormRunner.h"
 
 namespace qor {
@@ -101,6 +103,7 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
     module_->SetTicketFace(tf_);
     cartForm_ = new TUITicketOfficeShoppingCardShow(*module_, *impl_, this);
     module_->SetCartForm(cartForm_);
+    module_->SetCardSwipeDialogFactory([] { return MakeCardSwipeDialog(); });
 
     actSelectProduct_ = MakeAction("选择演出", &TUITicketOfficeShow::actSelectProductExecute);
     actSelectSection_ = MakeAction("选择分区", &TUITicketOfficeShow::actSelectSectionExecute);
@@ -308,6 +311,13 @@ void TUITicketOfficeShow::actBatchShowExecute() { module_->actBatchShowExecute()
 
 void TUITicketOfficeShow::ShowSaleBatchForm(TCDTicketOfficeShow& module) {
     RunBatchSaleForm(this, contextText_, module);
+}
+
+void TUITicketOfficeShow::ShowEditBatchOrderForm(TCDTicketOfficeShow& module) {
+    // Above the cart form, which stays on top.
+    QWidget* parent = cartForm_ && cartForm_->isVisible() ? static_cast<QWidget*>(cartForm_) : this;
+    TUITicketOfficeBatchOrderShow dialog(module, parent);
+    dialog.exec();
 }
 
 // --- the module's screens -------------------------------------------------------

@@ -109,6 +109,7 @@ private:
     void ShowSaleOrderForm(const TCDTicketOfficeShow& module) override;
     void ShowBookingOrderForm(const TCDTicketOfficeShow& module) override;
     void ShowSaleBatchForm(TCDTicketOfficeShow& module) override;
+    void ShowEditBatchOrderForm(TCDTicketOfficeShow& module) override;
     std::string SectionBackPIC() override;
 
     // ISectionPictureWindow

@@ -67,6 +67,7 @@
 #include "UITicketOfficeSectionPIC.h"
 #include "TicketOfficeShowImpl.h"
 #include "UITicketOfficeShoppingCardShow.h"
+#include "UITicketOfficeBatchOrderShow.h"
 #include "UITicketOfficeShow.h"
 #include "UIWXPay.h"
 #include "swipecard.h"
@@ -426,6 +427,12 @@ void VisitModal(Form* const& global, const Visit& visit, const std::function<voi
     EXPECT_TRUE(reached);
 }
 
+void OpenEditBatchOrder(Env& env, const Visit& visit) {
+    WithOpenCart(env, 2, [&](TUITicketOfficeShow& form) {
+        VisitModal(UITicketOfficeBatchOrderShow, visit, [&] { form.Module().actEditBatchOrderExecute(); });
+    });
+}
+
 void OpenBuyerRegistration(Env& env, const Visit& visit) {
     WithSaleDialog(env, [&](TUITicketOfficeOrderShow& d) {
         TCDTicketOfficeOrderShow& m = d.Module();
@@ -508,6 +515,7 @@ const FormCase kForms[] = {
     {"cart form", OpenCartForm,
      {QStringLiteral("删除该支付"), QStringLiteral("释放购物车"), QStringLiteral("删除订单"), QStringLiteral("确定>>"),
       QStringLiteral("收款出票")}},
+    {"cart-order edit dialog", OpenEditBatchOrder, {QStringLiteral("确定"), QStringLiteral("取消")}},
     {"sale dialog", OpenSaleDialog, {QStringLiteral("删除该支付"), QStringLiteral("收款出票"), QStringLiteral("关闭")}},
     {"booking dialog", OpenBookingDialog, {QStringLiteral("确定"), QStringLiteral("关闭")}},
     {"batch sale form", OpenBatchForm,

@@ -34,6 +34,7 @@
 #include "UITicketOfficeOrderShow.h"
 #include "UITicketOfficeSearchShow.h"
 #include "UITicketOfficeShoppingCardShow.h"
+#include "UITicketOfficeBatchOrderShow.h"
 #include "UITicketOfficeShow.h"
 #include "UIWXPay.h"
 #include "swipecard.h"
@@ -139,6 +140,10 @@ TEST_F(FormSizesTest, EveryDialogFitsTheTillCentredOnItsOwnerWithItsButtonsShown
         {"跨场次售票－购物车",
          [&](QWidget* o, const std::string&) {
              return std::make_unique<TUITicketOfficeShoppingCardShow>(mainForm.Module(), mainForm.Impl(), o);
+         }},
+        {"修改订单销售政策",
+         [&](QWidget* o, const std::string&) {
+             return std::make_unique<TUITicketOfficeBatchOrderShow>(mainForm.Module(), o);
          }},
         {"刷卡", [](QWidget* o, const std::string&) { return std::make_unique<Tswpcard>(o); }},
         {"微信支付",

@@ -53,6 +53,11 @@ public:
         if (onBatchForm) onBatchForm(module);
     }
 
+    // The edit dialog is the form's own.
+    void ShowEditBatchOrderForm(TCDTicketOfficeShow& module) override {
+        if (form) form->ShowEditBatchOrderForm(module);
+    }
+
     ITicketOfficeScreens* form = nullptr;
     std::deque<std::optional<TProductChoice>> choices;
     std::deque<std::string> sections;

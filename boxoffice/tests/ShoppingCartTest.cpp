@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "BoxOfficeTestSupport.h"
+#include "CartTestSupport.h"
 #include "CDTicketOfficeShow.h"
 #include "DemoChoices.h"
 #include "RecordingDialogService.h"
@@ -22,71 +23,8 @@ using platform::DialogKind;
 using platform::DialogRecord;
 using platform::TClientDataSet;
 using platform::Variant;
-
-class FakeCartForm : public ICartForm {
-public:
-    bool IsShowing() const override { return showing; }
-    // Takes the business object's cart code when it has none, as the form does when shown.
-    void ShowCart() override {
-        showing = true;
-        ++shows;
-        if (cartCode.empty()) cartCode = TicketOfficeShowImpl->BatchCode();
-    }
-    void CloseCart() override { showing = false; }
-    void SetBatchCode(const std::string& code) override { cartCode = code; }
-    const std::string& CartCode() const override { return cartCode; }
-    void SetRealPrice(const std::string& text) override { realPrice = text; }
-    void SetProgress(int row, int position, const std::string& caption) override {
-        progress[row - 1] = std::to_string(position) + caption;
-    }
-
-    bool showing = false;
-    int shows = 0;
-    std::string cartCode, realPrice;
-    std::string progress[2] = {"x", "x"};
-};
-
-// Stands in for the batch sale form: prices the new order at 100 a seat with
-// an empty level C beside it, and puts it into the cart as the form would.
-class CartScreens : public testing::ScriptedScreens {
-public:
-    void ShowSaleBatchForm(TCDTicketOfficeShow& module) override {
-        ++batchForms;
-        TTicketOfficeShowImpl& impl = *TicketOfficeShowImpl;
-        codesAtForm.push_back(impl.BatchCode());
-        int marked = 0;
-        for (module.cdsSeat.First(); !module.cdsSeat.Eof(); module.cdsSeat.Next())
-            marked += module.cdsSeat.FieldByName("ORDERCODE").AsString() == module.OrderCode() &&
-                      module.cdsSeat.FieldByName("SELECTED").AsString() == "N";
-        markedSeats.push_back(marked);
-        if (!putIntoCart) return;
-        TClientDataSet& order = impl.OrderData();
-        const int seats = static_cast<int>(order.FieldByName("SEATCOUNT").AsInteger());
-        order.Edit();
-        order.FieldByName("RECEIVABLES").SetAsFloat(100.0 * seats);
-        order.Post();
-        TClientDataSet& levels = order.FieldByName("qryDiscount").NestedDataSet();
-        for (const auto& [level, count] : {std::pair{"A", seats}, std::pair{"C", 0}}) {
-            levels.Append();
-            levels.FieldByName("NODECODE").SetAsString(order.FieldByName("NODECODE").AsString());
-            levels.FieldByName("ORDERCODE").SetAsString(module.OrderCode().substr(0, 8));
-            levels.FieldByName("PRICELEVEL").SetAsString(level);
-            levels.FieldByName("SEATAMOUNT").SetAsInteger(count);
-            levels.FieldByName("PRICE").SetAsFloat(100);
-            levels.FieldByName("TICKETPRICE").SetAsFloat(100);
-            levels.FieldByName("TOTALPRICE").SetAsFloat(100.0 * count);
-            levels.Post();
-        }
-        added.push_back(module.AddToOrderList(order.Data(), "无折扣"));
-        if (added.back()) module.ShowCartAfterAdd();
-    }
-
-    bool putIntoCart = true;
-    int batchForms = 0;
-    std::vector<std::string> codesAtForm;
-    std::vector<int> markedSeats;
-    std::vector<bool> added;
-};
+using testing::CartScreens;
+using testing::FakeCartForm;
 
 class ShoppingCartTest : public ::testing::Test {
 protected:

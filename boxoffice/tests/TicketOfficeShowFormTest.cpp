@@ -8,21 +8,26 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <set>
 
 #include "BoxOfficeTestSupport.h"
+#include "Currency.h"
 #include "ProgramDir.h"
 #include "QORSeatMapCompositeShow.h"
 #include "QORTicketFace.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "ScriptedScreens.h"
+#include "SpoolFolder.h"
 #include "ScreenPackage.h"
 #include "TicketOfficeShowDM.h"
 #include "TicketOfficeShowImpl.h"
@@ -30,7 +35,9 @@
 #include "UITicketOfficeSalePoliciesBySuite.h"
 #include "UITicketOfficeSectionPIC.h"
 #include "UITicketOfficeSearchShow.h"
+#include "UITicketOfficeBatchShow.h"
 #include "UITicketOfficeShoppingCardShow.h"
+#include "UITicketOfficeBatchOrderShow.h"
 #include "UITicketOfficeShow.h"
 
 extern "C" const qor::platform::QorScreenForm* qor_screen_form(const char* formName);
@@ -531,6 +538,168 @@ TEST_F(TicketOfficeShowFormTest, AnOpenCartTakesTheSingleSaleAwayAndGoesWithTheF
                                             "SELECT BATCHSTATUS FROM QOR_ORDER_BATCH WHERE BATCHCODE = ?", {cartCode}));
     ASSERT_EQ(rows.RecordCount(), 1);
     EXPECT_EQ(rows.FieldByName("BATCHSTATUS").AsString(), "C");
+}
+
+// Two performances into one cart through the real batch sale form: the cart
+// code of the first reply carries the second order, the cart form shows both
+// and their totals, and the server holds every seat under that cart.
+TEST_F(TicketOfficeShowFormTest, TwoPerformancesGoIntoOneCartThroughTheBatchForm) {
+    OpenAs("zhangw");
+    form_->Module().GetRKSalePrivilege();
+    int formsPut = 0;
+    screens_.onBatchForm = [&](TCDTicketOfficeShow& m) {
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(UITicketOfficeBatchShow, nullptr);
+            ++formsPut;
+            UITicketOfficeBatchShow->btnToShoppingCart->click();
+        });
+        form_->Screens().ShowSaleBatchForm(m);
+    };
+    const auto sellTwo = [&] {
+        auto& seats = form_->Module().cdsSeat;
+        std::vector<std::int64_t> two;
+        for (seats.First(); !seats.Eof() && two.size() < 2; seats.Next())
+            if (seats.FieldByName("KIND").AsString() == "N" && seats.FieldByName("STATUS").AsString() == "F")
+                two.push_back(seats.FieldByName("SEATCODE").AsLargeInt());
+        ASSERT_EQ(two.size(), 2U);
+        for (const std::int64_t seat : two) Click(seat);
+        form_->UpdateActions();
+        ASSERT_TRUE(form_->actBatch()->isEnabled());
+        form_->actBatch()->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    };
+    sellTwo();
+    ASSERT_EQ(formsPut, 1);
+    TUITicketOfficeShoppingCardShow& cart = *form_->UITicketOfficeShoppingCardShow();
+    ASSERT_TRUE(cart.isVisible());
+    const std::string cartCode = cart.CartCode();
+    ASSERT_FALSE(cartCode.empty());
+    const double firstDue = form_->Module().BatchReceivables();
+    EXPECT_GT(firstDue, 0);
+
+    TProductChoice swanLake = Traviata();
+    swanLake.ProductCode = "P0000002";
+    swanLake.ProductName = "芭蕾舞剧《天鹅湖》";
+    screens_.choices.push_back(swanLake);
+    screens_.sections.push_back("H1");
+    form_->actSelectProduct()->trigger();
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    sellTwo();
+    ASSERT_EQ(formsPut, 2);
+    EXPECT_TRUE(cart.isVisible());
+    EXPECT_EQ(cart.CartCode(), cartCode);
+    EXPECT_EQ(TicketOfficeShowImpl->BatchCode(), cartCode);
+
+    TCDTicketOfficeShow& m = form_->Module();
+    ASSERT_EQ(m.cdsOrderList.RecordCount(), 2);
+    EXPECT_EQ(m.BatchSeat(), 4);
+    std::set<std::string> products, orders;
+    double sum = 0;
+    for (m.cdsOrderList.First(); !m.cdsOrderList.Eof(); m.cdsOrderList.Next()) {
+        products.insert(m.cdsOrderList.FieldByName("PRODUCTCODE").AsString());
+        orders.insert(m.cdsOrderList.FieldByName("ORDERCODE").AsString());
+        sum += m.cdsOrderList.FieldByName("RECEIVABLES").AsFloat();
+    }
+    EXPECT_EQ(products, (std::set<std::string>{"P0000001", "P0000002"}));
+    EXPECT_DOUBLE_EQ(m.BatchReceivables(), sum);
+    EXPECT_GT(m.BatchReceivables(), firstDue);
+    EXPECT_EQ(cart.edtRealPrice->text().toDouble(), m.BatchReceivables()) << "the showing form's amount follows the cart";
+
+    platform::TClientDataSet rows("rows");
+    rows.SetData(demo_.Connection().GetData(
+        demo_.ContextOf("zhangw"),
+        "SELECT o.ORDERCODE, o.ORDERSTATUS, s.STATUS FROM QOR_ORDER_SHOW o JOIN QOR_SEAT_SHOW s "
+        "ON s.ORDERCODE = o.ORDERCODE WHERE o.BATCHCODE = ?",
+        {cartCode}));
+    ASSERT_EQ(rows.RecordCount(), 4);
+    std::set<std::string> held;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        held.insert(rows.FieldByName("ORDERCODE").AsString());
+        EXPECT_EQ(rows.FieldByName("ORDERSTATUS").AsString(), "N");
+        EXPECT_EQ(rows.FieldByName("STATUS").AsString(), "B");
+    }
+    EXPECT_EQ(held, orders);
+}
+
+// A cart order edited through the real edit dialog: a free discount typed and
+// confirmed reprices the order in the cart, a cancelled edit leaves it; the
+// cart form's member-card choice reaches the stored-value check.
+TEST_F(TicketOfficeShowFormTest, TheEditDialogRepricesTheCartOrderAndCancelLeavesIt) {
+    OpenAs("zhangw");
+    form_->Module().GetRKSalePrivilege();
+    screens_.onBatchForm = [&](TCDTicketOfficeShow& m) {
+        QTimer::singleShot(0, [] { UITicketOfficeBatchShow->btnToShoppingCart->click(); });
+        form_->Screens().ShowSaleBatchForm(m);
+    };
+    auto& seats = form_->Module().cdsSeat;
+    std::vector<std::int64_t> two;
+    for (seats.First(); !seats.Eof() && two.size() < 2; seats.Next())
+        if (seats.FieldByName("KIND").AsString() == "N" && seats.FieldByName("STATUS").AsString() == "F" &&
+            seats.FieldByName("PRICELEVEL").AsString() == "A")
+            two.push_back(seats.FieldByName("SEATCODE").AsLargeInt());
+    for (const std::int64_t seat : two) Click(seat);
+    form_->UpdateActions();
+    form_->actBatch()->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    TCDTicketOfficeShow& m = form_->Module();
+    ASSERT_TRUE(m.CartOpen());
+    TUITicketOfficeShoppingCardShow& cart = *form_->UITicketOfficeShoppingCardShow();
+    const double due = m.BatchReceivables();
+    const double price = m.cdsDiscount()->FieldByName("PRICE").AsFloat();
+    ASSERT_GT(price, 0);
+
+    const auto edit = [&](const char* discount, QPushButton* TUITicketOfficeBatchOrderShow::*button) {
+        bool reached = false;
+        QTimer::singleShot(0, [&] {
+            TUITicketOfficeBatchOrderShow* d = UITicketOfficeBatchOrderShow;
+            ASSERT_NE(d, nullptr);
+            reached = true;
+            EXPECT_EQ(d->windowTitle().toStdString(), "修改订单销售政策");
+            EXPECT_FALSE(d->lcbSaleClass->currentText().isEmpty()) << "the order's policy is shown";
+            d->EdtDiscount->selectAll();
+            QTest::keyClicks(d->EdtDiscount, discount);
+            (d->*button)->click();
+        });
+        cart.DBGrid1DblClick();
+        QApplication::processEvents();
+        EXPECT_TRUE(reached);
+    };
+    edit("50", &TUITicketOfficeBatchOrderShow::Button2);
+    EXPECT_DOUBLE_EQ(m.BatchReceivables(), due);
+    edit("-+50", &TUITicketOfficeBatchOrderShow::Button1);
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    EXPECT_DOUBLE_EQ(m.BatchReceivables(), 2 * RoundPrice(price * 50 / 100, m.PostTicketPrice_Sort()));
+    EXPECT_EQ(cart.edtRealPrice->text().toDouble(), m.BatchReceivables());
+    EXPECT_EQ(m.cdsDiscount()->FieldByName("DISCOUNT").AsInteger(), 50);
+
+    // The member card chosen in the cart form without a stored-value member is refused.
+    cart.DBLCB_PayMode->setCurrentIndex(cart.DBLCB_PayMode->findData("M"));
+    ASSERT_GE(cart.DBLCB_PayMode->currentIndex(), 0);
+    m.CartMemberIDText.clear();
+    EXPECT_FALSE(m.CheckFeesMemberByBatch());
+    EXPECT_EQ(dialogs_->Last().text, "不是有效的储值会员，请选择其它的支付方式！");
+
+    // The cart's receipt lands in the form's hidden memo.
+    testing::TempDir work;
+    {
+        ::setenv(platform::kSpoolDirVariable, work.File("spool").c_str(), 1);
+        struct Back {
+            std::filesystem::path cwd = std::filesystem::current_path();
+            ~Back() {
+                std::filesystem::current_path(cwd);
+                ::unsetenv(platform::kSpoolDirVariable);
+            }
+        } back;
+        std::filesystem::current_path(work.Path());
+        m.CartMemberName = "李明";
+        m.printexpensedetailPLNQW();
+    }
+    const QString memo = cart.mmo1->toPlainText();
+    EXPECT_TRUE(memo.startsWith(QStringLiteral("   欢迎购票\n"))) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("会员姓名: 李明"))) << memo.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(work.File("MemberOrderInfo.txt")));
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "TicketOfficeShowImpl.h"
 #include "UITicketOfficeSectionPIC.h"
 #include "UITicketOfficeShoppingCardShow.h"
+#include "UITicketOfficeBatchOrderShow.h"
 #include "UITicketOfficeShow.h"
 
 namespace {
@@ -150,7 +151,8 @@ void BatchFormOnTheTill(qor::testing::DemoServer& demo) {
 // The main form on the till with a cart of two orders (3 and 2 seats of the
 // top price), the cart form on top of it with a cash line:
 // /tmp/qor-boxoffice-cart-1366x768.png, and the cart form alone:
-// /tmp/qor-boxoffice-cart-form.png.
+// /tmp/qor-boxoffice-cart-form.png; the edit dialog on the second order with a
+// free discount of 85: /tmp/qor-boxoffice-cart-edit.png.
 void CartOnTheTill(qor::testing::DemoServer& demo) {
     auto* form = new qor::TUITicketOfficeShow;
     form->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -162,6 +164,7 @@ void CartOnTheTill(qor::testing::DemoServer& demo) {
         const auto seats = order.FieldByName("SEATCOUNT").AsInteger();
         order.Edit();
         order.FieldByName("RECEIVABLES").SetAsFloat(1280.0 * static_cast<double>(seats));
+        order.FieldByName("SALECLASSCODE").SetAsString("SC01");
         order.Post();
         auto& levels = order.FieldByName("qryDiscount").NestedDataSet();
         levels.Append();
@@ -223,6 +226,19 @@ void CartOnTheTill(qor::testing::DemoServer& demo) {
     qor::platform::testing::WithTitleBar(*cart).save("/tmp/qor-boxoffice-cart-form.png");
     std::printf("/tmp/qor-boxoffice-cart-1366x768.png  cart form %dx%d, %d orders\n", cart->width(), cart->height(),
                 form->Module().cdsOrderList.Active() ? form->Module().cdsOrderList.RecordCount() : 0);
+
+    QTimer::singleShot(0, [] {
+        qor::TUITicketOfficeBatchOrderShow* edit = qor::UITicketOfficeBatchOrderShow;
+        if (!edit) return;
+        QApplication::processEvents();
+        edit->EdtDiscount->setText(QStringLiteral("85"));
+        edit->EdtDiscountChange();
+        qor::platform::testing::WithTitleBar(*edit).save("/tmp/qor-boxoffice-cart-edit.png");
+        std::printf("/tmp/qor-boxoffice-cart-edit.png  edit dialog %dx%d\n", edit->width(), edit->height());
+        edit->reject();
+    });
+    form->Module().actEditBatchOrderExecute();
+
     // The progress rows as a run shows them while it prints the second order's third seat.
     form->Module().AddPayModeMoney("G", "挂账", "CC001", form->Module().BatchReceivables() - 1000);
     cart->UpdateActions();

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "Clock.h"
-#include "OrderShowMemberReceipt.h"
+#include "MemberReceipt.h"
 #include "ProgramDir.h"
 #include "QORDialog.h"
 #include "QORTicketFace.h"

@@ -12,7 +12,7 @@
 
 #include "Clock.h"
 #include "MemberTestSupport.h"
-#include "OrderShowMemberReceipt.h"
+#include "MemberReceipt.h"
 #include "RawSpooler.h"
 #include "TextCodec.h"
 

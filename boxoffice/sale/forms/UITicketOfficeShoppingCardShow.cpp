@@ -286,6 +286,12 @@ void TUITicketOfficeShoppingCardShow::SetProgressMax(int row, int maximum) {
     (row == 1 ? pbProgress1 : pbProgress2)->setMaximum(maximum);
 }
 
+void TUITicketOfficeShoppingCardShow::SetReceiptLines(const std::vector<std::string>& lines) {
+    QStringList text;
+    for (const std::string& line : lines) text << QString::fromStdString(line);
+    mmo1->setPlainText(text.join('\n'));
+}
+
 void TUITicketOfficeShoppingCardShow::FormShow() {
     module_.ClearPayModeMoney();
     if (CartCode_.empty()) SetBatchCode(impl_.BatchCode());

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CDTicketOfficeShow.h"
 
@@ -42,7 +43,8 @@ public:
     void SetRealPrice(const std::string& text) override;
     void SetProgress(int row, int position, const std::string& caption) override;
     void SetProgressMax(int row, int maximum) override;
-    std::string PayModeCode() const override { return ChosenPayMode(); }
+    std::string PayModeChoice() const override { return ChosenPayMode(); }
+    void SetReceiptLines(const std::vector<std::string>& lines) override;
 
     // Keeps the shown totals and the enable rules in step with the module.
     void UpdateActions();

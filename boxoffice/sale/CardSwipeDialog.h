@@ -37,4 +37,38 @@ public:
 // Makes the dialog for one card step; the step frees it before it returns.
 using CardSwipeDialogFactory = std::function<std::unique_ptr<ICardSwipeDialog>()>;
 
+// The three ways a member step asks: the password of a one-card member whose
+// card was already read, a swipe of a one-card member's card, or the
+// password alone for any other member.
+enum class TCardAsk { PasswordOfReadCard, SwipeCard, PasswordOnly };
+
+inline TCardAsk CardAskFor(bool isOneCard, const std::string& readCardNo, const std::string& memberCardNo) {
+    if (!isOneCard) return TCardAsk::PasswordOnly;
+    return !readCardNo.empty() && readCardNo == memberCardNo ? TCardAsk::PasswordOfReadCard : TCardAsk::SwipeCard;
+}
+
+// Arranges the dialog for `ask`; `readCardNo` is shown for a card already read.
+inline void PrepareCardSwipeDialog(ICardSwipeDialog& dialog, TCardAsk ask, const std::string& readCardNo) {
+    switch (ask) {
+        case TCardAsk::PasswordOfReadCard:
+            dialog.SetCaption("请输入密码");
+            dialog.SetWidth(265);
+            dialog.SetReadButtonVisible(false);
+            dialog.SetCardNoText(readCardNo);
+            break;
+        case TCardAsk::SwipeCard:
+            dialog.SetCaption("请刷卡");
+            dialog.SetCardNoText("");
+            break;
+        case TCardAsk::PasswordOnly:
+            dialog.SetCaption("请输入密码");
+            dialog.SetCardLabelVisible(false);
+            dialog.SetPasswordLabelTop(26);
+            dialog.SetCardNoVisible(false);
+            dialog.SetPasswordTop(23);
+            dialog.SetReadButtonVisible(false);
+            break;
+    }
+}
+
 }  // namespace qor
