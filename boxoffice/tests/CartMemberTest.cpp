@@ -383,6 +383,37 @@ TEST_F(CartMemberTest, EachOrderIsPostedInTurnAndARefusalStopsThePosts) {
     EXPECT_TRUE(posts_.texts.empty());
 }
 
+// A member sale post that fails after the tickets are out is told, and the
+// cart is closed all the same.
+TEST_F(CartMemberTest, ARefusedMemberPostAfterPrintingIsToldAndTheCartStillCloses) {
+    TProductChoice choice = testing::HallChoice("P0000001");
+    choice.ConnectJexByDB = "Y";
+    choice.PostMemberPurchaInfo = "Y";
+    screens_.choices.push_back(choice);
+    screens_.sections.push_back("H1");
+    module_.ClearLoadedProductCode();
+    module_.actSelectProductExecute();
+    screens_.price = 1280;  // the list price of level A
+    AddOrder(2);
+    module_.cdsOrderList.Edit();
+    module_.cdsOrderList.FieldByName("SALECLASSCODE").SetAsString("SC01");  // the ordinary ticket
+    module_.cdsOrderList.Post();
+    const std::vector<std::string> codes = Column("ORDERCODE");
+    module_.CartMemberID = 1001;
+    module_.CartMemberIDText = "1001";
+    module_.CartMemberSearched = true;
+    module_.AddPayModeMoney("X", "现金", "", module_.BatchReceivables());
+    posts_.answers = {false};
+    module_.actBatchAccountPrintExecute();
+    EXPECT_EQ(dialogs_->Records(), (Records{{DialogKind::Prompt, "出票完毕!", "操作提示"},
+                                            {DialogKind::Warning, "会员购票信息保存失败!，请与管理员联系", "警告"}}));
+    ASSERT_EQ(posts_.orderCodes.size(), 1u);
+    EXPECT_EQ(posts_.orderCodes[0], codes);
+    EXPECT_TRUE(form_.receiptLines.empty()) << "no member receipt without the member card";
+    EXPECT_FALSE(module_.CartOpen());
+    EXPECT_FALSE(form_.showing);
+}
+
 TEST_F(CartMemberTest, TheCartReceiptHasABlockPerOrderAndOneBalanceAfterBoth) {
     platform::testing::TempDir dir;
     ::setenv(platform::kSpoolDirVariable, (dir.Path() + "/spool").c_str(), 1);
