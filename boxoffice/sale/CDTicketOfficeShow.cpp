@@ -109,10 +109,13 @@ std::vector<std::string> ProductInfoLines(const TProductChoice& c) {
 TCDTicketOfficeShow::TCDTicketOfficeShow() : ticks_(SteadyTicks) {
     cdsSeat.OnCalcFields = [this](TClientDataSet& ds) { CalcSeatFields(ds); };
     cdsSeat.BeforePost = [this](TClientDataSet& ds) { BeforeSeatPost(ds); };
-    DeclareTicketData(cdsTicket2);
-    cdsTicket2.OnCalcFields = TicketDataCalcFields;
-    cdsTicket2.AfterOpen = TicketDataAfterOpen;
-    cdsTicket2.CreateDataSet();
+    // The repair road's ticket and the cart's have one layout and the sale dialog's events.
+    for (TClientDataSet* ticket : {&cdsTicket2, &cdsTicket}) {
+        DeclareTicketData(*ticket);
+        ticket->OnCalcFields = TicketDataCalcFields;
+        ticket->AfterOpen = TicketDataAfterOpen;
+        ticket->CreateDataSet();
+    }
     cdsPayModeMoney.FieldDefs() = {{"PayModeCode", platform::FieldType::String, 20, false, {}},
                                    {"CName", platform::FieldType::String, 20, false, {}},
                                    {"PayMoney", platform::FieldType::Float, 0, false, {}},

@@ -59,8 +59,10 @@ public:
     virtual const std::string& CartCode() const = 0;
     // The amount edit of the next pay line.
     virtual void SetRealPrice(const std::string& text) = 0;
-    // Progress row 1 or 2: position and caption.
+    // Progress row 1 or 2: position (a negative one leaves the bar) and
+    // caption (an empty one leaves the label).
     virtual void SetProgress(int row, int position, const std::string& caption) = 0;
+    virtual void SetProgressMax(int /*row*/, int /*maximum*/) {}
     // The code of the pay mode chosen in the pay-mode box ("M" the member card).
     virtual std::string PayModeChoice() const { return {}; }
     // The hidden memo that holds the lines of the cart's member receipt.
@@ -366,6 +368,38 @@ public:
     // Loads the cart privileges (module "3") and offers the cart.
     void GetRKSalePrivilege();
 
+    // --- the cart's collect-and-print run --------------------------------------
+    // One order's face, elements, section, sale class and seats while it prints.
+    TQORClientDataSet cdsFaceByBatch{"cdsFaceByBatch"};
+    TQORClientDataSet cdsSectionByBatch{"cdsSectionByBatch"};
+    TQORClientDataSet cdsSaleClassByBatch{"cdsSaleClassByBatch"};
+    TQORClientDataSet cdsSeatByBatch{"cdsSeatByBatch"};
+    // The seats of the order still to print.
+    TQORClientDataSet cdsSeatInfo{"cdsSeatInfo"};
+    // The ticket of the seat being printed.
+    TQORClientDataSet cdsTicket{"cdsTicket"};
+    platform::TClientDataSet* cdsElementByBatch() const;
+    platform::TClientDataSet& cdsSaleClassLevelByBatch();
+    // The cart form's hidden face control: faces from cdsFaceByBatch, ticket data from cdsTicket.
+    void SetCartTicketFace(platform::ITicketFace* face);
+    // Output of the ceiling test, input of the ceiling booking.
+    bool CartAddGroupMoney = false;
+
+    void actBatchAccountPrintExecute();
+    // Also the rule of the cart form's "确定>>".
+    bool actBatchAccountPrintUpdate() const;
+    // The steps of one run; each answers true when the run goes on.
+    void BatchAccountPrint(platform::TClientDataSet& groupMoney);
+    bool CheckCanSaleAccount();
+    bool CheckMaxSaleMoney(platform::TClientDataSet& groupMoney);
+    bool SaleAccount(platform::TClientDataSet& groupMoney);
+    bool BatchGetTicketFaceAndPrint();
+    void LocateTicketFaceByBatch(const std::string& sectionCode);
+    bool PrintTickets(const std::string& productCode, const std::string& saleClassCode, const std::string& orderCode);
+    // Empty texts leave the bar or the caption as it is.
+    void SetProgressOption1(const std::string& position, const std::string& caption);
+    void SetProgressOption2(const std::string& position, const std::string& caption);
+
     // Fills cdsPayModeBrief from the business object's pay modes, by Display.
     void LoadPayModeBrief();
     // The cart list's totals; 0 while no cart is open.
@@ -382,7 +416,7 @@ public:
     bool actBatchUpdate() const;
     bool actBatchShowUpdate() const;
     bool actEditBatchOrderUpdate() const { return CartOpen(); }
-    bool actReleaseBatchUpdate() const { return CartOpen(); }
+    bool actReleaseBatchUpdate() const { return CartOpen() && !accountRunning_; }
     bool actDelPayModeMoneyUpdate() const;
 
     // --- actions ------------------------------------------------------------
@@ -457,6 +491,13 @@ private:
     platform::ITicketFace* ticketFace_ = nullptr;
     ICartForm* cartForm_ = nullptr;
     bool batchRunning_ = false;
+    bool accountRunning_ = false;
+    // The cart list's display updates are suspended while a run walks it.
+    bool orderListSuspended_ = false;
+    void SuspendOrderList(bool suspend);
+    platform::ITicketFace* cartFace_ = nullptr;
+    int seatsToPrint_ = 0;
+    TQORClientDataSet noSaleClassLevelByBatch_{"cdsSaleClassLevelByBatch"};
     CardSwipeDialogFactory cardSwipeDialogs_;
 
     int SelectedSeatCount_ = 0;

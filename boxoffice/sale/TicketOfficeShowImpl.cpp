@@ -42,6 +42,23 @@ constexpr std::pair<int, const char*> kSaleAccountErrors[] = {
     {15, "服务器异常,请重新购买."},
 };
 
+// The cart's own table: the same texts up to 11 except 7, none at 12 to 15,
+// and its report pay-mode rows at 16.
+constexpr std::pair<int, const char*> kBatchAccountErrors[] = {
+    {0, "SaleAccount Failed."},
+    {2, "SaleAccount QORReport Update error."},
+    {3, "SaleAccount QORClient Update error."},
+    {4, "SaleAccount QOROrder Update error."},
+    {5, "SaleAccount QORAccount Update Error."},
+    {6, "SaleAccount QORDiscount Update Error."},
+    {7, "SaleAccount QORGroupMaxSaleMoney Update Error."},
+    {8, "SaleAccount QORCreditCompony Update Error."},
+    {9, "SaleAccount QORCreditLog Update Error."},
+    {10, "SaleAccount MemberPay Failed."},
+    {11, "SaleAccount MemberPay Communicate Timeout."},
+    {16, "SaleAccount QORReportPayMode Update Error."},
+};
+
 // The columns asked of the money ceiling, in this order.
 const std::vector<std::string> kGroupMoneyFields = {
     "NodeCode",       "GroupCode",      "GroupName",  "MaxSaleMoney", "ActualSaleMoney", "CreateUser",
@@ -52,6 +69,12 @@ const std::vector<std::string> kGroupMoneyFields = {
 
 std::string SaleAccountErrorText(int result) {
     for (const auto& [code, text] : kSaleAccountErrors)
+        if (code == result) return text;
+    return {};
+}
+
+std::string BatchAccountErrorText(int result) {
+    for (const auto& [code, text] : kBatchAccountErrors)
         if (code == result) return text;
     return {};
 }
@@ -196,6 +219,18 @@ bool TTicketOfficeShowImpl::CreateOrderByBatch(const std::string& ProductCode, c
 bool TTicketOfficeShowImpl::ReleaseBatch(const std::string& cartCode) {
     platform::TCATicketOffice office;
     return office.ReleaseBatch(ContextText_, cartCode);
+}
+
+bool TTicketOfficeShowImpl::BatchAccount(bool needCharge, const std::string& connectJexByDB,
+                                         const DataPacket& cartList, const DataPacket& groupMoney,
+                                         const DataPacket& payLines) {
+    const std::string params =
+        std::string("IsNeedCharge=") + (needCharge ? "True" : "False") + "\r\nConnectJexByDB=" + connectJexByDB;
+    platform::TCATicketOffice office;
+    const int result = office.BatchAccount(ContextText_, params, BatchCode(), cartList, groupMoney, payLines);
+    if (result == 1) return true;
+    platform::ShowErrorMessage(BatchAccountErrorText(result), platform::kCaptionError);
+    return false;
 }
 
 void TTicketOfficeShowImpl::GetSaleClassAndPrivilegesByBatch(const std::string& ProductCode,

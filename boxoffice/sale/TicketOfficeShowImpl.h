@@ -83,6 +83,8 @@ std::string ServerConsumeText(const TServerConsumeValues& values);
 // The error text of a settlement result other than 1; "" where the server
 // gives no reason.
 std::string SaleAccountErrorText(int result);
+// The same for the cart's settlement, whose table differs at 7, 14, 15 and 16.
+std::string BatchAccountErrorText(int result);
 
 class TTicketOfficeShowImpl {
 public:
@@ -153,6 +155,10 @@ public:
                             const platform::DataPacket& SeatDelta);
     // True when every order of the cart was released.
     bool ReleaseBatch(const std::string& cartCode);
+    // Settles every order of the cart BatchCode in one call; true when
+    // accounted, otherwise the refusal is shown.
+    bool BatchAccount(bool needCharge, const std::string& connectJexByDB, const platform::DataPacket& cartList,
+                      const platform::DataPacket& groupMoney, const platform::DataPacket& payLines);
     // The one sale class with its nested privileges and level terms, into `dataSet`.
     void GetSaleClassAndPrivilegesByBatch(const std::string& ProductCode, const std::string& SaleClassCode,
                                           platform::TClientDataSet& dataSet);

@@ -383,6 +383,84 @@ TEST_F(CartMemberTest, EachOrderIsPostedInTurnAndARefusalStopsThePosts) {
     EXPECT_TRUE(posts_.texts.empty());
 }
 
+// A member sale post that fails after the tickets are out is told, and the
+// cart is closed all the same.
+TEST_F(CartMemberTest, ARefusedMemberPostAfterPrintingIsToldAndTheCartStillCloses) {
+    TProductChoice choice = testing::HallChoice("P0000001");
+    choice.ConnectJexByDB = "Y";
+    choice.PostMemberPurchaInfo = "Y";
+    screens_.choices.push_back(choice);
+    screens_.sections.push_back("H1");
+    module_.ClearLoadedProductCode();
+    module_.actSelectProductExecute();
+    screens_.price = 1280;  // the list price of level A
+    AddOrder(2);
+    module_.cdsOrderList.Edit();
+    module_.cdsOrderList.FieldByName("SALECLASSCODE").SetAsString("SC01");  // the ordinary ticket
+    module_.cdsOrderList.Post();
+    const std::vector<std::string> codes = Column("ORDERCODE");
+    module_.CartMemberID = 1001;
+    module_.CartMemberIDText = "1001";
+    module_.CartMemberSearched = true;
+    module_.AddPayModeMoney("X", "现金", "", module_.BatchReceivables());
+    posts_.answers = {false};
+    module_.actBatchAccountPrintExecute();
+    EXPECT_EQ(dialogs_->Records(), (Records{{DialogKind::Prompt, "出票完毕!", "操作提示"},
+                                            {DialogKind::Warning, "会员购票信息保存失败!，请与管理员联系", "警告"}}));
+    ASSERT_EQ(posts_.orderCodes.size(), 1u);
+    EXPECT_EQ(posts_.orderCodes[0], codes);
+    EXPECT_TRUE(form_.receiptLines.empty()) << "no member receipt without the member card";
+    EXPECT_FALSE(module_.CartOpen());
+    EXPECT_FALSE(form_.showing);
+}
+
+// The member card pays the whole cart through "收款出票": the server charges
+// the card once, the tickets come out, then the member receipt and the post.
+TEST_F(CartMemberTest, AMemberCardCartIsChargedPrintedGivenItsReceiptAndPosted) {
+    platform::testing::TempDir dir;
+    ::setenv(platform::kSpoolDirVariable, (dir.Path() + "/spool").c_str(), 1);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    struct Restore {
+        std::filesystem::path cwd;
+        ~Restore() {
+            std::filesystem::current_path(cwd);
+            ::unsetenv(platform::kSpoolDirVariable);
+        }
+    } restore{before};
+
+    TProductChoice choice = testing::HallChoice("P0000001");
+    choice.ConnectJexByDB = "Y";
+    choice.PostMemberPurchaInfo = "Y";
+    screens_.choices.push_back(choice);
+    screens_.sections.push_back("H1");
+    module_.ClearLoadedProductCode();
+    module_.actSelectProductExecute();
+    screens_.price = 1280;
+    AddOrder(2);
+    // As the batch sale form leaves an order of the member's.
+    module_.cdsOrderList.Edit();
+    module_.cdsOrderList.FieldByName("SALECLASSCODE").SetAsString("SC01");
+    module_.cdsOrderList.FieldByName("MemberID").SetAsInteger(1001);
+    module_.cdsOrderList.FieldByName("MEMBERCARDNO").SetAsString("80000001");
+    module_.cdsOrderList.Post();
+    SelectMember(false, 5000);
+    module_.CartMemberCardNo = "80000001";  // the demo member's card
+    module_.CartMemberSearched = true;
+    card_.passwordMD5 = kPasswordMD5;
+    module_.AddPayModeMoney("M", "会员卡", "", module_.BatchReceivables());
+    module_.actBatchAccountPrintExecute();
+
+    EXPECT_EQ(dialogs_->Records(), (Records{{DialogKind::Prompt, "出票完毕!", "操作提示"}}));
+    EXPECT_FALSE(module_.CartOpen());
+    TClientDataSet balance("balance");
+    balance.SetData(demo_.Connection().GetData(impl_.ContextText(),
+                                               "SELECT balance FROM QOR_MEMBER WHERE MEMBER_ID = 1001", {}));
+    EXPECT_DOUBLE_EQ(balance.Fields(0).AsFloat(), 5000 - 2560);
+    EXPECT_FALSE(form_.receiptLines.empty());
+    EXPECT_EQ(posts_.texts.size(), 1u);
+}
+
 TEST_F(CartMemberTest, TheCartReceiptHasABlockPerOrderAndOneBalanceAfterBoth) {
     platform::testing::TempDir dir;
     ::setenv(platform::kSpoolDirVariable, (dir.Path() + "/spool").c_str(), 1);

@@ -500,10 +500,6 @@ void OpenDeliveryNoteSetup(Env& env, const Visit& visit) {
     Shown(form, visit);
 }
 
-// Shown, disabled, and wired by the work still to come: the cart's collect
-// and print comes with the cart settlement.
-const std::set<QString> kWiredLater = {QStringLiteral("btnBatchAccountPrint")};
-
 struct FormCase {
     const char* name;
     Opener open;
@@ -517,7 +513,8 @@ const FormCase kForms[] = {
     {"box-office main form", OpenMainForm,
      {QStringLiteral("分区图"), QStringLiteral("重打小票"), QStringLiteral("修复正在打印")}},
     {"cart form", OpenCartForm,
-     {QStringLiteral("删除该支付"), QStringLiteral("释放购物车"), QStringLiteral("删除订单"), QStringLiteral("确定>>")}},
+     {QStringLiteral("删除该支付"), QStringLiteral("释放购物车"), QStringLiteral("删除订单"), QStringLiteral("确定>>"),
+      QStringLiteral("收款出票")}},
     {"cart-order edit dialog", OpenEditBatchOrder, {QStringLiteral("确定"), QStringLiteral("取消")}},
     {"sale dialog", OpenSaleDialog, {QStringLiteral("删除该支付"), QStringLiteral("收款出票"), QStringLiteral("关闭")}},
     {"booking dialog", OpenBookingDialog, {QStringLiteral("确定"), QStringLiteral("关闭")}},
@@ -559,9 +556,7 @@ TEST_P(FormClickTest, EveryPressReachesAHandlerAndNothingBreaks) {
             for (const auto& [label, object] : Pressables(form)) {
                 if (!object || done.count(label)) continue;
                 offered.insert(label);
-                if (!kWiredLater.count(object->objectName())) {
-                    EXPECT_TRUE(Wired(object)) << c.name << ": " << label.toStdString() << " has no handler";
-                }
+                EXPECT_TRUE(Wired(object)) << c.name << ": " << label.toStdString() << " has no handler";
                 done.insert(label);
                 const QString caption = Caption(object);
                 bool hit = false;

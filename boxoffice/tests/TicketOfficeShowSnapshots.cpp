@@ -238,6 +238,17 @@ void CartOnTheTill(qor::testing::DemoServer& demo) {
         edit->reject();
     });
     form->Module().actEditBatchOrderExecute();
+
+    // The progress rows as a run shows them while it prints the second order's third seat.
+    form->Module().AddPayModeMoney("G", "挂账", "CC001", form->Module().BatchReceivables() - 1000);
+    cart->UpdateActions();
+    cart->SetProgressMax(1, 2);
+    cart->SetProgress(1, 2, "01000004");
+    cart->SetProgressMax(2, 3);
+    cart->SetProgress(2, 2, "正在打印： 一楼 3排 12号");
+    QApplication::processEvents();
+    qor::platform::testing::WithTitleBar(*cart).save("/tmp/qor-boxoffice-cart-progress.png");
+    std::printf("/tmp/qor-boxoffice-cart-progress.png  cart form printing\n");
     delete form;
 }
 

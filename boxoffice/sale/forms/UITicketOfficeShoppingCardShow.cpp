@@ -160,10 +160,14 @@ TUITicketOfficeShoppingCardShow::TUITicketOfficeShoppingCardShow(TCDTicketOffice
     btnReleaseBatch = new QPushButton(actReleaseBatch->text(), this);
     btnReleaseBatch->setObjectName("btnReleaseBatch");
     connect(btnReleaseBatch, &QPushButton::clicked, actReleaseBatch, &QAction::trigger);
-    // Collecting and printing comes with the cart settlement.
-    btnBatchAccountPrint = new QPushButton(QStringLiteral("收款出票"), this);
+    actBatchAccountPrint = new QAction(QStringLiteral("收款出票"), this);
+    actBatchAccountPrint->setObjectName("actBatchAccountPrint");
+    connect(actBatchAccountPrint, &QAction::triggered, this,
+            [this] { Run([this] { module_.actBatchAccountPrintExecute(); }); });
+    btnBatchAccountPrint = new QPushButton(actBatchAccountPrint->text(), this);
     btnBatchAccountPrint->setObjectName("btnBatchAccountPrint");
     btnBatchAccountPrint->setEnabled(false);
+    connect(btnBatchAccountPrint, &QPushButton::clicked, actBatchAccountPrint, &QAction::trigger);
     for (QPushButton* b : {btnReleaseBatch, btnBatchAccountPrint}) b->setMinimumHeight(36);
 
     auto* entry = new QGridLayout;
@@ -202,6 +206,7 @@ TUITicketOfficeShoppingCardShow::TUITicketOfficeShoppingCardShow(TCDTicketOffice
     tf = new platform::TQORTicketFace(this);
     tf->setObjectName("tf");
     tf->hide();
+    module_.SetCartTicketFace(tf);
     mmo1 = new QPlainTextEdit(this);
     mmo1->setObjectName("mmo1");
     mmo1->hide();
@@ -220,6 +225,7 @@ TUITicketOfficeShoppingCardShow::TUITicketOfficeShoppingCardShow(TCDTicketOffice
 }
 
 TUITicketOfficeShoppingCardShow::~TUITicketOfficeShoppingCardShow() {
+    module_.SetCartTicketFace(nullptr);
     orderModel_->SetDataSet(nullptr);
     levelModel_->SetDataSet(nullptr);
     payModel_->SetDataSet(nullptr);
@@ -273,7 +279,11 @@ void TUITicketOfficeShoppingCardShow::SetProgress(int row, int position, const s
         label->setText(QString::fromStdString(caption));
         label->repaint();
     }
-    bar->setValue(position);
+    if (position >= 0) bar->setValue(position);
+}
+
+void TUITicketOfficeShoppingCardShow::SetProgressMax(int row, int maximum) {
+    (row == 1 ? pbProgress1 : pbProgress2)->setMaximum(maximum);
 }
 
 void TUITicketOfficeShoppingCardShow::SetReceiptLines(const std::vector<std::string>& lines) {
@@ -315,6 +325,10 @@ void TUITicketOfficeShoppingCardShow::UpdateActions() {
     actReleaseBatch->setEnabled(module_.actReleaseBatchUpdate());
     actEditBatchOrder->setEnabled(module_.actEditBatchOrderUpdate());
     btnReleaseBatch->setEnabled(actReleaseBatch->isEnabled());
+    // With the member card chosen both wait for a member; the run disables itself.
+    actBatchAccountPrint->setEnabled(module_.actBatchAccountPrintUpdate());
+    btnBatchAccountPrint->setEnabled(actBatchAccountPrint->isEnabled());
+    btnPayOK->setEnabled(module_.CartOpen() && (ChosenPayMode() != "M" || module_.CartMemberSelected));
 }
 
 std::string TUITicketOfficeShoppingCardShow::ChosenPayMode() const {
@@ -325,6 +339,7 @@ void TUITicketOfficeShoppingCardShow::DBLCB_PayModeClick() {
     const double due = NumberOf(lblBatchReceivables->text()) - NumberOf(dtxtPayMoney->text());
     edtRealPrice->setText(Money(due));
     PayRemark->clear();
+    UpdateActions();
 }
 
 void TUITicketOfficeShoppingCardShow::btnPayOKClick() {

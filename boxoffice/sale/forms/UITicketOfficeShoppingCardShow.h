@@ -42,6 +42,7 @@ public:
     const std::string& CartCode() const override { return CartCode_; }
     void SetRealPrice(const std::string& text) override;
     void SetProgress(int row, int position, const std::string& caption) override;
+    void SetProgressMax(int row, int maximum) override;
     std::string PayModeChoice() const override { return ChosenPayMode(); }
     void SetReceiptLines(const std::vector<std::string>& lines) override;
 
@@ -77,6 +78,7 @@ public:
     QAction* actDelPayModeMoney;
     QAction* actReleaseBatch;
     QAction* actEditBatchOrder;
+    QAction* actBatchAccountPrint;
 
 protected:
     void showEvent(QShowEvent* event) override;
