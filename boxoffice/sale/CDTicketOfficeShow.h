@@ -153,6 +153,9 @@ std::string SeatFilterText(const std::string& loginGroup, const std::string& own
 // name that is empty or would lead out of the folder.
 std::string SectionPicturePath(const std::string& name);
 
+// A cart amount in whole cents, as the cart form shows it; 0 for no number.
+std::int64_t CartCents(double value);
+
 // The 22 name=value lines of the product-info list for a chosen performance.
 std::vector<std::string> ProductInfoLines(const TProductChoice& choice);
 

@@ -7,7 +7,6 @@
 
 #include "CDTicketOfficeShow.h"
 #include "Clock.h"
-#include "Currency.h"
 #include "MemberReceipt.h"
 #include "QORDialog.h"
 #include "TicketOfficeShowDM.h"
@@ -25,8 +24,6 @@ TTicketOfficeShowImpl& Impl() {
     return *TicketOfficeShowImpl;
 }
 
-// Money compared in whole hundredths, as the card is charged.
-Currency Cents(double value) { return Currency::FromDouble(RoundTo(value, -2)); }
 
 }  // namespace
 
@@ -82,7 +79,7 @@ bool TCDTicketOfficeShow::CheckFeesMemberByBatch() {
     }
 
     if (CartMemberSelected && CartMemberIsFeesMember) {
-        if (Cents(CartMemberBalance) < Cents(BatchReceivables())) {
+        if (CartCents(CartMemberBalance) < CartCents(BatchReceivables())) {
             platform::ShowPromptMessage(member_pay::kLowBalanceText, platform::kCaptionPrompt);
             return false;
         }

@@ -58,19 +58,6 @@ private:
     ITicketOfficeScreens* screens_;
 };
 
-// An amount shown as text, in whole cents; an empty text or one that is no
-// number counts 0. Money is compared this way, never as doubles.
-std::int64_t CentsOfText(const std::string& text) {
-    if (Trim(text).empty()) return 0;
-    try {
-        const std::int64_t raw = Currency::FromString(text).Raw();
-        constexpr std::int64_t kPerCent = Currency::kScale / 100;
-        return (raw + (raw < 0 ? -kPerCent / 2 : kPerCent / 2)) / kPerCent;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 std::string TextOf(TClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsString(); }
 
 TClientDataSet* NestedOf(const TClientDataSet& master, const char* field) {
@@ -116,8 +103,8 @@ bool TCDTicketOfficeShow::actBatchAccountPrintUpdate() const {
 void TCDTicketOfficeShow::actBatchAccountPrintExecute() {
     if (accountRunning_ || !CartOpen()) return;
     // Both amounts as the cart form shows them.
-    const std::int64_t paid = CentsOfText(FloatToStr(TotalPay()));
-    const std::int64_t due = CentsOfText(FloatToStr(BatchReceivables()));
+    const std::int64_t paid = CartCents(TotalPay());
+    const std::int64_t due = CartCents(BatchReceivables());
     if (paid != due) {
         platform::ShowPromptMessage(kPayMismatchText, platform::kCaptionPrompt);
         return;
@@ -310,6 +297,20 @@ bool TCDTicketOfficeShow::PrintTickets(const std::string& productCode, const std
         SetProgressOption2(std::to_string(seatsToPrint_ - cdsSeatInfo.RecordCount()), "");
     }
     return true;
+}
+
+// The cart's amounts in whole cents, read as the form shows them; a value
+// that is no number counts 0. Money is compared this way, never as doubles.
+std::int64_t CartCents(double value) {
+    const std::string text = FloatToStr(value);
+    if (Trim(text).empty()) return 0;
+    try {
+        const std::int64_t raw = Currency::FromString(text).Raw();
+        constexpr std::int64_t kPerCent = Currency::kScale / 100;
+        return (raw + (raw < 0 ? -kPerCent / 2 : kPerCent / 2)) / kPerCent;
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 }  // namespace qor
