@@ -47,6 +47,11 @@ void TSPOrderHandler::InitialGetPrivileges(const std::string& contextText, const
     }
 }
 
+int TSPOrderHandler::CanSeachOtherGroupOrders() const {
+    if (Granted("CanSeachOtherGroupOrders")) return 1;
+    return Granted("CanSeachSubOwnerGroupOrders") ? -1 : 0;
+}
+
 bool TSPOrderHandler::Granted(const std::string& name) const {
     const auto it = granted_.find(name);
     return it != granted_.end() && it->second;

@@ -25,6 +25,21 @@ public:
     bool CanSelectMember() const { return Granted("CanSelectMember"); }
     bool CanTempInfo() const { return Granted("CanTempInfo"); }
 
+    // Order handling (module "2"). Orders of source "2" (call centre) or
+    // "3" (web): "CanViewOrders2", "CanViewOrders3".
+    bool CanViewOrders(int orderFrom) const { return Granted("CanViewOrders" + std::to_string(orderFrom)); }
+    bool CanEditOtherUserOrdersInfo() const { return Granted("CanEditOtherUserOrdersInfo"); }
+    // The groups whose orders a detailed search reaches: above 0 every group
+    // ("CanSeachOtherGroupOrders"), below 0 the groups of the login sub-owner
+    // ("CanSeachSubOwnerGroupOrders"), 0 the login group only.
+    int CanSeachOtherGroupOrders() const;
+    bool MustHaveNameInSearch() const { return Granted("MustHaveNameInSearch"); }
+    bool MustHavePhoneOrCellPhoneInSearch() const { return Granted("MustHavePhoneOrCellPhoneInSearch"); }
+    bool MustHaveIDNumberInSearch() const { return Granted("MustHaveIDNumberInSearch"); }
+    // Customer columns of the export: 1 name, 2 cellphone, 3 certificate number, 4 telephone.
+    bool CanCustomerToExcel(int field) const { return Granted("CanCustomerToExcel" + std::to_string(field)); }
+    bool CanToExcel() const { return Granted("CanToExcel"); }
+
 private:
     std::string moduleCode_;
     std::map<std::string, bool> granted_;

@@ -40,13 +40,16 @@ HoldSweep SweepStaleHolds(SqliteDatabase& db, const std::string& nodeCode) {
     const std::string heldSince =
         DateTimeToServerText(qor::IncMinute(now, -(CountDownMinutes(db, nodeCode) + kHoldSweepMarginMinutes)));
     HoldSweep swept;
-    // Most calls find nothing: one look at each index decides.
+    // Most calls find nothing: one look at each index decides. Only the box
+    // office's own orders in the making are swept; call-centre and web orders
+    // wait for order handling.
     if (QueryWhole(db,
                    "SELECT EXISTS (SELECT 1 FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERSTATUS = 'N' "
-                   "AND CREATETIME < ?2)",
+                   "AND CREATETIME < ?2 AND coalesce(ORDERFROM, '1') = '1')",
                    {nodeCode, heldSince}))
         swept.released = EndOrders(
-            db, "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERSTATUS = 'N' AND CREATETIME < ?2",
+            db, "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERSTATUS = 'N' AND CREATETIME < ?2 "
+            "AND coalesce(ORDERFROM, '1') = '1'",
             nodeCode, heldSince);
     const std::string nowText = DateTimeToServerText(now);
     if (QueryWhole(db,

@@ -86,5 +86,48 @@ TEST_F(SPOrderHandlerTest, ALoadReplacesTheEarlierOneAndAFailedLoadGrantsNothing
     EXPECT_FALSE(privileges.CanSelectMember());
 }
 
+TEST_F(SPOrderHandlerTest, EachOrderHandlingAnswerIsGivenToSomeDemoOperator) {
+    struct Case {
+        const char* user;
+        const char* group;
+        const char* level;
+        bool callCentre, web, editOthers;
+        int groupScope;
+        bool mustName, mustPhone, mustId;
+        const char* customerColumns;  // of the export, 1 to 4, "-" for none granted
+        bool toExcel;
+    };
+    const Case cases[] = {
+        {"wangjg", "DF001", "A", true, true, true, 1, false, false, false, "1234", true},
+        {"lina", "TC001", "C", true, true, false, -1, false, true, false, "12", true},
+        {"zhangw", "BO001", "G", true, false, false, 0, true, false, true, "-", false},
+        {"liuy", "BO002", "G", false, true, false, 0, false, false, false, "34", false},  // his "N" outranks the group
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        TSPOrderHandler privileges;
+        privileges.InitialGetPrivileges(ContextOf(c.user, c.group, c.level), "2");
+        EXPECT_EQ(privileges.CanViewOrders(2), c.callCentre);
+        EXPECT_EQ(privileges.CanViewOrders(3), c.web);
+        EXPECT_FALSE(privileges.CanViewOrders(1));
+        EXPECT_EQ(privileges.CanEditOtherUserOrdersInfo(), c.editOthers);
+        EXPECT_EQ(privileges.CanSeachOtherGroupOrders(), c.groupScope);
+        EXPECT_EQ(privileges.MustHaveNameInSearch(), c.mustName);
+        EXPECT_EQ(privileges.MustHavePhoneOrCellPhoneInSearch(), c.mustPhone);
+        EXPECT_EQ(privileges.MustHaveIDNumberInSearch(), c.mustId);
+        std::string columns;
+        for (int field = 0; field <= 5; ++field)
+            if (privileges.CanCustomerToExcel(field)) columns += std::to_string(field);
+        EXPECT_EQ(columns.empty() ? "-" : columns, c.customerColumns);
+        EXPECT_EQ(privileges.CanToExcel(), c.toExcel);
+
+        // The cart's module grants none of them.
+        TSPOrderHandler cart;
+        cart.InitialGetPrivileges(ContextOf(c.user, c.group, c.level), "3");
+        EXPECT_FALSE(cart.CanViewOrders(2) || cart.CanViewOrders(3) || cart.CanToExcel());
+        EXPECT_EQ(cart.CanSeachOtherGroupOrders(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace qor::platform

@@ -188,5 +188,21 @@ TEST_F(BookingLapseTest, AStoredBookingHoldsItsSeatsUntilItsFailTimeThenTheSweep
     EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = '" + code + "'"), "0");
 }
 
+TEST_F(BookingLapseTest, TheSweepReleasesOnlyTheBoxOfficesOwnOpenOrders) {
+    const std::vector<std::int64_t> seats = FreeSeats("P0000001", "H1", 6);
+    std::vector<std::string> codes;
+    for (std::size_t i = 0; i < 3; ++i)
+        codes.push_back(Lock(clerk_, "P0000001", "H1", {seats[2 * i], seats[2 * i + 1]}));
+    // Call-centre and web orders come new from elsewhere and wait for order handling.
+    DirectExec(file_, "UPDATE QOR_ORDER_SHOW SET ORDERFROM = '2' WHERE ORDERCODE = '" + codes[1] + "'");
+    DirectExec(file_, "UPDATE QOR_ORDER_SHOW SET ORDERFROM = '3' WHERE ORDERCODE = '" + codes[2] + "'");
+    At(5 + kHoldSweepMarginMinutes + 60);
+    EXPECT_EQ(server_->SweepStaleHolds().released, 1);
+    EXPECT_EQ(Status(codes[0]) + Status(codes[1]) + Status(codes[2]), "CNN");
+    EXPECT_EQ(Value("SELECT group_concat(ORDERCODE || ':' || n) FROM (SELECT ORDERCODE, count(*) AS n FROM "
+                    "QOR_SEAT_SHOW WHERE STATUS = 'B' GROUP BY ORDERCODE ORDER BY ORDERCODE)"),
+              codes[1] + ":2," + codes[2] + ":2");
+}
+
 }  // namespace
 }  // namespace qor::platform
