@@ -9,6 +9,7 @@
 #include "StringUtils.h"
 #include "TicketData.h"
 #include "TicketOfficeShowImpl.h"
+#include "SeatSaleModuleParts.h"
 
 namespace qor {
 
@@ -18,6 +19,8 @@ using platform::TClientDataSet;
 using platform::Variant;
 
 namespace {
+using seat_sale::Impl;
+using seat_sale::BusyCursor;
 
 std::int64_t SteadyTicks() {
     using namespace std::chrono;
@@ -28,27 +31,6 @@ const char* YN(bool value) { return value ? "Y" : "N"; }
 
 // The reserve kinds a reserve privilege can grant, in the order the filter names them.
 constexpr const char* kReserveKinds[] = {"E", "F", "K", "H", "T", "1", "2", "3", "4", "5", "W"};
-
-TTicketOfficeShowImpl& Impl() {
-    if (!TicketOfficeShowImpl) throw std::logic_error("no business object");
-    return *TicketOfficeShowImpl;
-}
-
-// Hourglass for a scope.
-class BusyCursor {
-public:
-    explicit BusyCursor(ITicketOfficeScreens* screens) : screens_(screens) {
-        if (screens_) screens_->SetBusy(true);
-    }
-    ~BusyCursor() {
-        if (screens_) screens_->SetBusy(false);
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    ITicketOfficeScreens* screens_;
-};
 
 TClientDataSet& NestedOrStandIn(TClientDataSet& master, const char* field, TClientDataSet& standIn) {
     platform::TField* f = master.Active() ? master.FindField(field) : nullptr;
@@ -367,29 +349,33 @@ bool TCDTicketOfficeShow::ComfirmPlaceReserve() {
     return false;
 }
 
+void TCDTicketOfficeShow::TakeCreatedOrder() {
+    OrderCode_ = Impl().OrderCode();
+    // The held rows now belong to the new order.
+    cdsSeat.DisableControls();
+    try {
+        platform::TField& order = cdsSeat.FieldByName("ORDERCODE");
+        platform::TField& selected = cdsSeat.FieldByName("SELECTED");
+        for (cdsSeat.First(); !cdsSeat.Eof(); cdsSeat.Next()) {
+            if (order.AsString() != kTempOrderCode || selected.AsString() != "Y") continue;
+            cdsSeat.Edit();
+            order.SetAsString(OrderCode_);
+            selected.SetAsString("N");
+            cdsSeat.Post();
+        }
+    } catch (const std::exception&) {
+        // The order stands; the rows are read again after the order's form.
+    }
+    cdsSeat.EnableControls();
+}
+
 bool TCDTicketOfficeShow::CreateOrderAndBooking() {
     BusyCursor busy(screens_);
     const std::int64_t start = Ticks();
     const bool created =
         Impl().CreateOrderAndBooking(IsBook_, ProductCode_, SectionCode_, SelectedSeatCount_, cdsSeat.Delta());
     if (created) {
-        OrderCode_ = Impl().OrderCode();
-        // The held rows now belong to the new order.
-        cdsSeat.DisableControls();
-        try {
-            platform::TField& order = cdsSeat.FieldByName("ORDERCODE");
-            platform::TField& selected = cdsSeat.FieldByName("SELECTED");
-            for (cdsSeat.First(); !cdsSeat.Eof(); cdsSeat.Next()) {
-                if (order.AsString() != kTempOrderCode || selected.AsString() != "Y") continue;
-                cdsSeat.Edit();
-                order.SetAsString(OrderCode_);
-                selected.SetAsString("N");
-                cdsSeat.Post();
-            }
-        } catch (const std::exception&) {
-            // The order stands; the rows are read again after the dialog.
-        }
-        cdsSeat.EnableControls();
+        TakeCreatedOrder();
     } else {
         platform::ShowErrorMessage(kSeatsTakenText, platform::kCaptionError);
         DropSelection();

@@ -452,6 +452,8 @@ private:
     void BeforeSeatPost(platform::TClientDataSet& ds);
     void SetProductInfoValue(const std::string& key, const std::string& value);
     void RunRoad(bool isBook);
+    // The order just created takes the map's held rows.
+    void TakeCreatedOrder();
     // The steps both roads share, up to the created order.
     bool PrepareOrder();
     void DropSelection();

@@ -10,6 +10,7 @@
 #include "QORDialog.h"
 #include "StringUtils.h"
 #include "TicketOfficeShowImpl.h"
+#include "SeatSaleModuleParts.h"
 
 namespace qor {
 
@@ -21,6 +22,8 @@ using platform::TField;
 using platform::Variant;
 
 namespace {
+using seat_sale::Impl;
+using seat_sale::BusyCursor;
 
 constexpr const char* kProductStoppedText = "该演出暂停售票，请稍后再试";
 constexpr const char* kPayRepeatedText = " 支付重复，若要修改该支付金额请先删除！";
@@ -52,26 +55,6 @@ const FieldDef kClientOnlyFields[] = {{"HappenTime", FieldType::String, 30, fals
                                       {"ProductName", FieldType::String, 128, false, {}},
                                       {"PlaceName", FieldType::String, 64, false, {}},
                                       {"DiscountName", FieldType::String, 64, false, {}}};
-
-TTicketOfficeShowImpl& Impl() {
-    if (!TicketOfficeShowImpl) throw std::logic_error("no business object");
-    return *TicketOfficeShowImpl;
-}
-
-class BusyCursor {
-public:
-    explicit BusyCursor(ITicketOfficeScreens* screens) : screens_(screens) {
-        if (screens_) screens_->SetBusy(true);
-    }
-    ~BusyCursor() {
-        if (screens_) screens_->SetBusy(false);
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    ITicketOfficeScreens* screens_;
-};
 
 TClientDataSet* Nested(const TClientDataSet& master, const char* field) {
     TField* f = master.Active() ? master.FindField(field) : nullptr;
@@ -195,22 +178,7 @@ bool TCDTicketOfficeShow::CreateOrderByBatch() {
     const std::int64_t start = Ticks();
     const bool created = Impl().CreateOrderByBatch(ProductCode_, SectionCode_, SelectedSeatCount_, cdsSeat.Delta());
     if (created) {
-        OrderCode_ = Impl().OrderCode();
-        cdsSeat.DisableControls();
-        try {
-            TField& order = cdsSeat.FieldByName("ORDERCODE");
-            TField& selected = cdsSeat.FieldByName("SELECTED");
-            for (cdsSeat.First(); !cdsSeat.Eof(); cdsSeat.Next()) {
-                if (order.AsString() != kTempOrderCode || selected.AsString() != "Y") continue;
-                cdsSeat.Edit();
-                order.SetAsString(OrderCode_);
-                selected.SetAsString("N");
-                cdsSeat.Post();
-            }
-        } catch (const std::exception&) {
-            // The order stands; the rows are read again after the form.
-        }
-        cdsSeat.EnableControls();
+        TakeCreatedOrder();
     } else {
         platform::ShowErrorMessage(kSeatsTakenText, platform::kCaptionError);
         DropSelection();

@@ -11,21 +11,14 @@
 #include "QORDialog.h"
 #include "TicketOfficeShowDM.h"
 #include "TicketOfficeShowImpl.h"
+#include "SeatSaleModuleParts.h"
 
 namespace qor {
 
 using platform::TClientDataSet;
 using platform::Variant;
 
-namespace {
-
-TTicketOfficeShowImpl& Impl() {
-    if (!TicketOfficeShowImpl) throw std::logic_error("no business object");
-    return *TicketOfficeShowImpl;
-}
-
-
-}  // namespace
+using seat_sale::Impl;
 
 bool TCDTicketOfficeShow::CheckMemberPayByBatch() {
     const int lines = cdsPayModeMoney.Active() ? cdsPayModeMoney.RecordCount() : 0;

@@ -13,6 +13,7 @@
 #include "TicketData.h"
 #include "TicketFace.h"
 #include "TicketOfficeShowImpl.h"
+#include "SeatSaleModuleParts.h"
 
 namespace qor {
 
@@ -22,6 +23,8 @@ using platform::TField;
 using platform::Variant;
 
 namespace {
+using seat_sale::Impl;
+using seat_sale::BusyCursor;
 
 constexpr const char* kMemberCardPayMode = "M";
 constexpr const char* kPrintOrder = "PRICELEVEL;ROWNO;Y;X";
@@ -37,26 +40,6 @@ constexpr const char* kMemberPostFailedText = "会员购票信息保存失败!�
 constexpr const char* kAccountingLabel = "正在计帐...";
 constexpr const char* kIssuingLabel = "正在出票...";
 constexpr const char* kPrintingLabel = "正在打印： ";
-
-TTicketOfficeShowImpl& Impl() {
-    if (!TicketOfficeShowImpl) throw std::logic_error("no business object");
-    return *TicketOfficeShowImpl;
-}
-
-class BusyCursor {
-public:
-    explicit BusyCursor(ITicketOfficeScreens* screens) : screens_(screens) {
-        if (screens_) screens_->SetBusy(true);
-    }
-    ~BusyCursor() {
-        if (screens_) screens_->SetBusy(false);
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    ITicketOfficeScreens* screens_;
-};
 
 std::string TextOf(TClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsString(); }
 

@@ -16,6 +16,7 @@
 #include "TicketData.h"
 #include "TicketFace.h"
 #include "TicketOfficeShowImpl.h"
+#include "SeatSaleModuleParts.h"
 
 namespace qor {
 
@@ -24,11 +25,7 @@ using platform::TClientDataSet;
 using platform::Variant;
 
 namespace {
-
-TTicketOfficeShowImpl& Impl() {
-    if (!TicketOfficeShowImpl) throw std::logic_error("no business object");
-    return *TicketOfficeShowImpl;
-}
+using seat_sale::Impl;
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
