@@ -370,10 +370,15 @@ void TCDTicketOfficeShow::TakeCreatedOrder() {
 }
 
 bool TCDTicketOfficeShow::CreateOrderAndBooking() {
+    return CreateOrderThrough([this] {
+        return Impl().CreateOrderAndBooking(IsBook_, ProductCode_, SectionCode_, SelectedSeatCount_, cdsSeat.Delta());
+    });
+}
+
+bool TCDTicketOfficeShow::CreateOrderThrough(const std::function<bool()>& create) {
     BusyCursor busy(screens_);
     const std::int64_t start = Ticks();
-    const bool created =
-        Impl().CreateOrderAndBooking(IsBook_, ProductCode_, SectionCode_, SelectedSeatCount_, cdsSeat.Delta());
+    const bool created = create();
     if (created) {
         TakeCreatedOrder();
     } else {

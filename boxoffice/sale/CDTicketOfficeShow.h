@@ -454,6 +454,9 @@ private:
     void RunRoad(bool isBook);
     // The order just created takes the map's held rows.
     void TakeCreatedOrder();
+    // Runs the server's order creation: the held rows taken, or the lost
+    // race told and the selection dropped; the time it took kept.
+    bool CreateOrderThrough(const std::function<bool()>& create);
     // The steps both roads share, up to the created order.
     bool PrepareOrder();
     void DropSelection();

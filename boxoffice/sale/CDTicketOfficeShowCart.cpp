@@ -174,17 +174,9 @@ bool TCDTicketOfficeShow::BatchTickets() {
 }
 
 bool TCDTicketOfficeShow::CreateOrderByBatch() {
-    BusyCursor busy(screens_);
-    const std::int64_t start = Ticks();
-    const bool created = Impl().CreateOrderByBatch(ProductCode_, SectionCode_, SelectedSeatCount_, cdsSeat.Delta());
-    if (created) {
-        TakeCreatedOrder();
-    } else {
-        platform::ShowErrorMessage(kSeatsTakenText, platform::kCaptionError);
-        DropSelection();
-    }
-    OrderCreateMillis_ = Ticks() - start;
-    return created;
+    return CreateOrderThrough([this] {
+        return Impl().CreateOrderByBatch(ProductCode_, SectionCode_, SelectedSeatCount_, cdsSeat.Delta());
+    });
 }
 
 void TCDTicketOfficeShow::ShowSaleBatchForm() {
