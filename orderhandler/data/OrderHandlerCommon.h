@@ -1,0 +1,135 @@
+#pragma once
+// Order handling's package-wide objects and its two data providers. Every
+// server call passes the text of _odrHContext, taken afresh at the call.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ClientDataSet.h"
+#include "OrderHandlerTypes.h"
+#include "QORContext.h"
+#include "SPOrderHandler.h"
+
+namespace qor {
+
+using platform::TClientDataSet;
+using platform::TSPOrderHandler;
+using platform::Variant;
+
+// --- package-wide state -------------------------------------------------------
+TQORContext& _odrHContext();
+// The main form's privilege object, stored when the form is shown; not owned.
+extern TSPOrderHandler* SPOrderHandler;
+// The display name of pay mode "8", filled by GetPayModes.
+extern std::string gGovernmentSubsidyName;
+
+// A statement and the values of its `?` placeholders, in order.
+struct TOrderSql {
+    std::string Sql;
+    std::vector<Variant> Params;
+};
+
+// --- the statements -----------------------------------------------------------
+// The master statement with its joins, the masking of WEBQJ customers (done by
+// the server), SEATCOUNT > 0, and no ORDER BY.
+TOrderSql OrderMasterSql();
+// The three searches: the master statement and its clauses in their fixed order.
+TOrderSql OrderSearchByCodeSql(const std::string& orderCode);
+// Created from 360 days before today up to tomorrow; the password is compared by the server.
+TOrderSql OrderSearchByPasswordSql(const std::string& password);
+// Raises nothing; an empty product list with NoProducts clear matches no order.
+TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& condition);
+// The detail statement: named parameters :NODECODE and :ORDERCODE bound from the master row.
+std::string OrderDiscountDetailSql();
+inline constexpr const char* kOrderDiscountDetailName = "OrderDiscountDataSet";
+TOrderSql OrderSeatSql(const std::string& nodeCode, const std::string& orderCode);
+// A "contains" pattern: % _ and the escape character \ escaped (used with ESCAPE '\').
+std::string ContainsPattern(const std::string& text);
+
+// "D天H时" of now minus the order time.
+std::string GetOrderContinuedTime(DateTime orderTime);
+
+// --- the order provider -------------------------------------------------------
+class TodrHOrderInfoDataProvider {
+public:
+    std::unique_ptr<TodrHOrderInfoList> SearchOrderHandlerInfoEx(const TOrderHandlerSearchCondition& condition);
+    std::unique_ptr<TodrHOrderInfoList> SearchOrderHandlerInfoEx(const std::string& orderCode);
+    std::unique_ptr<TodrHOrderInfoList> SearchOrderHandlerInfoExPS(const std::string& password);
+    std::unique_ptr<TodrHSeatInfoList> SearchOrderHandlerSeatInfo(const std::string& nodeCode,
+                                                                  const std::string& orderCode);
+    // The switch ORDER_VALID_DAY's ISVALID, "N" without a row.
+    std::string IsOrderVaildDay();
+    // "Y" when CONTROLOUTPRINTKIND is "Y", else "N".
+    std::string GetSysInfo();
+    std::string GetOrderContinuedTime(DateTime orderTime) { return qor::GetOrderContinuedTime(orderTime); }
+
+    // The last search's master packet (with the nested detail rows), for the export.
+    TClientDataSet& MasterDataSet() { return master_; }
+    const std::string& LastMasterSql() const { return lastMasterSql_; }
+    const std::string& LastSeatSql() const { return lastSeatSql_; }
+
+private:
+    std::unique_ptr<TodrHOrderInfoList> ReadOrders(const TOrderSql& master);
+    TClientDataSet master_;
+    std::string lastMasterSql_, lastSeatSql_;
+};
+TodrHOrderInfoDataProvider& odrHOrderInfoDataProvider();
+
+// --- the data provider --------------------------------------------------------
+class TodrHDataProvider {
+public:
+    // Read once and kept.
+    const std::vector<TCertificateTypeCodeName>& GetCertificateTypes();
+    // "1" 现场取票, "2" 送票上门.
+    const std::vector<TCodeName>& GetShippingWays();
+    // Pay modes of the source's action module ("2" -> "02", "3" -> "03", else
+    // none), in display order, without "8" (whose name goes to gGovernmentSubsidyName).
+    std::vector<TPayModeItem> GetPayModes(const std::string& orderFrom);
+    void GetPayModeData();
+    bool NeedPrintNote(const std::string& memberId, const std::string& actionModule, const std::string& payModeCode);
+    void GetCreditCompanyData();
+    std::vector<TCreditCompanyItem> GetCreditCompanyList();
+    // Index of the item with code "M" (or `code`), 0 when there is none.
+    static int GetFeeMemberPayModes(const std::vector<TPayModeItem>& modes);
+    static int GetCurrentPayModes(const std::string& code, const std::vector<TPayModeItem>& modes);
+    bool NeedPostPurchaInfo();
+    // The login node's venues (PLACECODE, CNAME).
+    std::unique_ptr<TClientDataSet> GetPlaceDataSource();
+    // The login node's product classes, first item empty.
+    std::vector<TProductClassItem> GetProductClass();
+    // Fills ProductDataSet(): performances on sale ("5", "6") of the login node in the window.
+    void SearchProduct(const std::string& placeCode, const std::string& productClassCode, DateTime from, DateTime to,
+                       const std::string& namePart);
+    TClientDataSet& ProductDataSet() { return products_; }
+    // Two writes; true only when both answered 1.
+    bool UpdateCustomerClientInfo(const std::string& orderCode, const std::string& name, const std::string& address,
+                                  const std::string& telephone, const std::string& cellphone,
+                                  const std::string& certificateNo, const std::string& shippingComment,
+                                  const std::string& invoiceHead, const std::string& shippingWay, int identTypeId);
+    // A new operator context: the cached tables are read again.
+    void ClearCache();
+
+private:
+    bool certificatesLoaded_ = false;
+    std::vector<TCertificateTypeCodeName> certificates_;
+    TClientDataSet payModes_, creditCompanies_, products_;
+    bool payModesLoaded_ = false, creditLoaded_ = false;
+};
+TodrHDataProvider& odrHDataProvider();
+
+std::string GetPayModeDisplayName(const std::string& orderFrom, const std::string& payModeCode);
+// Numeric id of the certificate type, -1 when the code is not in the list.
+int GetCertificateID(const std::string& code);
+bool UpdateCustomerClientInfo(const std::string& orderCode, const std::string& name, const std::string& address,
+                              const std::string& telephone, const std::string& cellphone,
+                              const std::string& certificateNo, const std::string& shippingComment,
+                              const std::string& invoiceHead, const std::string& shippingWay, int identTypeId);
+
+// Sets the context text; when the operator changed, the providers' caches are
+// cleared (the form's snap-in context change calls it).
+void SetOrderHandlerContext(const std::string& contextText);
+// Package end: frees the context and both providers, clears the code tables.
+void FinalizeOrderHandler();
+
+}  // namespace qor
