@@ -51,8 +51,8 @@ std::optional<int> ColumnIndexText(const char* text) {
     return value;
 }
 
-// The list the file describes, or none when it is not a permutation of the
-// columns with known, distinct shown keys.
+// The list the file describes, or none when its sort item is not a
+// permutation of the columns.
 std::optional<TOrderTitleInfoList> ReadSet(const pugi::xml_node& set) {
     const pugi::xml_node sortItem = set.child("OrderTitlesSortItem");
     const pugi::xml_node showItem = set.child("OrderTitlesShowItem");
@@ -70,14 +70,11 @@ std::optional<TOrderTitleInfoList> ReadSet(const pugi::xml_node& set) {
     int k = 0;
     for (pugi::xml_attribute a = showItem.first_attribute(); a; a = a.next_attribute()) ++k;
     if (k == 0) return list;
+    // A key that names no column (or a number left out) shows nothing.
     for (auto& item : list.Items) item.Shown = false;
-    std::set<std::string> shown;
     for (int j = 1; j <= k; ++j) {
         const pugi::xml_attribute a = showItem.attribute(("TitlesShow_" + std::to_string(j)).c_str());
-        if (!a) return std::nullopt;
-        TOrderTitleInfoRecord* item = list.Find(a.value());
-        if (!item || !shown.insert(item->Key).second) return std::nullopt;
-        item->Shown = true;
+        if (TOrderTitleInfoRecord* item = a ? list.Find(a.value()) : nullptr) item->Shown = true;
     }
     return list;
 }

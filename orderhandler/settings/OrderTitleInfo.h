@@ -56,9 +56,9 @@ void ComputeOrderTitlePositions(TOrderTitleInfoList& list);
 
 std::string OrderTitlesFile();
 // The file is outside input: anything but a well-formed document without a
-// DOCTYPE whose sort item places each of the 26 columns exactly once, and
-// whose show item names known keys at most once each, gives the default list.
-// Positions are computed.
+// DOCTYPE whose sort item places each of the 26 columns exactly once gives
+// the default list. Shown keys that name no column are ignored. Positions are
+// computed.
 TOrderTitleInfoList LoadOrderTitleInfoList(const std::string& file = OrderTitlesFile());
 // Keeps the root's other children. Raises Error when the file cannot be written.
 void SaveOrderTitleInfoList(const TOrderTitleInfoList& list, const std::string& file = OrderTitlesFile());

@@ -145,6 +145,79 @@ DataPacket AppServer::GetData(const std::string& context, const std::string& sql
     });
 }
 
+namespace {
+
+// The master row's value for a detail parameter named ":NAME", "@NAME" or "$NAME".
+const Variant* MasterValue(const DataPacket& master, const PacketRow& row, const char* parameter) {
+    if (!parameter || !*parameter || parameter[0] == '?') return nullptr;
+    const int field = master.FieldIndex(parameter + 1);
+    return field < 0 ? nullptr : &row.values[std::size_t(field)];
+}
+
+std::size_t PacketBytes(const DataPacket& packet) {
+    std::size_t bytes = 0;
+    for (const PacketRow& row : packet.rows) {
+        bytes += sizeof(PacketRow) + row.values.size() * sizeof(Variant);
+        for (const Variant& value : row.values)
+            if (value.IsString()) bytes += value.GetString().size();
+    }
+    return bytes;
+}
+
+}  // namespace
+
+DataPacket AppServer::GetMasterDetailData(const std::string& context, const std::string& masterSql,
+                                          const std::vector<Variant>& masterParams, const std::string& detailSql,
+                                          const std::string& detailName) {
+    if (detailName.empty()) throw ServerError("the detail dataset has no name");
+    return ReadAs(context, [&](const ContextOperator&) {
+        PipeAuthorizer::Scope scope(auth_, PipeKind::Read);
+        SqliteStatement master = auth_.Prepare(PipeKind::Read, masterSql, masterParams);
+        SqliteStatement detail = auth_.PrepareUnbound(PipeKind::Read, detailSql);
+        for (int p = 1; p <= detail.ParameterCount(); ++p) {
+            const char* name = sqlite3_bind_parameter_name(detail.Handle(), p);
+            if (!name || name[0] == '?')
+                throw ServerError("a detail statement names its parameters after the master's columns");
+        }
+        return WithinTimeLimit([&] {
+            DataPacket packet = ReadPacket(master, limits_.resultBytes);
+            if (packet.FieldIndex(detailName) >= 0)
+                throw ServerError("the master statement has a column named " + detailName);
+            std::size_t bytes = PacketBytes(packet);
+            FieldDef nested{detailName, FieldType::DataSet, 0, false, {}};
+            bool shaped = false;
+            for (PacketRow& row : packet.rows) {
+                detail.Reset();
+                for (int p = 1; p <= detail.ParameterCount(); ++p) {
+                    const char* name = sqlite3_bind_parameter_name(detail.Handle(), p);
+                    const Variant* value = MasterValue(packet, row, name);
+                    if (!value) throw ServerError(std::string("the master statement has no column for ") + name);
+                    detail.Bind(p, *value);
+                }
+                auto rows = std::make_shared<DataPacket>(
+                    ReadPacket(detail, limits_.resultBytes - std::min(bytes, limits_.resultBytes)));
+                bytes += PacketBytes(*rows);
+                if (bytes > limits_.resultBytes)
+                    throw ServerError("the result passes the size limit of " + std::to_string(limits_.resultBytes) +
+                                      " bytes");
+                if (!shaped) {
+                    nested.children = rows->fields;
+                    shaped = true;
+                }
+                rows->fields = nested.children;
+                row.values.emplace_back(std::move(rows));
+            }
+            if (!shaped) {
+                // No master row: the detail's fields still come from its statement.
+                detail.Reset();
+                nested.children = ReadPacket(detail, limits_.resultBytes).fields;
+            }
+            packet.fields.push_back(std::move(nested));
+            return packet;
+        });
+    });
+}
+
 int AppServer::ExecSQL(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {
     std::lock_guard lock(mutex_);
     const ContextOperator op = OperatorOf(context);

@@ -26,6 +26,7 @@
 #include "ServerText.h"
 #include "SqlPipe.h"
 #include "Sqlite.h"
+#include "TPDBPipe.h"
 #include "TicketOfficeServer.h"
 
 namespace qor::platform {
@@ -42,7 +43,10 @@ struct OperatorEntry {
     bool hasPassword = false;
 };
 
-class AppServer : public IServerConnection, public ITicketOfficeServer, public IMemberAccountServer {
+class AppServer : public IServerConnection,
+                  public ITicketOfficeServer,
+                  public IMemberAccountServer,
+                  public IPipeProxyServer {
 public:
     // Opens an existing database file and brings its schema up to date.
     static std::shared_ptr<AppServer> Open(const std::string& path,
@@ -54,6 +58,11 @@ public:
                        const std::vector<Variant>& params) override;
     int ExecSQL(const std::string& context, const std::string& sql, const std::vector<Variant>& params) override;
     std::optional<OperatorInfo> Login(const std::string& userCode, const std::string& password) override;
+
+    // Order handling's master-detail reads (PipeProxy.cpp).
+    DataPacket GetMasterDetailData(const std::string& context, const std::string& masterSql,
+                                   const std::vector<Variant>& masterParams, const std::string& detailSql,
+                                   const std::string& detailName) override;
 
     // The box office's reads.
     DataPacket GetSeat(const std::string& context, const std::string& sectionCode,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "PipeProxy.h"
 #include "ServerConnection.h"
 
 namespace qor::platform {
@@ -60,6 +61,7 @@ SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::s
         throw ServerError(e.what());
     }
     sqlite3_busy_timeout(db.Handle(), kBusyTimeoutMs);
+    RegisterServerFunctions(db);
 
     // Everything up to the version check only reads, so a refused file keeps its bytes.
     int version = 0;

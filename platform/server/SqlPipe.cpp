@@ -216,6 +216,16 @@ int PipeAuthorizer::Judge(int action, const char* a, const char* b, bool inTrigg
 }
 
 SqliteStatement PipeAuthorizer::Prepare(PipeKind kind, const std::string& sql, const std::vector<Variant>& params) {
+    SqliteStatement stmt = PrepareUnbound(kind, sql);
+    try {
+        stmt.BindAll(params);
+    } catch (const SqliteError& e) {
+        Refuse(kind, e.what());
+    }
+    return stmt;
+}
+
+SqliteStatement PipeAuthorizer::PrepareUnbound(PipeKind kind, const std::string& sql) {
     denied_.clear();
     sawSelect_ = sawWrite_ = writesOperators_ = false;
     std::string_view tail;
@@ -234,11 +244,6 @@ SqliteStatement PipeAuthorizer::Prepare(PipeKind kind, const std::string& sql, c
     if (kind == PipeKind::Read && (!readOnly || !sawSelect_ || stmt.ColumnCount() == 0))
         Refuse(kind, "the statement is no SELECT");
     if (kind == PipeKind::Write && (readOnly || !sawWrite_)) Refuse(kind, "the statement is no INSERT, UPDATE or DELETE");
-    try {
-        stmt.BindAll(params);
-    } catch (const SqliteError& e) {
-        Refuse(kind, e.what());
-    }
     return stmt;
 }
 

@@ -105,6 +105,9 @@ public:
     // of another kind, an action outside the kind, a placeholder count that
     // does not match the values.
     SqliteStatement Prepare(PipeKind kind, const std::string& sql, const std::vector<Variant>& params);
+    // The same guards; the caller binds (a detail statement binds its named
+    // parameters anew for every master row).
+    SqliteStatement PrepareUnbound(PipeKind kind, const std::string& sql);
 
     // The statement last prepared writes (itself or through a trigger) one of
     // the tables that say who is a valid operator.

@@ -110,12 +110,6 @@ TEST(OrderTitleInfoTest, FilesThatAreNotThe26ColumnsOnceEachGiveTheDefaultList) 
         {"a place not a column index", withSort("Sort_3=\"2\"", "Sort_3=\"26\"")},
         {"a place not a number", withSort("Sort_3=\"2\"", "Sort_3=\"2x\"")},
         {"a negative place", withSort("Sort_3=\"2\"", "Sort_3=\"-1\"")},
-        {"an unknown shown key",
-         doc("<OrderTitlesSortItem" + sorted + "/><OrderTitlesShowItem TitlesShow_1=\"Password\"/>")},
-        {"a shown key twice", doc("<OrderTitlesSortItem" + sorted +
-                                  "/><OrderTitlesShowItem TitlesShow_1=\"EMail\" TitlesShow_2=\"EMail\"/>")},
-        {"shown keys not numbered from 1", doc("<OrderTitlesSortItem" + sorted +
-                                               "/><OrderTitlesShowItem TitlesShow_2=\"EMail\"/>")},
         {"a DTD with an entity",
          "<!DOCTYPE OptionsSet [<!ENTITY e \"0\">]>" +
              withSort("Sort_1=\"0\"", "Sort_1=\"&e;\"")},
@@ -137,6 +131,17 @@ TEST(OrderTitleInfoTest, FilesThatAreNotThe26ColumnsOnceEachGiveTheDefaultList) 
     EXPECT_EQ(list[1].Key, "OrderFrom");
     EXPECT_EQ(list[25].Key, "OrderCode");
     for (const auto& item : list.Items) EXPECT_TRUE(item.Shown) << item.Key;
+
+    // Shown keys that name no column, come twice or leave a number out show only the columns they name.
+    WriteBytes(file, doc("<OrderTitlesSortItem" + sorted +
+                         "/><OrderTitlesShowItem TitlesShow_1=\"Password\" TitlesShow_2=\"EMail\" "
+                         "TitlesShow_3=\"EMail\" TitlesShow_5=\"OrderCode\"/>"));
+    const TOrderTitleInfoList odd = LoadOrderTitleInfoList(file);
+    std::string shown;
+    for (const auto& item : odd.Items)
+        if (item.Shown) shown += item.Key + " ";
+    EXPECT_EQ(shown, "EMail ");
+    EXPECT_EQ(odd.GetOrderTitleInfoRecord(0)->Key, "EMail");
 }
 
 TEST(OrderTitleInfoTest, CellTextFormsEachKindOfValue) {
