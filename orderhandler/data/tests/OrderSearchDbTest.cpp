@@ -390,10 +390,12 @@ TEST_F(OrderSearchDb, SeatsOnDemand) {
     EXPECT_EQ(OrderSeatHint(o), "订单号'C0000002', 座位信息如下：\r\n－－－－－－－－－－－－－－－－－" + lines);
 
     // Kept until reloaded.
-    Exec("UPDATE QOR_SEAT_SHOW SET ORDERCODE = NULL, STATUS = 'F' WHERE SEATCODE = ?", {seats[1].SeatCode});
+    const std::string kept = seats[0].SeatCode, freed = seats[1].SeatCode;
+    Exec("UPDATE QOR_SEAT_SHOW SET ORDERCODE = NULL, STATUS = 'F' WHERE SEATCODE = ?", {freed});
     EXPECT_EQ(o.GetSeats().Count(), 2);
     EXPECT_EQ(o.ReloadSeats().Count(), 1);
-    EXPECT_EQ(o.GetSeats().Find(seats.Count() ? o.GetSeats()[0].SeatCode : ""), 0);
+    EXPECT_EQ(o.GetSeats().Find(kept), 0);
+    EXPECT_EQ(o.GetSeats().Find(freed), -1);
 }
 
 TEST_F(OrderSearchDb, CustomerUpdateWritesBoth) {
