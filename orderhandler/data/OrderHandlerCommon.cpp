@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "Clock.h"
 #include "CoreMemberSys_ZKQ.h"
@@ -36,8 +37,20 @@ std::string ContextText() { return _odrHContext().AsString(); }
 
 // --- reading packet rows ---------------------------------------------------------
 
+// The field's position, remembered by the literal that names it: the rows of
+// one search share their packet's shape, so a lookup is one name comparison.
+int FieldPosition(const DataPacket& packet, const char* field) {
+    thread_local std::unordered_map<const char*, int> known;
+    auto [it, added] = known.try_emplace(field, -1);
+    const int cached = it->second;
+    if (cached >= 0 && std::size_t(cached) < packet.fields.size() &&
+        platform::SameName(packet.fields[std::size_t(cached)].name, field))
+        return cached;
+    return it->second = packet.FieldIndex(field);
+}
+
 const Variant& Cell(const DataPacket& packet, const PacketRow& row, const char* field) {
-    const int index = packet.FieldIndex(field);
+    const int index = FieldPosition(packet, field);
     if (index < 0) throw std::runtime_error(std::string("Field '") + field + "' not found");
     return row.values[std::size_t(index)];
 }
@@ -149,8 +162,13 @@ TOrderSql OrderSearchByPasswordSql(const std::string& password) {
 
 TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
     SqlBuilder b;
+    // A customer's name, phone or certificate finds a handful of orders
+    // through its own index; the order's source, status and window (which
+    // every detailed search names) must not lead the plan then.
+    const bool byCustomer = !c.NoName || !c.NoTelephone || !c.NoCellPhone || !c.NoCertificate;
+    const std::string o = byCustomer ? "+o." : "o.";
     if (!c.NoCustomerType) b.And("o.CLIENTTYPE = ?", {c.CustomerType});
-    if (!c.NoStatus) b.And("o.ORDERSTATUS = ?", {c.OrderStatus});
+    if (!c.NoStatus) b.And(o + "ORDERSTATUS = ?", {c.OrderStatus});
     if (!c.NoProducts) {
         if (c.ProductCodes.empty()) {
             b.And("1 = 0");  // products asked for, none chosen
@@ -165,7 +183,7 @@ TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
         }
     }
     if (!c.NoOrderFrom) {
-        b.And("o.ORDERFROM = ?", {c.OrderFrom});
+        b.And(o + "ORDERFROM = ?", {c.OrderFrom});
         if (c.OrderFrom == "2") b.And("o.SYSTEMBOOKING = 'Y'");
     }
     if (!c.NoName) b.And("c.CNAME = ?", {c.CustomerName});
@@ -173,7 +191,7 @@ TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
     if (!c.NoCellPhone) b.And("c.CELLPHONE = ?", {c.CellPhone});
     if (!c.NoCertificate) b.And("it.CERTIFICATETYPE = ? AND c.IDENTCODE = ?", {c.CertificateType, c.CertificateNo});
     if (!c.NoCreateTime)
-        b.And("o.CREATETIME BETWEEN ? AND ?", {Seconds(c.CreateTimeFrom), Seconds(c.CreateTimeTo)});
+        b.And(o + "CREATETIME BETWEEN ? AND ?", {Seconds(c.CreateTimeFrom), Seconds(c.CreateTimeTo)});
     if (!c.NoHandlerTime)
         b.And("o.ORDERHANDLERTIME BETWEEN ? AND ?", {Seconds(c.HandlerTimeFrom), Seconds(c.HandlerTimeTo)});
     if (!c.NoExpiryDate)

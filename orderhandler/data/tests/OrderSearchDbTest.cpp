@@ -2,6 +2,7 @@
 // fresh demo database with orders of its own.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "OperatorContext.h"
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerSearch.h"
+#include "PipeProxy.h"
 #include "SPOrderHandler.h"
 #include "TestFiles.h"
 
@@ -499,6 +501,27 @@ TEST_F(OrderSearchDb, AnotherOperatorReadsTheTablesAgain) {
     EXPECT_EQ(provider.GetPayModes("2").size(), 5u);
     LoginAs("lina");
     EXPECT_EQ(provider.GetPayModes("2").size(), 4u);
+}
+
+// Without statistics (a real database has none) the plan must still start
+// from the selective key: the customer's cellphone when one is given, else
+// the source, status and creation window every detailed search names.
+TEST_F(OrderSearchDb, SearchesStartFromTheirSelectiveIndex) {
+    const auto firstStep = [&](const TOrderSql& search) {
+        platform::SqliteDatabase db(file_, SQLITE_OPEN_READONLY);
+        platform::RegisterServerFunctions(db);
+        auto plan = db.Prepare("EXPLAIN QUERY PLAN " + search.Sql);
+        plan.BindAll(search.Params);
+        return plan.Step() ? std::string(plan.ColumnText(3)) : std::string();
+    };
+    TOrderHandlerSearchCondition c;
+    c.OrderFrom = "2", c.NoOrderFrom = false, c.OrderStatus = "B", c.NoStatus = false;
+    c.CreateTimeFrom = DaysAgo(30), c.CreateTimeTo = kNow, c.NoCreateTime = false;
+    c.LoginUserLevel = "A";
+    EXPECT_NE(firstStep(OrderSearchByConditionSql(c)).find("QOR_ORDER_SHOW_SEARCH_IDX"), std::string::npos);
+    c.CellPhone = "13900001111", c.NoCellPhone = false;
+    EXPECT_NE(firstStep(OrderSearchByConditionSql(c)).find("QOR_ORDER_CLIENT_SHOW_CELLPHONE_IDX"), std::string::npos);
+    EXPECT_NE(firstStep(OrderSearchByCodeSql("C0000002")).find("QOR_ORDER_SHOW_CODE_IDX"), std::string::npos);
 }
 
 }  // namespace

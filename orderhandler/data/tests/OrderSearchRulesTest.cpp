@@ -243,9 +243,10 @@ TEST(OrderSearchStatements, DetailedClausesInTheirFixedOrder) {
 
     const TOrderSql sql = OrderSearchByConditionSql(c);
     EXPECT_EQ(Tail(sql),
-              " AND o.CLIENTTYPE = ? AND o.ORDERSTATUS = ? AND o.PRODUCTCODE IN (?, ?) AND o.ORDERFROM = ?"
+              // With a customer key given, source, status and window use no index ("+").
+              " AND o.CLIENTTYPE = ? AND +o.ORDERSTATUS = ? AND o.PRODUCTCODE IN (?, ?) AND +o.ORDERFROM = ?"
               " AND o.SYSTEMBOOKING = 'Y' AND c.CNAME = ? AND c.TEL = ? AND c.CELLPHONE = ?"
-              " AND it.CERTIFICATETYPE = ? AND c.IDENTCODE = ? AND o.CREATETIME BETWEEN ? AND ?"
+              " AND it.CERTIFICATETYPE = ? AND c.IDENTCODE = ? AND +o.CREATETIME BETWEEN ? AND ?"
               " AND o.ORDERHANDLERTIME BETWEEN ? AND ? AND o.FAILTIME BETWEEN ? AND ? AND o.MEMBERCARDNO = ?"
               " AND (g.OwnerCode = ? OR g.GroupCode = ?) AND c.EMAIL LIKE ? ESCAPE '\\'");
     const auto at = [](DateTime t) { return "@" + std::to_string(t.days); };
