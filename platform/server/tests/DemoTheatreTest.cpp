@@ -190,6 +190,10 @@ TEST_F(DemoTheatreTest, EachOrderHoldsTheSeatsItsStateHolds) {
     // Every order has seats; the orders spread over several performances.
     EXPECT_EQ(Query("SELECT count(*) FROM QOR_ORDER_SHOW WHERE SEATCOUNT < 1"), "0");
     EXPECT_EQ(Query("SELECT count(DISTINCT PRODUCTCODE) > 3 FROM QOR_ORDER_SHOW"), "1");
+    // La Traviata and the arena's field, where the box office's demos sell first, stay wholly free.
+    EXPECT_EQ(Query("SELECT count(*) FROM QOR_SEAT_SHOW WHERE (PRODUCTCODE = 'P0000001' OR (PRODUCTCODE = 'P0000009' "
+                    "AND FLOORNO = 1)) AND (STATUS <> 'F' OR ORDERCODE IS NOT NULL)"),
+              "0");
 }
 
 TEST_F(DemoTheatreTest, OrderLevelRowsAddUpToTheOrder) {

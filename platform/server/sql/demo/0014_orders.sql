@@ -7,9 +7,9 @@
 -- booked ("B"), accounted ("A") once paid ("R"), issued ("O") with their
 -- tickets once taken ("A"); a cancelled order ("C", on the web "U") holds
 -- none. Order numbers 1-28 of the node are the demo's: the order counter
--- starts after them. Most seats lie in performances the box-office demos
--- leave alone (the concert, the evening Thunderstorm, the children's play
--- and the arena's stands), away from the front of the stalls.
+-- starts after them. The seats lie in the concert, the evening
+-- Thunderstorm, the children's play and the arena's stands, so that La
+-- Traviata and the arena's field stay wholly free.
 
 -- Who made the order and when, who handled it and how it was paid.
 -- ago: days and minutes back from now; fail: the booking lapses that many
