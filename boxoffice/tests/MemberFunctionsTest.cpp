@@ -710,15 +710,17 @@ TEST_F(MemberOrdersDemoTest, BoughtCountsTheLiveOrdersOfTheMemberThroughTheTicke
 
 TEST_F(MemberOrdersDemoTest, PartnerOrdersCountOnlyForPerformancesOfTheTicketCentre) {
     // La Traviata is placed and created by the theatre, the concert tour by the ticket centre.
+    // The demo's own orders of the member for the tour count as they stand.
+    const int demo = SaleNum("TC001", "P0000009").first;
     Order("R0000001", "P0000001", "RVJAX", "A", 3);
     Order("R0000002", "P0000009", "RVJAX", "A", 2);
     Order("R0000003", "P0000009", "RVJAX", "C", 4);
     EXPECT_EQ(SaleNum("TC001", "P0000001").first, 0);
     EXPECT_EQ(SaleNum("DF001", "P0000001").first, 3);
-    EXPECT_EQ(SaleNum("TC001", "P0000009").first, 2);
+    EXPECT_EQ(SaleNum("TC001", "P0000009").first, demo + 2);
     // Sale points count through the ticket centre and partners through their place, together.
     Order("M0000001", "P0000009", "BO001", "A", 1);
-    EXPECT_EQ(SaleNum("TC001", "P0000009"), std::make_pair(3, 0));
+    EXPECT_EQ(SaleNum("TC001", "P0000009"), std::make_pair(demo + 3, 0));
 }
 
 TEST_F(MemberOrdersDemoTest, BookedAmountCountsOnlyUnpaidCallCentreBookings) {

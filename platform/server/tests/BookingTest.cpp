@@ -200,7 +200,8 @@ TEST_F(BookingLapseTest, TheSweepReleasesOnlyTheBoxOfficesOwnOpenOrders) {
     EXPECT_EQ(server_->SweepStaleHolds().released, 1);
     EXPECT_EQ(Status(codes[0]) + Status(codes[1]) + Status(codes[2]), "CNN");
     EXPECT_EQ(Value("SELECT group_concat(ORDERCODE || ':' || n) FROM (SELECT ORDERCODE, count(*) AS n FROM "
-                    "QOR_SEAT_SHOW WHERE STATUS = 'B' GROUP BY ORDERCODE ORDER BY ORDERCODE)"),
+                    "QOR_SEAT_SHOW WHERE STATUS = 'B' AND ORDERCODE IN ('" + codes[0] + "', '" + codes[1] + "', '" +
+                    codes[2] + "') GROUP BY ORDERCODE ORDER BY ORDERCODE)"),
               codes[1] + ":2," + codes[2] + ":2");
 }
 

@@ -422,6 +422,8 @@ TEST_F(CartSettlementTest, TwoClerksRacingNeverSellASeatTwice) {
                                     {"liuy", &street_, &overlapping, 3840}};
     constexpr int kContenders = 4;
     int answers[kContenders] = {-1, -1, -1, -1};
+    const int soldBefore = std::stoi(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS = 'A'"));
+    const int reportsBefore = std::stoi(Value("SELECT count(*) FROM QOR_REPORT_SHOW"));
     {
         std::latch start(kContenders);
         std::vector<std::thread> threads;
@@ -447,8 +449,8 @@ TEST_F(CartSettlementTest, TwoClerksRacingNeverSellASeatTwice) {
     EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW s JOIN QOR_ORDER_SHOW o ON o.ORDERCODE = s.ORDERCODE "
                     "WHERE s.STATUS = 'A' AND o.ORDERSTATUS = 'A'"),
               "4");
-    EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS = 'A'"), "4");
-    EXPECT_EQ(Value("SELECT count(*) FROM QOR_REPORT_SHOW"), "3");
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS = 'A'"), std::to_string(soldBefore + 4));
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_REPORT_SHOW"), std::to_string(reportsBefore + 3));
     EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO001'"), "3540.0");
     EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"), "1280.0");
 }

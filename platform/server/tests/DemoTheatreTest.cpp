@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "QORBase32.h"
 #include "TestSupport.h"
 
 namespace qor::platform {
@@ -70,9 +71,9 @@ TEST_F(DemoTheatreTest, TheHallAndTheArenaHaveTheirSizes) {
     EXPECT_EQ(Query("SELECT SECTIONCODE, FLOORNO, count(*) FROM QOR_SEAT_SHOW WHERE PRODUCTCODE IN ('P0000001', "
                     "'P0000009') GROUP BY 1, 2 ORDER BY 1, 2"),
               "A1|1|5000\nA1|2|7500\nA1|3|7500\nH1|1|1048\nH1|2|510\nH2|3|296");
-    // Every performance with seats has the twelve levels; seats are free until sold.
+    // Every performance with seats has the twelve levels; seats of no order are free.
     EXPECT_EQ(Query("SELECT DISTINCT count(*) FROM QOR_PRICE_SHOW GROUP BY PRODUCTCODE"), "12");
-    EXPECT_EQ(Query("SELECT DISTINCT STATUS FROM QOR_SEAT_SHOW"), "F");
+    EXPECT_EQ(Query("SELECT DISTINCT STATUS FROM QOR_SEAT_SHOW WHERE ORDERCODE IS NULL"), "F");
     EXPECT_EQ(Query("SELECT count(*) FROM QOR_PRODUCT WHERE SEATAMOUNT <> (SELECT count(*) FROM QOR_SEAT_SHOW s "
                     "WHERE s.PRODUCTCODE = QOR_PRODUCT.PRODUCTCODE AND s.KIND <> 'X')"),
               "0");
@@ -125,6 +126,169 @@ TEST_F(DemoTheatreTest, PayModesAndLookups) {
     EXPECT_EQ(Query("SELECT count(*) FROM QOR_PRODUCT WHERE SEATAMOUNT > 0 AND PRODUCTCODE NOT IN "
                     "(SELECT PRODUCTCODE FROM QOR_TICKETFACE_SHOW WHERE TICKETSTYLE = '1')"),
               "0");
+}
+
+// Order handling's roads start from the demo's orders: every source in each
+// of its states, with customers, level rows and the seats each state holds.
+TEST_F(DemoTheatreTest, OrdersOfEverySourceInEachOfItsStates) {
+    // Box office "1" and call centre "2" book ("B"), are paid ("R"), taken
+    // ("A") or cancelled ("C"); the call centre's "N" is still being made;
+    // the web "3" stores "N" for a new order and "U" for a cancelled one.
+    EXPECT_EQ(Query("SELECT group_concat(pair, ' ') FROM (SELECT DISTINCT ORDERFROM || ORDERSTATUS AS pair "
+                    "FROM QOR_ORDER_SHOW ORDER BY 1)"),
+              "1A 1B 1C 1R 2A 2B 2C 2N 2R 3A 3N 3R 3U");
+    // Only call-centre orders are system bookings; only box-office ones came from the book button.
+    EXPECT_EQ(Query("SELECT group_concat(kind, ' ') FROM (SELECT DISTINCT ORDERFROM || SYSTEMBOOKING || ISBOOK AS kind "
+                    "FROM QOR_ORDER_SHOW ORDER BY 1)"),
+              "1NY 2YN 3NN");
+    // Call-centre orders of the login group, of the ticket centre's other
+    // groups and of a group outside it, so that each group scope tells them apart.
+    EXPECT_EQ(Query("SELECT group_concat(CREATEGROUP, ' ') FROM (SELECT DISTINCT CREATEGROUP FROM QOR_ORDER_SHOW "
+                    "WHERE ORDERFROM = '2' ORDER BY 1)"),
+              "BO001 BO002 DF001 TC001");
+    EXPECT_EQ(Query("SELECT group_concat(u, ' ') FROM (SELECT DISTINCT CREATEUSER AS u FROM QOR_ORDER_SHOW "
+                    "WHERE ORDERFROM <> '3' ORDER BY 1)"),
+              "lina liuy wangjg zhangw");
+    // Bookings lapse in the coming days, before their performance.
+    EXPECT_EQ(Query("SELECT o.ORDERCODE FROM QOR_ORDER_SHOW o JOIN QOR_PRODUCT p ON p.PRODUCTCODE = o.PRODUCTCODE "
+                    "WHERE o.ORDERSTATUS = 'B' AND NOT (o.FAILTIME > datetime('now', 'localtime') "
+                    "AND o.FAILTIME < p.HAPPENTIME)"),
+              "");
+    // Made over the last 30 days, but for one web order of more than 360 days ago.
+    EXPECT_EQ(Query("SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE CREATETIME > datetime('now', 'localtime') OR "
+                    "CREATETIME < datetime('now', 'localtime', '-30 days')"),
+              "0100000Q");
+    EXPECT_EQ(Query("SELECT ORDERFROM || ORDERSTATUS, CREATETIME < datetime('now', 'localtime', '-360 days') "
+                    "FROM QOR_ORDER_SHOW WHERE ORDERCODE = '0100000Q'"),
+              "3U|1");
+}
+
+TEST_F(DemoTheatreTest, EachOrderHoldsTheSeatsItsStateHolds) {
+    struct Case {
+        const char* orderStatus;
+        const char* seatStatus;  // empty: the order holds no seat
+    };
+    for (const Case& c : {Case{"N", "B"}, Case{"B", "B"}, Case{"R", "A"}, Case{"A", "O"}, Case{"C", ""},
+                          Case{"U", ""}}) {
+        SCOPED_TRACE(c.orderStatus);
+        const std::string status = std::string("'") + c.orderStatus + "'";
+        // Orders whose seats in that state fall short of SEATCOUNT (or, cancelled, hold any seat).
+        EXPECT_EQ(Query("SELECT o.ORDERCODE FROM QOR_ORDER_SHOW o WHERE o.ORDERSTATUS = " + status +
+                        " AND (SELECT count(*) FROM QOR_SEAT_SHOW s WHERE s.ORDERCODE = o.ORDERCODE "
+                        "AND s.PRODUCTCODE = o.PRODUCTCODE AND s.SECTIONCODE = o.SECTIONCODE AND s.STATUS = '" +
+                        c.seatStatus + "') <> " + (*c.seatStatus ? "o.SEATCOUNT" : "0")),
+                  "");
+        EXPECT_EQ(Query("SELECT count(*) FROM QOR_SEAT_SHOW s JOIN QOR_ORDER_SHOW o ON o.ORDERCODE = s.ORDERCODE "
+                        "WHERE o.ORDERSTATUS = " + status + " AND s.STATUS <> '" + c.seatStatus + "'"),
+                  "0");
+    }
+    // No seat names an order that does not exist, and no taken seat is without an order.
+    EXPECT_EQ(Query("SELECT count(*) FROM QOR_SEAT_SHOW s WHERE (s.ORDERCODE IS NULL) <> (s.STATUS = 'F') OR "
+                    "(s.ORDERCODE IS NOT NULL AND NOT EXISTS (SELECT 1 FROM QOR_ORDER_SHOW o "
+                    "WHERE o.ORDERCODE = s.ORDERCODE))"),
+              "0");
+    // Every order has seats; the orders spread over several performances.
+    EXPECT_EQ(Query("SELECT count(*) FROM QOR_ORDER_SHOW WHERE SEATCOUNT < 1"), "0");
+    EXPECT_EQ(Query("SELECT count(DISTINCT PRODUCTCODE) > 3 FROM QOR_ORDER_SHOW"), "1");
+    // La Traviata and the arena's field, where the box office's demos sell first, stay wholly free.
+    EXPECT_EQ(Query("SELECT count(*) FROM QOR_SEAT_SHOW WHERE (PRODUCTCODE = 'P0000001' OR (PRODUCTCODE = 'P0000009' "
+                    "AND FLOORNO = 1)) AND (STATUS <> 'F' OR ORDERCODE IS NOT NULL)"),
+              "0");
+}
+
+TEST_F(DemoTheatreTest, OrderLevelRowsAddUpToTheOrder) {
+    // SEATCOUNT is the level rows' seats, RECEIVABLES their totals (in hundredths).
+    EXPECT_EQ(Query("SELECT o.ORDERCODE FROM QOR_ORDER_SHOW o WHERE o.SEATCOUNT <> (SELECT sum(d.SEATAMOUNT) FROM "
+                    "QOR_ORDER_DISCOUNT_SHOW d WHERE d.ORDERCODE = o.ORDERCODE) OR round(o.RECEIVABLES * 100) <> "
+                    "(SELECT round(sum(d.TOTALPRICE) * 100) FROM QOR_ORDER_DISCOUNT_SHOW d WHERE d.ORDERCODE = o.ORDERCODE)"),
+              "");
+    // A level row counts the order's seats of that level at the performance's list price.
+    EXPECT_EQ(Query("SELECT d.ORDERCODE || d.PRICELEVEL FROM QOR_ORDER_DISCOUNT_SHOW d "
+                    "JOIN QOR_ORDER_SHOW o ON o.ORDERCODE = d.ORDERCODE "
+                    "JOIN QOR_PRICE_SHOW p ON p.PRODUCTCODE = o.PRODUCTCODE AND p.PRICELEVEL = d.PRICELEVEL "
+                    "WHERE d.SEATAMOUNT < 1 OR d.PRICE <> p.PRICE OR d.TOTALPRICE <> d.TICKETPRICE * d.SEATAMOUNT "
+                    "OR (o.ORDERSTATUS NOT IN ('C', 'U') AND d.SEATAMOUNT <> (SELECT count(*) FROM QOR_SEAT_SHOW s "
+                    "WHERE s.ORDERCODE = d.ORDERCODE AND s.PRICELEVEL = d.PRICELEVEL))"),
+              "");
+    EXPECT_EQ(Query("SELECT count(*) FROM QOR_ORDER_DISCOUNT_SHOW d WHERE NOT EXISTS (SELECT 1 FROM QOR_ORDER_SHOW o "
+                    "WHERE o.ORDERCODE = d.ORDERCODE)"),
+              "0");
+    // Paid and taken orders have their pay line and report rows; no other order has any.
+    EXPECT_EQ(Query("SELECT o.ORDERCODE FROM QOR_ORDER_SHOW o WHERE (o.ORDERSTATUS IN ('R', 'A')) <> "
+                    "(o.PAYMODECODE IS NOT NULL AND EXISTS (SELECT 1 FROM QOR_ORDER_ACCOUNT_SHOW a WHERE "
+                    "a.ORDERCODE = o.ORDERCODE AND a.PAYMODECODE = o.PAYMODECODE AND a.RELACCEPTABLES = o.RECEIVABLES) "
+                    "AND EXISTS (SELECT 1 FROM QOR_REPORT_SHOW r WHERE r.ORDERCODE = o.ORDERCODE AND r.AMOUNT = "
+                    "o.SEATCOUNT AND r.PRICE = o.RECEIVABLES) AND EXISTS (SELECT 1 FROM qor_report_paymode_show m "
+                    "WHERE m.ORDERCODE = o.ORDERCODE AND m.amount = o.RECEIVABLES))"),
+              "");
+}
+
+TEST_F(DemoTheatreTest, TakenOrdersHaveOneTicketPerSeat) {
+    EXPECT_EQ(Query("SELECT o.ORDERCODE FROM QOR_ORDER_SHOW o WHERE (o.ORDERSTATUS = 'A') <> (o.ISPRINT = 'Y') OR "
+                    "(SELECT count(*) FROM QOR_TICKET_SHOW t WHERE t.ORDERCODE = o.ORDERCODE) <> "
+                    "CASE o.ORDERSTATUS WHEN 'A' THEN o.SEATCOUNT ELSE 0 END"),
+              "");
+    // The ticket is of its order's seat, priced as its level row, printed by whoever took the order.
+    EXPECT_EQ(Query("SELECT count(*) FROM QOR_TICKET_SHOW t JOIN QOR_ORDER_SHOW o ON o.ORDERCODE = t.ORDERCODE "
+                    "LEFT JOIN QOR_SEAT_SHOW s ON s.SEATCODE = t.SEATCODE AND s.ORDERCODE = t.ORDERCODE AND s.STATUS = 'O' "
+                    "LEFT JOIN QOR_ORDER_DISCOUNT_SHOW d ON d.ORDERCODE = t.ORDERCODE AND d.PRICELEVEL = s.PRICELEVEL "
+                    "WHERE s.SEATCODE IS NULL OR t.PARVALUE <> d.TICKETPRICE OR t.PRODUCTCODE <> o.PRODUCTCODE "
+                    "OR t.PRINTUSER <> o.ORDERHANDLERUSER OR length(t.BARCODE) <> 24"),
+              "0");
+}
+
+TEST_F(DemoTheatreTest, OrderCustomersAreComplete) {
+    // One customer row per order, of a known certificate type; members are demo members with their cards.
+    EXPECT_EQ(Query("SELECT o.ORDERCODE FROM QOR_ORDER_SHOW o LEFT JOIN QOR_ORDER_CLIENT_SHOW c "
+                    "ON c.NODECODE = o.NODECODE AND c.ORDERCODE = o.ORDERCODE LEFT JOIN QOR_MEMBER_IDENTTYPE i "
+                    "ON i.NODECODE = c.NODECODE AND i.IDENTTYPEID = c.IDENTTYPEID "
+                    "WHERE c.CNAME IS NULL OR c.CELLPHONE IS NULL OR c.IDENTCODE IS NULL OR i.IDENTTYPENAME IS NULL "
+                    "OR c.PRODUCTCODE <> o.PRODUCTCODE"),
+              "");
+    EXPECT_EQ(Query("SELECT group_concat(t, ' ') FROM (SELECT DISTINCT CLIENTTYPE AS t FROM QOR_ORDER_SHOW ORDER BY 1)"),
+              "1 3");
+    EXPECT_EQ(Query("SELECT o.ORDERCODE FROM QOR_ORDER_SHOW o LEFT JOIN QOR_MEMBER m ON m.MEMBER_ID = o.MEMBERID "
+                    "WHERE (o.CLIENTTYPE = '1') <> (m.MEMBER_CARD_NO IS NOT NULL AND m.MEMBER_CARD_NO = o.MEMBERCARDNO "
+                    "AND m.MEMBER_CLASS_ID = o.MEMBERCLASSID) OR (o.CLIENTTYPE = '3' AND (o.MEMBERID <> -1 "
+                    "OR o.MEMBERCLASSID <> '-1'))"),
+              "");
+    // A card number "-1" stands for no member.
+    EXPECT_EQ(Query("SELECT count(*) > 0 FROM QOR_ORDER_SHOW WHERE MEMBERCARDNO = '-1'"), "1");
+    // Order passwords are twelve digits and name one order; some orders have none.
+    EXPECT_EQ(Query("SELECT count(*) FROM QOR_ORDER_SHOW WHERE ORDERPASSWORD IS NOT NULL AND "
+                    "(length(ORDERPASSWORD) <> 12 OR ORDERPASSWORD GLOB '*[^0-9]*')"),
+              "0");
+    EXPECT_EQ(Query("SELECT count(*) FROM (SELECT 1 FROM QOR_ORDER_SHOW WHERE ORDERPASSWORD IS NOT NULL "
+                    "GROUP BY ORDERPASSWORD HAVING count(*) > 1)"),
+              "0");
+    EXPECT_EQ(Query("SELECT count(*) > 0 FROM QOR_ORDER_SHOW WHERE ORDERPASSWORD IS NULL"), "1");
+    // The web channel WEBQJ, on one performance, with a customer of a three-character Chinese name.
+    EXPECT_EQ(Query("SELECT DISTINCT o.PRODUCTCODE, c.CNAME FROM QOR_ORDER_SHOW o JOIN QOR_ORDER_CLIENT_SHOW c "
+                    "ON c.ORDERCODE = o.ORDERCODE JOIN QOR_SALECLASS s ON s.PRODUCTCODE = o.PRODUCTCODE "
+                    "AND s.SALECLASSCODE = o.SALECLASSCODE WHERE o.SALECLASSCODE = 'WEBQJ' AND o.ORDERFROM = '3' "
+                    "AND length(c.CNAME) = 3 AND length(CAST(c.CNAME AS BLOB)) = 9"),
+              "P0000005|欧阳娜");
+    EXPECT_EQ(Query("SELECT group_concat(PRODUCTCODE) FROM QOR_SALECLASS WHERE SALECLASSCODE = 'WEBQJ'"), "P0000005");
+}
+
+TEST_F(DemoTheatreTest, CountersGoOnAfterTheDemosOrdersAndTickets) {
+    // Order codes are the node and six base-32 digits of the node's order counter.
+    auto stmt = db_->Prepare("SELECT ORDERCODE FROM QOR_ORDER_SHOW");
+    std::int64_t highest = 0;
+    while (stmt.Step()) {
+        const std::string code(stmt.ColumnText(0));
+        ASSERT_EQ(code.size(), 8u) << code;
+        EXPECT_EQ(code.substr(0, 2), "01") << code;
+        EXPECT_EQ(qor::Int64ToBase32(qor::Base32ToInt64(code.substr(2)), 6), code.substr(2)) << code;
+        highest = std::max(highest, qor::Base32ToInt64(code.substr(2)));
+    }
+    EXPECT_GT(highest, 0);
+    EXPECT_GE(std::stoll("0" + Query("SELECT SEQVALUE FROM QOR_SEQUENCE WHERE SEQNAME = 'ORDER' AND SEQKEY = '01'")),
+              highest);
+    EXPECT_EQ(Query("SELECT t.PRODUCTCODE FROM QOR_TICKET_SHOW t LEFT JOIN QOR_SEQUENCE q ON q.SEQNAME = 'TICKET' "
+                    "AND q.SEQKEY = t.NODECODE || t.PRODUCTCODE GROUP BY t.PRODUCTCODE "
+                    "HAVING coalesce(max(q.SEQVALUE), 0) < max(t.TICKETSERIAL)"),
+              "");
 }
 
 }  // namespace

@@ -219,7 +219,8 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
                 auto server = testing::OpenLoggedIn(file, {user});
                 const std::string ctx = ContextOf(user);
                 for (int i = 0; i < kRounds; ++i) {
-                    if (server->ExecSQL(ctx, "update QOR_ORDER_CLIENT_SHOW set IDENTTYPEID = IDENTTYPEID + 1", {}) != 1)
+                    if (server->ExecSQL(ctx, "update QOR_ORDER_CLIENT_SHOW set IDENTTYPEID = IDENTTYPEID + 1 "
+                                                 "where ORDERCODE = '01TEST01'", {}) != 1)
                         ++failed;
                     if (server->ExecSQL(ctx, "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, GETSCORE) values (?, ?, ?)",
                                         {"P0000001", std::to_string(who) + "-" + std::to_string(i), who}) != 1)
@@ -240,7 +241,7 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
     auto server = testing::OpenLoggedIn(file, {"zhangw"});
     const DataPacket p = server->GetData(
         ContextOf("zhangw"),
-        "select (select IDENTTYPEID from QOR_ORDER_CLIENT_SHOW), (select count(*) from qor_xv_price where SHOWPRICEID "
+        "select (select IDENTTYPEID from QOR_ORDER_CLIENT_SHOW where ORDERCODE = '01TEST01'), (select count(*) from qor_xv_price where SHOWPRICEID "
         "glob '[01]-*'), (select count(distinct GETSCORE) from qor_xv_price where SHOWPRICEID glob '[01]-*')",
         {});
     ASSERT_EQ(p.rows.size(), 1u);

@@ -30,6 +30,8 @@ protected:
     void SetUp() override {
         OrderTest::SetUp();
         seats_ = FreeSeats("P0000009", "A1", 40);
+        ordersBefore_ = std::stoul(Value("SELECT count(*) FROM QOR_ORDER_SHOW"));
+        takenBefore_ = std::stoul(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS <> 'F' OR ORDERCODE IS NOT NULL"));
     }
 
     // Every kept order holds exactly the seats it asked for, every released
@@ -63,9 +65,9 @@ protected:
         }
         EXPECT_GT(won, 0u);
         EXPECT_GT(lost, 0u);
-        EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_SHOW"), std::to_string(won));
+        EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_SHOW"), std::to_string(ordersBefore_ + won));
         EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS <> 'F' OR ORDERCODE IS NOT NULL"),
-                  std::to_string(held.size()));
+                  std::to_string(takenBefore_ + held.size()));
         EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_SHOW o WHERE ORDERSTATUS = 'N' AND SEATCOUNT <> "
                         "(SELECT count(*) FROM QOR_SEAT_SHOW s WHERE s.ORDERCODE = o.ORDERCODE)"),
                   "0");
@@ -73,6 +75,8 @@ protected:
     }
 
     std::vector<std::int64_t> seats_;
+    // What the demo holds before the race.
+    std::size_t ordersBefore_ = 0, takenBefore_ = 0;
 };
 
 TEST_F(OrderConcurrencyTest, ThreadsNeverShareASeat) {
@@ -257,7 +261,10 @@ TEST_F(OrderConcurrencyTest, SettlementsNeverPassTheSalePointsCeiling) {
     }
     EXPECT_EQ(std::count(answers.begin(), answers.end(), 1), 3);
     EXPECT_EQ(std::count(answers.begin(), answers.end(), 7), 3);
-    const std::string sum = Value("SELECT sum(RECEIVABLES) FROM QOR_ORDER_SHOW WHERE ORDERSTATUS = 'A'");
+    std::string mine;
+    for (const std::string& code : codes) mine += (mine.empty() ? "'" : ", '") + code + "'";
+    const std::string sum =
+        Value("SELECT sum(RECEIVABLES) FROM QOR_ORDER_SHOW WHERE ORDERSTATUS = 'A' AND ORDERCODE IN (" + mine + ")");
     EXPECT_EQ(sum, "2340.0");
     EXPECT_EQ(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"), sum);
 }

@@ -116,6 +116,8 @@ TEST_F(OrderCreationTest, OrderPacketHasTheSaleDialogsLayout) {
 
 TEST_F(OrderCreationTest, SeatCountAndDeltaRowsDecideWhichSeatsAreLocked) {
     const auto seats = FreeSeats("P0000001", "H1", 3);
+    const int orders = std::stoi(Value("SELECT count(*) FROM QOR_ORDER_SHOW"));
+    const int taken = std::stoi(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS <> 'F'"));
     // A seat sent twice counts once; a deleted row does not count.
     DataPacket delta = SeatDelta({seats[0], seats[1], seats[1]});
     PacketRow deleted = delta.rows.front();
@@ -135,8 +137,8 @@ TEST_F(OrderCreationTest, SeatCountAndDeltaRowsDecideWhichSeatsAreLocked) {
         EXPECT_TRUE(refused.rows.empty());
         EXPECT_EQ(refused.fields, order.fields);
     }
-    EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_SHOW"), "1");
-    EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS <> 'F'"), "2");
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_SHOW"), std::to_string(orders + 1));
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS <> 'F'"), std::to_string(taken + 2));
 }
 
 // Each case: one seat of the pair cannot be taken, so neither is.
@@ -163,6 +165,8 @@ TEST_P(RefusedSeatTest, NoSeatIsLockedAndNoOrderMade) {
     }
     const std::string before = Dump(file_, "SELECT SEATCODE, STATUS, ORDERCODE FROM QOR_SEAT_SHOW WHERE SEATCODE IN (" +
                                                std::to_string(free) + "," + std::to_string(other) + ")");
+    const std::string orders = Dump(file_, "SELECT ORDERCODE FROM QOR_ORDER_SHOW ORDER BY ORDERCODE");
+    const std::string counters = Dump(file_, "SELECT * FROM QOR_SEQUENCE ORDER BY SEQNAME, SEQKEY");
     const DataPacket order =
         server_->CreateOrderAndBooking(c.isBook, clerk_, c.product, c.section, 2, SeatDelta({free, other}));
     EXPECT_TRUE(order.rows.empty());
@@ -170,8 +174,8 @@ TEST_P(RefusedSeatTest, NoSeatIsLockedAndNoOrderMade) {
     EXPECT_EQ(Dump(file_, "SELECT SEATCODE, STATUS, ORDERCODE FROM QOR_SEAT_SHOW WHERE SEATCODE IN (" +
                               std::to_string(free) + "," + std::to_string(other) + ")"),
               before);
-    EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_SHOW"), "0");
-    EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEQUENCE"), "0");  // no code used up either
+    EXPECT_EQ(Dump(file_, "SELECT ORDERCODE FROM QOR_ORDER_SHOW ORDER BY ORDERCODE"), orders);
+    EXPECT_EQ(Dump(file_, "SELECT * FROM QOR_SEQUENCE ORDER BY SEQNAME, SEQKEY"), counters);  // no code used up either
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,12 +203,13 @@ TEST_F(OrderCreationTest, VenueReserveSeatsMayBeSoldButNotBooked) {
 
 TEST_F(OrderCreationTest, OnlyAPerformanceOnSaleAtTheNodeTakesOrders) {
     const DataPacket delta = SeatDelta(FreeSeats("P0000007", "H1", 1));
+    const std::string taken = Dump(file_, "SELECT SEATCODE, STATUS FROM QOR_SEAT_SHOW WHERE STATUS <> 'F'");
     // Held for a change, finished, unknown.
     for (const char* product : {"P0000007", "P0000010", "P0009999"}) {
         SCOPED_TRACE(product);
         EXPECT_THROW(server_->CreateOrderAndBooking(false, clerk_, product, "H1", 1, delta), ServerError);
     }
-    EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS <> 'F'"), "0");
+    EXPECT_EQ(Dump(file_, "SELECT SEATCODE, STATUS FROM QOR_SEAT_SHOW WHERE STATUS <> 'F'"), taken);
     // Status "6" sells like "5".
     EXPECT_FALSE(Lock(clerk_, "P0000005", "H1", FreeSeats("P0000005", "H1", 1)).empty());
 }

@@ -679,7 +679,8 @@ TEST_F(PipeTest, CallsFromSeveralThreadsAreSerialised) {
                                      "where ORDERCODE = '01TEST01'",
                                      {}) != 1)
                     ++failures;
-                if (server_->GetData(ctx, "select TEL from QOR_ORDER_CLIENT_SHOW", {}).rows.size() != 2) ++failures;
+                if (server_->GetData(ctx, "select TEL from QOR_ORDER_CLIENT_SHOW where ORDERCODE in ('01TEST01', '02TEST01')",
+                                     {}).rows.size() != 2) ++failures;
             }
         });
     }

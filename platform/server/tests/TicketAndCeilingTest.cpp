@@ -72,7 +72,7 @@ TEST_F(TicketTest, EachSeatIsIssuedOnceAndTheLastOneIssuesTheOrder) {
 
     // The same seat again: no row, nothing written; the look-up finds the ticket.
     EXPECT_TRUE(server_->OutputTicket(clerk_, seats[0], "1", "N", "SC01", "P0000001").rows.empty());
-    EXPECT_EQ(Value("SELECT count(*) FROM QOR_TICKET_SHOW"), "1");
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = '" + code + "'"), "1");
     EXPECT_EQ(server_->GetTicketInfo(clerk_, code, seats[0]), first);
 
     const DataPacket second = server_->OutputTicket(clerk_, seats[1], "1", "N", "SC01", "P0000001");
@@ -91,6 +91,8 @@ TEST_F(TicketTest, EachSeatIsIssuedOnceAndTheLastOneIssuesTheOrder) {
 }
 
 TEST_F(TicketTest, SeatsNotAccountedOrAskedWronglyGetNoTicket) {
+    const std::string tickets = Dump(file_, "SELECT * FROM QOR_TICKET_SHOW ORDER BY NODECODE, ORDERCODE, SEATCODE");
+    const std::string issued = Dump(file_, "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE STATUS = 'O' ORDER BY SEATCODE");
     const std::string held = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1));
     const std::int64_t heldSeat = SeatsOf(held)[0];
     const std::string sold = SoldOrder(clerk_, "P0000001", "H1", 1);
@@ -111,8 +113,8 @@ TEST_F(TicketTest, SeatsNotAccountedOrAskedWronglyGetNoTicket) {
     // An accounted seat of an order that is no longer accounted.
     DirectExec(file_, "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'C' WHERE ORDERCODE = '" + sold + "'");
     EXPECT_TRUE(server_->OutputTicket(clerk_, soldSeat, "1", "N", "SC01", "P0000001").rows.empty());
-    EXPECT_EQ(Value("SELECT count(*) FROM QOR_TICKET_SHOW"), "0");
-    EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS = 'O'"), "0");
+    EXPECT_EQ(Dump(file_, "SELECT * FROM QOR_TICKET_SHOW ORDER BY NODECODE, ORDERCODE, SEATCODE"), tickets);
+    EXPECT_EQ(Dump(file_, "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE STATUS = 'O' ORDER BY SEATCODE"), issued);
 }
 
 TEST_F(TicketTest, FaceValueFollowsTheLevelRowAndTheGiftFlag) {
