@@ -1,83 +1,587 @@
 #include "OrderHandlerCommon.h"
 
+#include <cmath>
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
+
+#include "Clock.h"
+#include "CoreMemberSys_ZKQ.h"
+#include "FormatUtils.h"
+#include "StringUtils.h"
+#include "TPDBPipe.h"
+#include "ValueConvert.h"
 
 namespace qor {
 
-namespace {
-[[noreturn]] void NotYet(const char* what) { throw std::logic_error(std::string(what) + ": not built yet"); }
-}  // namespace
+using platform::DataPacket;
+using platform::PacketRow;
 
 TSPOrderHandler* SPOrderHandler = nullptr;
 std::string gGovernmentSubsidyName;
 
-TQORContext& _odrHContext() {
-    static TQORContext context;
-    return context;
+namespace {
+
+std::unique_ptr<TQORContext> gContext;
+std::unique_ptr<TodrHDataProvider> gDataProvider;
+std::unique_ptr<TodrHOrderInfoDataProvider> gOrderProvider;
+std::unique_ptr<platform::TTPDBPipe> gPipeProxy;
+
+platform::TTPDBPipe& PipeProxy() {
+    if (!gPipeProxy) gPipeProxy = std::make_unique<platform::TTPDBPipe>(platform::ORB());
+    return *gPipeProxy;
 }
 
-TOrderSql OrderMasterSql() { NotYet("OrderMasterSql"); }
-TOrderSql OrderSearchByCodeSql(const std::string&) { NotYet("OrderSearchByCodeSql"); }
-TOrderSql OrderSearchByPasswordSql(const std::string&) { NotYet("OrderSearchByPasswordSql"); }
-TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition&) { NotYet("OrderSearchByConditionSql"); }
-std::string OrderDiscountDetailSql() { NotYet("OrderDiscountDetailSql"); }
-TOrderSql OrderSeatSql(const std::string&, const std::string&) { NotYet("OrderSeatSql"); }
-std::string ContainsPattern(const std::string&) { NotYet("ContainsPattern"); }
-std::string GetOrderContinuedTime(DateTime) { NotYet("GetOrderContinuedTime"); }
+std::string ContextText() { return _odrHContext().AsString(); }
+
+// --- reading packet rows ---------------------------------------------------------
+
+const Variant& Cell(const DataPacket& packet, const PacketRow& row, const char* field) {
+    const int index = packet.FieldIndex(field);
+    if (index < 0) throw std::runtime_error(std::string("Field '") + field + "' not found");
+    return row.values[std::size_t(index)];
+}
+
+std::string Text(const DataPacket& packet, const PacketRow& row, const char* field) {
+    return platform::VariantToText(Cell(packet, row, field));
+}
+
+std::int32_t Int(const DataPacket& packet, const PacketRow& row, const char* field) {
+    const Variant& v = Cell(packet, row, field);
+    if (v.IsNumber()) return std::int32_t(std::llround(v.AsNumber()));
+    if (v.IsString()) return TryStrToInt(Trim(v.GetString())).value_or(0);
+    return 0;
+}
+
+double Float(const DataPacket& packet, const PacketRow& row, const char* field) {
+    const Variant& v = Cell(packet, row, field);
+    if (v.IsNumber()) return v.AsNumber();
+    if (v.IsString()) return TryStrToFloat(Trim(v.GetString())).value_or(0);
+    return 0;
+}
+
+DateTime Time(const DataPacket& packet, const PacketRow& row, const char* field) {
+    const Variant& v = Cell(packet, row, field);
+    if (v.IsDateTime()) return v.GetDateTime();
+    if (v.IsString()) return TryStrToDateTime(v.GetString()).value_or(DateTime{});
+    return DateTime{};
+}
+
+// --- building the statements -----------------------------------------------------
+
+// Masked where the sale class is WEBQJ: the server cuts the name, so the
+// stored one never leaves it.
+constexpr const char* kMasterSql =
+    "SELECT o.NODECODE, o.ORDERCODE, o.SALECLASSCODE AS SaleClassCode, o.SECTIONCODE AS SectionCode, o.ORDERFROM, "
+    "o.PRODUCTCODE AS ProductCode, o.INVOICEHEAD, p.CNAME AS PRODUCTNAME, p.PRODUCTOWNERGROUP, o.ISGIFT AS IsGift, "
+    "o.MEMBERID, pl.CNAME AS PLACENAME, p.HAPPENTIME AS PRODUCTHAPPENTIME, p.USERREGTYPE, "
+    "sc.CNAME AS SALECLASSNAME, o.SEATCOUNT, o.RECEIVABLES, g.OwnerCode AS OWNERCODE, g.GroupType AS GROUPTYPE, "
+    "o.CREATEGROUP, g.CName AS CREATEGROUPNAME, o.CREATEUSER, o.MEMBERCARDNO, cu.CName AS USERNAME, "
+    "substr(hu.CName, 1, 100) AS ORDERHANDLERUSERNAME, o.CREATETIME AS ORDERTIME, o.CLIENTTYPE, "
+    "CASE WHEN o.SALECLASSCODE = 'WEBQJ' THEN QOR_MASKNAME(c.CNAME) ELSE c.CNAME END AS CUSTOMERNAME, "
+    "CASE WHEN o.SALECLASSCODE = 'WEBQJ' THEN '*******' || substr(c.CELLPHONE, 8) ELSE c.CELLPHONE END "
+    "AS CUSTOMERCELLPHONE, "
+    "c.COMMENT AS ShippingComment, c.EMAIL, c.SEX, c.CLIENTLEVEL, c.IDENTTYPEID, "
+    "CASE WHEN o.SALECLASSCODE = 'WEBQJ' THEN '*******' || substr(c.TEL, 8) ELSE c.TEL END AS CUSTOMERTEL, "
+    "c.CADDRESS AS FETCHADDRESS, o.FETCHWAY, o.ORDERSTATUS, o.ORDERHANDLERUSER, hg.CName AS ORDERHANDLERGROUP, "
+    "o.ORDERHANDLERTIME, '' AS ORDERPASSWORD, it.IDENTTYPENAME, it.CERTIFICATETYPE, c.IDENTCODE, o.PAYMODECODE, "
+    "o.ISFEEMEMBER AS ISFeeMember, o.ISPRINT "
+    "FROM QOR_ORDER_SHOW o "
+    "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = o.NODECODE AND p.PRODUCTCODE = o.PRODUCTCODE "
+    "LEFT JOIN QOR_PLACE pl ON pl.NODECODE = p.NODECODE AND pl.PLACECODE = p.PLACECODE "
+    "LEFT JOIN QOR_GROUP g ON g.NodeCode = o.NODECODE AND g.GroupCode = o.CREATEGROUP "
+    "LEFT JOIN QOR_SALECLASS sc ON sc.NODECODE = o.NODECODE AND sc.PRODUCTCODE = o.PRODUCTCODE "
+    "AND sc.SALECLASSCODE = o.SALECLASSCODE "
+    "LEFT JOIN QOR_ORDER_CLIENT_SHOW c ON c.NODECODE = o.NODECODE AND c.ORDERCODE = o.ORDERCODE "
+    "LEFT JOIN QOR_MEMBER_IDENTTYPE it ON it.NODECODE = o.NODECODE AND it.IDENTTYPEID = c.IDENTTYPEID "
+    "LEFT JOIN QOR_USER cu ON cu.UserCode = o.CREATEUSER "
+    "LEFT JOIN QOR_USER hu ON hu.UserCode = o.ORDERHANDLERUSER "
+    // A group code is unique within its node only: the handler's own node.
+    "LEFT JOIN QOR_GROUP hg ON hg.NodeCode = hu.NodeCode AND hg.GroupCode = hu.GroupCode "
+    "WHERE o.SEATCOUNT > 0";
+
+class SqlBuilder {
+public:
+    SqlBuilder() : sql_(OrderMasterSql()) {}
+    // One clause and the values of its placeholders, in order.
+    void And(const std::string& clause, std::vector<Variant> values = {}) {
+        sql_.Sql += " AND " + clause;
+        for (Variant& v : values) sql_.Params.push_back(std::move(v));
+    }
+    TOrderSql Done() { return std::move(sql_); }
+
+private:
+    TOrderSql sql_;
+};
+
+// Date-times compare at second precision: the part of a second is dropped.
+DateTime Seconds(DateTime value) {
+    DateTimeParts parts = DecodeDateTime(value);
+    parts.msec = 0;
+    return EncodeDateTime(parts);
+}
+
+DateTime AtTime(DateTime date, int hour, int minute, int second) {
+    return DateTime{DateOf(date).days + EncodeTime(hour, minute, second).days};
+}
+
+}  // namespace
+
+TQORContext& _odrHContext() {
+    if (!gContext) gContext = std::make_unique<TQORContext>();
+    return *gContext;
+}
+
+TOrderSql OrderMasterSql() { return {kMasterSql, {}}; }
+
+TOrderSql OrderSearchByCodeSql(const std::string& orderCode) {
+    SqlBuilder b;
+    b.And("o.ORDERCODE = ?", {orderCode});
+    return b.Done();
+}
+
+TOrderSql OrderSearchByPasswordSql(const std::string& password) {
+    SqlBuilder b;
+    b.And("o.ORDERPASSWORD = ?", {password});
+    b.And("o.CREATETIME BETWEEN ? AND ?", {IncDay(Today(), -360), IncDay(Today(), 1)});
+    return b.Done();
+}
+
+TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
+    SqlBuilder b;
+    if (!c.NoCustomerType) b.And("o.CLIENTTYPE = ?", {c.CustomerType});
+    if (!c.NoStatus) b.And("o.ORDERSTATUS = ?", {c.OrderStatus});
+    if (!c.NoProducts) {
+        if (c.ProductCodes.empty()) {
+            b.And("1 = 0");  // products asked for, none chosen
+        } else {
+            std::string in;
+            std::vector<Variant> codes;
+            for (const std::string& code : c.ProductCodes) {
+                in += in.empty() ? "?" : ", ?";
+                codes.emplace_back(code);
+            }
+            b.And("o.PRODUCTCODE IN (" + in + ")", std::move(codes));
+        }
+    }
+    if (!c.NoOrderFrom) {
+        b.And("o.ORDERFROM = ?", {c.OrderFrom});
+        if (c.OrderFrom == "2") b.And("o.SYSTEMBOOKING = 'Y'");
+    }
+    if (!c.NoName) b.And("c.CNAME = ?", {c.CustomerName});
+    if (!c.NoTelephone) b.And("c.TEL = ?", {c.Telephone});
+    if (!c.NoCellPhone) b.And("c.CELLPHONE = ?", {c.CellPhone});
+    if (!c.NoCertificate) b.And("it.CERTIFICATETYPE = ? AND c.IDENTCODE = ?", {c.CertificateType, c.CertificateNo});
+    if (!c.NoCreateTime)
+        b.And("o.CREATETIME BETWEEN ? AND ?", {Seconds(c.CreateTimeFrom), Seconds(c.CreateTimeTo)});
+    if (!c.NoHandlerTime)
+        b.And("o.ORDERHANDLERTIME BETWEEN ? AND ?", {Seconds(c.HandlerTimeFrom), Seconds(c.HandlerTimeTo)});
+    if (!c.NoExpiryDate)
+        b.And("o.FAILTIME BETWEEN ? AND ?", {AtTime(c.ExpiryDateFrom, 0, 0, 0), AtTime(c.ExpiryDateTo, 23, 59, 59)});
+    if (!c.NoMemberCard) b.And("o.MEMBERCARDNO = ?", {c.MemberCardNo});
+    // Web orders and operators of level "A" reach every group.
+    if (c.LoginUserLevel != "A" && c.OrderFrom != "3") {
+        if (c.GroupScope < 0)
+            b.And("(g.OwnerCode = ? OR g.GroupCode = ?)", {c.ScopeGroupCode, c.ScopeGroupCode});
+        else if (c.GroupScope == 0)
+            b.And("o.CREATEGROUP = ?", {c.ScopeGroupCode});
+    }
+    if (!c.NoEMail) b.And("c.EMAIL LIKE ? ESCAPE '\\'", {ContainsPattern(c.EMail)});
+    return b.Done();
+}
+
+std::string OrderDiscountDetailSql() {
+    return "SELECT NodeCode, OrderCode, SeatAmount, Price, TicketPrice, Discount FROM QOR_ORDER_DISCOUNT_SHOW "
+           "WHERE NodeCode = :NODECODE AND OrderCode = :ORDERCODE AND SeatAmount > 0";
+}
+
+TOrderSql OrderSeatSql(const std::string& nodeCode, const std::string& orderCode) {
+    // Sections, floors and rows are numbered per performance: joined on it too.
+    return {"SELECT s.ORDERCODE AS OrderCode, sec.CNAME AS SectionName, f.NAME AS FloorName, r.NAME AS RowName, "
+            "s.SEATCODE AS SeatCode, s.SEATNO AS SeatNo, s.STATUS AS Status, s.PRICELEVEL AS PriceLevel, "
+            "d.PRICE AS Price, d.DISCOUNT AS Discount, d.TOTALPRICE AS TOTALPRICE, d.SEATAMOUNT AS SeatAmount "
+            "FROM QOR_SEAT_SHOW s "
+            "LEFT JOIN QOR_ORDER_DISCOUNT_SHOW d ON d.NODECODE = s.NODECODE AND d.ORDERCODE = s.ORDERCODE "
+            "AND d.PRICELEVEL = s.PRICELEVEL "
+            "LEFT JOIN QOR_SECTION_SHOW sec ON sec.NODECODE = s.NODECODE AND sec.PRODUCTCODE = s.PRODUCTCODE "
+            "AND sec.SECTIONCODE = s.SECTIONCODE "
+            "LEFT JOIN QOR_FLOOR_SHOW f ON f.NODECODE = s.NODECODE AND f.PRODUCTCODE = s.PRODUCTCODE "
+            "AND f.SECTIONCODE = s.SECTIONCODE AND f.FLOORNO = s.FLOORNO "
+            "LEFT JOIN QOR_ROW_SHOW r ON r.NODECODE = s.NODECODE AND r.PRODUCTCODE = s.PRODUCTCODE "
+            "AND r.SECTIONCODE = s.SECTIONCODE AND r.FLOORNO = s.FLOORNO AND r.ROWNO = s.ROWNO "
+            "WHERE s.NODECODE = ? AND s.ORDERCODE = ? "
+            "ORDER BY s.PRICELEVEL, s.ROWNO, s.Y, s.X",
+            {nodeCode, orderCode}};
+}
+
+std::string ContainsPattern(const std::string& text) {
+    std::string pattern = "%";
+    for (char ch : text) {
+        if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
+        pattern += ch;
+    }
+    return pattern + "%";
+}
+
+std::string GetOrderContinuedTime(DateTime orderTime) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", Now().days - orderTime.days);
+    const std::string elapsed = text;
+    const std::size_t point = elapsed.find('.');
+    const std::string days = elapsed.substr(0, point);
+    const int hundredths = point == std::string::npos ? 0 : std::stoi(elapsed.substr(point + 1));
+    return days + "天" + std::to_string(std::lround(hundredths * 24 / 100.0)) + "时";
+}
+
+// --- the order provider ---------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TodrHOrderInfoRecord> BuildOrder(const DataPacket& m, const PacketRow& row) {
+    auto r = std::make_unique<TodrHOrderInfoRecord>();
+    r->OrderCode = Text(m, row, "ORDERCODE");
+    r->SectionCode = Text(m, row, "SECTIONCODE");
+    r->IsGift = Text(m, row, "ISGIFT");
+    r->ProductCode = Text(m, row, "PRODUCTCODE");
+    r->UserRegType = Text(m, row, "USERREGTYPE");
+    r->ProductName = Text(m, row, "PRODUCTNAME");
+    r->PlaceName = Text(m, row, "PLACENAME");
+    r->SaleClassCode = Text(m, row, "SALECLASSCODE");
+    r->GroupType = Text(m, row, "GROUPTYPE");
+    r->CreateGroup = Text(m, row, "CREATEGROUP");
+    r->CreateGroupName = Text(m, row, "CREATEGROUPNAME");
+    r->OwnerCode = Text(m, row, "OWNERCODE");
+    r->OrderFrom.Code = Text(m, row, "ORDERFROM");
+    r->OrderFrom.Name = GetOrderFromDisplayName(r->OrderFrom.Code);
+    r->CreateUser = r->OrderFrom.Code == "3" ? "(" + r->CreateGroup + ")网上售票" : Text(m, row, "CREATEUSER");
+    r->MemberID = Text(m, row, "MEMBERID");
+    r->CustomerName = Text(m, row, "CUSTOMERNAME");
+    r->CustomerTel = Text(m, row, "CUSTOMERTEL");
+    r->CustomerCellPhone = Text(m, row, "CUSTOMERCELLPHONE");
+    r->ShippingAddress = Text(m, row, "FETCHADDRESS");
+    r->ShippingComment = Text(m, row, "ShippingComment");
+    r->InvoiceHead = Text(m, row, "INVOICEHEAD");
+    r->EMail = Text(m, row, "EMAIL");
+    r->Sex = Text(m, row, "SEX");
+    r->ClientLevel = Text(m, row, "CLIENTLEVEL");
+    r->CertificateNo = Text(m, row, "IDENTCODE");
+    r->OrderHandlerGroup = Text(m, row, "ORDERHANDLERGROUP");
+    r->OrderHandlerUser = Text(m, row, "ORDERHANDLERUSER");
+    r->PayModeCode = Text(m, row, "PAYMODECODE");
+    r->ProductOwnerGroup = Text(m, row, "PRODUCTOWNERGROUP");
+    r->IsFeeMember = Text(m, row, "ISFeeMember");
+    r->MemberCardNo = Text(m, row, "MEMBERCARDNO");
+    if (r->MemberCardNo == "-1") r->MemberCardNo.clear();
+    r->CreateUserName = Text(m, row, "USERNAME");
+    r->OrderHandlerUserName = Text(m, row, "ORDERHANDLERUSERNAME");
+    r->OrderTime = Time(m, row, "ORDERTIME");
+    r->ContinuedTime = GetOrderContinuedTime(r->OrderTime);
+    r->IsPrint = Text(m, row, "ISPRINT");
+    r->IsPrintNote = odrHDataProvider().NeedPrintNote(r->MemberID, "03", r->PayModeCode);
+    r->ShippingWay = {Text(m, row, "FETCHWAY"), ""};
+    r->ShippingWay.Name = GetShippingWayDisplayName(r->ShippingWay.Code);
+    r->CustomerType = {Text(m, row, "CLIENTTYPE"), ""};
+    r->CustomerType.Name = GetCustomerTypeDisplayName(r->CustomerType.Code);
+    r->CertificateType.Code = Text(m, row, "CERTIFICATETYPE");
+    r->CertificateType.Name = Text(m, row, "IDENTTYPENAME");
+    r->CertificateType.ID = GetCertificateID(r->CertificateType.Code);
+    r->OrderStatus = {Text(m, row, "ORDERSTATUS"), ""};
+    r->OrderStatus.Name = GetOrderStatusDisplayname(r->OrderStatus.Code);
+    r->SeatCount = Int(m, row, "SEATCOUNT");
+    r->IdentTypeID = Int(m, row, "IDENTTYPEID");
+    r->Receivables = Float(m, row, "RECEIVABLES");
+    r->ProductHappenTime = Time(m, row, "PRODUCTHAPPENTIME");
+    r->OrderHandlerTime = Time(m, row, "ORDERHANDLERTIME");
+
+    // The discount rows: the first one's discount labels the sale class, each
+    // adds "price X amount;" to the description.
+    const Variant& nested = Cell(m, row, kOrderDiscountDetailName);
+    std::string discount;
+    if (nested.IsDataSet() && nested.GetDataSet()) {
+        const DataPacket& d = *nested.GetDataSet();
+        for (std::size_t i = 0; i < d.rows.size(); ++i) {
+            if (i == 0) discount = Text(d, d.rows[i], "Discount");
+            r->Description += FloatToStr(Float(d, d.rows[i], "Price")) + "X" + Text(d, d.rows[i], "SeatAmount") + ";";
+        }
+    }
+    r->SaleClassName = Text(m, row, "SALECLASSNAME") + "(" + discount + "%)";
+    return r;
+}
+
+}  // namespace
+
+std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::ReadOrders(const TOrderSql& master) {
+    lastMasterSql_ = master.Sql;
+    const DataPacket packet = PipeProxy().GetMasterDetailData(ContextText(), master.Sql, master.Params,
+                                                              OrderDiscountDetailSql(), kOrderDiscountDetailName);
+    master_.SetData(packet);
+    auto orders = std::make_unique<TodrHOrderInfoList>();
+    for (const PacketRow& row : packet.rows) {
+        // A call-centre order still being made is no order to handle yet.
+        if (Text(packet, row, "ORDERFROM") != "3" && Text(packet, row, "ORDERSTATUS") == "N") continue;
+        orders->Add(BuildOrder(packet, row));
+    }
+    return orders;
+}
 
 std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::SearchOrderHandlerInfoEx(
-    const TOrderHandlerSearchCondition&) { NotYet("SearchOrderHandlerInfoEx"); }
-std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::SearchOrderHandlerInfoEx(const std::string&) {
-    NotYet("SearchOrderHandlerInfoEx");
-}
-std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::SearchOrderHandlerInfoExPS(const std::string&) {
-    NotYet("SearchOrderHandlerInfoExPS");
-}
-std::unique_ptr<TodrHSeatInfoList> TodrHOrderInfoDataProvider::SearchOrderHandlerSeatInfo(const std::string&,
-                                                                                          const std::string&) {
-    NotYet("SearchOrderHandlerSeatInfo");
-}
-std::string TodrHOrderInfoDataProvider::IsOrderVaildDay() { NotYet("IsOrderVaildDay"); }
-std::string TodrHOrderInfoDataProvider::GetSysInfo() { NotYet("GetSysInfo"); }
-std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::ReadOrders(const TOrderSql&) { NotYet("ReadOrders"); }
-TodrHOrderInfoDataProvider& odrHOrderInfoDataProvider() { NotYet("odrHOrderInfoDataProvider"); }
-
-const std::vector<TCertificateTypeCodeName>& TodrHDataProvider::GetCertificateTypes() { NotYet("GetCertificateTypes"); }
-const std::vector<TCodeName>& TodrHDataProvider::GetShippingWays() { NotYet("GetShippingWays"); }
-std::vector<TPayModeItem> TodrHDataProvider::GetPayModes(const std::string&) { NotYet("GetPayModes"); }
-void TodrHDataProvider::GetPayModeData() { NotYet("GetPayModeData"); }
-bool TodrHDataProvider::NeedPrintNote(const std::string&, const std::string&, const std::string&) {
-    NotYet("NeedPrintNote");
-}
-void TodrHDataProvider::GetCreditCompanyData() { NotYet("GetCreditCompanyData"); }
-std::vector<TCreditCompanyItem> TodrHDataProvider::GetCreditCompanyList() { NotYet("GetCreditCompanyList"); }
-int TodrHDataProvider::GetFeeMemberPayModes(const std::vector<TPayModeItem>&) { NotYet("GetFeeMemberPayModes"); }
-int TodrHDataProvider::GetCurrentPayModes(const std::string&, const std::vector<TPayModeItem>&) {
-    NotYet("GetCurrentPayModes");
-}
-bool TodrHDataProvider::NeedPostPurchaInfo() { NotYet("NeedPostPurchaInfo"); }
-std::unique_ptr<TClientDataSet> TodrHDataProvider::GetPlaceDataSource() { NotYet("GetPlaceDataSource"); }
-std::vector<TProductClassItem> TodrHDataProvider::GetProductClass() { NotYet("GetProductClass"); }
-void TodrHDataProvider::SearchProduct(const std::string&, const std::string&, DateTime, DateTime, const std::string&) {
-    NotYet("SearchProduct");
-}
-bool TodrHDataProvider::UpdateCustomerClientInfo(const std::string&, const std::string&, const std::string&,
-                                                 const std::string&, const std::string&, const std::string&,
-                                                 const std::string&, const std::string&, const std::string&, int) {
-    NotYet("UpdateCustomerClientInfo");
-}
-void TodrHDataProvider::ClearCache() { NotYet("ClearCache"); }
-TodrHDataProvider& odrHDataProvider() { NotYet("odrHDataProvider"); }
-
-std::string GetPayModeDisplayName(const std::string&, const std::string&) { NotYet("GetPayModeDisplayName"); }
-int GetCertificateID(const std::string&) { NotYet("GetCertificateID"); }
-bool UpdateCustomerClientInfo(const std::string&, const std::string&, const std::string&, const std::string&,
-                              const std::string&, const std::string&, const std::string&, const std::string&,
-                              const std::string&, int) {
-    NotYet("UpdateCustomerClientInfo");
+    const TOrderHandlerSearchCondition& condition) {
+    return ReadOrders(OrderSearchByConditionSql(condition));
 }
 
-void SetOrderHandlerContext(const std::string&) { NotYet("SetOrderHandlerContext"); }
-void FinalizeOrderHandler() { NotYet("FinalizeOrderHandler"); }
+std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::SearchOrderHandlerInfoEx(const std::string& orderCode) {
+    return ReadOrders(OrderSearchByCodeSql(orderCode));
+}
+
+std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::SearchOrderHandlerInfoExPS(const std::string& password) {
+    return ReadOrders(OrderSearchByPasswordSql(password));
+}
+
+std::unique_ptr<TodrHSeatInfoList> TodrHOrderInfoDataProvider::SearchOrderHandlerSeatInfo(const std::string& nodeCode,
+                                                                                          const std::string& orderCode) {
+    const TOrderSql sql = OrderSeatSql(nodeCode, orderCode);
+    lastSeatSql_ = sql.Sql;
+    const DataPacket p = PipeProxy().GetData(ContextText(), sql.Sql, sql.Params);
+    auto seats = std::make_unique<TodrHSeatInfoList>();
+    for (const PacketRow& row : p.rows) {
+        auto s = std::make_unique<TodrHSeatInfoRecord>();
+        s->SectionName = Text(p, row, "SectionName");
+        s->FloorName = Text(p, row, "FloorName");
+        s->RowName = Text(p, row, "RowName");
+        s->SeatCode = Text(p, row, "SeatCode");
+        s->SeatNo = Text(p, row, "SeatNo");
+        s->Status = Text(p, row, "Status");
+        s->OrderCode = Text(p, row, "OrderCode");
+        s->PriceLevel = Text(p, row, "PriceLevel");
+        s->Discount = Int(p, row, "Discount");
+        s->SeatAmount = Int(p, row, "SeatAmount");
+        s->Price = Float(p, row, "Price");
+        s->TotalPrice = Float(p, row, "TOTALPRICE");
+        seats->Add(std::move(s));
+    }
+    return seats;
+}
+
+namespace {
+
+// ISVALID of a switch, or nothing without its row.
+std::optional<std::string> SwitchValue(const std::string& key) {
+    const DataPacket p =
+        PipeProxy().GetData(ContextText(), "SELECT ISVALID FROM QOR_SYSINFO_SHOW WHERE CUSTOMMODULE = ?", {key});
+    if (p.rows.empty()) return std::nullopt;
+    return Text(p, p.rows.front(), "ISVALID");
+}
+
+}  // namespace
+
+std::string TodrHOrderInfoDataProvider::IsOrderVaildDay() { return SwitchValue("ORDER_VALID_DAY").value_or("N"); }
+
+std::string TodrHOrderInfoDataProvider::GetSysInfo() {
+    return SwitchValue("CONTROLOUTPRINTKIND").value_or("") == "Y" ? "Y" : "N";
+}
+
+TodrHOrderInfoDataProvider& odrHOrderInfoDataProvider() {
+    if (!gOrderProvider) gOrderProvider = std::make_unique<TodrHOrderInfoDataProvider>();
+    return *gOrderProvider;
+}
+
+// --- the data provider ----------------------------------------------------------
+
+const std::vector<TCertificateTypeCodeName>& TodrHDataProvider::GetCertificateTypes() {
+    if (!certificatesLoaded_) {
+        const DataPacket p = read_.GetData(
+            ContextText(), "SELECT IDENTTYPEID, IDENTTYPENAME, CERTIFICATETYPE FROM QOR_MEMBER_IDENTTYPE ORDER BY IDENTTYPEID");
+        certificates_.clear();
+        for (const PacketRow& row : p.rows)
+            certificates_.push_back(
+                {Text(p, row, "CERTIFICATETYPE"), Text(p, row, "IDENTTYPENAME"), Int(p, row, "IDENTTYPEID")});
+        certificatesLoaded_ = true;
+    }
+    return certificates_;
+}
+
+const std::vector<TCodeName>& TodrHDataProvider::GetShippingWays() {
+    static const std::vector<TCodeName> ways{{"1", "现场取票"}, {"2", "送票上门"}};
+    return ways;
+}
+
+void TodrHDataProvider::GetPayModeData() {
+    if (payModesLoaded_) return;
+    payModes_.SetData(read_.GetData(ContextText(),
+                                    "SELECT d.PAYMODECODE, d.ACTIONMODULE, p.CNAME, d.IsPrintNote "
+                                    "FROM QOR_PAYMODE_DISPLAY d JOIN QOR_PAYMODE p ON p.PAYMODECODE = d.PAYMODECODE "
+                                    "ORDER BY p.Display"));
+    payModesLoaded_ = true;
+}
+
+std::vector<TPayModeItem> TodrHDataProvider::GetPayModes(const std::string& orderFrom) {
+    GetPayModeData();
+    const std::string module = orderFrom == "2" ? "02" : orderFrom == "3" ? "03" : "";
+    std::vector<TPayModeItem> modes;
+    if (module.empty()) return modes;
+    for (payModes_.First(); !payModes_.Eof(); payModes_.Next()) {
+        if (payModes_.FieldByName("ACTIONMODULE").AsString() != module) continue;
+        const std::string code = payModes_.FieldByName("PAYMODECODE").AsString();
+        const std::string name = payModes_.FieldByName("CNAME").AsString();
+        // The government subsidy is never chosen by hand.
+        if (code == "8")
+            gGovernmentSubsidyName = name;
+        else
+            modes.push_back({code, name});
+    }
+    return modes;
+}
+
+bool TodrHDataProvider::NeedPrintNote(const std::string&, const std::string& actionModule,
+                                      const std::string& payModeCode) {
+    GetPayModeData();
+    GetCreditCompanyData();
+    for (payModes_.First(); !payModes_.Eof(); payModes_.Next())
+        if (payModes_.FieldByName("ACTIONMODULE").AsString() == actionModule &&
+            payModes_.FieldByName("PAYMODECODE").AsString() == payModeCode)
+            return payModes_.FieldByName("IsPrintNote").AsString() == "Y";
+    return false;
+}
+
+void TodrHDataProvider::GetCreditCompanyData() {
+    if (creditLoaded_) return;
+    const TQORContext& context = _odrHContext();
+    creditCompanies_.SetData(read_.GetData(
+        ContextText(),
+        "SELECT * FROM QOR_CREDIT_COMPONY WHERE NodeCode = ? AND ISValid = 'Y' AND OwnerCode = ? ORDER BY COMPONY_NAME",
+        {context.LoginNodeCode(), context.LoginOwnerCode()}));
+    creditLoaded_ = true;
+}
+
+std::vector<TCreditCompanyItem> TodrHDataProvider::GetCreditCompanyList() {
+    GetCreditCompanyData();
+    std::vector<TCreditCompanyItem> list;
+    for (creditCompanies_.First(); !creditCompanies_.Eof(); creditCompanies_.Next())
+        list.push_back({creditCompanies_.FieldByName("COMPONY_CODE").AsString(),
+                        creditCompanies_.FieldByName("COMPONY_NAME").AsString()});
+    return list;
+}
+
+int TodrHDataProvider::GetFeeMemberPayModes(const std::vector<TPayModeItem>& modes) {
+    return GetCurrentPayModes("M", modes);
+}
+
+int TodrHDataProvider::GetCurrentPayModes(const std::string& code, const std::vector<TPayModeItem>& modes) {
+    for (std::size_t i = 0; i < modes.size(); ++i)
+        if (modes[i].Code == code) return int(i);
+    return 0;
+}
+
+bool TodrHDataProvider::NeedPostPurchaInfo() {
+    const DataPacket p = read_.GetData(ContextText(), "SELECT * FROM QOR_SYSINFO_SHOW");
+    for (const PacketRow& row : p.rows)
+        if (Text(p, row, "CUSTOMMODULE") == "POSTMEMBERPURCHAINFO") return Text(p, row, "ISVALID") == "Y";
+    return false;
+}
+
+std::unique_ptr<TClientDataSet> TodrHDataProvider::GetPlaceDataSource() {
+    auto places = std::make_unique<TClientDataSet>("cdsPlace");
+    places->SetData(read_.GetData(ContextText(), "SELECT PLACECODE, CNAME FROM QOR_PLACE WHERE NODECODE = ?",
+                                  {_odrHContext().LoginNodeCode()}));
+    return places;
+}
+
+std::vector<TProductClassItem> TodrHDataProvider::GetProductClass() {
+    const DataPacket p = read_.GetData(
+        ContextText(), "SELECT PRODUCTCLASSCODE, CNAME FROM QOR_PRODUCTCLASS WHERE NODECODE = ?",
+        {_odrHContext().LoginNodeCode()});
+    std::vector<TProductClassItem> classes{{"", ""}};
+    for (const PacketRow& row : p.rows) classes.push_back({Text(p, row, "PRODUCTCLASSCODE"), Text(p, row, "CNAME")});
+    return classes;
+}
+
+void TodrHDataProvider::SearchProduct(const std::string& placeCode, const std::string& productClassCode, DateTime from,
+                                      DateTime to, const std::string& namePart) {
+    std::string sql =
+        "SELECT p.NODECODE, p.PRODUCTCODE, p.CNAME, p.HAPPENTIME, p.PRODUCTOWNERGROUP, pl.CNAME AS PLACENAME "
+        "FROM QOR_PRODUCT p JOIN QOR_PLACE pl ON pl.NODECODE = p.NODECODE AND pl.PLACECODE = p.PLACECODE "
+        "WHERE p.NODECODE = ? AND p.STATUS IN ('5', '6') AND p.HAPPENTIME BETWEEN ? AND ?";
+    std::vector<Variant> params{_odrHContext().LoginNodeCode(), Seconds(from), Seconds(to)};
+    if (!placeCode.empty()) {
+        sql += " AND p.PLACECODE = ?";
+        params.emplace_back(placeCode);
+    }
+    if (!productClassCode.empty()) {
+        sql += " AND p.PRODUCTCLASSCODE = ?";
+        params.emplace_back(productClassCode);
+    }
+    if (!namePart.empty()) {
+        sql += " AND p.CNAME LIKE ? ESCAPE '\\'";
+        params.emplace_back(ContainsPattern(namePart));
+    }
+    products_.SetData(read_.GetData(ContextText(), sql, params));
+}
+
+bool TodrHDataProvider::UpdateCustomerClientInfo(const std::string& orderCode, const std::string& name,
+                                                 const std::string& address, const std::string& telephone,
+                                                 const std::string& cellphone, const std::string& certificateNo,
+                                                 const std::string& shippingComment, const std::string& invoiceHead,
+                                                 const std::string& shippingWay, int identTypeId) {
+    const std::string node = _odrHContext().LoginNodeCode();
+    if (write_.ExecSQL(ContextText(),
+                       "UPDATE QOR_ORDER_CLIENT_SHOW SET CNAME = ?, CADDRESS = ?, TEL = ?, CELLPHONE = ?, "
+                       "IDENTTYPEID = ?, IDENTCODE = ?, COMMENT = ? WHERE NODECODE = ? AND ORDERCODE = ?",
+                       {name, address, telephone, cellphone, identTypeId, certificateNo, shippingComment, node,
+                        orderCode}) != 1)
+        return false;
+    return write_.ExecSQL(ContextText(),
+                          "UPDATE QOR_ORDER_SHOW SET INVOICEHEAD = ?, FETCHWAY = ? WHERE NODECODE = ? AND ORDERCODE = ?",
+                          {invoiceHead, shippingWay, node, orderCode}) == 1;
+}
+
+void TodrHDataProvider::ClearCache() {
+    certificatesLoaded_ = payModesLoaded_ = creditLoaded_ = false;
+    certificates_.clear();
+    payModes_.Close();
+    creditCompanies_.Close();
+    products_.Close();
+}
+
+TodrHDataProvider& odrHDataProvider() {
+    if (!gDataProvider) gDataProvider = std::make_unique<TodrHDataProvider>();
+    return *gDataProvider;
+}
+
+std::string GetPayModeDisplayName(const std::string& orderFrom, const std::string& payModeCode) {
+    for (const TPayModeItem& mode : odrHDataProvider().GetPayModes(orderFrom))
+        if (mode.Code == payModeCode) return mode.Name;
+    return "";
+}
+
+int GetCertificateID(const std::string& code) {
+    for (const TCertificateTypeCodeName& type : odrHDataProvider().GetCertificateTypes())
+        if (type.Code == code) return type.ID;
+    return -1;
+}
+
+bool UpdateCustomerClientInfo(const std::string& orderCode, const std::string& name, const std::string& address,
+                              const std::string& telephone, const std::string& cellphone,
+                              const std::string& certificateNo, const std::string& shippingComment,
+                              const std::string& invoiceHead, const std::string& shippingWay, int identTypeId) {
+    return odrHDataProvider().UpdateCustomerClientInfo(orderCode, name, address, telephone, cellphone, certificateNo,
+                                                       shippingComment, invoiceHead, shippingWay, identTypeId);
+}
+
+bool SetOrderHandlerContext(const std::string& contextText) {
+    TQORContext& context = _odrHContext();
+    const std::string node = context.LoginNodeCode(), user = context.LoginUserCode();
+    context.SetAsString(contextText);
+    const bool changed = context.LoginNodeCode() != node || context.LoginUserCode() != user;
+    if (changed && gDataProvider) gDataProvider->ClearCache();
+    return changed;
+}
+
+void FinalizeOrderHandler() {
+    gContext.reset();
+    gDataProvider.reset();
+    gOrderProvider.reset();
+    gPipeProxy.reset();
+    gGovernmentSubsidyName.clear();
+}
 
 }  // namespace qor

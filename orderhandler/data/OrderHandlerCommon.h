@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CADBPipe.h"
 #include "ClientDataSet.h"
 #include "OrderHandlerTypes.h"
 #include "QORContext.h"
@@ -111,6 +112,8 @@ public:
     void ClearCache();
 
 private:
+    platform::TCADBPipe read_;
+    platform::TCADBPipe2 write_;
     bool certificatesLoaded_ = false;
     std::vector<TCertificateTypeCodeName> certificates_;
     TClientDataSet payModes_, creditCompanies_, products_;
@@ -126,10 +129,11 @@ bool UpdateCustomerClientInfo(const std::string& orderCode, const std::string& n
                               const std::string& certificateNo, const std::string& shippingComment,
                               const std::string& invoiceHead, const std::string& shippingWay, int identTypeId);
 
-// Sets the context text; when the operator changed, the providers' caches are
-// cleared (the form's snap-in context change calls it).
-void SetOrderHandlerContext(const std::string& contextText);
-// Package end: frees the context and both providers, clears the code tables.
+// Sets the context text; when the operator (login node or user) changed, the
+// data provider's cached tables are cleared and the answer is true, so that
+// the form clears its permission cache too (the snap-in context change calls it).
+bool SetOrderHandlerContext(const std::string& contextText);
+// Package end: frees the context, both providers and the pipe proxy.
 void FinalizeOrderHandler();
 
 }  // namespace qor

@@ -3,6 +3,7 @@
 // from the form's fields, its validation, the result and selection captions,
 // the seat hint, the permission cache and the enable rules.
 
+#include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -30,7 +31,8 @@ struct TOrderSearchRange {
     DateTime From{}, To{};
 };
 
-// The detailed tab's fields as the operator left them.
+// The detailed tab's fields as the operator left them. A range's From and To
+// are the date picker's date with the time picker's time (expiry: the dates).
 struct TOrderSearchFields {
     std::string OrderFromText;   // the source drop-down's shown text
     std::string OrderFromCode;   // "" when the drop-down holds no items
@@ -75,8 +77,11 @@ public:
     int Count() const { return int(items_.size()); }
 
 private:
-    std::vector<TCanOrderHandlerRecord> items_;
+    std::deque<TCanOrderHandlerRecord> items_;  // answers stay where they are
 };
+// Asks the take-tickets core, fetched afresh for each of the two questions,
+// with the text of _odrHContext; without a core nothing is granted.
+TCanOrderHandlerRecord AskSaleTicketCore(const std::string& productCode);
 
 // The enable rules; `order` is the selection or nullptr.
 bool CanTakeOrder(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRecord& permissions);

@@ -82,14 +82,23 @@ struct TodrHOrderInfoRecord {
 
     // The seats on demand: loaded on the first GetSeats (through the order
     // provider, with the login node) and kept; ReloadSeats loads them again.
-    bool SeatsLoaded() const { return seats_ != nullptr; }
+    bool SeatsLoaded() const { return seats_.List != nullptr; }
+    // The loaded seats, or nullptr; loads nothing.
+    const TodrHSeatInfoList* LoadedSeats() const { return seats_.List.get(); }
     TodrHSeatInfoList& GetSeats();
     TodrHSeatInfoList& ReloadSeats();
     // Tests and the order provider hand a record its seats.
-    void SetSeats(std::unique_ptr<TodrHSeatInfoList> seats) { seats_ = std::move(seats); }
+    void SetSeats(std::unique_ptr<TodrHSeatInfoList> seats) { seats_.List = std::move(seats); }
 
 private:
-    std::unique_ptr<TodrHSeatInfoList> seats_;
+    // Copies as a new list of copied seats, so that every record owns its own.
+    struct OwnedSeats {
+        std::unique_ptr<TodrHSeatInfoList> List;
+        OwnedSeats() = default;
+        OwnedSeats(const OwnedSeats& other);
+        OwnedSeats& operator=(const OwnedSeats& other);
+    };
+    OwnedSeats seats_;
 };
 
 // Owns its orders.
