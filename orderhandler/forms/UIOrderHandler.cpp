@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
@@ -82,7 +83,8 @@ public:
     TodrHOrderInfoRecord& Order() const { return order_; }
     void Refresh() {
         const OrderTitleValueSource values = OrderTitleValues(order_);
-        for (int p = 0; p < columnCount(); ++p) setText(p, Q(OrderTitleCellText(titles_, p, values)));
+        const int columns = treeWidget() ? treeWidget()->columnCount() : 0;
+        for (int p = 0; p < columns; ++p) setText(p, Q(OrderTitleCellText(titles_, p, values)));
     }
     bool operator<(const QTreeWidgetItem& other) const override {
         const TOrderTitleInfoRecord* column =
@@ -163,7 +165,7 @@ void TUIOrderHandler::BuildLayout() {
     actEditCustomer = dialogs("修改订单顾客信息", [this](IOrderHandlerDialogs& d) {
         if (TodrHOrderInfoRecord* o = Selected()) {
             d.EditCustomer(this, *o);
-            if (auto* item = lvOrderList->currentItem()) static_cast<TOrderItem*>(item)->Refresh();
+            for (QTreeWidgetItem* item : lvOrderList->selectedItems()) static_cast<TOrderItem*>(item)->Refresh();
         }
     });
     actPrintShippingList = dialogs("打印配送单", [this](IOrderHandlerDialogs& d) {
@@ -196,7 +198,15 @@ void TUIOrderHandler::BuildLayout() {
     pcSearch->addTab(BuildDetailedTab(), QStringLiteral("订单详细查询"));
     pcSearch->addTab(BuildPreciseTab(), QStringLiteral("订单精确查询"));
     pcSearch->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    connect(pcSearch, &QTabWidget::currentChanged, this, [this] {
+    // The tabs take the height of the page shown, so the precise tab leaves
+    // the room to the result list.
+    auto fitPages = [this] {
+        QWidget* page = pcSearch->currentWidget();
+        pcSearch->setMaximumHeight(pcSearch->tabBar()->sizeHint().height() + page->sizeHint().height() + 8);
+    };
+    fitPages();
+    connect(pcSearch, &QTabWidget::currentChanged, this, [this, fitPages] {
+        fitPages();
         ClearResults();
         ScheduleUpdate();
     });
@@ -217,7 +227,7 @@ void TUIOrderHandler::BuildLayout() {
     lvOrderList->viewport()->installEventFilter(this);
     lvOrderList->setMinimumHeight(160);
     connect(lvOrderList->header(), &QHeaderView::sectionClicked, this, &TUIOrderHandler::HeaderClicked);
-    connect(lvOrderList, &QTreeWidget::currentItemChanged, this, [this] {
+    connect(lvOrderList, &QTreeWidget::itemSelectionChanged, this, [this] {
         ShowSelectionCaption();
         ScheduleUpdate();
     });
@@ -462,8 +472,14 @@ void TUIOrderHandler::PresetCreateTime() {
 // --- show and context -----------------------------------------------------------------
 
 void TUIOrderHandler::SnapInContextChange() {
-    SetOrderHandlerContext(SnapIn().Context());
+    if (!SetOrderHandlerContext(SnapIn().Context())) return;
+    // Another operator: what the last one was allowed must not stay, also
+    // when the form is already up and shows no more.
     permissions_.Clear();
+    if (isVisible()) {
+        ShowForm();
+        ScheduleUpdate();
+    }
 }
 
 void TUIOrderHandler::showEvent(QShowEvent* event) {
@@ -508,7 +524,10 @@ void TUIOrderHandler::ShowForm() {
 
     LoadTitles();
 
-    for (QLineEdit* e : {edOrderCode, edCustomerName, edTelephone, edCellPhone, edProductNames, edEMail}) e->clear();
+    for (QLineEdit* e : {edOrderCode, edCustomerName, edTelephone, edCellPhone, edEMail}) e->clear();
+    // The chosen performances go with their names: a search must not keep a
+    // choice that the form no longer shows.
+    ResetProductClick();
     lblResult->setText(QStringLiteral("查询结果："));
     lblResult->setStyleSheet(QString());
 
@@ -645,8 +664,8 @@ void TUIOrderHandler::RemoveOrder(TodrHOrderInfoRecord* order) {
 }
 
 TodrHOrderInfoRecord* TUIOrderHandler::Selected() const {
-    auto* item = static_cast<TOrderItem*>(lvOrderList->currentItem());
-    return item ? &item->Order() : nullptr;
+    const QList<QTreeWidgetItem*> selected = lvOrderList->selectedItems();
+    return selected.isEmpty() ? nullptr : &static_cast<TOrderItem*>(selected.first())->Order();
 }
 
 bool TUIOrderHandler::PreciseTab() const { return pcSearch->currentIndex() == 1; }
@@ -732,14 +751,7 @@ void TUIOrderHandler::TitleSettingClick() {
 // --- the actions ----------------------------------------------------------------------
 
 const TCanOrderHandlerRecord& TUIOrderHandler::Permissions(const TodrHOrderInfoRecord& order) {
-    return permissions_.Get(order.ProductCode, [](const std::string& productCode) {
-        TCanOrderHandlerRecord r;
-        r.ProductCode = productCode;
-        // The core is fetched afresh for each question; without one nothing is allowed.
-        if (auto core = _SaleTicketCoreIntf()) r.CanHandle = core->CanHandleOrder(_odrHContext().AsString(), productCode);
-        if (auto core = _SaleTicketCoreIntf()) r.CanCancel = core->CanCancelOrder(_odrHContext().AsString(), productCode);
-        return r;
-    });
+    return permissions_.Get(order.ProductCode, AskSaleTicketCore);
 }
 
 void TUIOrderHandler::ScheduleUpdate() {
