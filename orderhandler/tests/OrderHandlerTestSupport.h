@@ -68,6 +68,8 @@ inline constexpr TestOrder kTestOrders[] = {
     {"09000005", "3", "N", "TC001", "", "pw-5566", "测试戊", "13900990005", "N", 1, 21, 1, 2},
     {"09000006", "3", "N", "TC001", "", "pw-5566", "测试己", "13900990006", "N", 1, 21, 3, 6},
     {"09000007", "3", "U", "TC001", "", "pw-7788", "测试庚", "13900990007", "N", 1, 21, 7, 7},
+    // A call-centre order still being made: never listed.
+    {"09000008", "2", "N", "TC001", "lina", "pw-7788", "测试辛", "13900990008", "N", 1, 21, 8, 9},
 };
 inline constexpr const char* kTestProduct = "P0000004";
 

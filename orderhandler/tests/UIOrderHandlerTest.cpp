@@ -36,6 +36,7 @@
 
 #include "CardImage.h"
 #include "Clock.h"
+#include "CoreMemberSys_ZKQ.h"
 #include "IniFile.h"
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerTestSupport.h"
@@ -189,6 +190,8 @@ TEST_F(UIOrderHandlerTest, ShowFillsTheDropDownsAndPresetsTheWindows) {
     EXPECT_EQ(form.lvOrderList->headerItem()->text(0), Q("订单编号"));
     EXPECT_EQ(form.lvOrderList->columnWidth(25), 200);
     EXPECT_EQ(SPOrderHandler, &form.Privileges());
+    EXPECT_EQ(_QORContext().LoginUserCode(), "wangjg") << "the member system works for the same operator";
+    EXPECT_EQ(form.MemberConnectMode(), _MemberConnectJexByDB_ZKQ);
     EXPECT_TRUE(dialogs_->Calls.empty()) << "a defined window opens no performance search";
     EXPECT_TRUE(rec_->Empty()) << rec_->Last().text;
 }
@@ -425,6 +428,18 @@ TEST_F(UIOrderHandlerTest, PreciseSearchByCodeOrPasswordAndNeverBoth) {
     EXPECT_EQ(form.lvOrderList->topLevelItemCount(), 0);
     EXPECT_EQ(form.Results().Count(), 0);
     EXPECT_EQ(form.SeatTotal(), 0);
+
+    // A call-centre order still being made is never found; the password finds only the cancelled web order.
+    SearchCode(form, "09000008");
+    EXPECT_EQ(form.lvOrderList->topLevelItemCount(), 0);
+    EXPECT_EQ(form.lblResult->text(), Q("查询结果：未找到订单记录，请确认查询条件是否正确！"));
+    form.edOrderCode->clear();
+    form.edOrderPassword->setText("pw-7788");
+    form.actSearchOrder->trigger();
+    EXPECT_EQ(ListedCodes(form), std::vector<std::string>{"09000007"});
+    EXPECT_EQ(rec_->Records(), (std::vector<DialogRecord>{
+                                   {DialogKind::Warning, "订单精确查询时,订单号和订单密码不能同时输入!", "警告"}}))
+        << "nothing but the warning above";
 }
 
 TEST_F(UIOrderHandlerTest, AHeaderClickSortsByTheColumnsKindAndAgainReverses) {
