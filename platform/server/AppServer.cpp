@@ -180,7 +180,7 @@ DataPacket AppServer::GetMasterDetailData(const std::string& context, const std:
                 throw ServerError("a detail statement names its parameters after the master's columns");
         }
         return WithinTimeLimit([&] {
-            DataPacket packet = ReadPacket(master, limits_.resultBytes);
+            DataPacket packet = ReadPacket(master, limits_.resultBytes, 1);
             if (packet.FieldIndex(detailName) >= 0)
                 throw ServerError("the master statement has a column named " + detailName);
             std::size_t bytes = PacketBytes(packet);

@@ -558,7 +558,7 @@ void SettleExpressionColumn(DataPacket& packet, std::size_t col) {
 
 }  // namespace
 
-DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes) {
+DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes, std::size_t spareCells) {
     DataPacket packet;
     const int columns = stmt.ColumnCount();
     std::vector<bool> declared(static_cast<std::size_t>(columns));
@@ -580,7 +580,7 @@ DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes) {
     try {
         while (stmt.Step()) {
             PacketRow& row = packet.rows.emplace_back();
-            row.values.reserve(static_cast<std::size_t>(columns));
+            row.values.reserve(static_cast<std::size_t>(columns) + spareCells);
             bytes += sizeof(PacketRow) + static_cast<std::size_t>(columns) * sizeof(Variant);
             for (int c = 0; c < columns; ++c) {
                 const auto i = static_cast<std::size_t>(c);

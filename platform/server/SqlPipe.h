@@ -168,6 +168,7 @@ ColumnField FieldFromDeclType(const std::string& name, const std::string& declTy
 // the statement's column names (duplicates get "_1", "_2", ...), values of
 // the field types. A value that does not fit its declared type is an error,
 // and so is a result of more than about `maxBytes`.
-DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes = SIZE_MAX);
+// `spareCells`: room kept in each row for values the caller adds after the columns.
+DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes = SIZE_MAX, std::size_t spareCells = 0);
 
 }  // namespace qor::platform
