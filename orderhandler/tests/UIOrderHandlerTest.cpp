@@ -535,7 +535,9 @@ TEST_F(UIOrderHandlerTest, TheActionsFollowTheOrderAndTheCoresPermissions) {
     EXPECT_EQ(core->Asked.size(), asked);
 
     // 修改订单顾客信息 of a call-centre order: its creator, or one who may edit others' orders.
+    // Another operator into the form already shown takes over its privileges at once.
     form.SnapIn().SetContext(demo_.ContextOf("zhangw"));
+    EXPECT_EQ(Items(form.cbOrderFrom), QStringList{Q("呼叫中心订单")});
     for (const auto& [order, edit] : {std::pair{"09000002", true}, std::pair{"09000001", false}}) {
         SearchCode(form, order);
         Select(form, order);
