@@ -2,8 +2,9 @@
 // demo database with the tests' orders: the form with a detailed search's
 // result and a selected order (/tmp/qor-orderhandler-results.png), the
 // precise tab (/tmp/qor-orderhandler-precise.png), the column dialog over it
-// (/tmp/qor-orderhandler-columns.png) and the settings dialog
-// (/tmp/qor-orderhandler-settings.png).
+// (/tmp/qor-orderhandler-columns.png), the settings dialog
+// (/tmp/qor-orderhandler-settings.png), and the form in the main window of a
+// 1366 x 768 till (/tmp/qor-orderhandler-main.png).
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,10 +19,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "KernelScreens.h"
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerTestSupport.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
+#include "UIKernelMain.h"
 #include "UIOrderHandler.h"
 #include "UIOrderHandlerSetting.h"
 #include "UIOrderHandlerTitleSetting.h"
@@ -90,6 +93,16 @@ int main(int argc, char** argv) {
         form->actTitleSetting->trigger();
         ShootNextModal("/tmp/qor-orderhandler-settings.png", &ok);
         form->actSetting->trigger();
+
+        qor::platform::TUIKernelMain main(qor::platform::KernelScreens(),
+                                          [](const qor::platform::TScreenEntry&) { return true; });
+        main.setWindowTitle(QStringLiteral("QOR - 王建国"));
+        main.setGeometry(0, 0, 1366, 768 - 32);
+        main.show();
+        form->pcSearch->setCurrentIndex(0);
+        main.ShowForm(form);
+        QApplication::processEvents();
+        ok = Save(qor::platform::testing::WithTitleBar(main), "/tmp/qor-orderhandler-main.png") && ok;
 
         for (const auto& r : dialogs->Records()) std::fprintf(stderr, "dialog: %s\n", r.text.c_str());
         delete form;
