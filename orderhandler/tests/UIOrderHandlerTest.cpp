@@ -682,6 +682,11 @@ TEST_F(UIOrderHandlerTest, TheColumnDialogsOkRebuildsTheColumnsAndSavesThem) {
     EXPECT_FALSE(saved.Find("OrderCode")->Shown);
     EXPECT_FALSE(saved.Find("OrderFrom")->Shown);
     EXPECT_TRUE(saved.Find("OrderStatus")->Shown);
+
+    // The next form shows the saved columns.
+    TUIOrderHandler& again = Open("wangjg");
+    EXPECT_EQ(again.lvOrderList->columnCount(), kOrderTitleCount - 2);
+    EXPECT_EQ(again.lvOrderList->headerItem()->text(0), Q("订单状态"));
 }
 
 TEST_F(UIOrderHandlerTest, ReadCardCopiesTheNumberOfTheCardOnTheReader) {
