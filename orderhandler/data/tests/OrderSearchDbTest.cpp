@@ -524,5 +524,43 @@ TEST_F(OrderSearchDb, SearchesStartFromTheirSelectiveIndex) {
     EXPECT_NE(firstStep(OrderSearchByCodeSql("C0000002")).find("QOR_ORDER_SHOW_CODE_IDX"), std::string::npos);
 }
 
+// The demo database's own orders, as a clerk finds them on the real clock.
+TEST(OrderSearchDemo, TheDemoOrdersOfEverySourceAreFound) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    platform::testing::CopyDemoDatabase(file);
+    auto server = platform::EmbeddedServer::Open(file);
+    platform::SetServer(server);
+    const auto op = server->Login("wangjg", platform::testing::kDemoPassword);
+    ASSERT_TRUE(op);
+    const std::string context = platform::BuildOperatorContext(*op, {}).AsString();
+    SetOrderHandlerContext(context);
+    platform::TSPOrderHandler privileges;
+    privileges.InitialGetPrivileges(context, "2");
+    SPOrderHandler = &privileges;
+    const auto detailed = [&](const char* source, const char* status) {
+        TOrderSearchFields f;
+        f.OrderFromText = "x", f.OrderFromCode = source, f.HasOrderFromItems = true, f.OrderStatusCode = status;
+        f.CreateTime = {false, IncDay(Now(), -31), Now()};
+        return Codes(*odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(
+            BuildOrderSearchCondition(f, privileges, {op->userLevel, op->groupCode, op->subOwnerCode})));
+    };
+    EXPECT_EQ(detailed("2", "B"), "01000006 01000007 01000008 01000009");
+    EXPECT_EQ(detailed("2", "R"), "0100000A 0100000S");
+    EXPECT_EQ(detailed("3", "B"), "0100000G 0100000H 0100000J 0100000T");  // stored as "N"
+    EXPECT_EQ(detailed("3", "C"), "0100000P");                     // "U"; the other is older than the window
+    // A box-office booking is found by its password.
+    const auto booking = odrHOrderInfoDataProvider().SearchOrderHandlerInfoExPS("402881736514");
+    EXPECT_EQ(Codes(*booking), "01000001");
+    // The web channel's customer is masked before the row leaves the server.
+    const auto web = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx("0100000H");
+    ASSERT_EQ(web->Count(), 1);
+    EXPECT_EQ((*web)[0].CustomerName, "欧**");
+    EXPECT_EQ((*web)[0].CustomerCellPhone, "*******5678");
+    SPOrderHandler = nullptr;
+    FinalizeOrderHandler();
+    platform::SetServer(nullptr);
+}
+
 }  // namespace
 }  // namespace qor
