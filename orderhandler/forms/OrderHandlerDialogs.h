@@ -51,8 +51,10 @@ public:
     virtual void ExportExcel(QWidget* owner, const TodrHOrderInfoList& orders) { (void)owner, (void)orders; }
 };
 
-// nullptr puts the default back.
+// nullptr puts the package's own back (NewOrderHandlerScreens).
 void SetOrderHandlerDialogs(std::shared_ptr<IOrderHandlerDialogs> dialogs);
+// The dialogs the package brings.
+std::shared_ptr<IOrderHandlerDialogs> NewOrderHandlerScreens();
 IOrderHandlerDialogs& OrderHandlerDialogs();
 
 }  // namespace qor

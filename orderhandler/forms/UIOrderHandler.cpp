@@ -865,7 +865,7 @@ void TUIOrderHandler::GetSeatInfoClick() {
 namespace {
 
 std::shared_ptr<IOrderHandlerDialogs>& InstalledDialogs() {
-    static std::shared_ptr<IOrderHandlerDialogs> dialogs = std::make_shared<IOrderHandlerDialogs>();
+    static std::shared_ptr<IOrderHandlerDialogs> dialogs = NewOrderHandlerScreens();
     return dialogs;
 }
 
@@ -878,7 +878,7 @@ std::shared_ptr<IOrderHandlerDialogs>& InstalledDialogs() {
 }  // namespace
 
 void SetOrderHandlerDialogs(std::shared_ptr<IOrderHandlerDialogs> dialogs) {
-    InstalledDialogs() = dialogs ? std::move(dialogs) : std::make_shared<IOrderHandlerDialogs>();
+    InstalledDialogs() = dialogs ? std::move(dialogs) : NewOrderHandlerScreens();
 }
 
 IOrderHandlerDialogs& OrderHandlerDialogs() { return *InstalledDialogs(); }

@@ -18,6 +18,17 @@ SaleTicketCoreFactory& Factory() {
 
 }  // namespace
 
+int TSeatInfoList::Unprinted() const {
+    int n = 0;
+    for (const TSaleSeatInfo& seat : Items) n += seat.Printed ? 0 : 1;
+    return n;
+}
+
+TSeatInfoList& pt_SeatInfoList() {
+    static TSeatInfoList seats;
+    return seats;
+}
+
 void SetSaleTicketCoreFactory(SaleTicketCoreFactory factory) {
     std::lock_guard guard(FactoryLock());
     Factory() = std::move(factory);

@@ -359,6 +359,33 @@ public:
         return product == "P0000001";
     }
     int CancelForeBook(const std::string&, const std::string&) override { return 0; }
+    // Accounts and prints nothing.
+    std::string GetTicketStyle(const std::string&, const std::string&, const std::string&, std::string& style) override {
+        return style;
+    }
+    int SaleAccount(const std::string&, platform::TSaleAccountCondition&, const std::string&,
+                    const std::vector<std::string>&) override {
+        return 1;
+    }
+    int SaleAccountByPayModes(const std::string&, platform::TSaleAccountCondition&, const std::string&,
+                              const std::vector<std::string>&, const platform::DataPacket&) override {
+        return 1;
+    }
+    int PrintTicket(const std::string&, const std::string&, const std::string&, const std::string&,
+                    const std::string&, platform::TSeatInfoList&, platform::ITicketFace*, std::string&) override {
+        return 1;
+    }
+    void PrepareSeatInfoList(platform::TSeatInfoList&, const std::vector<std::string>&, const std::string&,
+                             const std::string&, const std::string&, bool) override {}
+    int RePrintTicket(const std::string&, const std::string&, const std::string&, const std::string&,
+                      const std::string&, const std::string&, platform::TSeatInfoList&,
+                      platform::ITicketFace*) override {
+        return 1;
+    }
+    void SetAfterPrintATicket(platform::TPrintATicketEvent) override {}
+    void SetAfterPrintTickets(platform::TNotifyEvent) override {}
+    void SetBeforePrintATicket(platform::TPrintATicketEvent) override {}
+    void SetBeforePrintTickets(platform::TNotifyEvent) override {}
 
 private:
     std::vector<std::string>* asked_;

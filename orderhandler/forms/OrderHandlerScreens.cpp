@@ -1,0 +1,26 @@
+// The dialogs of order handling's other screens, as the package installs
+// them behind the screen's one dialog interface, and the take-tickets core
+// the package runs on.
+
+#include "OrderHandlerDialogs.h"
+
+namespace qor {
+
+namespace {
+
+class TOrderHandlerScreens final : public IOrderHandlerDialogs {
+public:
+    // --- taking the tickets of one order ---
+
+    // --- taking the tickets of several orders ---
+
+    // --- statement and member receipts ---
+};
+
+}  // namespace
+
+std::shared_ptr<IOrderHandlerDialogs> NewOrderHandlerScreens() { return std::make_shared<TOrderHandlerScreens>(); }
+
+// --- the take-tickets core ---
+
+}  // namespace qor
