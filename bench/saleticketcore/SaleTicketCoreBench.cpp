@@ -1,6 +1,7 @@
 // A paid 10-seat order of the arena taken through the take-tickets core:
 // accounted, its tickets issued and printed by the real ticket-face control
-// into the spool folder (and the account alone, the server's part), beside
+// into the spool folder (again on a face that draws nothing, and the account
+// alone, the server's part), beside
 // the box office's settlement of a 10-seat order of the same section. The
 // orders are made while the clock stands.
 
@@ -136,10 +137,28 @@ bool Ready(benchmark::State& state, Fixture& f) {
     return !f.context.empty();
 }
 
-void BM_Core_TakePaidOrderOf10_AccountIssuePrint(benchmark::State& state) {
+// A face that takes each ticket and draws nothing: what the core and the
+// server cost without the spool's pictures.
+class BlankFace final : public ITicketFace {
+public:
+    void SetFaceSource(TClientDataSet*) override {}
+    void SetElementSource(TClientDataSet* elements) override { elements_ = elements; }
+    void SetDataSource(TClientDataSet*) override {}
+    TClientDataSet* GetElementSource() const override { return elements_; }
+    void SetPrinterName(const std::string&) override {}
+    std::string PrinterName() const override { return {}; }
+    void UpdateFace() override {}
+    void UpdateElements() override {}
+    void Repaint() override {}
+    void Print() override {}
+
+private:
+    TClientDataSet* elements_ = nullptr;
+};
+
+void TakePaidOrders(benchmark::State& state, ITicketFace& face) {
     Fixture& f = Shared();
     if (!Ready(state, f)) return;
-    TQORTicketFace face;
     for (auto _ : state) {
         state.PauseTiming();
         const auto seats = f.Next();
@@ -171,7 +190,18 @@ void BM_Core_TakePaidOrderOf10_AccountIssuePrint(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kSeats);
 }
+
+void BM_Core_TakePaidOrderOf10_AccountIssuePrint(benchmark::State& state) {
+    TQORTicketFace face;
+    TakePaidOrders(state, face);
+}
 BENCHMARK(BM_Core_TakePaidOrderOf10_AccountIssuePrint)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+void BM_Core_TakePaidOrderOf10_BlankFace(benchmark::State& state) {
+    BlankFace face;
+    TakePaidOrders(state, face);
+}
+BENCHMARK(BM_Core_TakePaidOrderOf10_BlankFace)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 void BM_Core_AccountPaidOrderOf10_ServerOnly(benchmark::State& state) {
     Fixture& f = Shared();
