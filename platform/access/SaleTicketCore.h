@@ -92,6 +92,7 @@ public:
     // 0 when the booking was cancelled ("C", web orders "U") and its seats freed.
     virtual int CancelForeBook(const std::string& context, const std::string& orderCode) = 0;
     // Prints the seats of the list not yet printed, never issuing a ticket twice.
+    // 0 when every seat is printed now, 2 when some are still not, 1 when it failed.
     virtual int RePrintTicket(const std::string& context, const std::string& orderCode,
                               const std::string& productCode, const std::string& sectionCode,
                               const std::string& ticketStyle, const std::string& saleClassCode, TSeatInfoList& seats,

@@ -133,10 +133,13 @@ int TSaleTicketCoreImpl::RePrintTicket(const std::string& context, const std::st
                                        const std::string& productCode, const std::string& sectionCode,
                                        const std::string& ticketStyle, const std::string& saleClassCode,
                                        TSeatInfoList& seats, ITicketFace* face) {
-    // Only the order's own seats; any other in the list is left as it is.
+    // Only the order's own seats are reprinted.
     for (const TSaleSeatInfo& seat : seats.Items)
-        if (!seat.Printed && seat.OrderCode != orderCode) return kCoreOrderState;
-    return PrintUnprinted(context, productCode, sectionCode, ticketStyle, saleClassCode, seats, face, nullptr);
+        if (!seat.Printed && seat.OrderCode != orderCode) return kCoreFailed;
+    // The reconcile road knows three answers: done, still partly, failed.
+    const int result =
+        PrintUnprinted(context, productCode, sectionCode, ticketStyle, saleClassCode, seats, face, nullptr);
+    return result == kCoreOk || result == kCorePartlyPrinted ? result : kCoreFailed;
 }
 
 int TSaleTicketCoreImpl::PrintUnprinted(const std::string& context, const std::string& productCode,

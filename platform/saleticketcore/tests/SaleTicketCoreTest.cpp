@@ -199,6 +199,12 @@ TEST_F(SaleTicketCoreTest, PartialPrintThenReprintIssuesEachSeatOnce) {
     EXPECT_EQ(printTime[4], '-');
     EXPECT_EQ(printTime[13], ':');
 
+    // The printer fails again at once: still partly printed, nothing lost.
+    face.failAt = 2;
+    EXPECT_EQ(core_->RePrintTicket(context, kBooking, "P0000006", "H1", style, "SC01", seats, &face),
+              kCorePartlyPrinted);
+    EXPECT_EQ(seats.Unprinted(), 2);
+
     face.failAt = -1;
     EXPECT_EQ(core_->RePrintTicket(context, kBooking, "P0000006", "H1", style, "SC01", seats, &face), kCoreOk);
     EXPECT_EQ(seats.Unprinted(), 0);
