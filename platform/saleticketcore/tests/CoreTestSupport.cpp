@@ -27,14 +27,14 @@ std::vector<std::string> CoreDemo::SeatCodes(const std::string& orderCode) {
     return codes;
 }
 
-platform::DataPacket PayLines(const std::vector<PayLineSpec>& lines) {
+platform::DataPacket PayLines(const std::vector<PayLineRow>& lines) {
     using platform::FieldType;
     platform::DataPacket pay;
     pay.fields = {{"PayModeCode", FieldType::String, 20, false, {}},
                   {"CName", FieldType::String, 20, false, {}},
                   {"PayMoney", FieldType::Float, 0, false, {}},
                   {"Remark", FieldType::String, 20, false, {}}};
-    for (const PayLineSpec& line : lines)
+    for (const PayLineRow& line : lines)
         pay.rows.push_back({platform::RowKind::Inserted,
                             {Variant(line.payMode), Variant(""), Variant(line.money), Variant(line.remark)},
                             {}});

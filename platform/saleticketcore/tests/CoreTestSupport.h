@@ -27,13 +27,13 @@ public:
     DemoServer demo;
 };
 
-struct PayLineSpec {
+struct PayLineRow {
     std::string payMode;
     double money;
     std::string remark;
 };
 // The take-tickets dialog's pay lines: PayModeCode, CName, PayMoney, Remark.
-platform::DataPacket PayLines(const std::vector<PayLineSpec>& lines);
+platform::DataPacket PayLines(const std::vector<PayLineRow>& lines);
 
 // Records the barcode of each ticket it prints; with `failAt` >= 0 the
 // print of that many tickets on raises as a printer out of paper would.

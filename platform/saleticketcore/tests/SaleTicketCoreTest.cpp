@@ -55,7 +55,7 @@ protected:
         return condition;
     }
     // Accounts `order` as `user` with `lines`; the core's answer.
-    int Account(const std::string& user, const std::string& order, const std::vector<PayLineSpec>& lines,
+    int Account(const std::string& user, const std::string& order, const std::vector<PayLineRow>& lines,
                 const std::string& company = {}, const std::string& password = {}) {
         TSaleAccountCondition condition = Condition(order);
         condition.CreditCompanyCode = company;
@@ -97,7 +97,7 @@ TEST_F(SaleTicketCoreTest, RefusalsChangeNothing) {
         const char* user;
         const char* order;
         double offset;  // what the first line lacks of the receivables
-        std::vector<PayLineSpec> more;
+        std::vector<PayLineRow> more;
         const char* company;
         bool rightPassword;
         int expected;
@@ -117,7 +117,7 @@ TEST_F(SaleTicketCoreTest, RefusalsChangeNothing) {
         SCOPED_TRACE(c.name);
         const std::string status = Status(c.order), lines = AccountLines(c.order), seats = SeatStates(c.order);
         const std::string credit = Credit("CC001");
-        std::vector<PayLineSpec> pay{{"X", Receivables(c.order) - c.offset, ""}};
+        std::vector<PayLineRow> pay{{"X", Receivables(c.order) - c.offset, ""}};
         pay.insert(pay.end(), c.more.begin(), c.more.end());
         EXPECT_EQ(Account(c.user, c.order, pay, c.company, c.rightPassword ? MemberPassword() : ""), c.expected);
         EXPECT_EQ(Status(c.order), status);
@@ -133,7 +133,7 @@ TEST_F(SaleTicketCoreTest, MemberCardPaysOnlyWithThePayPassword) {
     const std::string before = balance();
     struct Case {
         const char* name;
-        std::vector<PayLineSpec> lines;
+        std::vector<PayLineRow> lines;
         std::string password;
         int expected;
     };
