@@ -3,6 +3,7 @@
 // the package runs on.
 
 #include "OrderHandlerDialogs.h"
+#include "SaleTicketCoreImpl.h"
 
 namespace qor {
 
@@ -22,5 +23,15 @@ public:
 std::shared_ptr<IOrderHandlerDialogs> NewOrderHandlerScreens() { return std::make_shared<TOrderHandlerScreens>(); }
 
 // --- the take-tickets core ---
+
+namespace {
+
+// The package runs on the take-tickets core from the moment it is loaded.
+const bool kCoreInstalled = [] {
+    platform::SetSaleTicketCoreFactory([] { return platform::NewSaleTicketCore(); });
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace qor
