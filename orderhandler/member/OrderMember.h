@@ -37,6 +37,7 @@ struct TOrderTicketLine {
     double Price = 0;
     std::int32_t Count = 0;
     double CostSum = 0;
+    std::int32_t Discount = 0;
 };
 
 // The order's ticket lines, its seats loaded when they are not yet.
