@@ -3,6 +3,7 @@
 
 #include "OrderMember.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -246,6 +247,18 @@ std::optional<TOrderMemberInfoItem> GetOrdersMemberInfo(const TodrHOrderInfoReco
         dialogs.Prompt(kLookUpFailedText, platform::kCaptionPrompt);
         return std::nullopt;
     }
+}
+
+bool SameMemberSecret(std::string_view given, std::string_view expected) {
+    // Every byte of the longer one is read; the lengths count as one more difference.
+    const std::size_t n = std::max(given.size(), expected.size());
+    unsigned char diff = given.size() == expected.size() ? 0 : 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char a = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
+        const unsigned char b = i < expected.size() ? static_cast<unsigned char>(expected[i]) : 0;
+        diff |= static_cast<unsigned char>(a ^ b);
+    }
+    return diff == 0 && !expected.empty();
 }
 
 bool OrderNeedPrintNote(const std::string& orderFrom, const std::string& payModeCode) {

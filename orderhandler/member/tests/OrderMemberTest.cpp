@@ -63,11 +63,7 @@ protected:
         std::filesystem::current_path(work_.Path());
         ::setenv(platform::kSpoolDirVariable, spool_.Path().c_str(), 1);
         SetOrderHandlingOperator("TC001");
-        server_->userInfoAnswer = TextPacket(
-            {"MEMBER_ID", "MEMBER_CARD_NO", "STATUS", "FULL_NAME", "MEMBER_CLASS_ID", "MEMBER_CLASS_NAME",
-             "MEMBER_CARD_CLASS_ID", "MEMBER_CARD_CLASS_NAME", "Certificate_Type", "id_no", "tel_no", "mobile_no",
-             "contact_address", "register_email", "balance", "recharge_rate", "Points", "group_code",
-             "pay_password", "is_one_card", "pointsrewardrate", "consume_money", "cardstatus"},
+        server_->userInfoAnswer = ServerMemberPacket(
             {{"1001", "80000001", "1", "孙丽", "1", "金卡会员", "01", "储值卡", "1", "110101198001010011",
               "01065550100", "13800000001", "", "", 500.0, "1", "1200", "TC001", "h4sh", "t", "", "", "2"}});
 
@@ -343,6 +339,47 @@ TEST_F(OrderMemberTest, LoyaltyPostByReply) {
             EXPECT_TRUE(dialogs_->Empty());
         else
             EXPECT_EQ(dialogs_->Records(), (std::vector<DialogRecord>{{DialogKind::Prompt, "", "操作提示"}}));
+    }
+}
+
+TEST_F(OrderMemberTest, PrintNoteFlagBySourceAndPayMode) {
+    server_->Exec(
+        "create table QOR_PAYMODE (PAYMODECODE text, CNAME text, Display int);"
+        "create table QOR_PAYMODE_DISPLAY (PAYMODECODE text, ACTIONMODULE text, IsPrintNote text);"
+        "create table QOR_CREDIT_COMPONY (NodeCode text, ISValid text, OwnerCode text, COMPONY_CODE text,"
+        " COMPONY_NAME text);"
+        "insert into QOR_PAYMODE values ('1', '现金', 1), ('M', '会员卡', 2);"
+        "insert into QOR_PAYMODE_DISPLAY values ('1', '02', 'N'), ('M', '02', 'Y'), ('1', '03', 'Y'),"
+        " ('M', '03', 'N'), ('M', '', 'Y');");
+    struct Case {
+        const char* from;
+        const char* payMode;
+        bool printNote;
+    };
+    const Case cases[] = {{"2", "M", true}, {"2", "1", false}, {"3", "1", true}, {"3", "M", false},
+                          {"3", "9", false}, {"1", "M", true}, {"1", "1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + "/" + c.payMode);
+        EXPECT_EQ(OrderNeedPrintNote(c.from, c.payMode), c.printNote);
+    }
+}
+
+TEST(OrderMemberSecretTest, CardAndPasswordHashCompare) {
+    struct Case {
+        const char* given;
+        const char* expected;
+        bool same;
+    };
+    const Case cases[] = {{"e10adc3949ba59abbe56e057f20f883e", "e10adc3949ba59abbe56e057f20f883e", true},
+                          {"e10adc3949ba59abbe56e057f20f883f", "e10adc3949ba59abbe56e057f20f883e", false},
+                          {"E10adc3949ba59abbe56e057f20f883e", "e10adc3949ba59abbe56e057f20f883e", false},
+                          {"80000001", "800000011", false},
+                          {"800000011", "80000001", false},
+                          {"", "80000001", false},
+                          {"", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.given) + " / " + c.expected);
+        EXPECT_EQ(SameMemberSecret(c.given, c.expected), c.same);
     }
 }
 
