@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "CADBPipe.h"
+#include "Clock.h"
 #include "Currency.h"
 #include "FormatUtils.h"
 #include "OrderHandlerCommon.h"
@@ -38,10 +39,6 @@ namespace {
 std::string Minutes(DateTime t) { return FormatDateTime("yyyy-mm-dd hh:nn", t); }
 
 std::string TwoDecimals(double value) { return FormatFloat("0.00", RoundTo(value, -2)); }
-
-std::string ActionModuleOf(const std::string& orderFrom) {
-    return orderFrom == "2" ? "02" : orderFrom == "3" ? "03" : "";
-}
 
 }  // namespace
 
@@ -318,10 +315,18 @@ TTakeOneResult TOrderTakeOne::TakeTickets() {
     if (result != TTakeOneResult::Ok) return result;
     if (_odrHContext().LoginNodeCode() == "11" && printed_) screens_.PrintStatement(order_);
     if (printed_ && odrHDataProvider().NeedPostPurchaInfo()) {
+        const std::string& from = order_.OrderFrom.Code;
         const bool printNote =
-            odrHDataProvider().NeedPrintNote(order_.MemberID, ActionModuleOf(order_.OrderFrom.Code), PayModeCode());
-        if (!memberSteps_.PostMemberPurchase(order_, member_ ? &*member_ : nullptr, printNote, connectMode_))
-            platform::ShowWarningMessage(kMemberPostFailedText, platform::kCaptionWarning);
+            odrHDataProvider().NeedPrintNote(order_.MemberID, from == "2" ? "02" : from == "3" ? "03" : "", PayModeCode());
+        const std::string name = payModeIndex_ >= 0 ? payModes_[payModeIndex_].Name : std::string();
+        bool posted = false;
+        try {
+            posted = memberSteps_.PostMemberPurchase(order_, member_ ? &*member_ : nullptr, printNote, connectMode_,
+                                                     name);
+        } catch (const std::exception&) {
+            // The tickets are out; a post that broke off is a post that failed.
+        }
+        if (!posted) platform::ShowWarningMessage(kMemberPostFailedText, platform::kCaptionWarning);
     }
     return result;
 }
@@ -389,6 +394,39 @@ TTakeOneResult TOrderTakeOne::AccountAndPrint(const std::string& creditCompanyCo
         busy_ = false;
         return TTakeOneResult::Cancel;
     }
+}
+
+// --- the package's member steps ------------------------------------------------
+
+namespace {
+
+class TTakeOneMemberSteps final : public ITakeOneMemberSteps {
+public:
+    std::optional<TTakeOneMemberInfo> LookUpMember(const TodrHOrderInfoRecord& order,
+                                                   const std::string& connectMode) override {
+        return GetOrderMemberInfo(order, connectMode, platform::DialogService());
+    }
+    bool PostMemberPurchase(TodrHOrderInfoRecord& order, const TTakeOneMemberInfo*, bool printNote,
+                            const std::string& connectMode, const std::string& payModeName) override {
+        return PostOrderMember(order, printNote, connectMode, payModeName, order.OrderHandlerTime,
+                               platform::DialogService());
+    }
+    void PrintMemberReceipt(TodrHOrderInfoRecord& order, const TTakeOneMemberInfo* member,
+                            bool withoutPoints) override {
+        // Nodes that skip the look-up have no member to print for.
+        if (!member) return;
+        if (withoutPoints)
+            printexpensedetailPLNQW(order, *member, Now());
+        else
+            printexpensedetail(order, *member, Now());
+    }
+};
+
+}  // namespace
+
+ITakeOneMemberSteps& TakeOneMemberSteps() {
+    static TTakeOneMemberSteps steps;
+    return steps;
 }
 
 // --- the reconcile dialog ---------------------------------------------------

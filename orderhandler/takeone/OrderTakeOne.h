@@ -13,19 +13,15 @@
 #include "CardSwipeDialog.h"
 #include "ClientDataSet.h"
 #include "OrderHandlerTypes.h"
+#include "OrderMember.h"
 #include "SaleTicketCore.h"
 
 namespace qor {
 
-// What the member look-up answers for the order's member.
-struct TTakeOneMemberInfo {
-    std::string CardNo;
-    std::string PayPassword;  // the card password's hash: a secret, compared and passed on, never shown
-    std::string Balance;
-    std::string IsOneCard;  // "true" when the card must be swiped
-};
+using TTakeOneMemberInfo = TOrderMemberInfoItem;
 
-// The member steps of order handling.
+// The member steps of order handling as the dialog calls them; the package's
+// are the member helpers (TakeOneMemberSteps), tests put their own.
 class ITakeOneMemberSteps {
 public:
     virtual ~ITakeOneMemberSteps() = default;
@@ -33,11 +29,14 @@ public:
     virtual std::optional<TTakeOneMemberInfo> LookUpMember(const TodrHOrderInfoRecord& order,
                                                            const std::string& connectMode) = 0;
     // The consumption post by connection mode; false when it failed.
-    virtual bool PostMemberPurchase(const TodrHOrderInfoRecord& order, const TTakeOneMemberInfo* member,
-                                    bool printNote, const std::string& connectMode) = 0;
-    virtual void PrintMemberReceipt(const TodrHOrderInfoRecord& order, const TTakeOneMemberInfo* member,
+    virtual bool PostMemberPurchase(TodrHOrderInfoRecord& order, const TTakeOneMemberInfo* member, bool printNote,
+                                    const std::string& connectMode, const std::string& payModeName) = 0;
+    virtual void PrintMemberReceipt(TodrHOrderInfoRecord& order, const TTakeOneMemberInfo* member,
                                     bool withoutPoints) = 0;
 };
+
+// The package's member steps.
+ITakeOneMemberSteps& TakeOneMemberSteps();
 
 // What the dialog does for the module: the progress of a print run, the
 // ticket-face control, the reconcile dialog and the screen's statement.

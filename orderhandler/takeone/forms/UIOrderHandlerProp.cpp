@@ -21,6 +21,7 @@
 #include "FormatUtils.h"
 #include "QORDialog.h"
 #include "QORTicketFace.h"
+#include "UICardSwipeDialog.h"
 #include "UIReconcilePrint.h"
 
 namespace qor {
@@ -48,6 +49,7 @@ TUIOrderHandlerProp::TUIOrderHandlerProp(TodrHOrderInfoRecord& order, const std:
                                          QWidget* parent)
     : QDialog(parent), order_(order), opener_(std::move(opener)) {
     setWindowTitle(kTakeOneCaption);
+    if (!opener_.CardSwipeDialogs) opener_.CardSwipeDialogs = [] { return MakeCardSwipeDialog(); };
     module_ = std::make_unique<TOrderTakeOne>(order, memberConnectMode, member, static_cast<ITakeOneScreens&>(*this), opener_.CardSwipeDialogs);
     // Only handed to the core for printing.
     face_ = new platform::TQORTicketFace(this);

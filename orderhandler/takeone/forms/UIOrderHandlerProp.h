@@ -36,6 +36,7 @@ struct TOrderHandlerPropOpener {
     std::function<void(const TodrHOrderInfoRecord&)> PrintShippingList;
     // The screen's "打印对帐单" after a print at node "11".
     std::function<void(TodrHOrderInfoRecord&)> PrintStatement;
+    // Empty: the box office's card-swipe dialog.
     CardSwipeDialogFactory CardSwipeDialogs;
 };
 

@@ -23,6 +23,18 @@ using platform::DialogKind;
 using platform::DialogRecord;
 using testing::CardAnswer;
 
+// A stored-value member with card C0007 and 500 on it.
+TTakeOneMemberInfo Member(const std::string& payPassword, const std::string& oneCard) {
+    TTakeOneMemberInfo m;
+    m.MemberID = "7";
+    m.IsFeesMember = "Y";
+    m.CardNo = "C0007";
+    m.Balance = "500";
+    m.PayPassword = payPassword;
+    m.IsOneCard = oneCard;
+    return m;
+}
+
 class OrderTakeOneTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -329,7 +341,7 @@ TEST_F(OrderTakeOneTest, MemberCheckLooksUpTheMemberAndItsCardOrPassword) {
         card_.CardNo = c.cardNo;
         card_.PasswordMD5 = c.password;
         member_.Found.reset();
-        if (c.found) member_.Found = TTakeOneMemberInfo{"C0007", hash, "500", c.oneCard};
+        if (c.found) member_.Found = Member(hash, c.oneCard);
         AtNode(c.node);
         order_.MemberID = c.memberId;
         order_.IsFeeMember = c.fee;
@@ -355,7 +367,7 @@ TEST_F(OrderTakeOneTest, TheCardDialogAsksForThePasswordOnlyUnlessTheMemberHasOn
     order_.MemberID = "7";
     order_.IsFeeMember = "Y";
     card_.PasswordMD5 = hash;
-    member_.Found = TTakeOneMemberInfo{"C0007", hash, "500", "false"};
+    member_.Found = Member(hash, "false");
     Open();
     Line("M", "100");
     ASSERT_EQ(module_->TakeTickets(), TTakeOneResult::Ok);
@@ -520,8 +532,8 @@ TEST_F(OrderTakeOneTest, AfterPrintingTheStatementAtNode11TheMemberPostAndTheRec
     } cases[] = {
         {"node 11 prints the statement", "11", "N", "", 0, true, {"Statement"}, {"Receipt:standard"}, false},
         {"node 01 does not", "01", "N", "", 0, true, {}, {"LookUp", "Receipt:standard"}, false},
-        {"posted with the print-note flag", "11", "Y", "", 0, true, {"Statement"}, {"Receipt:standard", "Post:Y"}, false},
-        {"failed post warns", "11", "Y", "", 0, false, {"Statement"}, {"Receipt:standard", "Post:Y"}, true},
+        {"posted with the print-note flag", "11", "Y", "", 0, true, {"Statement"}, {"Receipt:standard", "Post:Y:会员卡"}, false},
+        {"failed post warns", "11", "Y", "", 0, false, {"Statement"}, {"Receipt:standard", "Post:Y:会员卡"}, true},
         {"PLNQW receipt without points", "11", "N", "PLNQW", 0, true, {"Statement"}, {"Receipt:PLNQW"}, false},
         {"a failed print: receipt only", "11", "Y", "", 1, true, {}, {"Receipt:standard"}, false},
     };
@@ -532,7 +544,7 @@ TEST_F(OrderTakeOneTest, AfterPrintingTheStatementAtNode11TheMemberPostAndTheRec
         screens_.Calls.clear();
         member_.Calls.clear();
         member_.PostAnswer = c.postAnswer;
-        member_.Found = TTakeOneMemberInfo{"C0007", hash, "500", "false"};
+        member_.Found = Member(hash, "false");
         card_.PasswordMD5 = hash;
         ASSERT_EQ(demo_.Exec("UPDATE QOR_SYSINFO_SHOW SET ISVALID = ? WHERE CUSTOMMODULE = 'POSTMEMBERPURCHAINFO'",
                              {std::string(c.post)}),

@@ -101,13 +101,13 @@ std::optional<TTakeOneMemberInfo> RecordingMemberSteps::LookUpMember(const TodrH
     return Found;
 }
 
-bool RecordingMemberSteps::PostMemberPurchase(const TodrHOrderInfoRecord&, const TTakeOneMemberInfo*,
-                                              bool printNote, const std::string&) {
-    Calls.push_back(std::string("Post:") + (printNote ? "Y" : "N"));
+bool RecordingMemberSteps::PostMemberPurchase(TodrHOrderInfoRecord&, const TTakeOneMemberInfo*, bool printNote,
+                                              const std::string&, const std::string& payModeName) {
+    Calls.push_back(std::string("Post:") + (printNote ? "Y" : "N") + ":" + payModeName);
     return PostAnswer;
 }
 
-void RecordingMemberSteps::PrintMemberReceipt(const TodrHOrderInfoRecord&, const TTakeOneMemberInfo*,
+void RecordingMemberSteps::PrintMemberReceipt(TodrHOrderInfoRecord&, const TTakeOneMemberInfo*,
                                               bool withoutPoints) {
     Calls.push_back(std::string("Receipt:") + (withoutPoints ? "PLNQW" : "standard"));
 }

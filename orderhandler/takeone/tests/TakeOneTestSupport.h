@@ -74,12 +74,12 @@ class RecordingMemberSteps final : public ITakeOneMemberSteps {
 public:
     std::optional<TTakeOneMemberInfo> Found;
     bool PostAnswer = true;
-    std::vector<std::string> Calls;  // "LookUp", "Post:printNote", "Receipt:withoutPoints"
+    std::vector<std::string> Calls;  // "LookUp", "Post:printNote:payModeName", "Receipt:withoutPoints"
 
     std::optional<TTakeOneMemberInfo> LookUpMember(const TodrHOrderInfoRecord&, const std::string&) override;
-    bool PostMemberPurchase(const TodrHOrderInfoRecord&, const TTakeOneMemberInfo*, bool printNote,
-                            const std::string&) override;
-    void PrintMemberReceipt(const TodrHOrderInfoRecord&, const TTakeOneMemberInfo*, bool withoutPoints) override;
+    bool PostMemberPurchase(TodrHOrderInfoRecord&, const TTakeOneMemberInfo*, bool printNote, const std::string&,
+                            const std::string& payModeName) override;
+    void PrintMemberReceipt(TodrHOrderInfoRecord&, const TTakeOneMemberInfo*, bool withoutPoints) override;
 };
 
 class RecordingScreens final : public ITakeOneScreens {

@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerTestSupport.h"
@@ -24,6 +26,7 @@
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "TakeOneTestSupport.h"
+#include "UIOrderHandler.h"
 #include "UIOrderHandlerProp.h"
 #include "UIReconcilePrint.h"
 
@@ -237,6 +240,71 @@ TEST_F(UIOrderHandlerPropTest, ReconcileCancelIsRefusedWhileReprinting) {
     QTest::mouseClick(again.btnCancel, Qt::LeftButton);
     EXPECT_FALSE(again.isVisible());
     EXPECT_EQ(again.result(), QDialog::Rejected);
+}
+
+// The package's take-one dialog behind the screen; the screen's other dialogs recorded.
+class ForwardingDialogs final : public IOrderHandlerDialogs {
+public:
+    std::shared_ptr<IOrderHandlerDialogs> Package = NewOrderHandlerScreens();
+    std::vector<std::string> Calls;
+    bool TakeOrder(QWidget* owner, TodrHOrderInfoRecord& order, const std::string& mode) override {
+        return Package->TakeOrder(owner, order, mode);
+    }
+    void EditCustomer(QWidget*, TodrHOrderInfoRecord& order) override { Calls.push_back("EditCustomer:" + order.OrderCode); }
+    void PrintShippingList(QWidget*, const TodrHOrderInfoRecord& order) override {
+        Calls.push_back("PrintShippingList:" + order.OrderCode);
+    }
+};
+
+TEST_F(UIOrderHandlerPropTest, TheScreensTakeTicketsOpensTheDialogWithTheScreensCustomerEditAndShippingList) {
+    auto dialogs = std::make_shared<ForwardingDialogs>();
+    SetOrderHandlerDialogs(dialogs);
+    struct Reset {
+        ~Reset() { SetOrderHandlerDialogs(nullptr); }
+    } reset;
+    demo_.AddTestOrders();
+    TUIOrderHandler form;
+    // A call-centre order's customer is edited by its creator.
+    form.SnapIn().SetContext(demo_.ContextOf("zhangw"));
+    form.show();
+    QApplication::processEvents();
+    const struct {
+        const char* order;
+        bool edit;
+    } cases[] = {{"09000002", true}, {"09000001", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        dialogs->Calls.clear();
+        form.pcSearch->setCurrentIndex(1);
+        form.edOrderCode->setText(c.order);
+        form.UpdateActions();
+        form.actSearchOrder->trigger();
+        QApplication::processEvents();
+        ASSERT_EQ(form.lvOrderList->topLevelItemCount(), 1);
+        form.lvOrderList->setCurrentItem(form.lvOrderList->topLevelItem(0));
+        form.UpdateActions();
+        ASSERT_TRUE(form.actOrderTakeTicket->isEnabled());
+        EXPECT_EQ(form.actEditCustomer->isEnabled(), c.edit);
+        bool editEnabled = !c.edit;
+        testing::ModalHand hand([&](QWidget& modal) {
+            auto* d = qobject_cast<TUIOrderHandlerProp*>(&modal);
+            ASSERT_NE(d, nullptr);
+            editEnabled = d->btnEditCustomer->isEnabled();
+            if (editEnabled) QTest::mouseClick(d->btnEditCustomer, Qt::LeftButton);
+            QTest::mouseClick(d->btnPrintShippingList, Qt::LeftButton);
+            QTest::mouseClick(d->btnAddPay, Qt::LeftButton);
+            QTest::mouseClick(d->btnTake, Qt::LeftButton);
+        });
+        form.actOrderTakeTicket->trigger();
+        EXPECT_EQ(hand.Handled(), 1);
+        EXPECT_EQ(editEnabled, c.edit);
+        std::vector<std::string> expected;
+        if (c.edit) expected.push_back(std::string("EditCustomer:") + c.order);
+        expected.push_back(std::string("PrintShippingList:") + c.order);
+        EXPECT_EQ(dialogs->Calls, expected);
+        EXPECT_EQ(core_->Condition.OrderCode, c.order);
+        EXPECT_EQ(form.lvOrderList->topLevelItemCount(), 0) << "the taken order leaves the list";
+    }
 }
 
 }  // namespace
