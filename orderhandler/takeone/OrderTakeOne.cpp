@@ -1,8 +1,8 @@
 // Taking the tickets of one order. The chain stops at the first refused
 // check, which shows its own message and leaves the pay lines as they are.
 // An online payment is collected only for a pay line of its own code, for
-// that line's amount, and once per dialog: a second press after a later
-// refusal finds it collected and does not ask the customer again.
+// that line's amount, and at most once per dialog; once the order is
+// accounted a further press collects and accounts nothing.
 
 #include "OrderTakeOne.h"
 

@@ -412,7 +412,7 @@ TEST_F(OrderTakeOneTest, WeChatIsCollectedOnlyForAWeChatLineAndNeverTwice) {
     }
 }
 
-TEST_F(OrderTakeOneTest, ACollectedPaymentIsNotAskedForAgainAfterALaterRefusal) {
+TEST_F(OrderTakeOneTest, ASecondPressAfterSuccessCollectsAndAccountsNothing) {
     Open();
     Line("W", "100");
     EXPECT_EQ(module_->TakeTickets(), TTakeOneResult::Ok);
