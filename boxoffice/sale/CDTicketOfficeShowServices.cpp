@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <stdexcept>
 
@@ -31,25 +32,6 @@ std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("无法打开文件: " + path);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The lines of a text as a memo holds them: CR LF, LF or CR ends a line; a
-// break at the end opens no further line.
-std::vector<std::string> MemoLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            line += c;
-            continue;
-        }
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        lines.push_back(std::move(line));
-        line.clear();
-    }
-    if (!line.empty()) lines.push_back(std::move(line));
-    return lines;
 }
 
 std::string TextOf(const TClientDataSet& ds, const char* field) {
@@ -118,12 +100,12 @@ void TCDTicketOfficeShow::WriteRawStringToPrinter(const std::string& printer, co
 
 void TCDTicketOfficeShow::actAgainPrintInfoExecute() {
     meoAgainPri_.clear();
-    std::error_code error;
-    if (!fs::is_regular_file(kReceiptFileName, error)) {
+    std::optional<std::vector<std::string>> lines = LoadReceiptFile();
+    if (!lines) {
         platform::ShowPromptMessage(kNoReceiptText, platform::kCaptionPrompt);
         return;
     }
-    meoAgainPri_ = MemoLines(ReadWholeFile(kReceiptFileName));
+    meoAgainPri_ = std::move(*lines);
     WriteRawStringToPrinter(kReceiptPrinter, ReceiptDocument(meoAgainPri_));
 }
 

@@ -10,17 +10,10 @@
 #include "Clock.h"
 #include "Currency.h"
 #include "FormatUtils.h"
-#include "PrivateFile.h"
 #include "StringUtils.h"
 #include "TextCodec.h"
 
 namespace qor {
-
-namespace {
-
-constexpr const char* kCrLf = "\r\n";
-
-}  // namespace
 
 long long ReceiptPoints(const std::string& consumePoints, double amount, const std::string& consumeMoney) {
     const std::optional<double> perStep = TryStrToFloat(Trim(consumePoints));
@@ -74,11 +67,6 @@ std::string MemberReceiptDocument(const std::vector<std::string>& lines) {
     return ReceiptDocument(gbk);
 }
 
-void SaveMemberReceiptFile(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += Utf8ToGbk(line, false) + kCrLf;
-    // The receipt names the member and the card: nobody else reads it.
-    WriteOwnerOnlyFile(kReceiptFileName, bytes);
-}
+void SaveMemberReceiptFile(const std::vector<std::string>& lines) { SaveReceiptFile(lines); }
 
 }  // namespace qor

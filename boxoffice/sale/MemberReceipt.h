@@ -13,8 +13,6 @@
 
 namespace qor {
 
-// The login sub-owner code whose receipts carry no points.
-inline constexpr const char* kNoPointsSubOwner = "PLNQW";
 
 struct ReceiptLevel {
     double price = 0;

@@ -28,11 +28,7 @@ protected:
               "普通会员"},
              {}});
         soap_->userInfo2Reply = "<data><dataitem memberID=\"1002\" memberName=\"王芳\"/></data>";
-        server_->userInfoAnswer = TextPacket(
-            {"MEMBER_ID", "MEMBER_CARD_NO", "STATUS", "FULL_NAME", "MEMBER_CLASS_ID", "MEMBER_CLASS_NAME",
-             "MEMBER_CARD_CLASS_ID", "MEMBER_CARD_CLASS_NAME", "Certificate_Type", "id_no", "tel_no", "mobile_no",
-             "contact_address", "register_email", "balance", "recharge_rate", "Points", "group_code",
-             "pay_password", "is_one_card", "pointsrewardrate", "consume_money", "cardstatus"},
+        server_->userInfoAnswer = ServerMemberPacket(
             {{"1001", "80000001", "1", "孙丽", "1", "金卡会员", "01", "储值卡", "1", "110101198001010011",
               "01065550100", "13800000001", "", "", 2000.0, "1", "1200", "TC001", "h", "f", "", "", "2"}});
         agent_ = MemberSysAgentIntf();

@@ -31,6 +31,14 @@ DataPacket TextPacket(const std::vector<std::string>& columns, const std::vector
     return packet;
 }
 
+DataPacket ServerMemberPacket(const std::vector<std::vector<Variant>>& rows) {
+    return TextPacket({"MEMBER_ID", "MEMBER_CARD_NO", "STATUS", "FULL_NAME", "MEMBER_CLASS_ID", "MEMBER_CLASS_NAME",
+                       "MEMBER_CARD_CLASS_ID", "MEMBER_CARD_CLASS_NAME", "Certificate_Type", "id_no", "tel_no",
+                       "mobile_no", "contact_address", "register_email", "balance", "recharge_rate", "Points",
+                       "group_code", "pay_password", "is_one_card", "pointsrewardrate", "consume_money", "cardstatus"},
+                      rows);
+}
+
 FakeMemberServer::FakeMemberServer()
     : db_(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX) {
     db_.Exec(R"(

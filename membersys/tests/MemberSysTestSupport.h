@@ -29,6 +29,8 @@ using platform::Variant;
 
 // A packet of text columns and rows, written as tables in the tests.
 DataPacket TextPacket(const std::vector<std::string>& columns, const std::vector<std::vector<Variant>>& rows);
+// The server's member search answer: rows of its 23 columns, in the server's order.
+DataPacket ServerMemberPacket(const std::vector<std::vector<Variant>>& rows);
 
 class FakeMemberServer final : public platform::IServerConnection, public platform::IMemberAccountServer {
 public:

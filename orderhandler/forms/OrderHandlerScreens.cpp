@@ -3,6 +3,8 @@
 // the package runs on.
 
 #include "OrderHandlerDialogs.h"
+#include "OrderMember.h"
+#include "QORDialog.h"
 
 #include <QAction>
 
@@ -39,6 +41,12 @@ public:
     // --- taking the tickets of several orders ---
 
     // --- statement and member receipts ---
+    void PrintStatement(QWidget*, const TodrHOrderInfoRecord& order) override {
+        // A copy of its own: the statement may load the order's seats.
+        TodrHOrderInfoRecord selected = order;
+        PrintOrderStatement(selected);
+    }
+    void ReprintReceipt(QWidget*) override { ReprintMemberReceipt(platform::DialogService()); }
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OrderHandlerTypes.h"
@@ -37,6 +38,7 @@ struct TOrderTicketLine {
     double Price = 0;
     std::int32_t Count = 0;
     double CostSum = 0;
+    std::int32_t Discount = 0;
 };
 
 // The order's ticket lines, its seats loaded when they are not yet.
@@ -52,6 +54,11 @@ std::optional<TOrderMemberInfoItem> GetOrderMemberInfo(const TodrHOrderInfoRecor
 std::optional<TOrderMemberInfoItem> GetOrdersMemberInfo(const TodrHOrderInfoRecord& order, const std::string& mode,
                                                         platform::IDialogService& dialogs);
 
+// A card number or pay-password hash given at the till against the member's:
+// the time taken does not depend on where they differ. An empty `expected`
+// never matches.
+bool SameMemberSecret(std::string_view given, std::string_view expected);
+
 // Whether the chosen pay mode of the order's source prints a note.
 bool OrderNeedPrintNote(const std::string& orderFrom, const std::string& payModeCode);
 
@@ -62,7 +69,7 @@ bool OrderNeedPrintNote(const std::string& orderFrom, const std::string& payMode
 bool PostOrderMember(TodrHOrderInfoRecord& order, bool printNote, const std::string& mode,
                      const std::string& payModeName, DateTime handlingTime, platform::IDialogService& dialogs);
 
-// The login sub-owner whose receipts carry no points.
+// False for the login sub-owner whose receipts carry no points.
 bool ReceiptWithPoints();
 
 // The member expense receipt's lines (UTF-8).

@@ -5,6 +5,7 @@
 // of the other order-handling screens to a recorder of their own.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -29,6 +30,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -42,8 +45,11 @@
 #include "OrderHandlerTestSupport.h"
 #include "OrderTitleInfo.h"
 #include "QtTestApp.h"
+#include "RawReceipt.h"
+#include "RawSpooler.h"
 #include "RecordingDialogService.h"
 #include "TestFiles.h"
+#include "TextCodec.h"
 #include "UIOrderHandler.h"
 #include "UIOrderHandlerSetting.h"
 #include "UIOrderHandlerTitleSetting.h"
@@ -761,6 +767,35 @@ TEST_F(UIOrderHandlerTest, EveryActionAndButtonIsPressedThroughQt) {
     emit form.lvOrderList->customContextMenuRequested(at);
     EXPECT_TRUE(form.pmOrderList->isVisible());
     form.pmOrderList->close();
+}
+
+
+// The package's own statement and reprint go to the receipt printer.
+TEST(OrderHandlerScreensTest, StatementAndReprintReachTheReceiptPrinter) {
+    platform::testing::TempDir work, spool;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(work.Path());
+    ::setenv(platform::kSpoolDirVariable, spool.Path().c_str(), 1);
+    auto rec = std::make_shared<RecordingDialogService>();
+    {
+        ScopedDialogService scoped(rec);
+        const std::shared_ptr<IOrderHandlerDialogs> screens = NewOrderHandlerScreens();
+        screens->ReprintReceipt(nullptr);
+        EXPECT_EQ(rec->Records(),
+                  (std::vector<DialogRecord>{{DialogKind::Prompt, "没有小票信息，不能重打！", "操作提示"}}));
+
+        TodrHOrderInfoRecord order;
+        order.OrderCode = "09000005";
+        order.SetSeats(std::make_unique<TodrHSeatInfoList>());
+        screens->PrintStatement(nullptr, order);
+        const auto jobs = platform::SpooledJobs(kReceiptPrinter);
+        ASSERT_EQ(jobs.size(), 1u);
+        std::ifstream in(jobs[0].file, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(bytes.find(Utf8ToGbk("订单号: 09000005") + "\r\n"), std::string::npos);
+    }
+    ::unsetenv(platform::kSpoolDirVariable);
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace
