@@ -18,6 +18,9 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
 #include <QTreeWidget>
 
 #include "OrderHandlerCommon.h"
@@ -25,6 +28,9 @@
 #include "QORTicketFace.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
+#include "SaleTicketCoreImpl.h"
+#include "SpoolFolder.h"
+#include "TestFiles.h"
 #include "TakeOneTestSupport.h"
 #include "UIOrderHandler.h"
 #include "UIOrderHandlerProp.h"
@@ -305,6 +311,61 @@ TEST_F(UIOrderHandlerPropTest, TheScreensTakeTicketsOpensTheDialogWithTheScreens
         EXPECT_EQ(core_->Condition.OrderCode, c.order);
         EXPECT_EQ(form.lvOrderList->topLevelItemCount(), 0) << "the taken order leaves the list";
     }
+}
+
+TEST_F(UIOrderHandlerPropTest, ADemoBookingIsFoundPaidInTwoLinesAccountedAndPrintedToTheSpool) {
+    platform::testing::TempDir spool;
+    ::setenv(platform::kSpoolDirVariable, spool.Path().c_str(), 1);
+    platform::SetSaleTicketCoreFactory([] { return platform::NewSaleTicketCore(); });
+    auto dialogs = std::make_shared<ForwardingDialogs>();
+    SetOrderHandlerDialogs(dialogs);
+    struct Reset {
+        ~Reset() {
+            SetOrderHandlerDialogs(nullptr);
+            ::unsetenv(platform::kSpoolDirVariable);
+        }
+    } reset;
+    TUIOrderHandler form;
+    form.SnapIn().SetContext(demo_.ContextOf("lina"));
+    form.show();
+    QApplication::processEvents();
+    form.pcSearch->setCurrentIndex(1);
+    form.edOrderCode->setText("01000006");  // a call-centre booking
+    form.UpdateActions();
+    form.actSearchOrder->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(form.lvOrderList->topLevelItemCount(), 1) << (rec_->Empty() ? "" : rec_->Last().text);
+    form.lvOrderList->setCurrentItem(form.lvOrderList->topLevelItem(0));
+    form.UpdateActions();
+    ASSERT_TRUE(form.actOrderTakeTicket->isEnabled());
+    int seats = 0, lines = 0;
+    testing::ModalHand hand([&](QWidget& modal) {
+        auto* d = qobject_cast<TUIOrderHandlerProp*>(&modal);
+        ASSERT_NE(d, nullptr);
+        seats = d->lvSeats->rowCount();
+        const double due = d->Module().cdsPayModeMoney().IsEmpty() ? std::stod(d->edRealAmount->text().toStdString()) : 0;
+        Choose(*d, "X");
+        d->edRealAmount->setText(QString::number(due - 20, 'f', 2));
+        QTest::mouseClick(d->btnAddPay, Qt::LeftButton);
+        Choose(*d, "G");  // the rest of 20 on account
+        QTest::mouseClick(d->btnAddPay, Qt::LeftButton);
+        lines = d->grdPay->model()->rowCount();
+        QTest::mouseClick(d->btnTake, Qt::LeftButton);
+    });
+    form.actOrderTakeTicket->trigger();
+    EXPECT_EQ(hand.Handled(), 1);
+    EXPECT_EQ(lines, 2);
+    EXPECT_GT(seats, 0);
+    const std::vector<DialogRecord> errors = rec_->RecordsOf(DialogKind::Error);
+    EXPECT_TRUE(errors.empty()) << errors.front().text;
+    EXPECT_EQ(rec_->RecordsOf(DialogKind::Prompt).back(), (DialogRecord{DialogKind::Prompt, "打印完毕!", "操作提示"}));
+    EXPECT_EQ(form.lvOrderList->topLevelItemCount(), 0) << "the taken order leaves the list";
+    int faces = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(spool.Path()))
+        faces += entry.is_regular_file() && entry.path().extension() == ".png";
+    EXPECT_EQ(faces, seats) << "one ticket face a seat";
+    // Taken: the same search finds it no more among the orders to take.
+    EXPECT_EQ(platform::pt_SeatInfoList().Unprinted(), 0);
 }
 
 }  // namespace
