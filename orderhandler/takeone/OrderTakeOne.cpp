@@ -22,18 +22,6 @@ namespace qor {
 using platform::FieldType;
 using platform::Variant;
 
-bool SameSecret(const std::string& a, const std::string& b) {
-    // Walks the longer text whatever the contents, so the time tells nothing but the length.
-    const std::size_t n = std::max(a.size(), b.size());
-    unsigned diff = a.size() == b.size() ? 0u : 1u;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        diff |= static_cast<unsigned>(x ^ y);
-    }
-    return diff == 0;
-}
-
 namespace {
 
 std::string Minutes(DateTime t) { return FormatDateTime("yyyy-mm-dd hh:nn", t); }
@@ -226,11 +214,11 @@ bool TOrderTakeOne::CheckMemberCard() {
         dialog->SetWidth(274);
     }
     if (dialog->ShowModal() != kCardDialogOk) return false;
-    if (swipe && (m.CardNo.empty() || !SameSecret(dialog->CardNo(), m.CardNo))) {
+    if (swipe && (m.CardNo.empty() || !SameMemberSecret(dialog->CardNo(), m.CardNo))) {
         platform::ShowErrorMessage(kCardNoWrongText, platform::kCaptionError);
         return false;
     }
-    if (!SameSecret(dialog->PassWordMD5(), m.PayPassword)) {
+    if (!SameMemberSecret(dialog->PassWordMD5(), m.PayPassword)) {
         platform::ShowErrorMessage(kPasswordWrongText, platform::kCaptionError);
         return false;
     }
@@ -315,9 +303,7 @@ TTakeOneResult TOrderTakeOne::TakeTickets() {
     if (result != TTakeOneResult::Ok) return result;
     if (_odrHContext().LoginNodeCode() == "11" && printed_) screens_.PrintStatement(order_);
     if (printed_ && odrHDataProvider().NeedPostPurchaInfo()) {
-        const std::string& from = order_.OrderFrom.Code;
-        const bool printNote =
-            odrHDataProvider().NeedPrintNote(order_.MemberID, from == "2" ? "02" : from == "3" ? "03" : "", PayModeCode());
+        const bool printNote = OrderNeedPrintNote(order_.OrderFrom.Code, PayModeCode());
         const std::string name = payModeIndex_ >= 0 ? payModes_[payModeIndex_].Name : std::string();
         bool posted = false;
         try {

@@ -82,9 +82,6 @@ inline constexpr const char* kMemberPostFailedText = "会员购票信息保存�
 inline constexpr const char* kPrintingText = "正在打印：";
 inline constexpr const char* kPrintedText = "打印完毕!";
 
-// Equal secrets in a time that does not depend on where they differ.
-bool SameSecret(const std::string& a, const std::string& b);
-
 class TOrderTakeOne {
 public:
     TOrderTakeOne(TodrHOrderInfoRecord& order, std::string memberConnectMode, ITakeOneMemberSteps& member,
