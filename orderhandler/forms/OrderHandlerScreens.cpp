@@ -3,9 +3,16 @@
 // the package runs on.
 
 #include "OrderHandlerDialogs.h"
+
+#include <QAction>
+
+#include "OrderHandlerCommon.h"
+#include "OrderHandlerSearch.h"
 #include "OrderMember.h"
 #include "QORDialog.h"
 #include "SaleTicketCoreImpl.h"
+#include "UIOrderHandler.h"
+#include "UIOrderHandlerProp.h"
 
 namespace qor {
 
@@ -14,6 +21,23 @@ namespace {
 class TOrderHandlerScreens final : public IOrderHandlerDialogs {
 public:
     // --- taking the tickets of one order ---
+    bool TakeOrder(QWidget* owner, TodrHOrderInfoRecord& order, const std::string& memberConnectMode) override {
+        auto* screen = qobject_cast<TUIOrderHandler*>(owner);
+        TOrderHandlerPropOpener opener;
+        const TQORContext& ctx = _odrHContext();
+        opener.CanEditCustomer =
+            screen && CanEditOrderCustomer(&order, screen->Privileges().CanEditOtherUserOrdersInfo(),
+                                           ctx.LoginUserCode(), ctx.ContextEx().GetLoginSubOwnerCode());
+        opener.EditCustomer = [owner](TodrHOrderInfoRecord& o) { OrderHandlerDialogs().EditCustomer(owner, o); };
+        opener.PrintShippingList = [owner](const TodrHOrderInfoRecord& o) {
+            OrderHandlerDialogs().PrintShippingList(owner, o);
+        };
+        // The screen's own action: it prints for the order selected there.
+        opener.PrintStatement = [screen](TodrHOrderInfoRecord&) {
+            if (screen) screen->actPrintStatement->trigger();
+        };
+        return ShowOrderHandlerProp(owner, order, memberConnectMode, TakeOneMemberSteps(), std::move(opener));
+    }
 
     // --- taking the tickets of several orders ---
 
