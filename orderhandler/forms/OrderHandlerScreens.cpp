@@ -3,6 +3,7 @@
 // the package runs on.
 
 #include "OrderHandlerDialogs.h"
+#include "UIOrderHandlerManyProp.h"
 
 namespace qor {
 
@@ -13,6 +14,15 @@ public:
     // --- taking the tickets of one order ---
 
     // --- taking the tickets of several orders ---
+    bool TakeOrders(QWidget* owner, TodrHOrderInfoRecord& order, const TodrHOrderInfoList& orders, int seatTotal,
+                    double moneyTotal, const std::string& memberConnectMode) override {
+        TUIOrderHandlerManyProp dialog(owner, order, orders, seatTotal, moneyTotal, memberConnectMode);
+        dialog.EditCustomer = [](QWidget* w, TodrHOrderInfoRecord& o) { OrderHandlerDialogs().EditCustomer(w, o); };
+        dialog.PrintShippingList = [](QWidget* w, TodrHOrderInfoRecord& o) {
+            OrderHandlerDialogs().PrintShippingList(w, o);
+        };
+        return dialog.exec() == QDialog::Accepted;
+    }
 
     // --- statement and member receipts ---
 };
