@@ -3,7 +3,10 @@
 // the package runs on.
 
 #include "OrderHandlerDialogs.h"
+#include "Clock.h"
+#include "QORDialog.h"
 #include "UIOrderHandlerManyProp.h"
+#include "UIReconcilePrint.h"
 
 namespace qor {
 
@@ -20,6 +23,23 @@ public:
         dialog.EditCustomer = [](QWidget* w, TodrHOrderInfoRecord& o) { OrderHandlerDialogs().EditCustomer(w, o); };
         dialog.PrintShippingList = [](QWidget* w, TodrHOrderInfoRecord& o) {
             OrderHandlerDialogs().PrintShippingList(w, o);
+        };
+        takemany::TTakeManySteps& steps = dialog.Module().Steps;
+        steps.LookUpMember = [](const TodrHOrderInfoRecord& o, const std::string& mode) {
+            return GetOrdersMemberInfo(o, mode, platform::DialogService());
+        };
+        steps.PostMember = [](TodrHOrderInfoRecord& o, bool printNote, const std::string& mode,
+                              const std::string& payModeName) {
+            return PostOrderMember(o, printNote, mode, payModeName, o.OrderHandlerTime, platform::DialogService());
+        };
+        steps.PrintMemberReceipt = [](TodrHOrderInfoRecord& o, const TOrderMemberInfoItem& m, bool withoutPoints) {
+            return withoutPoints ? printexpensedetailPLNQW(o, m, Now()) : printexpensedetail(o, m, Now());
+        };
+        platform::ITicketFace* face = steps.Face;
+        steps.Reconcile = [&dialog, face](TodrHOrderInfoRecord& o, platform::TSeatInfoList& seats,
+                                          const std::string& message) {
+            TUIReconcilePrint reconcile(o, seats, message, face, &dialog);
+            reconcile.exec();
         };
         return dialog.exec() == QDialog::Accepted;
     }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "CoreMemberSys_ZKQ.h"
 #include "FormatUtils.h"
 #include "OrderHandlerCommon.h"
 #include "QORDialog.h"
@@ -19,26 +18,6 @@ std::vector<std::string> CustomerLines(const TodrHOrderInfoRecord& order) {
         "CustomerTelNo=" + (order.CustomerTel.empty() ? order.CustomerCellPhone : order.CustomerTel),
         "ClientLevel=" + order.ClientLevel,
     };
-}
-
-std::optional<TManyMemberInfo> LookUpOrdersMember(const TodrHOrderInfoRecord& order, const std::string& mode) {
-    try {
-        TQueryUserInfoConditionRecord_ZKQ criteria;
-        criteria.memberID = order.MemberID;
-        criteria.memberNumNull = criteria.memberNameNull = criteria.certificateNull = criteria.certificateNumNull =
-            criteria.phoneNumNull = criteria.mobileNumNull = criteria.passwordNull = true;
-        _QORContext().SetAsString(_odrHContext().AsString());
-        std::shared_ptr<IMemberSysAgent_ZKQ> agent = MemberSysAgentIntf();
-        std::unique_ptr<TMemberUserInfoList_ZKQ> found = agent ? agent->GetUserInfo(criteria, mode) : nullptr;
-        const TMemberUserInfoRecord_ZKQ* first = found ? found->First() : nullptr;
-        if (!first) return std::nullopt;
-        return TManyMemberInfo{first->memberName, order.MemberID,   first->isFeesMember, first->memberBalance,
-                               mode,              first->memberNum, first->groupCode,    first->payPassword,
-                               first->points,     first->isOneCard ? "true" : "false"};
-    } catch (const std::exception&) {
-        platform::ShowPromptMessage(kLookUpFailedText, platform::kCaptionPrompt);
-        return std::nullopt;
-    }
 }
 
 bool NeedsMemberCheck(const TodrHOrderInfoRecord& order, const std::string& loginNode) {

@@ -14,6 +14,7 @@
 
 #include "CardSwipeDialog.h"
 #include "OrderHandlerTypes.h"
+#include "OrderMember.h"
 #include "SaleTicketCore.h"
 
 namespace qor::takemany {
@@ -26,22 +27,13 @@ inline constexpr const char* kWrongCardText = "卡号不正确";
 inline constexpr const char* kWrongPasswordText = "密码不正确";
 inline constexpr const char* kMemberPostFailedText = "会员购票信息保存失败！";
 inline constexpr const char* kReceiptPrinterFailedText = "打开打印机SP-POS76II失败！";
-inline constexpr const char* kLookUpFailedText = "网络故障，无法查询到会员卡里的金额，请与管理员联系！";
 inline constexpr const char* kPrintingText = "正在打印：";
 inline constexpr const char* kPrintedText = "打印完毕!";
-
-// The member of the run's order, as the member look-up answers it.
-struct TManyMemberInfo {
-    std::string MemberName, MemberID, IsFeesMember, Balance, ConnectMode, CardNo, GroupCode;
-    std::string PayPassword;  // a hash: never shown or logged
-    std::string Points;
-    std::string IsOneCard;  // "true" / "false"
-};
 
 // What the run reaches beyond the core; the form (or a test) sets them.
 struct TTakeManySteps {
     // The several-orders member look-up: none when nobody is found.
-    std::function<std::optional<TManyMemberInfo>(const TodrHOrderInfoRecord& order, const std::string& mode)>
+    std::function<std::optional<TOrderMemberInfoItem>(const TodrHOrderInfoRecord& order, const std::string& mode)>
         LookUpMember;
     CardSwipeDialogFactory CardDialogs;
     // The consumption post by connection mode; true when it went through.
@@ -49,7 +41,7 @@ struct TTakeManySteps {
                        const std::string& payModeName)>
         PostMember;
     // The member expense receipt; true when the receipt printer took it. Unset, none is printed.
-    std::function<bool(TodrHOrderInfoRecord& order, const TManyMemberInfo& member, bool withoutPoints)>
+    std::function<bool(TodrHOrderInfoRecord& order, const TOrderMemberInfoItem& member, bool withoutPoints)>
         PrintMemberReceipt;
     // The reconcile dialog after a partial print; unset, the print's message is shown.
     std::function<void(TodrHOrderInfoRecord& order, platform::TSeatInfoList& seats, const std::string& message)>
@@ -75,10 +67,6 @@ struct TManySeatRow {
 
 // The customer lines the core stores with an accounted order.
 std::vector<std::string> CustomerLines(const TodrHOrderInfoRecord& order);
-// The several-orders member look-up through the member system: the first
-// member found by the order's member id, none without a message when nobody
-// is found; a failed look-up prompts and answers none.
-std::optional<TManyMemberInfo> LookUpOrdersMember(const TodrHOrderInfoRecord& order, const std::string& mode);
 // Whether the run's pay-mode check looks the order's member up: not without a
 // member, nor at login node "21" (node "11" does).
 bool NeedsMemberCheck(const TodrHOrderInfoRecord& order, const std::string& loginNode);
@@ -119,7 +107,7 @@ public:
 
     bool Busy() const { return busy_; }
     TodrHOrderInfoRecord& Current() { return *current_; }
-    const std::optional<TManyMemberInfo>& Member() const { return member_; }
+    const std::optional<TOrderMemberInfoItem>& Member() const { return member_; }
     const std::string& PrintLabelText() const { return label_; }
     // Codes of the orders the core accounted and of those whose tickets printed, in run order.
     const std::vector<std::string>& Accounted() const { return accounted_; }
@@ -139,7 +127,7 @@ private:
     std::vector<TCreditCompanyItem> credits_;
     int creditIndex_ = -1;
     std::string creditCode_;
-    std::optional<TManyMemberInfo> member_;
+    std::optional<TOrderMemberInfoItem> member_;
     platform::TSaleAccountCondition condition_;
     bool busy_ = false;
     std::string label_;

@@ -127,7 +127,6 @@ TUIOrderHandlerManyProp::TUIOrderHandlerManyProp(QWidget* parent, TodrHOrderInfo
     face_ = new platform::TQORTicketFace(this);
     face_->hide();
     module_.Steps.Face = face_;
-    module_.Steps.LookUpMember = takemany::LookUpOrdersMember;
     module_.Steps.CardDialogs = [] { return MakeCardSwipeDialog(); };
 
     setWindowTitle(Q(module_.Caption()));

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "UIOrderHandlerManyProp.h"
+#include "UIReconcilePrint.h"
 
 namespace qor::platform {
 void PrintTo(const DialogRecord& r, std::ostream* os) { *os << int(r.kind) << " \"" << r.text << "\" " << r.caption; }
@@ -42,7 +44,6 @@ using platform::DialogKind;
 using platform::DialogRecord;
 using platform::RecordingDialogService;
 using platform::ScopedDialogService;
-using takemany::TManyMemberInfo;
 
 // Accounts and prints what it is told, per order code, and records the calls.
 class RecordingCore final : public platform::ISaleTicketCore {
@@ -183,7 +184,7 @@ protected:
             posted_.push_back(o.OrderCode);
             return o.OrderCode != failPost_;
         };
-        d->Module().Steps.PrintMemberReceipt = [this](TodrHOrderInfoRecord& o, const TManyMemberInfo&, bool) {
+        d->Module().Steps.PrintMemberReceipt = [this](TodrHOrderInfoRecord& o, const TOrderMemberInfoItem&, bool) {
             receipts_.push_back(o.OrderCode);
             return receiptPrinterUp_;
         };
@@ -201,7 +202,7 @@ protected:
             (*orders_)[i].MemberID = "77";
             (*orders_)[i].IsFeeMember = "Y";
         }
-        member_ = TManyMemberInfo{"会员甲", "77", "Y", "500", "Y", "C0077", "TC001", "0123abcd", "12", oneCard};
+        member_ = TOrderMemberInfoItem{"会员甲", "77", "Y", "500", "Y", "C0077", "TC001", "0123abcd", "12", oneCard};
     }
     std::vector<std::string> Paid() const {
         std::vector<std::string> codes;
@@ -217,7 +218,7 @@ protected:
     std::shared_ptr<RecordingDialogService> dialogs_ = std::make_shared<RecordingDialogService>();
     ScopedDialogService scoped_{dialogs_};
     CardScript card_;
-    std::optional<TManyMemberInfo> member_;
+    std::optional<TOrderMemberInfoItem> member_;
     std::vector<std::string> lookedUp_, reconciled_, receipts_, posted_;
     std::string failPost_;
     bool receiptPrinterUp_ = true;
@@ -459,6 +460,33 @@ TEST_F(TakeManyDialogTest, ThePackageOpensItForThePreciseResults) {
     });
     EXPECT_FALSE(OrderHandlerDialogs().TakeOrders(nullptr, (*orders_)[0], *orders_, 7, 500, "Y"));
     EXPECT_TRUE(shown.startsWith(QStringLiteral("订单取票-多订单 ")));
+}
+
+TEST_F(TakeManyDialogTest, ThePackageReconcilesAPartPrintAndTheRunGoesOn) {
+    SetOrderHandlerDialogs(NewOrderHandlerScreens());
+    const std::vector<std::string> paid = Paid();
+    core_->PrintResult[paid.at(0)] = 2;
+    QString reconcileTitle;
+    testing::ModalHand hand([&](QWidget& modal) {
+        auto* d = qobject_cast<TUIOrderHandlerManyProp*>(&modal);
+        if (!d) return;
+        // The reconcile dialog opens inside the run, in a loop of its own.
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* r = qobject_cast<TUIReconcilePrint*>(QApplication::activeModalWidget())) {
+                reconcileTitle = r->windowTitle();
+                QTest::mouseClick(r->btnCancel, Qt::LeftButton);
+            }
+        });
+        watch.start();
+        ChoosePayMode(*d, "X");
+        QTest::mouseClick(d->btnTake, Qt::LeftButton);
+    });
+    EXPECT_TRUE(OrderHandlerDialogs().TakeOrders(nullptr, (*orders_)[0], *orders_, 7, 500, "Y"));
+    EXPECT_EQ(reconcileTitle, QStringLiteral("纠错-打印出票"));
+    EXPECT_EQ(core_->Accounted, paid);
+    EXPECT_EQ(core_->PrintedOrders, std::vector<std::string>{paid.at(1)});
 }
 
 TEST_F(TakeManyDialogTest, FitsTheTillAndIsDrawn) {
