@@ -30,6 +30,8 @@ public:
     // The full context text of a demo operator after a login.
     std::string ContextOf(const std::string& userCode);
     platform::IServerConnection& Connection() { return *server_; }
+    // The database file, for reads past the server.
+    std::string DatabaseFile() const { return dir_.File("qor.db"); }
     // Writes the database past the server, as its administrator would; the rows changed.
     int Exec(const std::string& sql, const std::vector<platform::Variant>& params = {});
 

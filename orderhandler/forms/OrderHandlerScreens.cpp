@@ -5,6 +5,7 @@
 #include "OrderHandlerDialogs.h"
 #include "Clock.h"
 #include "QORDialog.h"
+#include "SaleTicketCoreImpl.h"
 #include "UIOrderHandlerManyProp.h"
 #include "UIReconcilePrint.h"
 
@@ -52,5 +53,15 @@ public:
 std::shared_ptr<IOrderHandlerDialogs> NewOrderHandlerScreens() { return std::make_shared<TOrderHandlerScreens>(); }
 
 // --- the take-tickets core ---
+
+namespace {
+
+// The package runs on the take-tickets core from the moment it is loaded.
+const bool kCoreInstalled = [] {
+    platform::SetSaleTicketCoreFactory([] { return platform::NewSaleTicketCore(); });
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace qor

@@ -546,6 +546,8 @@ TEST_F(UIOrderHandlerTest, TheActionsFollowTheOrderAndTheCoresPermissions) {
 }
 
 TEST_F(UIOrderHandlerTest, WithoutATakeTicketsCoreNothingMayBeTakenOrCancelled) {
+    // The package installs the real core when it loads; here the fetch answers none.
+    ScopedSaleTicketCore none(nullptr);
     TUIOrderHandler& form = OpenWithTestOrders("wangjg");
     SearchCode(form, "09000001");
     Select(form, "09000001");

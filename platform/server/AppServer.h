@@ -21,6 +21,7 @@
 #include "CAMemberAccount.h"
 #include "EmbeddedSql.h"
 #include "HoldSweep.h"
+#include "OrderHandlerServer.h"
 #include "ServerConnection.h"
 #include "ServerDatabase.h"
 #include "ServerText.h"
@@ -46,7 +47,8 @@ struct OperatorEntry {
 class AppServer : public IServerConnection,
                   public ITicketOfficeServer,
                   public IMemberAccountServer,
-                  public IPipeProxyServer {
+                  public IPipeProxyServer,
+                  public IOrderHandlerServer {
 public:
     // Opens an existing database file and brings its schema up to date.
     static std::shared_ptr<AppServer> Open(const std::string& path,
@@ -106,6 +108,12 @@ public:
                                       const std::string& conditions) override;
     bool CheckGroupSaleMoney(const std::string& nodeCode, const std::string& groupCode, const std::string& context,
                              double money) override;
+
+    // The take-tickets core's writes (OrderSettlement.cpp).
+    int AccountHandledOrder(const std::string& context, const std::string& orderCode,
+                            const std::string& creditCompany, const std::string& memberPassword,
+                            const DataPacket& payLines) override;
+    int CancelHandledOrder(const std::string& context, const std::string& orderCode) override;
 
     // The member back end: member search and consumption posts.
     DataPacket GetUserInfo(const std::string& context, const std::string& memberId, const std::string& cardNo,

@@ -391,9 +391,11 @@ DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seat
                  {op.nodeCode, orderCode, seatCode, productCode, TicketBarcode(op.nodeCode, productCode, serial),
                   serial, MoneyOfCents(cents), gift ? "Y" : "N", saleClass, gift ? Variant("赠票") : Variant(),
                   op.groupCode, op.userCode, NowText()});
-        // The order is issued with its last seat.
+        // The order is issued with its last seat; one taken in order handling
+        // stays "A", which order handling shows as taken.
         RunWrite(db_,
-                 "UPDATE QOR_ORDER_SHOW SET ISPRINT = 'Y', ORDERSTATUS = CASE WHEN EXISTS (SELECT 1 FROM QOR_SEAT_SHOW "
+                 "UPDATE QOR_ORDER_SHOW SET ISPRINT = 'Y', ORDERSTATUS = CASE WHEN ORDERHANDLERUSER IS NOT NULL "
+                 "OR EXISTS (SELECT 1 FROM QOR_SEAT_SHOW "
                  "WHERE ORDERCODE = ?2 AND NODECODE = ?1 AND STATUS IN ('A', 'B')) THEN ORDERSTATUS ELSE 'O' END "
                  "WHERE NODECODE = ?1 AND ORDERCODE = ?2",
                  {op.nodeCode, orderCode});

@@ -15,8 +15,10 @@
 #include "OrderPackets.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
+#include "Password.h"
 #include "PayProvider.h"
 #include "QORError.h"
+#include "SaleTicketCore.h"
 
 namespace qor::platform {
 
@@ -269,6 +271,108 @@ void CheckCreditCompany(SqliteDatabase& db, const std::string& nodeCode, const s
     });
 }
 
+// What the money rows of a settled order say beside its pay lines.
+struct SaleRecord {
+    const std::string& orderCode;
+    const std::string& productCode;
+    const std::string& payMode;  // the order's one pay mode in the sales report
+    const std::string& saleClass;
+    const std::string& saleSort;
+    const std::string& creditCompany;  // of a credit line
+    std::int64_t seatCount = 0;
+    std::int64_t receivables = 0;  // hundredths
+};
+
+// The order's pay lines as accounted, its row of the sales report and its
+// rows per pay mode, in place of any written before.
+void WriteMoneyRows(SqliteDatabase& db, const BoxOfficeOperator& op, const SaleRecord& sale,
+                    const std::vector<PayLine>& lines, const std::string& now) {
+    const std::string& node = op.nodeCode;
+    const std::string& code = sale.orderCode;
+    AtStep(Step::Account, [&] {
+        RunWrite(db, "DELETE FROM QOR_ORDER_ACCOUNT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
+        int pkid = 0;
+        for (const PayLine& line : lines)
+            RunWrite(db,
+                     "INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, "
+                     "CREDITCARDSTYLECODE, RELACCEPTABLES, REMARK) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                     {node, ++pkid, code, line.payMode,
+                      line.payMode == kCreditPayMode ? Variant(sale.creditCompany) : Variant(),
+                      MoneyOfCents(line.cents), line.remark});
+    });
+    AtStep(Step::Report, [&] {
+        RunWrite(db, "DELETE FROM QOR_REPORT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
+        RunWrite(db,
+                 "INSERT INTO QOR_REPORT_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, PAYMODECODE, AMOUNT, PRICE, "
+                 "SALECLASSCODE, SALESORT, AccountGroup, AccountUser, AccountTime) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {node, code, sale.productCode, sale.payMode, sale.seatCount, MoneyOfCents(sale.receivables),
+                  sale.saleClass, sale.saleSort, op.groupCode, op.userCode, now});
+    });
+    AtStep(Step::ReportPayMode, [&] {
+        RunWrite(db, "DELETE FROM qor_report_paymode_show WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
+        int pkid = 0;
+        for (const PayLine& line : lines)
+            RunWrite(db,
+                     "INSERT INTO qor_report_paymode_show (NODECODE, ORDERCODE, PKID, PRODUCTCODE, PAYMODECODE, "
+                     "amount, AccountGroup, AccountUser, AccountTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {node, code, ++pkid, sale.productCode, line.payMode, MoneyOfCents(line.cents), op.groupCode,
+                      op.userCode, now});
+    });
+}
+
+// A credit line of `creditCents` goes on the company's account within its
+// ceiling, logged against the order.
+void ChargeCredit(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& orderCode,
+                  const std::string& company, std::int64_t creditCents) {
+    // A line of 0 uses no credit, but its company must still be one that may take it.
+    if (creditCents == 0) {
+        CheckCreditCompany(db, op.nodeCode, company);
+        return;
+    }
+    AtStep(Step::Credit, [&] {
+        const int changed = RunWrite(
+            db,
+            "UPDATE QOR_CREDIT_COMPONY SET CREDIT_MONEY = (CAST(round(CREDIT_MONEY * 100) AS INTEGER) + ?1) / 100.0 "
+            "WHERE NodeCode = ?2 AND COMPONY_CODE = ?3 AND ISVALID = 'Y' "
+            "AND CAST(round(CREDIT_MONEY * 100) AS INTEGER) + ?1 <= CAST(round(CREDIT_MAX_MONEY * 100) AS INTEGER)",
+            {creditCents, op.nodeCode, company});
+        if (changed != 1) throw Refused{Step::Credit};
+    });
+    AtStep(Step::CreditLog, [&] {
+        RunWrite(db,
+                 "INSERT INTO QOR_CREDIT_COMPONY_LOG (NodeCode, COMPONY_CODE, ORDERCODE, MONEY, CREDIT_MONEY, LOGUSER, "
+                 "LOGGROUP, LOGTIME) SELECT NodeCode, COMPONY_CODE, ?3, ?4, CREDIT_MONEY, ?5, ?6, ?7 "
+                 "FROM QOR_CREDIT_COMPONY WHERE NodeCode = ?1 AND COMPONY_CODE = ?2",
+                 {op.nodeCode, company, orderCode, MoneyOfCents(creditCents), op.userCode, op.groupCode, NowText()});
+    });
+}
+
+// Adds `cents` to the sale point's money ceiling of the performance's owner
+// group (the row the ceiling check chose, FindSaleCeiling), unless the
+// performance is exempt for the group.
+void AddToSaleCeiling(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& productCode,
+                      const std::string& ownerGroup, std::int64_t cents) {
+    AtStep(Step::GroupCeiling, [&] {
+        const std::int64_t exempt = QueryWhole(
+            db,
+            "SELECT count(*) FROM QOR_GROUPMAXSALEMONY_PRODUCTSET "
+            "WHERE NodeCode = ? AND ProductCode = ? AND GroupCode = ? AND Style = '2'",
+            {op.nodeCode, productCode, op.groupCode});
+        if (exempt > 0) return;
+        const auto ceiling = FindSaleCeiling(db, op.nodeCode, op.groupCode, ownerGroup);
+        if (!ceiling) return;
+        const int changed = RunWrite(
+            db,
+            "UPDATE QOR_GROUPMAXSALEMONY "
+            "SET ActualSaleMoney = (CAST(round(ActualSaleMoney * 100) AS INTEGER) + ?1) / 100.0 "
+            "WHERE NodeCode = ?2 AND GroupCode = ?3 AND CreateGroup = ?4 "
+            "AND CAST(round(ActualSaleMoney * 100) AS INTEGER) + ?1 <= CAST(round(MaxSaleMoney * 100) AS INTEGER)",
+            {cents, op.nodeCode, op.groupCode, ceiling->createGroup});
+        if (changed != 1) throw Refused{Step::GroupCeiling};
+    });
+}
+
 const PacketRow* FirstLiveRow(const DataPacket& packet) {
     const auto rows = LiveRows(packet);
     return rows.empty() ? nullptr : rows.front();
@@ -469,55 +573,14 @@ public:
 
 private:
     void UseCredit() {
-        if (!HasLine(*lines_, kCreditPayMode)) return;
         std::int64_t creditCents = 0;
         for (const PayLine& line : *lines_)
             if (line.payMode == kCreditPayMode) creditCents += line.cents;
-        // A line of 0 uses no credit, but its company must still be one that may take it.
-        if (creditCents == 0) {
-            CheckCreditCompany(db_, op_.nodeCode, terms_->creditCompany);
-            return;
-        }
-        AtStep(Step::Credit, [&] {
-            const int changed = RunWrite(
-                db_,
-                "UPDATE QOR_CREDIT_COMPONY SET CREDIT_MONEY = (CAST(round(CREDIT_MONEY * 100) AS INTEGER) + ?1) / 100.0 "
-                "WHERE NodeCode = ?2 AND COMPONY_CODE = ?3 AND ISVALID = 'Y' "
-                "AND CAST(round(CREDIT_MONEY * 100) AS INTEGER) + ?1 <= CAST(round(CREDIT_MAX_MONEY * 100) AS INTEGER)",
-                {creditCents, op_.nodeCode, terms_->creditCompany});
-            if (changed != 1) throw Refused{Step::Credit};
-        });
-        AtStep(Step::CreditLog, [&] {
-            RunWrite(db_,
-                     "INSERT INTO QOR_CREDIT_COMPONY_LOG (NodeCode, COMPONY_CODE, ORDERCODE, MONEY, CREDIT_MONEY, LOGUSER, "
-                     "LOGGROUP, LOGTIME) SELECT NodeCode, COMPONY_CODE, ?3, ?4, CREDIT_MONEY, ?5, ?6, ?7 "
-                     "FROM QOR_CREDIT_COMPONY WHERE NodeCode = ?1 AND COMPONY_CODE = ?2",
-                     {op_.nodeCode, terms_->creditCompany, orderCode_, MoneyOfCents(creditCents), op_.userCode,
-                      op_.groupCode, NowText()});
-        });
+        if (HasLine(*lines_, kCreditPayMode))
+            ChargeCredit(db_, op_, orderCode_, terms_->creditCompany, creditCents);
     }
 
-    // The row the ceiling check chose (FindSaleCeiling).
-    void AddToGroupCeiling() {
-        AtStep(Step::GroupCeiling, [&] {
-            const std::int64_t exempt = QueryWhole(
-                db_,
-                "SELECT count(*) FROM QOR_GROUPMAXSALEMONY_PRODUCTSET "
-                "WHERE NodeCode = ? AND ProductCode = ? AND GroupCode = ? AND Style = '2'",
-                {op_.nodeCode, productCode_, op_.groupCode});
-            if (exempt > 0) return;
-            const auto ceiling = FindSaleCeiling(db_, op_.nodeCode, op_.groupCode, ownerGroup_);
-            if (!ceiling) return;
-            const int changed = RunWrite(
-                db_,
-                "UPDATE QOR_GROUPMAXSALEMONY "
-                "SET ActualSaleMoney = (CAST(round(ActualSaleMoney * 100) AS INTEGER) + ?1) / 100.0 "
-                "WHERE NodeCode = ?2 AND GroupCode = ?3 AND CreateGroup = ?4 "
-                "AND CAST(round(ActualSaleMoney * 100) AS INTEGER) + ?1 <= CAST(round(MaxSaleMoney * 100) AS INTEGER)",
-                {receivables_, op_.nodeCode, op_.groupCode, ceiling->createGroup});
-            if (changed != 1) throw Refused{Step::GroupCeiling};
-        });
-    }
+    void AddToGroupCeiling() { AddToSaleCeiling(db_, op_, productCode_, ownerGroup_, receivables_); }
 
     void WriteRows() {
         const std::string now = NowText();
@@ -526,19 +589,6 @@ private:
         const std::vector<PayLine>& payLines = *lines_;
 
         WriteLevelRows();
-
-        AtStep(Step::Account, [&] {
-            RunWrite(db_, "DELETE FROM QOR_ORDER_ACCOUNT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
-            int pkid = 0;
-            for (const PayLine& line : payLines) {
-                RunWrite(db_,
-                         "INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, "
-                         "CREDITCARDSTYLECODE, RELACCEPTABLES, REMARK) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                         {node, ++pkid, code, line.payMode,
-                          line.payMode == kCreditPayMode ? Variant(terms_->creditCompany) : Variant(),
-                          MoneyOfCents(line.cents), line.remark});
-            }
-        });
 
         AtStep(Step::Client, [&] {
             RunWrite(db_, "DELETE FROM QOR_ORDER_CLIENTINFO_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
@@ -559,26 +609,10 @@ private:
 
         std::string payMode = OrderText("PayModeCode");
         if (payMode.empty() && !payLines.empty()) payMode = payLines.front().payMode;
-        AtStep(Step::Report, [&] {
-            RunWrite(db_, "DELETE FROM QOR_REPORT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
-            RunWrite(db_,
-                     "INSERT INTO QOR_REPORT_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, PAYMODECODE, AMOUNT, PRICE, "
-                     "SALECLASSCODE, SALESORT, AccountGroup, AccountUser, AccountTime) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {node, code, productCode_, payMode, seatCount_, MoneyOfCents(receivables_),
-                      OrderText("SALECLASSCODE"), terms_->saleSort, op_.groupCode, op_.userCode, now});
-        });
-        AtStep(Step::ReportPayMode, [&] {
-            RunWrite(db_, "DELETE FROM qor_report_paymode_show WHERE NODECODE = ? AND ORDERCODE = ?", {node, code});
-            int pkid = 0;
-            for (const PayLine& line : payLines) {
-                RunWrite(db_,
-                         "INSERT INTO qor_report_paymode_show (NODECODE, ORDERCODE, PKID, PRODUCTCODE, PAYMODECODE, "
-                         "amount, AccountGroup, AccountUser, AccountTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                         {node, code, ++pkid, productCode_, line.payMode, MoneyOfCents(line.cents), op_.groupCode,
-                          op_.userCode, now});
-            }
-        });
+        WriteMoneyRows(db_, op_,
+                       {code, productCode_, payMode, OrderText("SALECLASSCODE"), terms_->saleSort,
+                        terms_->creditCompany, seatCount_, receivables_},
+                       payLines, now);
 
         AtStep(Step::Order, [&] {
             // The member whose card paid is the order's member.
@@ -841,7 +875,220 @@ private:
     std::optional<std::string> failTime_;
 };
 
+// Whether the operator holds an order-handling privilege: an entry for the
+// user outranks one for the group, which outranks one for the level; none
+// withholds it.
+bool HandlingGranted(SqliteDatabase& db, const BoxOfficeOperator& op, const char* privilege) {
+    const DataPacket rows = QueryPacket(
+        db,
+        "SELECT ObjectType, IsValid FROM QOR_SYS_PRIVILEGE WHERE NodeCode = ? AND ModuleCode = '2' "
+        "AND PrivilegeName = ? AND ((ObjectType = 'U' AND ObjectCode = ?) OR (ObjectType = 'G' AND ObjectCode = ?) "
+        "OR (ObjectType = 'L' AND ObjectCode = ?))",
+        {op.nodeCode, privilege, op.userCode, op.groupCode, op.userLevel});
+    int best = 0;
+    bool granted = false;
+    for (const PacketRow& row : rows.rows) {
+        const std::string type = TextOf(rows, row, "ObjectType");
+        const int rank = type == "U" ? 3 : type == "G" ? 2 : 1;
+        if (rank <= best) continue;
+        best = rank;
+        granted = TextOf(rows, row, "IsValid") == "Y";
+    }
+    return granted;
+}
+
+// A refusal of order handling's operations, with the core's code.
+struct HandledRefused {
+    int code;
+};
+
+int HandledCode(Step step) {
+    switch (step) {
+    case Step::Order: return kCoreOrderState;
+    case Step::Account: return kCorePaySum;
+    case Step::Credit:
+    case Step::CreditLog: return kCoreCredit;
+    case Step::GroupCeiling: return kCoreCeiling;
+    case Step::MemberPay: return kCoreMemberPay;
+    case Step::MemberPassword: return kCoreMemberPassword;
+    case Step::ServerFault: return kCoreServerFault;
+    default: return kCoreFailed;
+    }
+}
+
+// An order booked at the box office, by the call centre or on the web,
+// accounted where its tickets are taken. The money due is the order's own
+// RECEIVABLES (its level rows were priced when it was booked). A web order
+// paid online ("R") brings its payment in the line of its own pay mode: that
+// line was collected on the web and is neither collected nor counted against
+// the ceiling again.
+class HandledSettlement {
+public:
+    HandledSettlement(SqliteDatabase& db, const BoxOfficeOperator& op, std::string ticketCentre,
+                      const std::string& orderCode, const std::string& creditCompany,
+                      const std::string& memberPassword, const DataPacket& payLines)
+        : db_(db), op_(op), ticketCentre_(std::move(ticketCentre)), orderCode_(orderCode),
+          creditCompany_(creditCompany), memberPassword_(memberPassword), payData_(payLines) {}
+
+    int Run() {
+        try {
+            if (!HandlingGranted(db_, op_, "CanHandleOrder")) return kCoreNoRight;
+            ReadOrder();
+            const std::vector<PayLine> lines = ReadPayLines(payData_);
+            if (lines.empty() || SumOf(lines) != receivables_) throw Refused{Step::Account};
+            std::int64_t collectedHere = 0;
+            std::int64_t creditCents = 0;
+            for (const PayLine& line : lines) {
+                if (status_ == "R" && line.payMode == ownPayMode_) continue;
+                collectedHere += line.cents;
+                if (line.payMode == kCreditPayMode) creditCents += line.cents;
+                try {
+                    CheckCollected(line, orderCode_);
+                } catch (const Refused& refused) {
+                    if (refused.step == Step::Account) throw HandledRefused{kCoreNotCollected};
+                    throw;
+                }
+            }
+            if (HasLine(lines, kCreditPayMode)) ChargeCredit(db_, op_, orderCode_, creditCompany_, creditCents);
+            if (HasLine(lines, kMemberCardPayMode)) ChargeMember(lines);
+            AddToSaleCeiling(db_, op_, productCode_, ownerGroup_, collectedHere);
+            WriteRows(lines);
+            return kCoreOk;
+        } catch (const Refused& refused) {
+            return HandledCode(refused.step);
+        } catch (const HandledRefused& refused) {
+            return refused.code;
+        }
+    }
+
+private:
+    void ReadOrder() {
+        AtStep(Step::Order, [&] {
+            const DataPacket head = QueryPacket(
+                db_,
+                "SELECT o.ORDERSTATUS, o.PRODUCTCODE, o.SEATCOUNT, o.RECEIVABLES, o.PAYMODECODE, o.MEMBERID, "
+                "o.SALECLASSCODE, p.PRODUCTOWNERGROUP FROM QOR_ORDER_SHOW o "
+                "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = o.NODECODE AND p.PRODUCTCODE = o.PRODUCTCODE "
+                "WHERE o.NODECODE = ? AND o.ORDERCODE = ?",
+                {op_.nodeCode, orderCode_});
+            if (head.rows.size() != 1) throw Refused{Step::Order};
+            const PacketRow& row = head.rows.front();
+            status_ = TextOf(head, row, "ORDERSTATUS");
+            if (status_ != "N" && status_ != "B" && status_ != "R") throw Refused{Step::Order};
+            productCode_ = TextOf(head, row, "PRODUCTCODE");
+            ownerGroup_ = TextOf(head, row, "PRODUCTOWNERGROUP");
+            ownPayMode_ = TextOf(head, row, "PAYMODECODE");
+            saleClass_ = TextOf(head, row, "SALECLASSCODE");
+            memberId_ = WholeOf(ValueOf(head, row, "MEMBERID")).value_or(-1);
+            seatCount_ = WholeOf(ValueOf(head, row, "SEATCOUNT")).value_or(-1);
+            receivables_ = CentsOf(ValueOf(head, row, "RECEIVABLES")).value_or(-1);
+            // The seats are the order's: held while it is booked, accounted once paid on the web.
+            const std::int64_t held = QueryWhole(
+                db_, "SELECT count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS = ?",
+                {orderCode_, op_.nodeCode, status_ == "R" ? "A" : "B"});
+            if (held == 0 || held != seatCount_ || receivables_ < 0) throw Refused{Step::Order};
+        });
+    }
+
+    // A member-card line pays the whole order from the order's member, whose
+    // pay password the clerk's side must know.
+    void ChargeMember(const std::vector<PayLine>& lines) {
+        if (lines.size() != 1 || memberId_ < 1) throw Refused{Step::MemberPay};
+        std::string stored;
+        AtStep(Step::MemberPassword, [&] {
+            const DataPacket member = QueryPacket(
+                db_, "SELECT pay_password FROM QOR_MEMBER WHERE NODECODE = ? AND MEMBER_ID = ?",
+                {op_.nodeCode, memberId_});
+            if (member.rows.size() == 1) stored = TextOf(member, member.rows.front(), "pay_password");
+        });
+        if (!SameSecret(memberPassword_, stored)) throw Refused{Step::MemberPassword};
+        ChargeStoredValue(db_, op_.nodeCode, ticketCentre_, Variant(), Variant(), Variant(memberId_), receivables_,
+                          Step::MemberPay);
+    }
+
+    void WriteRows(const std::vector<PayLine>& lines) {
+        const std::string now = NowText();
+        const std::string& node = op_.nodeCode;
+        const std::string& code = orderCode_;
+        // The order's pay mode: the line of the largest amount, the first of equals.
+        const PayLine* main = &lines.front();
+        for (const PayLine& line : lines)
+            if (line.cents > main->cents) main = &line;
+        WriteMoneyRows(db_, op_,
+                       {code, productCode_, main->payMode, saleClass_, {}, creditCompany_, seatCount_, receivables_},
+                       lines, now);
+        AtStep(Step::Order, [&] {
+            // Only the status read above: a second account of the same order changes nothing.
+            const int changed = RunWrite(
+                db_,
+                "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'A', PAYMODECODE = ?4, PAYEENODE = ?1, "
+                "PAYEEGROUP = coalesce(PAYEEGROUP, ?5), PAYEE = coalesce(PAYEE, ?6), "
+                "GATHERINGTIME = coalesce(GATHERINGTIME, ?7), ORDERHANDLERUSER = ?6, ORDERHANDLERGROUP = ?5, "
+                "ORDERHANDLERTIME = ?7 WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ORDERSTATUS = ?3",
+                {node, code, status_, main->payMode, op_.groupCode, op_.userCode, now});
+            if (changed != 1) throw Refused{Step::Order};
+            if (status_ != "R" &&
+                RunWrite(db_,
+                         "UPDATE QOR_SEAT_SHOW SET STATUS = 'A' WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS = 'B'",
+                         {code, node}) != seatCount_)
+                throw Refused{Step::Order};
+        });
+    }
+
+    SqliteDatabase& db_;
+    const BoxOfficeOperator& op_;
+    const std::string ticketCentre_;
+    const std::string& orderCode_;
+    const std::string& creditCompany_;
+    const std::string& memberPassword_;
+    const DataPacket& payData_;
+    std::string status_, productCode_, ownerGroup_, ownPayMode_, saleClass_;
+    std::int64_t memberId_ = -1, seatCount_ = 0, receivables_ = 0;
+};
+
 }  // namespace
+
+int AppServer::AccountHandledOrder(const std::string& context, const std::string& orderCode,
+                                   const std::string& creditCompany, const std::string& memberPassword,
+                                   const DataPacket& payLines) {
+    int result = kCoreFailed;
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        std::string ticketCentre;
+        if (const auto info = BuildOperator(op.userCode)) ticketCentre = info->subOwnerCode;
+        result = HandledSettlement(db_, op, std::move(ticketCentre), orderCode, creditCompany, memberPassword,
+                                   payLines)
+                     .Run();
+        return result == kCoreOk;
+    });
+    return result;
+}
+
+int AppServer::CancelHandledOrder(const std::string& context, const std::string& orderCode) {
+    int result = kCoreFailed;
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        if (!HandlingGranted(db_, op, "CanCancelOrder")) {
+            result = kCoreNoRight;
+            return false;
+        }
+        const std::string now = NowText();
+        // A web order's cancel is "U", every other "C"; taken and cancelled orders stay as they are.
+        if (RunWrite(db_,
+                     "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = CASE WHEN ORDERFROM = '3' THEN 'U' ELSE 'C' END, "
+                     "ORDERHANDLERUSER = ?3, ORDERHANDLERGROUP = ?4, ORDERHANDLERTIME = ?5 "
+                     "WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ORDERSTATUS IN ('N', 'B', 'R')",
+                     {op.nodeCode, orderCode, op.userCode, op.groupCode, now}) != 1) {
+            result = kCoreOrderState;
+            return false;
+        }
+        RunWrite(db_,
+                 "UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL "
+                 "WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS IN ('B', 'A')",
+                 {orderCode, op.nodeCode});
+        result = kCoreOk;
+        return true;
+    });
+    return result;
+}
 
 int AppServer::BatchAccount(const std::string& context, const std::string& params, const std::string& batchCode,
                             const DataPacket& cartList, const DataPacket&, const DataPacket& payLines) {

@@ -499,7 +499,7 @@ TEST_F(OrderSearchRules, CustomerUpdateStopsWhenTheFirstWriteFails) {
 
 TEST(OrderSaleTicketCore, AMessageForEveryResult) {
     EXPECT_NE(platform::_ResultSaleTicketCoreMsg(1), platform::_ResultSaleTicketCoreMsg(2));
-    EXPECT_NE(platform::_ResultSaleTicketCoreMsg(7).find("7"), std::string::npos);
+    EXPECT_NE(platform::_ResultSaleTicketCoreMsg(97).find("97"), std::string::npos);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "OrderHandlerTestSupport.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
+#include "SaleTicketCoreImpl.h"
 #include "UIOrderHandlerManyProp.h"
 #include "UIReconcilePrint.h"
 
@@ -487,6 +488,42 @@ TEST_F(TakeManyDialogTest, ThePackageReconcilesAPartPrintAndTheRunGoesOn) {
     EXPECT_EQ(reconcileTitle, QStringLiteral("纠错-打印出票"));
     EXPECT_EQ(core_->Accounted, paid);
     EXPECT_EQ(core_->PrintedOrders, std::vector<std::string>{paid.at(1)});
+}
+
+// Through the package's own core on the demo database: the two paid orders
+// are accounted and printed (into a spool folder of the test's), the unpaid
+// one stays as it was.
+TEST_F(TakeManyDialogTest, TheCoreTakesThePaidOrdersAndLeavesTheUnpaidOne) {
+    // Two of the demo's pre-paid orders and an unpaid booking.
+    TodrHOrderInfoList orders;
+    for (const char* code : {"0100000A", "0100000S", "09000001"}) {
+        std::unique_ptr<TodrHOrderInfoList> found = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(code);
+        ASSERT_TRUE(found && found->Count() == 1) << code;
+        orders.Add(found->GetCloneItems(0));
+    }
+    platform::testing::TempDir spool;
+    ::setenv("QOR_SPOOL_DIR", spool.Path().c_str(), 1);
+    SetOrderHandlerDialogs(NewOrderHandlerScreens());
+    platform::SetSaleTicketCoreFactory([] { return platform::NewSaleTicketCore(); });
+    testing::ModalHand hand([&](QWidget& modal) {
+        if (auto* d = qobject_cast<TUIOrderHandlerManyProp*>(&modal)) {
+            ChoosePayMode(*d, "X");
+            QTest::mouseClick(d->btnTake, Qt::LeftButton);
+        }
+    });
+    EXPECT_TRUE(OrderHandlerDialogs().TakeOrders(nullptr, orders[0], orders, 7, 500, "Y"));
+    for (const DialogRecord& r : dialogs_->Records())
+        EXPECT_NE(r.kind, DialogKind::Error) << r.text;
+    ASSERT_FALSE(dialogs_->Empty());
+    EXPECT_EQ(dialogs_->Last(), (DialogRecord{DialogKind::Prompt, "打印完毕!", "操作提示"}));
+    auto statusOf = [](const std::string& code) {
+        std::unique_ptr<TodrHOrderInfoList> found = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(code);
+        return found && found->Count() == 1 ? (*found)[0].OrderStatus.Code : std::string("?");
+    };
+    EXPECT_EQ(statusOf("0100000S"), "A");
+    EXPECT_EQ(statusOf("0100000A"), "A");
+    EXPECT_EQ(statusOf("09000001"), "B");
+    ::unsetenv("QOR_SPOOL_DIR");
 }
 
 TEST_F(TakeManyDialogTest, FitsTheTillAndIsDrawn) {

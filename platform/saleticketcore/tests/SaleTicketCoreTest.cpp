@@ -1,0 +1,291 @@
+// The take-tickets core on a fresh demo theatre: accounting a booking in
+// pay lines and once only, the refusals that change nothing, a print that
+// stops partway and the reprint that finishes it without a second ticket,
+// cancelling, and who may take and cancel.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "CoreTestSupport.h"
+#include "Digest.h"
+#include "SaleTicketCoreImpl.h"
+#include "TestFiles.h"
+
+namespace qor::testing {
+namespace {
+
+using namespace platform;
+
+constexpr const char* kBooking = "01000001";        // box office, "B", four seats of the children's play
+constexpr const char* kMemberBooking = "01000002";  // box office, "B", member 1001 with card 80000001
+constexpr const char* kCancelled = "01000005";
+constexpr const char* kTaken = "01000004";
+constexpr const char* kWebNew = "0100000G";
+constexpr const char* kWebPaid = "0100000K";  // paid online through WeChat ("W")
+
+class SaleTicketCoreTest : public ::testing::Test {
+protected:
+    double Receivables(const std::string& order) {
+        return std::stod(demo_.Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {order}));
+    }
+    std::string Status(const std::string& order) {
+        return demo_.Text("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {order});
+    }
+    std::string Credit(const char* company) {
+        return demo_.Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = ?", {company});
+    }
+    std::string AccountLines(const std::string& order) {
+        return demo_.Text(
+            "SELECT group_concat(PAYMODECODE || ':' || RELACCEPTABLES, ',') FROM "
+            "(SELECT PAYMODECODE, RELACCEPTABLES FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ? ORDER BY PKID)",
+            {order});
+    }
+    std::string SeatStates(const std::string& order) {
+        return demo_.Text(
+            "SELECT group_concat(STATUS, '') FROM (SELECT STATUS FROM QOR_SEAT_SHOW WHERE ORDERCODE = ? "
+            "ORDER BY SEATCODE)",
+            {order});
+    }
+    TSaleAccountCondition Condition(const std::string& order) {
+        TSaleAccountCondition condition;
+        condition.OrderCode = order;
+        condition.Receivables = Receivables(order);
+        condition.OrderStatus = Status(order);
+        return condition;
+    }
+    // Accounts `order` as `user` with `lines`; the core's answer.
+    int Account(const std::string& user, const std::string& order, const std::vector<PayLineSpec>& lines,
+                const std::string& company = {}, const std::string& password = {}) {
+        TSaleAccountCondition condition = Condition(order);
+        condition.CreditCompanyCode = company;
+        condition.MemberPassword = password;
+        return core_->SaleAccountByPayModes(demo_.ContextOf(user), condition, "", {}, PayLines(lines));
+    }
+    std::string MemberPassword() { return Md5Hex(platform::testing::DemoCardPin("80000001")); }
+
+    CoreDemo demo_;
+    std::shared_ptr<ISaleTicketCore> core_ = NewSaleTicketCore();
+};
+
+TEST_F(SaleTicketCoreTest, AccountsABookingInTwoPayLinesOnce) {
+    const double due = Receivables(kBooking);
+    ASSERT_GT(due, 10);
+    const std::string creditBefore = Credit("CC001");
+    ASSERT_EQ(Account("wangjg", kBooking, {{"X", due - 10, ""}, {"G", 10, ""}}, "CC001"), kCoreOk);
+
+    EXPECT_EQ(Status(kBooking), "A");
+    EXPECT_EQ(demo_.Text("SELECT PAYMODECODE || '/' || ORDERHANDLERUSER || '/' || ORDERHANDLERGROUP "
+                         "FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?",
+                         {kBooking}),
+              "X/wangjg/DF001");
+    EXPECT_FALSE(demo_.Text("SELECT ORDERHANDLERTIME FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}).empty());
+    const std::string lines = AccountLines(kBooking);
+    EXPECT_EQ(lines, "X:" + demo_.Text("SELECT ? - 10.0", {due}) + ",G:10.0");
+    EXPECT_EQ(std::stod(Credit("CC001")), std::stod(creditBefore) + 10);
+    EXPECT_EQ(SeatStates(kBooking), "AAAA");
+
+    // The same order again accounts nothing.
+    EXPECT_EQ(Account("wangjg", kBooking, {{"X", due - 10, ""}, {"G", 10, ""}}, "CC001"), kCoreOrderState);
+    EXPECT_EQ(std::stod(Credit("CC001")), std::stod(creditBefore) + 10);
+    EXPECT_EQ(AccountLines(kBooking), lines);
+}
+
+TEST_F(SaleTicketCoreTest, RefusalsChangeNothing) {
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* order;
+        double offset;  // what the first line lacks of the receivables
+        std::vector<PayLineSpec> more;
+        const char* company;
+        bool rightPassword;
+        int expected;
+    };
+    const Case cases[] = {
+        {"pay lines short of the receivables", "wangjg", kBooking, 1, {}, "", false, kCorePaySum},
+        {"pay lines beyond the receivables", "wangjg", kBooking, -1, {}, "", false, kCorePaySum},
+        {"unknown credit company", "wangjg", kBooking, 10, {{"G", 10, ""}}, "CC999", false, kCoreCredit},
+        {"credit company no longer valid", "wangjg", kBooking, 10, {{"G", 10, ""}}, "CC003", false, kCoreCredit},
+        {"credit line without a company", "wangjg", kBooking, 10, {{"G", 10, ""}}, "", false, kCoreCredit},
+        {"cancelled order", "wangjg", kCancelled, 0, {}, "", false, kCoreOrderState},
+        {"order taken before", "wangjg", kTaken, 0, {}, "", false, kCoreOrderState},
+        {"WeChat line the payment component never collected", "wangjg", kBooking, 10, {{"W", 10, ""}}, "", false,
+         kCoreNotCollected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string status = Status(c.order), lines = AccountLines(c.order), seats = SeatStates(c.order);
+        const std::string credit = Credit("CC001");
+        std::vector<PayLineSpec> pay{{"X", Receivables(c.order) - c.offset, ""}};
+        pay.insert(pay.end(), c.more.begin(), c.more.end());
+        EXPECT_EQ(Account(c.user, c.order, pay, c.company, c.rightPassword ? MemberPassword() : ""), c.expected);
+        EXPECT_EQ(Status(c.order), status);
+        EXPECT_EQ(AccountLines(c.order), lines);
+        EXPECT_EQ(SeatStates(c.order), seats);
+        EXPECT_EQ(Credit("CC001"), credit);
+    }
+}
+
+TEST_F(SaleTicketCoreTest, MemberCardPaysOnlyWithThePayPassword) {
+    const double due = Receivables(kMemberBooking);
+    const auto balance = [&] { return demo_.Text("SELECT balance FROM QOR_MEMBER WHERE MEMBER_ID = 1001"); };
+    const std::string before = balance();
+    struct Case {
+        const char* name;
+        std::vector<PayLineSpec> lines;
+        std::string password;
+        int expected;
+    };
+    const Case cases[] = {
+        {"wrong password", {{"M", due, ""}}, Md5Hex("000000"), kCoreMemberPassword},
+        {"no password", {{"M", due, ""}}, "", kCoreMemberPassword},
+        {"card beside cash", {{"M", due - 10, ""}, {"X", 10, ""}}, MemberPassword(), kCoreMemberPay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Account("lina", kMemberBooking, c.lines, "", c.password), c.expected);
+        EXPECT_EQ(Status(kMemberBooking), "B");
+        EXPECT_EQ(balance(), before);
+    }
+    ASSERT_EQ(Account("lina", kMemberBooking, {{"M", due, ""}}, "", MemberPassword()), kCoreOk);
+    EXPECT_EQ(Status(kMemberBooking), "A");
+    EXPECT_NEAR(std::stod(balance()), std::stod(before) - due, 0.001);
+}
+
+TEST_F(SaleTicketCoreTest, WebOrderPaidOnlineIsAccountedInItsOwnPayMode) {
+    const std::string ceiling = demo_.Text("SELECT group_concat(ActualSaleMoney) FROM QOR_GROUPMAXSALEMONY");
+    TSaleAccountCondition condition = Condition(kWebPaid);
+    condition.PayModeCode = "W";
+    ASSERT_EQ(core_->SaleAccount(demo_.ContextOf("lina"), condition, "", {}), kCoreOk);
+    EXPECT_EQ(Status(kWebPaid), "A");
+    EXPECT_EQ(demo_.Text("SELECT PAYMODECODE FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kWebPaid}), "W");
+    // The money was taken on the web, not at this sale point.
+    EXPECT_EQ(demo_.Text("SELECT group_concat(ActualSaleMoney) FROM QOR_GROUPMAXSALEMONY"), ceiling);
+    EXPECT_EQ(core_->SaleAccount(demo_.ContextOf("lina"), condition, "", {}), kCoreOrderState);
+}
+
+TEST_F(SaleTicketCoreTest, PartialPrintThenReprintIssuesEachSeatOnce) {
+    const std::string context = demo_.ContextOf("wangjg");
+    ASSERT_EQ(Account("wangjg", kBooking, {{"X", Receivables(kBooking), ""}}), kCoreOk);
+    TSeatInfoList& seats = pt_SeatInfoList();
+    core_->PrepareSeatInfoList(seats, demo_.SeatCodes(kBooking), context, "P0000006", "SC01", false);
+    ASSERT_EQ(seats.Count(), 4);
+    EXPECT_EQ(seats.Unprinted(), 4);
+    EXPECT_FALSE(seats.Items.front().SectionName.empty());
+    EXPECT_GT(seats.Items.front().Price, 0);
+
+    std::vector<std::string> events;
+    core_->SetBeforePrintTickets([&] { events.push_back("begin"); });
+    core_->SetBeforePrintATicket([&](const std::string& text) { events.push_back("before " + text); });
+    core_->SetAfterPrintATicket([&](const std::string& text) { events.push_back("after " + text); });
+    core_->SetAfterPrintTickets([&] { events.push_back("end"); });
+
+    RecordingFace face;
+    face.failAt = 2;
+    std::string style, printTime;
+    core_->GetTicketStyle(context, "P0000006", "H1", style);
+    EXPECT_FALSE(style.empty());
+    EXPECT_EQ(core_->PrintTicket(context, "P0000006", "H1", style, "SC01", seats, &face, printTime),
+              kCorePartlyPrinted);
+    EXPECT_EQ(seats.Unprinted(), 2);
+    EXPECT_EQ(face.printed.size(), 2u);
+    const std::string place = "before " + seats.Items[0].SectionName;
+    ASSERT_GE(events.size(), 6u);
+    EXPECT_EQ(events.front(), "begin");
+    EXPECT_EQ(events[1].rfind(place, 0), 0u) << events[1];
+    EXPECT_EQ(events.back(), "end");
+    EXPECT_EQ(printTime.size(), 19u) << printTime;  // yyyy-mm-dd hh:nn:ss
+    EXPECT_EQ(printTime[4], '-');
+    EXPECT_EQ(printTime[13], ':');
+
+    face.failAt = -1;
+    EXPECT_EQ(core_->RePrintTicket(context, kBooking, "P0000006", "H1", style, "SC01", seats, &face), kCoreOk);
+    EXPECT_EQ(seats.Unprinted(), 0);
+    // Four tickets printed, four distinct ones, and the server issued exactly those.
+    const std::set<std::string> distinct(face.printed.begin(), face.printed.end());
+    EXPECT_EQ(face.printed.size(), 4u);
+    EXPECT_EQ(distinct.size(), 4u);
+    EXPECT_EQ(demo_.Text("SELECT count(*) || '/' || count(DISTINCT SEATCODE) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?",
+                         {kBooking}),
+              "4/4");
+    EXPECT_EQ(SeatStates(kBooking), "OOOO");
+    // Taken in order handling, the order shows as taken.
+    EXPECT_EQ(Status(kBooking), "A");
+
+    // Nothing is left to print: a further reprint prints and issues nothing.
+    EXPECT_EQ(core_->RePrintTicket(context, kBooking, "P0000006", "H1", style, "SC01", seats, &face), kCoreOk);
+    EXPECT_EQ(face.printed.size(), 4u);
+    seats.Clear();
+}
+
+TEST_F(SaleTicketCoreTest, PrintFailingAtTheFirstTicketIsAFailure) {
+    const std::string context = demo_.ContextOf("wangjg");
+    ASSERT_EQ(Account("wangjg", kBooking, {{"X", Receivables(kBooking), ""}}), kCoreOk);
+    TSeatInfoList seats;
+    core_->PrepareSeatInfoList(seats, demo_.SeatCodes(kBooking), context, "P0000006", "SC01", false);
+    RecordingFace face;
+    face.failAt = 0;
+    std::string printTime;
+    const int result = core_->PrintTicket(context, "P0000006", "H1", "", "SC01", seats, &face, printTime);
+    EXPECT_NE(result, kCoreOk);
+    EXPECT_NE(result, kCorePartlyPrinted);
+    EXPECT_TRUE(printTime.empty());
+    EXPECT_EQ(seats.Unprinted(), 4);
+}
+
+TEST_F(SaleTicketCoreTest, CancelFreesTheSeats) {
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* order;
+        int expected;
+        const char* status;  // afterwards
+    };
+    const Case cases[] = {
+        {"box-office booking", "wangjg", kBooking, kCoreOk, "C"},
+        {"web order", "lina", kWebNew, kCoreOk, "U"},
+        {"operator who may not cancel", "zhangw", kMemberBooking, kCoreNoRight, "B"},
+        {"order taken before", "wangjg", kTaken, kCoreOrderState, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> seats = demo_.SeatCodes(c.order);
+        ASSERT_FALSE(seats.empty());
+        EXPECT_EQ(core_->CancelForeBook(demo_.ContextOf(c.user), c.order), c.expected);
+        EXPECT_EQ(Status(c.order), c.status);
+        const bool freed = c.expected == kCoreOk;
+        for (const std::string& seat : seats)
+            EXPECT_EQ(demo_.Text("SELECT STATUS || coalesce(ORDERCODE, '-') FROM QOR_SEAT_SHOW WHERE SEATCODE = ?",
+                                 {Variant(std::int64_t(std::stoll(seat)))}) == "F-",
+                      freed)
+                << seat;
+    }
+}
+
+TEST_F(SaleTicketCoreTest, PermissionsPerDemoOperator) {
+    struct Case {
+        const char* user;
+        bool handle, cancel;
+    };
+    const Case cases[] = {{"wangjg", true, true}, {"lina", true, true}, {"zhangw", true, false}, {"liuy", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        const std::string context = demo_.ContextOf(c.user);
+        EXPECT_EQ(core_->CanHandleOrder(context, "P0000006"), c.handle);
+        EXPECT_EQ(core_->CanCancelOrder(context, "P0000006"), c.cancel);
+    }
+}
+
+TEST(SaleTicketCoreMessages, EveryCodeHasItsOwnText) {
+    std::set<std::string> texts;
+    for (int code = kCoreOk; code <= kCoreServerFault; ++code) {
+        const std::string text = _ResultSaleTicketCoreMsg(code);
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_TRUE(texts.insert(text).second) << "code " << code << " shares its text: " << text;
+    }
+    EXPECT_NE(_ResultSaleTicketCoreMsg(99).find("99"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qor::testing
