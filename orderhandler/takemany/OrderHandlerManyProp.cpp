@@ -4,6 +4,7 @@
 
 #include "FormatUtils.h"
 #include "OrderHandlerCommon.h"
+#include "OrderTakeOne.h"
 #include "QORDialog.h"
 
 namespace qor::takemany {
@@ -22,17 +23,6 @@ std::vector<std::string> CustomerLines(const TodrHOrderInfoRecord& order) {
 
 bool NeedsMemberCheck(const TodrHOrderInfoRecord& order, const std::string& loginNode) {
     return !order.MemberID.empty() && order.MemberID != "-1" && loginNode != "21";
-}
-
-bool SameSecret(const std::string& a, const std::string& b) {
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    const std::size_t n = a.size() > b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        diff |= x ^ y;
-    }
-    return diff == 0;
 }
 
 TOrderHandlerManyProp::TOrderHandlerManyProp(TodrHOrderInfoRecord& selected, const TodrHOrderInfoList& orders,
@@ -146,7 +136,7 @@ bool TOrderHandlerManyProp::CardCheck() {
         platform::ShowErrorMessage(kWrongCardText, platform::kCaptionError);
         return false;
     }
-    if (!SameSecret(dialog->PassWordMD5(), member_->PayPassword)) {
+    if (!qor::SameSecret(dialog->PassWordMD5(), member_->PayPassword)) {
         platform::ShowErrorMessage(kWrongPasswordText, platform::kCaptionError);
         return false;
     }

@@ -70,8 +70,6 @@ std::vector<std::string> CustomerLines(const TodrHOrderInfoRecord& order);
 // Whether the run's pay-mode check looks the order's member up: not without a
 // member, nor at login node "21" (node "11" does).
 bool NeedsMemberCheck(const TodrHOrderInfoRecord& order, const std::string& loginNode);
-// Equal texts, compared without an early way out.
-bool SameSecret(const std::string& a, const std::string& b);
 
 class TOrderHandlerManyProp {
 public:
