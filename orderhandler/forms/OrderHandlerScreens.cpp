@@ -6,13 +6,16 @@
 
 #include <QAction>
 
+#include "Clock.h"
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerSearch.h"
 #include "OrderMember.h"
 #include "QORDialog.h"
 #include "SaleTicketCoreImpl.h"
 #include "UIOrderHandler.h"
+#include "UIOrderHandlerManyProp.h"
 #include "UIOrderHandlerProp.h"
+#include "UIReconcilePrint.h"
 
 namespace qor {
 
@@ -40,6 +43,32 @@ public:
     }
 
     // --- taking the tickets of several orders ---
+    bool TakeOrders(QWidget* owner, TodrHOrderInfoRecord& order, const TodrHOrderInfoList& orders, int seatTotal,
+                    double moneyTotal, const std::string& memberConnectMode) override {
+        TUIOrderHandlerManyProp dialog(owner, order, orders, seatTotal, moneyTotal, memberConnectMode);
+        dialog.EditCustomer = [](QWidget* w, TodrHOrderInfoRecord& o) { OrderHandlerDialogs().EditCustomer(w, o); };
+        dialog.PrintShippingList = [](QWidget* w, TodrHOrderInfoRecord& o) {
+            OrderHandlerDialogs().PrintShippingList(w, o);
+        };
+        takemany::TTakeManySteps& steps = dialog.Module().Steps;
+        steps.LookUpMember = [](const TodrHOrderInfoRecord& o, const std::string& mode) {
+            return GetOrdersMemberInfo(o, mode, platform::DialogService());
+        };
+        steps.PostMember = [](TodrHOrderInfoRecord& o, bool printNote, const std::string& mode,
+                              const std::string& payModeName) {
+            return PostOrderMember(o, printNote, mode, payModeName, o.OrderHandlerTime, platform::DialogService());
+        };
+        steps.PrintMemberReceipt = [](TodrHOrderInfoRecord& o, const TOrderMemberInfoItem& m, bool withoutPoints) {
+            return withoutPoints ? printexpensedetailPLNQW(o, m, Now()) : printexpensedetail(o, m, Now());
+        };
+        platform::ITicketFace* face = steps.Face;
+        steps.Reconcile = [&dialog, face](TodrHOrderInfoRecord& o, platform::TSeatInfoList& seats,
+                                          const std::string& message) {
+            TUIReconcilePrint reconcile(o, seats, message, face, &dialog);
+            reconcile.exec();
+        };
+        return dialog.exec() == QDialog::Accepted;
+    }
 
     // --- statement and member receipts ---
     void PrintStatement(QWidget*, const TodrHOrderInfoRecord& order) override {
