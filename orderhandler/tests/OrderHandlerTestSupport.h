@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OrderHandlerDialogs.h"
+#include "PermissionOnlyCore.h"
 #include "SaleTicketCore.h"
 #include "ServerConnection.h"
 #include "TestFiles.h"
@@ -79,7 +80,7 @@ inline constexpr const char* kTestProduct = "P0000004";
 void AddTestOrders(const std::string& databaseFile);
 
 // Answers the permissions it is given and records the cancels it is asked.
-class FakeSaleTicketCore final : public platform::ISaleTicketCore {
+class FakeSaleTicketCore final : public TPermissionOnlyCore {
 public:
     bool CanHandle = true, CanCancel = true;
     int CancelResult = 0;
@@ -90,33 +91,6 @@ public:
     bool CanHandleOrder(const std::string& context, const std::string& productCode) override;
     bool CanCancelOrder(const std::string& context, const std::string& productCode) override;
     int CancelForeBook(const std::string& context, const std::string& orderCode) override;
-    // Accounts and prints nothing.
-    std::string GetTicketStyle(const std::string&, const std::string&, const std::string&, std::string& style) override {
-        return style;
-    }
-    int SaleAccount(const std::string&, platform::TSaleAccountCondition&, const std::string&,
-                    const std::vector<std::string>&) override {
-        return 1;
-    }
-    int SaleAccountByPayModes(const std::string&, platform::TSaleAccountCondition&, const std::string&,
-                              const std::vector<std::string>&, const platform::DataPacket&) override {
-        return 1;
-    }
-    int PrintTicket(const std::string&, const std::string&, const std::string&, const std::string&,
-                    const std::string&, platform::TSeatInfoList&, platform::ITicketFace*, std::string&) override {
-        return 1;
-    }
-    void PrepareSeatInfoList(platform::TSeatInfoList&, const std::vector<std::string>&, const std::string&,
-                             const std::string&, const std::string&, bool) override {}
-    int RePrintTicket(const std::string&, const std::string&, const std::string&, const std::string&,
-                      const std::string&, const std::string&, platform::TSeatInfoList&,
-                      platform::ITicketFace*) override {
-        return 1;
-    }
-    void SetAfterPrintATicket(platform::TPrintATicketEvent) override {}
-    void SetAfterPrintTickets(platform::TNotifyEvent) override {}
-    void SetBeforePrintATicket(platform::TPrintATicketEvent) override {}
-    void SetBeforePrintTickets(platform::TNotifyEvent) override {}
 };
 
 // Installs the core for a scope.

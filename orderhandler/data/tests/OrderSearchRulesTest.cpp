@@ -11,6 +11,7 @@
 #include "FakeServer.h"
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerSearch.h"
+#include "PermissionOnlyCore.h"
 #include "SPOrderHandler.h"
 #include "SaleTicketCore.h"
 
@@ -347,7 +348,7 @@ TEST(OrderSearchCaptions, TheSeatHint) {
 
 // --- permissions and enable rules -------------------------------------------------
 
-class FakeCore : public platform::ISaleTicketCore {
+class FakeCore : public TPermissionOnlyCore {
 public:
     explicit FakeCore(std::vector<std::string>* asked) : asked_(asked) {}
     bool CanHandleOrder(const std::string& context, const std::string& product) override {
@@ -359,33 +360,6 @@ public:
         return product == "P0000001";
     }
     int CancelForeBook(const std::string&, const std::string&) override { return 0; }
-    // Accounts and prints nothing.
-    std::string GetTicketStyle(const std::string&, const std::string&, const std::string&, std::string& style) override {
-        return style;
-    }
-    int SaleAccount(const std::string&, platform::TSaleAccountCondition&, const std::string&,
-                    const std::vector<std::string>&) override {
-        return 1;
-    }
-    int SaleAccountByPayModes(const std::string&, platform::TSaleAccountCondition&, const std::string&,
-                              const std::vector<std::string>&, const platform::DataPacket&) override {
-        return 1;
-    }
-    int PrintTicket(const std::string&, const std::string&, const std::string&, const std::string&,
-                    const std::string&, platform::TSeatInfoList&, platform::ITicketFace*, std::string&) override {
-        return 1;
-    }
-    void PrepareSeatInfoList(platform::TSeatInfoList&, const std::vector<std::string>&, const std::string&,
-                             const std::string&, const std::string&, bool) override {}
-    int RePrintTicket(const std::string&, const std::string&, const std::string&, const std::string&,
-                      const std::string&, const std::string&, platform::TSeatInfoList&,
-                      platform::ITicketFace*) override {
-        return 1;
-    }
-    void SetAfterPrintATicket(platform::TPrintATicketEvent) override {}
-    void SetAfterPrintTickets(platform::TNotifyEvent) override {}
-    void SetBeforePrintATicket(platform::TPrintATicketEvent) override {}
-    void SetBeforePrintTickets(platform::TNotifyEvent) override {}
 
 private:
     std::vector<std::string>* asked_;
