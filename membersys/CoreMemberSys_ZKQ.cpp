@@ -255,6 +255,50 @@ int TTicketInfoRecordList_MXLW::Find(const std::string& priceLevel) const {
     return -1;
 }
 
+std::vector<std::string> ConsumeInfoPostLines(const TMemberInfoRecord_MXLW& r, std::int64_t unixTime) {
+    auto joined = [&r](std::string TTicketInfoRecord_MXLW::*member) {
+        std::string text;
+        for (int i = 0; i < r.TicketList.Count(); ++i) {
+            if (i > 0) text += "|";
+            if (const TTicketInfoRecord_MXLW* line = r.TicketList.Items(i)) text += line->*member;
+        }
+        return text;
+    };
+    return {
+        "sbs_id=",
+        "store_id=",
+        "order_number=" + r.MC_OrderCode,
+        "MC_Time=" + r.MC_Time,
+        "MC_PriceSum=" + r.MC_PriceSum,
+        "MC_Cost=" + r.MC_Cost,
+        "MC_CostType=" + r.MC_CostType,
+        "MC_MemberID=" + r.MC_MemberID,
+        "MC_Discount=" + r.MC_Discount,
+        "MC_bPost=" + r.MC_bPost,
+        "MC_Address=" + r.MC_Address,
+        "MC_UserName=" + r.MC_UserName,
+        "MC_PhoneNumber=" + r.MC_PhoneNumber,
+        "MC_PostMemo=" + r.MC_PostMemo,
+        "MC_Creater=" + r.MC_Creater,
+        "MC_WareCode=" + r.MC_WareCode,
+        "MC_WareName=" + r.MC_WareName,
+        "MC_WareTime=" + r.MC_WareTime,
+        "MC_PlaceName=" + r.MC_PlaceName,
+        "MC_OrderCode=" + r.MC_OrderCode,
+        "MC_OrderSource=" + r.MC_OrderSource,
+        "MC_SaleClassName=" + r.MC_SaleClassName,
+        "MC_InvoiceHead=" + r.MC_InvoiceHead,
+        "MC_Isonecard=" + r.MC_Isonecard,
+        "MC_Group=" + r.MC_Group,
+        "MC_ProduceGroup=" + r.MC_ProduceGroup,
+        "CL_PriceLevel=" + joined(&TTicketInfoRecord_MXLW::PriceLevel),
+        "CL_WarePrice=" + joined(&TTicketInfoRecord_MXLW::WarePrice),
+        "CL_WareNum=" + joined(&TTicketInfoRecord_MXLW::WareNum),
+        "CL_CostSum=" + joined(&TTicketInfoRecord_MXLW::CostSum),
+        "t=" + std::to_string(unixTime),
+    };
+}
+
 // --- the agent -----------------------------------------------------------------
 
 std::shared_ptr<IMemberSysAgent_ZKQ> MemberSysAgentIntf() {

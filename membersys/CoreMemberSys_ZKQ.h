@@ -159,6 +159,11 @@ struct TMemberInfoRecord_MXLW {
     TTicketInfoRecordList_MXLW TicketList;
 };
 
+// The consumption as the loyalty service's form post takes it ("key=value"
+// lines, the price lines joined by "|"); `unixTime` is the post's time stamp.
+// The terminal's two id lines come first and empty: the agent fills them in.
+std::vector<std::string> ConsumeInfoPostLines(const TMemberInfoRecord_MXLW& consume, std::int64_t unixTime);
+
 // --- the agent -----------------------------------------------------------------
 
 class IXMLDataType;  // reply document of the member SOAP service

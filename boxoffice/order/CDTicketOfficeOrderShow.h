@@ -32,6 +32,8 @@ class TSPOrderHandler;  // member checks
 }
 
 struct TMemberInfoNodeData;  // member checks
+struct TMemberInfoRecord_MXLW;  // member posts
+struct TTicketInfoRecord_MXLW;
 class IMemberPoint;          // online payment and subsidy
 class ISeatMap;              // collect-and-print chain
 
@@ -343,6 +345,8 @@ public:
     bool SaveMemberSaleInfo_ByServer();
     bool SaveMemberSaleInfo_BySoap();
     bool SaveMemberSaleInfo_ByKVR();
+    // The consumption of the order; the record points into `lines`.
+    TMemberInfoRecord_MXLW ConsumeRecord(std::vector<TTicketInfoRecord_MXLW>& lines, double faceSum);
 
     // --- buyer registration and customer info ---
     void SetClientInfoDialogFactory(ClientInfoDialogFactory factory) { clientInfoDialogs_ = std::move(factory); }

@@ -7,6 +7,7 @@
 #include "OrderShowInternal.h"
 #include "QORDialog.h"
 #include "SPOrderHandler.h"
+#include "SameSecret.h"
 #include "StringUtils.h"
 #include "TicketOfficeShowImpl.h"
 
@@ -196,12 +197,15 @@ bool TCDTicketOfficeOrderShow::CheckFeesMember() {
     PrepareCardSwipeDialog(*dialog, ask, readCardNo);
     const bool checkCard = ask == TCardAsk::SwipeCard;
     if (dialog->ShowModal() == kCardDialogCancel) return refuse();
-    if (checkCard && (MemberCardNo_.empty() || dialog->CardNo() != MemberCardNo_)) {
+    if (checkCard && (MemberCardNo_.empty() || !platform::SameSecret(dialog->CardNo(), MemberCardNo_))) {
         platform::ShowErrorMessage(member_pay::kWrongCardText, platform::kCaptionError);
         dialog->SetCardNoText("");
         return refuse();
     }
-    if (dialog->PassWordMD5() != MemberPassword_) {
+    // A member without a pay password passes with the box left empty.
+    const bool samePassword = MemberPassword_.empty() ? dialog->PassWordMD5().empty()
+                                                      : platform::SameSecret(dialog->PassWordMD5(), MemberPassword_);
+    if (!samePassword) {
         platform::ShowErrorMessage(member_pay::kWrongPasswordText, platform::kCaptionError);
         dialog->SetCardNoText("");
         return refuse();

@@ -42,17 +42,6 @@ SoldLevels ReadSoldLevels(TClientDataSet& levels) {
     return sold;
 }
 
-// The values joined by "|" (the trailing "|" left off).
-template <class Member>
-std::string Joined(const std::vector<TTicketInfoRecord_MXLW>& lines, Member member) {
-    std::string text;
-    for (const TTicketInfoRecord_MXLW& line : lines) {
-        if (!text.empty()) text += "|";
-        text += line.*member;
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string TCDTicketOfficeOrderShow::CurrentPayModeField(const char* field) const {
@@ -82,13 +71,19 @@ bool TCDTicketOfficeOrderShow::SaveMemberSaleInfo_ByServer() {
 
 bool TCDTicketOfficeOrderShow::SaveMemberSaleInfo_BySoap() {
     const bool doPrint = CurrentPayModeField("IsPrintNote") == "Y";
-    TClientDataSet& levels = cdsDiscount();
     // The record's list holds the lines without owning them; they live here for the call.
-    SoldLevels sold = ReadSoldLevels(levels);
+    SoldLevels sold = ReadSoldLevels(cdsDiscount());
+    TMemberInfoRecord_MXLW r = ConsumeRecord(sold.lines, sold.faceSum);
+    return Impl().SaveMemberSaleInfo(r, doPrint);
+}
+
+TMemberInfoRecord_MXLW TCDTicketOfficeOrderShow::ConsumeRecord(std::vector<TTicketInfoRecord_MXLW>& lines,
+                                                                double faceSum) {
+    TClientDataSet& levels = cdsDiscount();
     TMemberInfoRecord_MXLW r;
-    for (TTicketInfoRecord_MXLW& line : sold.lines) r.TicketList.Add(&line);
+    for (TTicketInfoRecord_MXLW& line : lines) r.TicketList.Add(&line);
     r.MC_Time = cdsOrder.FieldByName("CreateTime").AsString();
-    r.MC_PriceSum = FloatToStr(sold.faceSum);
+    r.MC_PriceSum = FloatToStr(faceSum);
     r.MC_Cost = cdsOrder.FieldByName("ReceiVables").AsString();
     r.MC_CostType = CurrentPayModeField("CName");
     r.MC_MemberID = std::to_string(MemberID_);
@@ -104,51 +99,22 @@ bool TCDTicketOfficeOrderShow::SaveMemberSaleInfo_BySoap() {
     r.MC_SaleClassName = SaleClassName_;
     r.MC_InvoiceHead = cdsOrder.FieldByName("InvoiceHead").AsString();
     r.MC_ProduceGroup = ProductOwnerGroup_;
-    return Impl().SaveMemberSaleInfo(r, doPrint);
+    return r;
 }
 
 bool TCDTicketOfficeOrderShow::SaveMemberSaleInfo_ByKVR() {
     const bool doPrint = CurrentPayModeField("IsPrintNote") == "Y";
-    TClientDataSet& levels = cdsDiscount();
-    const SoldLevels sold = ReadSoldLevels(levels);
+    SoldLevels sold = ReadSoldLevels(cdsDiscount());
+    TMemberInfoRecord_MXLW r = ConsumeRecord(sold.lines, sold.faceSum);
     const TMemberInfoNodeData* row = SelectedMember();
-    const TMemberInfoNodeData none;
-    const TMemberInfoNodeData& member = row ? *row : none;
-    const std::string orderCode = cdsOrder.FieldByName("OrderCode").AsString();
+    if (row) {
+        r.MC_Address = row->Address;
+        r.MC_UserName = row->Name;
+        r.MC_PhoneNumber = row->Mobile;
+    }
+    r.MC_Isonecard = "N";
     // Texts are UTF-8 in memory already: the service's UTF-8 values go as they stand.
-    std::vector<std::string> lines = {
-        "sbs_id=",
-        "store_id=",
-        "order_number=" + orderCode,
-        "MC_Time=" + cdsOrder.FieldByName("CreateTime").AsString(),
-        "MC_PriceSum=" + FloatToStr(sold.faceSum),
-        "MC_Cost=" + cdsOrder.FieldByName("ReceiVables").AsString(),
-        "MC_CostType=" + CurrentPayModeField("CName"),
-        "MC_MemberID=" + std::to_string(MemberID_),
-        "MC_Discount=" + (levels.IsEmpty() ? std::string() : levels.FieldByName("Discount").AsString()),
-        "MC_bPost=0",
-        "MC_Address=" + member.Address,
-        "MC_UserName=" + member.Name,
-        "MC_PhoneNumber=" + member.Mobile,
-        "MC_PostMemo=",
-        "MC_Creater=" + UserCode_,
-        "MC_WareCode=" + cdsOrder.FieldByName("ProductCode").AsString(),
-        "MC_WareName=" + ProductName_,
-        "MC_WareTime=" + HappenTime_,
-        "MC_PlaceName=" + PlaceName_,
-        "MC_OrderCode=" + orderCode,
-        "MC_OrderSource=O",
-        "MC_SaleClassName=" + SaleClassName_,
-        "MC_InvoiceHead=" + cdsOrder.FieldByName("InvoiceHead").AsString(),
-        "MC_Isonecard=N",
-        "MC_Group=",
-        "MC_ProduceGroup=" + ProductOwnerGroup_,
-        "CL_PriceLevel=" + Joined(sold.lines, &TTicketInfoRecord_MXLW::PriceLevel),
-        "CL_WarePrice=" + Joined(sold.lines, &TTicketInfoRecord_MXLW::WarePrice),
-        "CL_WareNum=" + Joined(sold.lines, &TTicketInfoRecord_MXLW::WareNum),
-        "CL_CostSum=" + Joined(sold.lines, &TTicketInfoRecord_MXLW::CostSum),
-        "t=" + std::to_string(UnixTimestamp(Now())),
-    };
+    std::vector<std::string> lines = ConsumeInfoPostLines(r, UnixTimestamp(Now()));
     const std::string reply = Impl().SaveMemberSaleInfo_ByKVR(lines, "ConsumeInfoPost", true, doPrint);
     if (reply.starts_with(kKalvimorSuccess)) return true;
     if (!reply.empty()) platform::ShowPromptMessage(reply, platform::kCaptionPrompt);

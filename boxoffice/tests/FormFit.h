@@ -10,13 +10,29 @@
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include "QtTestApp.h"
+#include "TestFiles.h"
 
 namespace qor::testing {
 
 inline constexpr int kTillWidth = 1366;
 inline constexpr int kTillHeight = 768;
 inline constexpr int kTitleBarHeight = 32;  // the window manager's, above the window
+
+// One offscreen screen of the till's size, so that placement is the window
+// system's as on the till. Called before the application starts.
+inline void StartOnTheTillScreen() {
+    static platform::testing::TempDir dir;
+    const std::string config = dir.File("till.json");
+    std::ofstream(config) << R"({"screens": [{"name": "till", "x": 0, "y": 0, "width": 1366, "height": 768,
+                              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+    platform::testing::EnsureApplication();
+}
 
 inline ::testing::AssertionResult FitsTheTill(const QWidget& window, const QWidget* owner) {
     const QRect g = window.geometry();

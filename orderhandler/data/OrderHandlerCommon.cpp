@@ -435,8 +435,8 @@ void TodrHDataProvider::GetPayModeData() {
 std::vector<TPayModeItem> TodrHDataProvider::GetPayModes(const std::string& orderFrom) {
     GetPayModeData();
     const std::string module = orderFrom == "2" ? "02" : orderFrom == "3" ? "03" : "";
+    // Any other source takes the rows without an action module.
     std::vector<TPayModeItem> modes;
-    if (module.empty()) return modes;
     for (payModes_.First(); !payModes_.Eof(); payModes_.Next()) {
         if (payModes_.FieldByName("ACTIONMODULE").AsString() != module) continue;
         const std::string code = payModes_.FieldByName("PAYMODECODE").AsString();
@@ -575,6 +575,16 @@ int GetCertificateID(const std::string& code) {
     for (const TCertificateTypeCodeName& type : odrHDataProvider().GetCertificateTypes())
         if (type.Code == code) return type.ID;
     return -1;
+}
+
+std::vector<std::string> OrderCustomerLines(const TodrHOrderInfoRecord& order) {
+    return {"CustomerName=" + order.CustomerName,
+            "CertificateType=" + std::to_string(order.IdentTypeID),
+            "CertificateNo=" + order.CertificateNo,
+            "ShippingAddress=" + order.ShippingAddress,
+            "Sex=" + order.Sex,
+            "CustomerTelNo=" + (order.CustomerTel.empty() ? order.CustomerCellPhone : order.CustomerTel),
+            "ClientLevel=" + order.ClientLevel};
 }
 
 bool UpdateCustomerClientInfo(const std::string& orderCode, const std::string& name, const std::string& address,

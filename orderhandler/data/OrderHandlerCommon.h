@@ -128,6 +128,8 @@ bool UpdateCustomerClientInfo(const std::string& orderCode, const std::string& n
                               const std::string& telephone, const std::string& cellphone,
                               const std::string& certificateNo, const std::string& shippingComment,
                               const std::string& invoiceHead, const std::string& shippingWay, int identTypeId);
+// The order's customer as the take-tickets core's account takes it ("Name=value" lines).
+std::vector<std::string> OrderCustomerLines(const TodrHOrderInfoRecord& order);
 
 // Sets the context text; when the operator (login node or user) changed, the
 // data provider's cached tables are cleared and the answer is true, so that

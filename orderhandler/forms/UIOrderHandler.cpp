@@ -26,6 +26,7 @@
 
 #include <exception>
 
+#include "BusyCursor.h"
 #include "CIOrderHandler.h"
 #include "Clock.h"
 #include "CoreMemberSys_ZKQ.h"
@@ -66,14 +67,6 @@ DateTime FromQDate(const QDate& d) { return EncodeDate(d.year(), d.month(), d.da
 DateTime FromQDateTime(const QDate& d, const QTime& t) {
     return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // A result row: its order stays owned by the form's result list. Rows sort by
 // the column's value kind, not by the cell text.
@@ -582,7 +575,7 @@ void TUIOrderHandler::SearchOrderClick() {
 
 void TUIOrderHandler::DetailedSearch() {
     Guard([this] {
-        BusyCursor busy;
+        platform::TBusyCursor busy;
         const TOrderSearchFields fields = GatherFields();
         ValidateOrderSearch(fields, privileges_);
         ClearResults();
@@ -597,7 +590,7 @@ void TUIOrderHandler::DetailedSearch() {
 void TUIOrderHandler::PreciseSearch() {
     const std::string code = S(edOrderCode->text()), password = S(edOrderPassword->text());
     Guard([&] {
-        BusyCursor busy;
+        platform::TBusyCursor busy;
         ClearResults();
         if (!code.empty() && !password.empty()) {
             platform::ShowWarningMessage(kPreciseBothWarning, platform::kCaptionWarning);
@@ -797,7 +790,7 @@ void TUIOrderHandler::Guard(F&& run) {
 
 void TUIOrderHandler::TakeTicketClick() {
     Guard([this] {
-        BusyCursor busy;
+        platform::TBusyCursor busy;
         TodrHOrderInfoRecord* order = Selected();
         if (!order) return;
         if (odrHOrderInfoDataProvider().GetSysInfo() == "Y" && PreciseTab() && preciseResults_.Count() > 1) {

@@ -96,12 +96,11 @@ bool PostByServer(TodrHOrderInfoRecord& order, bool doPost, bool doPrint, const 
                                                                       doPrint);
 }
 
-bool PostBySoap(TodrHOrderInfoRecord& order, bool doPost, bool doPrint, const std::string& payModeName,
-                DateTime handlingTime) {
-    CopyContext();
-    const std::vector<TOrderTicketLine> tickets = OrderTicketLines(order);
-    // The record's list holds the lines without owning them; they live here for the call.
-    std::vector<TTicketInfoRecord_MXLW> lines;
+// The consumption of the order; the record points into `lines`.
+TMemberInfoRecord_MXLW ConsumeRecord(const TodrHOrderInfoRecord& order, const std::vector<TOrderTicketLine>& tickets,
+                                     std::vector<TTicketInfoRecord_MXLW>& lines, const std::string& payModeName,
+                                     DateTime handlingTime) {
+    lines.clear();
     lines.reserve(tickets.size());
     for (const TOrderTicketLine& t : tickets)
         lines.push_back({t.PriceLevel, FloatToStr(t.Price), std::to_string(t.Count), FloatToStr(t.CostSum)});
@@ -128,54 +127,25 @@ bool PostBySoap(TodrHOrderInfoRecord& order, bool doPost, bool doPrint, const st
     r.MC_SaleClassName = order.SaleClassName;
     r.MC_InvoiceHead = order.InvoiceHead;
     r.MC_ProduceGroup = order.ProductOwnerGroup;
+    return r;
+}
+
+bool PostBySoap(TodrHOrderInfoRecord& order, bool doPost, bool doPrint, const std::string& payModeName,
+                DateTime handlingTime) {
+    CopyContext();
+    std::vector<TTicketInfoRecord_MXLW> lines;
+    TMemberInfoRecord_MXLW r = ConsumeRecord(order, OrderTicketLines(order), lines, payModeName, handlingTime);
     return MemberSysAgentIntf()->ComsumeInfoPost(r, doPost, doPrint);
 }
 
 bool PostByKalvimor(TodrHOrderInfoRecord& order, bool doPrint, const std::string& payModeName,
                     DateTime handlingTime, platform::IDialogService& dialogs) {
     if (!HasMember(order)) return true;
-    const std::vector<TOrderTicketLine> tickets = OrderTicketLines(order);
-    std::vector<std::string> levels, prices, counts, sums;
-    for (const TOrderTicketLine& t : tickets) {
-        levels.push_back(t.PriceLevel);
-        prices.push_back(FloatToStr(t.Price));
-        counts.push_back(std::to_string(t.Count));
-        sums.push_back(FloatToStr(t.CostSum));
-    }
+    std::vector<TTicketInfoRecord_MXLW> ticketLines;
+    TMemberInfoRecord_MXLW r = ConsumeRecord(order, OrderTicketLines(order), ticketLines, payModeName, handlingTime);
+    r.MC_Isonecard = "N";
     // Texts are UTF-8 in memory already: the service's UTF-8 values go as they stand.
-    std::vector<std::string> lines = {
-        "sbs_id=",
-        "store_id=",
-        "order_number=" + order.OrderCode,
-        "MC_Time=" + FormatDateTime(kTimeText, handlingTime),
-        "MC_PriceSum=" + FloatToStr(PriceSum(tickets)),
-        "MC_Cost=" + FloatToStr(order.Receivables),
-        "MC_CostType=" + payModeName,
-        "MC_MemberID=" + order.MemberID,
-        "MC_Discount=" + LastDiscount(tickets),
-        "MC_bPost=" + order.ShippingWay.Code,
-        "MC_Address=" + order.ShippingAddress,
-        "MC_UserName=" + order.CustomerName,
-        "MC_PhoneNumber=" + order.CustomerCellPhone,
-        "MC_PostMemo=" + order.ShippingComment,
-        "MC_Creater=" + _odrHContext().LoginUserCode(),
-        "MC_WareCode=" + order.ProductCode,
-        "MC_WareName=" + order.ProductName,
-        "MC_WareTime=" + FormatDateTime(kTimeText, order.ProductHappenTime),
-        "MC_PlaceName=" + order.PlaceName,
-        "MC_OrderCode=" + order.OrderCode,
-        "MC_OrderSource=O",
-        "MC_SaleClassName=" + order.SaleClassName,
-        "MC_InvoiceHead=" + order.InvoiceHead,
-        "MC_Isonecard=N",
-        "MC_Group=",
-        "MC_ProduceGroup=" + order.ProductOwnerGroup,
-        "CL_PriceLevel=" + Joined(levels, "|"),
-        "CL_WarePrice=" + Joined(prices, "|"),
-        "CL_WareNum=" + Joined(counts, "|"),
-        "CL_CostSum=" + Joined(sums, "|"),
-        "t=" + std::to_string(UnixTimestamp(Now())),
-    };
+    std::vector<std::string> lines = ConsumeInfoPostLines(r, UnixTimestamp(Now()));
     const std::string reply = MemberSysAgentIntf()->ComsumeInfoPost_ByKVR(lines, "ConsumeInfoPost", true, doPrint);
     if (reply.starts_with(kKalvimorSuccess)) return true;
     dialogs.Prompt(reply, platform::kCaptionPrompt);
@@ -247,18 +217,6 @@ std::optional<TOrderMemberInfoItem> GetOrdersMemberInfo(const TodrHOrderInfoReco
         dialogs.Prompt(kLookUpFailedText, platform::kCaptionPrompt);
         return std::nullopt;
     }
-}
-
-bool SameMemberSecret(std::string_view given, std::string_view expected) {
-    // Every byte of the longer one is read; the lengths count as one more difference.
-    const std::size_t n = std::max(given.size(), expected.size());
-    unsigned char diff = given.size() == expected.size() ? 0 : 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char a = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
-        const unsigned char b = i < expected.size() ? static_cast<unsigned char>(expected[i]) : 0;
-        diff |= static_cast<unsigned char>(a ^ b);
-    }
-    return diff == 0 && !expected.empty();
 }
 
 bool OrderNeedPrintNote(const std::string& orderFrom, const std::string& payModeCode) {

@@ -54,11 +54,6 @@ std::optional<TOrderMemberInfoItem> GetOrderMemberInfo(const TodrHOrderInfoRecor
 std::optional<TOrderMemberInfoItem> GetOrdersMemberInfo(const TodrHOrderInfoRecord& order, const std::string& mode,
                                                         platform::IDialogService& dialogs);
 
-// A card number or pay-password hash given at the till against the member's:
-// the time taken does not depend on where they differ. An empty `expected`
-// never matches.
-bool SameMemberSecret(std::string_view given, std::string_view expected);
-
 // Whether the chosen pay mode of the order's source prints a note.
 bool OrderNeedPrintNote(const std::string& orderFrom, const std::string& payModeCode);
 

@@ -7,20 +7,9 @@
 #include "OrderMember.h"
 #include "OrderTakeOne.h"
 #include "QORDialog.h"
+#include "SameSecret.h"
 
 namespace qor::takemany {
-
-std::vector<std::string> CustomerLines(const TodrHOrderInfoRecord& order) {
-    return {
-        "CustomerName=" + order.CustomerName,
-        "CertificateType=" + std::to_string(order.IdentTypeID),
-        "CertificateNo=" + order.CertificateNo,
-        "ShippingAddress=" + order.ShippingAddress,
-        "Sex=" + order.Sex,
-        "CustomerTelNo=" + (order.CustomerTel.empty() ? order.CustomerCellPhone : order.CustomerTel),
-        "ClientLevel=" + order.ClientLevel,
-    };
-}
 
 bool NeedsMemberCheck(const TodrHOrderInfoRecord& order, const std::string& loginNode) {
     return !order.MemberID.empty() && order.MemberID != "-1" && loginNode != "21";
@@ -133,11 +122,11 @@ bool TOrderHandlerManyProp::CardCheck() {
     PrepareCardSwipeDialog(*dialog, oneCard ? TCardAsk::SwipeCard : TCardAsk::PasswordOnly, "");
     if (!oneCard) dialog->SetWidth(274);
     if (dialog->ShowModal() != kCardDialogOk) return false;
-    if (oneCard && (member_->CardNo.empty() || !SameMemberSecret(dialog->CardNo(), member_->CardNo))) {
+    if (oneCard && (member_->CardNo.empty() || !platform::SameSecret(dialog->CardNo(), member_->CardNo))) {
         platform::ShowErrorMessage(kWrongCardText, platform::kCaptionError);
         return false;
     }
-    if (!SameMemberSecret(dialog->PassWordMD5(), member_->PayPassword)) {
+    if (!platform::SameSecret(dialog->PassWordMD5(), member_->PayPassword)) {
         platform::ShowErrorMessage(kWrongPasswordText, platform::kCaptionError);
         return false;
     }
@@ -197,7 +186,7 @@ bool TOrderHandlerManyProp::AccountAndPrint(TodrHOrderInfoRecord& order, IManyPr
         condition_.MemberBalance = order.IsFeeMember == "Y" && member_ ? member_->Balance : "0";
         condition_.Receivables = order.Receivables;
         const int result =
-            core->SaleAccount(_odrHContext().AsString(), condition_, order.ProductOwnerGroup, CustomerLines(order));
+            core->SaleAccount(_odrHContext().AsString(), condition_, order.ProductOwnerGroup, OrderCustomerLines(order));
         if (result != platform::kCoreOk) {
             platform::ShowErrorMessage(platform::_ResultSaleTicketCoreMsg(result), platform::kCaptionError);
             busy_ = false;

@@ -65,8 +65,6 @@ struct TManySeatRow {
     std::string OrderCode, Section, Floor, Row, SeatNo;
 };
 
-// The customer lines the core stores with an accounted order.
-std::vector<std::string> CustomerLines(const TodrHOrderInfoRecord& order);
 // Whether the run's pay-mode check looks the order's member up: not without a
 // member, nor at login node "21" (node "11" does).
 bool NeedsMemberCheck(const TodrHOrderInfoRecord& order, const std::string& loginNode);

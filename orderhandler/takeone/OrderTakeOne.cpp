@@ -14,6 +14,7 @@
 #include "FormatUtils.h"
 #include "OrderHandlerCommon.h"
 #include "QORDialog.h"
+#include "SameSecret.h"
 #include "StringUtils.h"
 #include "ThirdPay.h"
 
@@ -192,15 +193,7 @@ void TOrderTakeOne::DeletePayLine() {
     cdsPayModeMoney_.Delete();
 }
 
-std::vector<std::string> TOrderTakeOne::CustomerLines() const {
-    return {"CustomerName=" + order_.CustomerName,
-            "CertificateType=" + std::to_string(order_.IdentTypeID),
-            "CertificateNo=" + order_.CertificateNo,
-            "ShippingAddress=" + order_.ShippingAddress,
-            "Sex=" + order_.Sex,
-            "CustomerTelNo=" + (order_.CustomerTel.empty() ? order_.CustomerCellPhone : order_.CustomerTel),
-            "ClientLevel=" + order_.ClientLevel};
-}
+std::vector<std::string> TOrderTakeOne::CustomerLines() const { return OrderCustomerLines(order_); }
 
 bool TOrderTakeOne::CheckMemberCard() {
     const TTakeOneMemberInfo& m = *member_;
@@ -214,11 +207,11 @@ bool TOrderTakeOne::CheckMemberCard() {
         dialog->SetWidth(274);
     }
     if (dialog->ShowModal() != kCardDialogOk) return false;
-    if (swipe && (m.CardNo.empty() || !SameMemberSecret(dialog->CardNo(), m.CardNo))) {
+    if (swipe && (m.CardNo.empty() || !platform::SameSecret(dialog->CardNo(), m.CardNo))) {
         platform::ShowErrorMessage(kCardNoWrongText, platform::kCaptionError);
         return false;
     }
-    if (!SameMemberSecret(dialog->PassWordMD5(), m.PayPassword)) {
+    if (!platform::SameSecret(dialog->PassWordMD5(), m.PayPassword)) {
         platform::ShowErrorMessage(kPasswordWrongText, platform::kCaptionError);
         return false;
     }

@@ -32,15 +32,7 @@ namespace {
 
 class OrderHandlerFormSizesTest : public ::testing::Test {
 protected:
-    // One offscreen screen of the till's size.
-    static void SetUpTestSuite() {
-        static platform::testing::TempDir dir;
-        const std::string config = dir.File("till.json");
-        std::ofstream(config) << R"({"screens": [{"name": "till", "x": 0, "y": 0, "width": 1366, "height": 768,
-                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
-        platform::testing::EnsureApplication();
-    }
+    static void SetUpTestSuite() { testing::StartOnTheTillScreen(); }
     void SetUp() override {
         ASSERT_EQ(QApplication::primaryScreen()->geometry(), QRect(0, 0, testing::kTillWidth, testing::kTillHeight));
         demo_.AddTestOrders();

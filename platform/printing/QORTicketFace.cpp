@@ -1,6 +1,5 @@
 #include "QORTicketFace.h"
 
-#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -10,6 +9,7 @@
 
 #include "CupsQueue.h"
 #include "SpoolFolder.h"
+#include "SpoolPng.h"
 #include "TicketPainter.h"
 
 namespace qor::platform {
@@ -18,7 +18,6 @@ namespace {
 
 // The folder of tickets whose face names no printer.
 constexpr const char* kTicketQueue = "tickets";
-constexpr int kPngQuality = 80;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -81,14 +80,15 @@ void TQORTicketFace::Print() {
         });
         return;
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    // Light compression: a ticket is written in a few milliseconds, at a few tens of kilobytes.
-    if (!RenderTicket(page).save(&buffer, "PNG", kPngQuality)) throw PrintError(OpenPrinterFailedMessage(printer), "PNG");
-    const SpooledJob job = WriteSpoolJob(printer.empty() ? kTicketQueue : printer, DocumentName(page.face), "PNG",
-                                         std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
-                                         "png");
+    const QImage image = RenderTicket(page).convertToFormat(QImage::Format_RGB32);
+    std::string png;
+    try {
+        png = EncodeSpoolPng({image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                              image.dotsPerMeterX()});
+    } catch (const std::exception& e) {
+        throw PrintError(OpenPrinterFailedMessage(printer), e.what());
+    }
+    const SpooledJob job = WriteSpoolJob(printer.empty() ? kTicketQueue : printer, DocumentName(page.face), "PNG", png, "png");
     lastSpoolFile_ = job.file;
 }
 

@@ -16,6 +16,7 @@
 #include "OrderStore.h"
 #include "PacketShape.h"
 #include "Password.h"
+#include "SameSecret.h"
 #include "PayProvider.h"
 #include "QORError.h"
 #include "SaleTicketCore.h"

@@ -114,9 +114,4 @@ bool VerifyPassword(const std::string& password, const std::string& stored) {
     return same;
 }
 
-bool SameSecret(const std::string& given, const std::string& stored) {
-    if (given.empty() || given.size() != stored.size()) return false;
-    return CRYPTO_memcmp(given.data(), stored.data(), given.size()) == 0;
-}
-
 }  // namespace qor::platform

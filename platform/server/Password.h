@@ -21,8 +21,4 @@ std::string HashPassword(const std::string& password, int iterations = kPassword
 // text that is not a hash of ours (or too weak) never matches.
 bool VerifyPassword(const std::string& password, const std::string& stored);
 
-// True when the two secrets (hashes as stored) are the same; the time taken
-// does not tell where they differ. Empty never matches.
-bool SameSecret(const std::string& given, const std::string& stored);
-
 }  // namespace qor::platform

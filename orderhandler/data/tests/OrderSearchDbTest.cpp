@@ -423,7 +423,9 @@ TEST_F(OrderSearchDb, PayModesPerSource) {
     auto& provider = odrHDataProvider();
     EXPECT_EQ(codes(provider.GetPayModes("2")), "XMGZ");
     EXPECT_EQ(codes(provider.GetPayModes("3")), "XMGWZ");
-    EXPECT_EQ(codes(provider.GetPayModes("1")), "");
+    // Box-office bookings take the rows without an action module.
+    EXPECT_EQ(codes(provider.GetPayModes("1")), "XMGWZ");
+    EXPECT_EQ(codes(provider.GetPayModes("9")), "XMGWZ");
     EXPECT_EQ(gGovernmentSubsidyName, "政府补贴");
     EXPECT_EQ(GetPayModeDisplayName("3", "W"), "微信支付");
     EXPECT_EQ(GetPayModeDisplayName("2", "W"), "");

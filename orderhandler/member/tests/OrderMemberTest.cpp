@@ -364,25 +364,6 @@ TEST_F(OrderMemberTest, PrintNoteFlagBySourceAndPayMode) {
     }
 }
 
-TEST(OrderMemberSecretTest, CardAndPasswordHashCompare) {
-    struct Case {
-        const char* given;
-        const char* expected;
-        bool same;
-    };
-    const Case cases[] = {{"e10adc3949ba59abbe56e057f20f883e", "e10adc3949ba59abbe56e057f20f883e", true},
-                          {"e10adc3949ba59abbe56e057f20f883f", "e10adc3949ba59abbe56e057f20f883e", false},
-                          {"E10adc3949ba59abbe56e057f20f883e", "e10adc3949ba59abbe56e057f20f883e", false},
-                          {"80000001", "800000011", false},
-                          {"800000011", "80000001", false},
-                          {"", "80000001", false},
-                          {"", "", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.given) + " / " + c.expected);
-        EXPECT_EQ(SameMemberSecret(c.given, c.expected), c.same);
-    }
-}
-
 TEST_F(OrderMemberTest, PostWithoutMemberOrMode) {
     order_.MemberID = "-1";
     EXPECT_TRUE(PostOrderMember(order_, false, "H", "现金", Now(), *dialogs_)) << "no member: nothing to post";

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "BusyCursor.h"
 #include "FormatUtils.h"
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerSearch.h"
@@ -35,14 +36,6 @@ QTreeWidget* NewList(QWidget* parent, const QStringList& columns) {
 }
 
 // The hourglass for the length of a run.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 }  // namespace
 
 TUIOrderHandlerManyProp::TUIOrderHandlerManyProp(QWidget* parent, TodrHOrderInfoRecord& selected,
@@ -204,7 +197,7 @@ void TUIOrderHandlerManyProp::UpdateButtons() {
 void TUIOrderHandlerManyProp::TakeClick() {
     bool done = false;
     {
-        BusyCursor busy;
+        platform::TBusyCursor busy;
         btnTake->setEnabled(false);
         btnClose->setEnabled(false);
         done = module_.Run(*this);

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "BusyCursor.h"
 #include "DataSetTableModel.h"
 #include "FormatUtils.h"
 #include "QORDialog.h"
@@ -282,11 +283,13 @@ void TUIOrderHandlerProp::ShowPayState() {
 }
 
 void TUIOrderHandlerProp::TakeTickets() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    btnClose->setEnabled(false);
-    const TTakeOneResult result = module_->TakeTickets();
-    btnClose->setEnabled(true);
-    QApplication::restoreOverrideCursor();
+    TTakeOneResult result;
+    {
+        platform::TBusyCursor busy;
+        btnClose->setEnabled(false);
+        result = module_->TakeTickets();
+        btnClose->setEnabled(true);
+    }
     if (result == TTakeOneResult::Ok)
         accept();
     else if (result == TTakeOneResult::Cancel)

@@ -609,15 +609,5 @@ TEST_F(OrderTakeOneTest, ReconcileListsTheUnprintedSeatsAndReprintsUntilDone) {
     EXPECT_EQ(core_->Calls.back(), "RePrintTicket:STYLE-1");
 }
 
-// The card check compares card numbers and hashes whole; nothing stored matches nothing.
-TEST(SameMemberSecretTest, ComparesWholeTexts) {
-    const struct {
-        const char* a;
-        const char* b;
-        bool same;
-    } cases[] = {{"abc", "abc", true}, {"abc", "abd", false}, {"abc", "ab", false}, {"", "", false}, {"a", "", false}};
-    for (const auto& c : cases) EXPECT_EQ(SameMemberSecret(c.a, c.b), c.same) << c.a << " / " << c.b;
-}
-
 }  // namespace
 }  // namespace qor
