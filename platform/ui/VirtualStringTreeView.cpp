@@ -69,6 +69,12 @@ void TVirtualStringTreeModel::TreeChanged(TVirtualStringTree&) {
 
 void TVirtualStringTreeModel::FocusChanged(TVirtualStringTree&, TVirtualNode* node) { emit focusChanged(IndexOf(node)); }
 
+void TVirtualStringTreeModel::SelectionChanged(TVirtualStringTree&) { emit selectionChanged(); }
+
+void TVirtualStringTreeModel::ExpandedChanged(TVirtualStringTree&, TVirtualNode* node) {
+    emit expandedChanged(IndexOf(node), TVirtualStringTree::Expanded(node));
+}
+
 TVirtualStringTreeView::TVirtualStringTreeView(TVirtualStringTree& tree, QWidget* parent)
     : QTreeView(parent), model_(new TVirtualStringTreeModel(tree, this)) {
     setModel(model_);
@@ -78,16 +84,58 @@ TVirtualStringTreeView::TVirtualStringTreeView(TVirtualStringTree& tree, QWidget
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(model_, &TVirtualStringTreeModel::treeChanged, this, [this] {
         ApplyHeader();
+        ApplyMode();
+        ShowExpansion();
         ShowFocus(model_->IndexOf(model_->Tree().FocusedNode()));
+        ShowSelection();
     });
     connect(model_, &TVirtualStringTreeModel::focusChanged, this, [this](const QModelIndex& i) { ShowFocus(i); });
+    connect(model_, &TVirtualStringTreeModel::selectionChanged, this, [this] { ShowSelection(); });
+    connect(model_, &TVirtualStringTreeModel::expandedChanged, this,
+            [this](const QModelIndex& i, bool expanded) { setExpanded(i, expanded); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) { model_->Tree().SetExpanded(model_->NodeOf(i), true); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) { model_->Tree().SetExpanded(model_->NodeOf(i), false); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (syncing_) return;
         syncing_ = true;
         model_->Tree().SetFocusedNode(model_->NodeOf(current));
         syncing_ = false;
     });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { TakeSelection(); });
     ApplyHeader();
+    ApplyMode();
+}
+
+void TVirtualStringTreeView::ApplyMode() {
+    setSelectionMode(model_->Tree().MultiSelect() ? QAbstractItemView::ExtendedSelection
+                                                  : QAbstractItemView::SingleSelection);
+}
+
+void TVirtualStringTreeView::ShowExpansion() {
+    TVirtualStringTree& tree = model_->Tree();
+    for (TVirtualNode* n = tree.GetFirst(); n; n = tree.GetNext(n))
+        if (TVirtualStringTree::Expanded(n)) setExpanded(model_->IndexOf(n), true);
+}
+
+void TVirtualStringTreeView::ShowSelection() {
+    if (selecting_) return;
+    selecting_ = true;
+    QItemSelection selection;
+    for (TVirtualNode* n : model_->Tree().GetSelectedNodes()) {
+        const QModelIndex i = model_->IndexOf(n);
+        selection.select(i, i);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selecting_ = false;
+}
+
+void TVirtualStringTreeView::TakeSelection() {
+    if (selecting_) return;
+    selecting_ = true;
+    std::vector<TVirtualNode*> nodes;
+    for (const QModelIndex& i : selectionModel()->selectedRows()) nodes.push_back(model_->NodeOf(i));
+    model_->Tree().SetSelectedNodes(nodes);
+    selecting_ = false;
 }
 
 void TVirtualStringTreeView::ApplyHeader() {
@@ -99,8 +147,11 @@ void TVirtualStringTreeView::ApplyHeader() {
 void TVirtualStringTreeView::ShowFocus(const QModelIndex& current) {
     if (syncing_) return;
     syncing_ = true;
+    // With several nodes selected the focus moves without touching the selection.
     if (current.isValid())
-        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(current, model_->Tree().MultiSelect()
+                                                       ? QItemSelectionModel::NoUpdate
+                                                       : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     else
         selectionModel()->clear();
     syncing_ = false;

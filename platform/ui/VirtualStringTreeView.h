@@ -2,8 +2,9 @@
 // The Qt face of a TVirtualStringTree: an item model that asks the tree's
 // text event for every cell it shows, and a tree view that takes the
 // header's captions, widths and visibility from the tree and keeps the
-// tree's focused node and its own current row in step, both ways. The tree
-// must outlive both.
+// tree's focused node, selected nodes and expanded nodes in step with its
+// current row, selected rows and expanded rows, both ways. The tree must
+// outlive both.
 
 #include <QAbstractItemModel>
 #include <QTreeView>
@@ -34,11 +35,15 @@ signals:
     // After the tree's nodes or header changed (the model has been reset).
     void treeChanged();
     void focusChanged(const QModelIndex& current);
+    void selectionChanged();
+    void expandedChanged(const QModelIndex& index, bool expanded);
 
 private:
     void TreeChanging(TVirtualStringTree&) override;
     void TreeChanged(TVirtualStringTree&) override;
     void FocusChanged(TVirtualStringTree&, TVirtualNode* node) override;
+    void SelectionChanged(TVirtualStringTree&) override;
+    void ExpandedChanged(TVirtualStringTree&, TVirtualNode* node) override;
 
     TVirtualStringTree& tree_;
     bool resetting_ = false;
@@ -54,10 +59,15 @@ public:
 
 private:
     void ApplyHeader();
+    void ApplyMode();
     void ShowFocus(const QModelIndex& current);
+    void ShowSelection();
+    void ShowExpansion();
+    void TakeSelection();
 
     TVirtualStringTreeModel* model_;
     bool syncing_ = false;
+    bool selecting_ = false;
 };
 
 }  // namespace qor::platform

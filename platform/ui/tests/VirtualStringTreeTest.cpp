@@ -24,6 +24,9 @@ public:
     void FocusChanged(TVirtualStringTree&, TVirtualNode* node) override {
         log.push_back(node ? "focus:" + std::to_string(node->Index()) : "focus:none");
     }
+    void SelectionChanged(TVirtualStringTree& tree) override {
+        log.push_back("selected:" + std::to_string(tree.SelectedCount()));
+    }
     std::vector<std::string> log;
 };
 
@@ -179,6 +182,103 @@ TEST(VirtualStringTreeTest, FocusFollowsTheCallerAndGoesWithTheNodes) {
     tree.EndUpdate();
     EXPECT_EQ(told, (std::vector<TVirtualNode*>{nullptr}));
     EXPECT_EQ(views.log, (Log{"changing:1", "changed:1", "focus:none"}));
+}
+
+TEST(VirtualStringTreeTest, DeletingANodeTakesItsSubtreeFocusAndSelection) {
+    TVirtualStringTree tree;
+    tree.SetNodeDataType<Row>();
+    tree.SetMultiSelect(true);
+    auto add = [&tree](TVirtualNode* parent, const char* name) {
+        TVirtualNode* n = tree.AddChild(parent);
+        tree.GetNodeData<Row>(n)->name = name;
+        return n;
+    };
+    TVirtualNode* a = add(nullptr, "a");
+    TVirtualNode* a1 = add(a, "a1");
+    TVirtualNode* a1x = add(a1, "a1x");
+    TVirtualNode* a2 = add(a, "a2");
+    TVirtualNode* b = add(nullptr, "b");
+    EXPECT_EQ(a1x->Level(), 2);
+    EXPECT_EQ(b->Level(), 0);
+    tree.SetFocusedNode(a1x);
+    tree.SetSelectedNodes({a1x, b});
+    Recorder views;
+    tree.AddObserver(&views);
+
+    tree.DeleteNode(a1);
+    EXPECT_EQ(tree.FocusedNode(), nullptr);
+    EXPECT_EQ(tree.GetSelectedNodes(), (std::vector<TVirtualNode*>{b}));
+    EXPECT_EQ(a->ChildCount(), 1);
+    EXPECT_EQ(a->Child(0), a2);
+    EXPECT_EQ(a2->Index(), 0);  // the siblings are numbered afresh
+    EXPECT_EQ(views.log, (Log{"changing:5", "changed:3", "focus:none", "selected:1"}));
+
+    // Deleting children keeps the parent; a node without children changes nothing.
+    views.log.clear();
+    tree.DeleteChildren(b);
+    EXPECT_TRUE(views.log.empty());
+    tree.DeleteChildren(a);
+    EXPECT_EQ(a->ChildCount(), 0);
+    EXPECT_EQ(tree.TotalCount(), 2);
+    EXPECT_TRUE(TVirtualStringTree::Selected(b));
+    tree.DeleteNode(nullptr);
+    EXPECT_EQ(tree.TotalCount(), 2);
+}
+
+TEST(VirtualStringTreeTest, SelectionIsOneNodeUnlessMultiSelectIsOn) {
+    TVirtualStringTree tree;
+    TVirtualNode* a = tree.AddChild();
+    TVirtualNode* b = tree.AddChild(a);
+    TVirtualNode* c = tree.AddChild();
+    Recorder views;
+    tree.AddObserver(&views);
+
+    tree.SetSelected(c, true);
+    tree.SetSelected(b, true);
+    EXPECT_EQ(tree.GetSelectedNodes(), (std::vector<TVirtualNode*>{b}));
+    tree.SetSelectedNodes({c, a});
+    EXPECT_EQ(tree.GetSelectedNodes(), (std::vector<TVirtualNode*>{c}));
+
+    tree.SetMultiSelect(true);
+    tree.SetSelected(a, true);
+    tree.SetSelected(b, true);
+    // Display order, whatever the order of choosing.
+    EXPECT_EQ(tree.GetSelectedNodes(), (std::vector<TVirtualNode*>{a, b, c}));
+    tree.SetSelected(b, false);
+    EXPECT_EQ(tree.GetSelectedNodes(), (std::vector<TVirtualNode*>{a, c}));
+    views.log.clear();
+    tree.SetSelectedNodes({a, c});  // the same set tells nothing
+    EXPECT_TRUE(views.log.empty());
+    // Going back to single selection keeps the first.
+    tree.SetMultiSelect(false);
+    EXPECT_EQ(tree.GetSelectedNodes(), (std::vector<TVirtualNode*>{a}));
+    tree.ClearSelection();
+    EXPECT_EQ(tree.SelectedCount(), 0);
+    EXPECT_EQ(views.log, (Log{"selected:1", "selected:0"}));
+
+    // Inside a batch the news waits for its end, as focus does.
+    tree.BeginUpdate();
+    tree.SetSelected(c, true);
+    EXPECT_EQ(views.log.size(), 2u);
+    tree.EndUpdate();
+    EXPECT_EQ(views.log.back(), "selected:1");
+}
+
+TEST(VirtualStringTreeTest, ExpansionIsKeptPerNode) {
+    TVirtualStringTree tree;
+    TVirtualNode* a = tree.AddChild();
+    TVirtualNode* a1 = tree.AddChild(a);
+    TVirtualNode* b = tree.AddChild();
+    EXPECT_FALSE(TVirtualStringTree::Expanded(a));
+    tree.SetExpanded(a, true);
+    EXPECT_TRUE(TVirtualStringTree::Expanded(a));
+    EXPECT_FALSE(TVirtualStringTree::Expanded(b));
+    tree.FullExpand();
+    EXPECT_TRUE(TVirtualStringTree::Expanded(a1));
+    EXPECT_TRUE(TVirtualStringTree::Expanded(b));
+    tree.SetExpanded(a, false);
+    EXPECT_FALSE(TVirtualStringTree::Expanded(a));
+    EXPECT_TRUE(TVirtualStringTree::Expanded(a1));
 }
 
 }  // namespace

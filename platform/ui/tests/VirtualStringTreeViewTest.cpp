@@ -110,5 +110,42 @@ TEST_F(VirtualStringTreeViewTest, TheCurrentRowAndTheFocusedNodeFollowEachOther)
     EXPECT_FALSE(view.selectionModel()->hasSelection());
 }
 
+TEST_F(VirtualStringTreeViewTest, SelectedAndExpandedNodesFollowTheViewBothWays) {
+    Fill({{"a", ""}, {"b", ""}, {"c", ""}});
+    tree.SetMultiSelect(true);
+    TVirtualNode* a = tree.RootNode(0);
+    TVirtualNode* b = tree.RootNode(1);
+    TVirtualNode* c = tree.RootNode(2);
+    TVirtualNode* a1 = tree.AddChild(a);
+    EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection);
+    const TVirtualStringTreeModel& m = view.Model();
+
+    // View to tree.
+    QItemSelection both;
+    both.select(m.index(0, 0), m.index(0, 0));
+    both.select(m.index(2, 0), m.index(2, 0));
+    view.selectionModel()->select(both, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(tree.GetSelectedNodes(), (std::vector<TVirtualNode*>{a, c}));
+    view.expand(m.index(0, 0));
+    EXPECT_TRUE(TVirtualStringTree::Expanded(a));
+
+    // Tree to view, also after the nodes changed.
+    tree.SetSelectedNodes({b, a1});
+    EXPECT_FALSE(view.selectionModel()->isRowSelected(0, QModelIndex()));
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(1, QModelIndex()));
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(0, m.index(0, 0)));
+    tree.AddChild(b);
+    tree.SetExpanded(b, true);
+    EXPECT_TRUE(view.isExpanded(m.index(0, 0)));
+    EXPECT_TRUE(view.isExpanded(m.index(1, 0)));
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(1, QModelIndex()));
+    // Moving the focus leaves the selection alone.
+    tree.SetFocusedNode(c);
+    EXPECT_EQ(view.currentIndex().row(), 2);
+    EXPECT_EQ(tree.GetSelectedNodes(), (std::vector<TVirtualNode*>{a1, b}));
+    view.collapse(m.index(1, 0));
+    EXPECT_FALSE(TVirtualStringTree::Expanded(b));
+}
+
 }  // namespace
 }  // namespace qor::platform

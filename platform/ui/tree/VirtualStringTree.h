@@ -32,12 +32,16 @@ public:
     int Index() const { return index_; }
     int ChildCount() const { return static_cast<int>(children_.size()); }
     TVirtualNode* Child(int index) const;
+    // Depth below the top level (0 for a top-level node).
+    int Level() const;
 
 private:
     friend class TVirtualStringTree;
 
     TVirtualNode* parent_ = nullptr;
     int index_ = 0;
+    bool selected_ = false;
+    bool expanded_ = false;
     std::any data_;
     std::vector<std::unique_ptr<TVirtualNode>> children_;
 };
@@ -51,6 +55,10 @@ public:
     virtual void TreeChanged(TVirtualStringTree& tree) = 0;
     // The focused node changed (nullptr: none).
     virtual void FocusChanged(TVirtualStringTree&, TVirtualNode*) {}
+    // The set of selected nodes changed.
+    virtual void SelectionChanged(TVirtualStringTree&) {}
+    // A node was expanded or collapsed.
+    virtual void ExpandedChanged(TVirtualStringTree&, TVirtualNode*) {}
 };
 
 using TVSTGetTextEvent = std::function<void(TVirtualStringTree& tree, TVirtualNode* node, int column,
@@ -91,6 +99,11 @@ public:
     // --- nodes -----------------------------------------------------------------
     // A new last child of `parent`; nullptr adds a top-level node.
     TVirtualNode* AddChild(TVirtualNode* parent = nullptr);
+    // Removes the node with everything below it; the focus and the selection
+    // lose what was removed.
+    void DeleteNode(TVirtualNode* node);
+    // Removes every child of `node` (every node for nullptr).
+    void DeleteChildren(TVirtualNode* node);
     // Removes every node.
     void Clear();
     int RootNodeCount() const { return static_cast<int>(roots_.size()); }
@@ -101,6 +114,9 @@ public:
     // Nodes of all levels.
     int TotalCount() const;
 
+    // The node's record was changed in place: the views show it afresh.
+    void InvalidateNode(TVirtualNode* node);
+
     // Changes between the two count as one for the views.
     void BeginUpdate();
     void EndUpdate();
@@ -109,6 +125,24 @@ public:
     TVirtualNode* FocusedNode() const { return focused_; }
     void SetFocusedNode(TVirtualNode* node);
     TVTFocusChangedEvent OnFocusChanged;
+
+    // --- selection -------------------------------------------------------------
+    // Off: at most one node is selected at a time.
+    bool MultiSelect() const { return multiSelect_; }
+    void SetMultiSelect(bool multiSelect);
+    static bool Selected(const TVirtualNode* node) { return node && node->selected_; }
+    void SetSelected(TVirtualNode* node, bool selected);
+    // Exactly these nodes selected (the first one only without multi-selection).
+    void SetSelectedNodes(const std::vector<TVirtualNode*>& nodes);
+    void ClearSelection();
+    // The selected nodes in display order.
+    std::vector<TVirtualNode*> GetSelectedNodes() const;
+    int SelectedCount() const;
+
+    // --- expansion -------------------------------------------------------------
+    static bool Expanded(const TVirtualNode* node) { return node && node->expanded_; }
+    void SetExpanded(TVirtualNode* node, bool expanded);
+    void FullExpand();
 
     // --- texts -----------------------------------------------------------------
     TVSTGetTextEvent OnGetText;
@@ -122,6 +156,10 @@ private:
     void Changing();
     void Changed();
     void NotifyFocus();
+    void NotifySelection();
+    void NotifyExpanded(TVirtualNode* node);
+    // Drops focus and selection inside the subtree of `node` before it goes.
+    void Forget(TVirtualNode* node, bool& focusLost, bool& selectionLost);
 
     std::vector<TVirtualTreeColumn> columns_;
     bool headerVisible_ = false;
@@ -132,6 +170,8 @@ private:
     int updateCount_ = 0;
     bool changePending_ = false;
     bool focusPending_ = false;
+    bool selectionPending_ = false;
+    bool multiSelect_ = false;
     std::vector<IVirtualTreeObserver*> observers_;
 };
 

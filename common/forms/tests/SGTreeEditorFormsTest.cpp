@@ -1,0 +1,240 @@
+// The section-group editor on screen, driven the way a clerk does it: rows
+// clicked in the tree, the pop-up menu's entries clicked, the name and move
+// dialogs filled in and their buttons pressed.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "QORSGVSTView.h"
+#include "QORUIMoveSectionProp.h"
+#include "QORUIVSTEditorProp.h"
+#include "QtTestApp.h"
+#include "RecordingDialogService.h"
+
+namespace qor {
+namespace {
+
+using platform::DialogKind;
+using platform::RecordingDialogService;
+
+std::unique_ptr<TQORSgXml> Sample() {
+    auto doc = std::make_unique<TQORSgXml>();
+    doc->GetsgnxmlNode(doc->GetClassElement(0))->AddBranchXmlNode({"G1", "甲", {{"S1", "一区", "", ""}, {"S2", "二区", "", ""}}});
+    doc->GetsgnxmlNode(doc->GetClassElement(0))->AddBranchXmlNode({"G2", "乙", {}});
+    doc->GetugsnxmlNode(doc->GetClassElement(0))->AddLeafXmlNode({"S3", "散座", "", ""});
+    doc->GetugsnxmlNode(doc->GetClassElement(1))->AddLeafXmlNode({"S4", "包厢", "", ""});
+    return doc;
+}
+
+// Runs `clerk` on the modal dialog of type D once it is shown.
+template <class D>
+void WhenShown(std::function<void(D&)> clerk) {
+    QTimer::singleShot(0, [clerk] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no dialog shown";
+        clerk(*dialog);
+    });
+}
+
+class SGTreeEditorFormsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
+
+    void SetUp() override {
+        editor.LoadTreeNodes(*TQORXMLConvert::Convert(*Sample()));
+        tree.FullExpand();
+        view.resize(400, 500);
+        view.show();
+        QApplication::processEvents();
+    }
+
+    TVirtualNode* Node(const std::string& path) {
+        for (TVirtualNode* n = tree.GetFirst(); n; n = tree.GetNext(n)) {
+            std::string p;
+            for (TVirtualNode* a = n; a; a = a->Parent()) p = TQORVST::NodeData(a)->NodeText + (p.empty() ? "" : "/" + p);
+            if (p == path) return n;
+        }
+        ADD_FAILURE() << "no node " << path;
+        return nullptr;
+    }
+
+    void ClickRow(const std::string& path, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QRect row = view.visualRect(view.Model().IndexOf(Node(path)));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, row.center());
+    }
+
+    // Opens the menu on the row as a right-click does and clicks the entry (a
+    // sub-entry after a "/"); the entries the menu showed are kept.
+    void ClickMenu(const std::string& row, const std::string& entry) {
+        const QRect r = view.visualRect(view.Model().IndexOf(Node(row)));
+        QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, r.center());
+        emit view.customContextMenuRequested(r.center());
+        QMenu* menu = view.PopupMenu();
+        QTRY_VERIFY(menu->isVisible());
+        shown.clear();
+        for (QAction* a : menu->actions()) shown.push_back(a->text().toStdString());
+        const auto slash = entry.find('/');
+        const QString first = QString::fromStdString(entry.substr(0, slash));
+        for (QAction* a : menu->actions()) {
+            if (a->text() != first) continue;
+            if (slash == std::string::npos) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                return;
+            }
+            QTest::mouseMove(menu, menu->actionGeometry(a).center());
+            QMenu* sub = a->menu();
+            QTRY_VERIFY(sub->isVisible());
+            subShown.clear();
+            for (QAction* s : sub->actions()) subShown.push_back(s->text().toStdString());
+            const QString second = QString::fromStdString(entry.substr(slash + 1));
+            for (QAction* s : sub->actions())
+                if (s->text() == second) {
+                    QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, sub->actionGeometry(s).center());
+                    return;
+                }
+        }
+        menu->hide();
+        ADD_FAILURE() << "no menu entry " << entry;
+    }
+
+    std::shared_ptr<RecordingDialogService> dialogs = std::make_shared<RecordingDialogService>();
+    platform::ScopedDialogService scoped{dialogs};
+    TVirtualStringTree tree;
+    TQORSGVST editor{tree};
+    TQORSGVSTView view{editor};
+    std::vector<std::string> shown, subShown;
+};
+
+TEST_F(SGTreeEditorFormsTest, AddingThroughTheMenuAndTheNameDialog) {
+    std::vector<std::string> seen;
+    WhenShown<TQORUIVSTEditorProp>([&seen](TQORUIVSTEditorProp& d) {
+        seen.push_back(d.windowTitle().toStdString());
+        seen.push_back(d.btnAdd->isVisible() && !d.btnAdd->isEnabled() && !d.btnOK->isEnabled() ? "both off" : "wrong");
+        d.edtName->insert(QString::fromUtf8("丙"));
+        seen.push_back(d.btnAdd->isEnabled() && d.btnOK->isEnabled() ? "both on" : "wrong");
+        d.btnAdd->click();
+        seen.push_back("box '" + d.edtName->text().toStdString() + "'");
+        d.edtName->insert(QString::fromUtf8("甲"));
+        d.btnOK->click();  // a duplicate: the dialog stays
+        seen.push_back(d.isVisible() ? "still open" : "closed");
+        d.edtName->clear();
+        d.edtName->insert(QString::fromUtf8("丁"));
+        d.btnOK->click();
+    });
+    ClickMenu("检票/组", "添加分区组");
+    EXPECT_EQ(shown, (std::vector<std::string>{"添加分区组"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"添加分区组", "both off", "both on", "box ''", "still open"}));
+    EXPECT_EQ(dialogs->Records(), (std::vector<platform::DialogRecord>{{DialogKind::Warning, "分区组名称不能重复！", "警告"}}));
+    EXPECT_NE(Node("检票/组/丙"), nullptr);
+    EXPECT_NE(Node("检票/组/丁"), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(SGTreeEditorFormsTest, RenamingThroughTheMenu) {
+    WhenShown<TQORUIVSTEditorProp>([](TQORUIVSTEditorProp& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "编辑分区组");
+        EXPECT_FALSE(d.btnAdd->isVisible());
+        EXPECT_EQ(d.edtName->text().toStdString(), "甲");
+        EXPECT_FALSE(d.btnOK->isEnabled());
+        d.edtName->setText("甲组");
+        QTest::keyClick(d.edtName, Qt::Key_Return);  // "确定" is the default button
+    });
+    ClickMenu("检票/组/甲", "编辑分区组");
+    EXPECT_EQ(shown, (std::vector<std::string>{"编辑分区组", "删除分区组"}));
+    EXPECT_NE(Node("检票/组/甲组"), nullptr);
+    EXPECT_EQ(view.Model().data(view.Model().IndexOf(Node("检票/组/甲组"))).toString().toStdString(), "甲组");
+
+    // Cancelling changes nothing.
+    WhenShown<TQORUIVSTEditorProp>([](TQORUIVSTEditorProp& d) {
+        d.edtName->setText("别名");
+        d.btnCancel->click();
+    });
+    ClickMenu("检票/组/乙", "编辑分区组");
+    EXPECT_NE(Node("检票/组/乙"), nullptr);
+}
+
+TEST_F(SGTreeEditorFormsTest, DeletingSeveralClickedGroupsThroughTheMenu) {
+    ClickRow("检票/组/甲");
+    ClickRow("检票/组/乙", Qt::ControlModifier);
+    ASSERT_EQ(tree.SelectedCount(), 2);
+    dialogs->ScriptConfirm(platform::IDYES);
+    // The right-click lands on a selected row and keeps the selection.
+    ClickMenu("检票/组/乙", "删除分区组");
+    EXPECT_EQ(shown, (std::vector<std::string>{"删除分区组"}));
+    EXPECT_EQ(dialogs->Last().text, "请确认，以下所选分区组将被删除!\n\n\"甲\"\n\"乙\"\n");
+    EXPECT_EQ(Node("检票/组")->ChildCount(), 0);
+    EXPECT_EQ(Node("检票/未分组")->ChildCount(), 3);
+    EXPECT_EQ(view.Model().rowCount(view.Model().IndexOf(Node("检票/未分组"))), 3);
+}
+
+TEST_F(SGTreeEditorFormsTest, MovingThroughTheMenuAndTheMoveDialog) {
+    ClickRow("检票/组/甲/二区");
+    ClickRow("检票/组/甲/一区", Qt::ControlModifier);
+    std::vector<std::string> listed, targets;
+    WhenShown<TQORUIMoveSectionProp>([&](TQORUIMoveSectionProp& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "移动分区");
+        for (int i = 0; i < d.lstSections->count(); ++i) listed.push_back(d.lstSections->item(i)->text().toStdString());
+        for (int i = 0; i < d.cbxTarget->count(); ++i) targets.push_back(d.cbxTarget->itemText(i).toStdString());
+        EXPECT_FALSE(d.btnOK->isEnabled());
+        d.cbxTarget->setCurrentIndex(d.cbxTarget->findText("乙"));
+        EXPECT_TRUE(d.btnOK->isEnabled());
+        d.btnOK->click();
+    });
+    ClickMenu("检票/组/甲/一区", "移动到分区组");
+    EXPECT_EQ(shown, (std::vector<std::string>{"移动到分区组"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"一区", "二区"}));
+    EXPECT_EQ(targets, (std::vector<std::string>{"乙", "未分组"}));
+    EXPECT_EQ(Node("检票/组/甲")->ChildCount(), 0);
+    EXPECT_EQ(TQORVST::NodeData(Node("检票/组/乙/二区"))->NodeLevel, "4");
+    EXPECT_TRUE(view.isExpanded(view.Model().IndexOf(Node("检票/组/乙"))));
+
+    // A section of another class added to the selection takes the entry away.
+    ClickRow("检票/未分组/散座");
+    ClickRow("票版制作/未分组/包厢", Qt::ControlModifier);
+    view.PopupMenu()->popup(view.mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(view.PopupMenu()->isVisible());
+    EXPECT_TRUE(view.PopupMenu()->actions().isEmpty());
+    view.PopupMenu()->hide();
+}
+
+TEST_F(SGTreeEditorFormsTest, CopyingAStructureThroughTheSubMenu) {
+    ClickMenu("票版制作", "复制分区组结构/从“检票”中复制");
+    EXPECT_EQ(shown, (std::vector<std::string>{"复制分区组结构"}));
+    EXPECT_EQ(subShown, (std::vector<std::string>{"从“检票”中复制", "从“网上售票”中复制"}));
+    EXPECT_EQ(Node("票版制作/组")->ChildCount(), 2);
+    EXPECT_NE(Node("票版制作/组/甲/二区"), nullptr);
+    EXPECT_EQ(Node("票版制作/未分组")->ChildCount(), 1);
+
+    // Opened on the other class, the sub-menu is built for it.
+    ClickMenu("检票", "复制分区组结构/从“网上售票”中复制");
+    EXPECT_EQ(subShown, (std::vector<std::string>{"从“票版制作”中复制", "从“网上售票”中复制"}));
+    EXPECT_EQ(Node("检票/组")->ChildCount(), 0);
+}
+
+TEST_F(SGTreeEditorFormsTest, TheDialogsFitTheScreenWithTheirButtonsShown) {
+    TQORVSTEditorPropModel name("", true, nullptr);
+    TQORUIVSTEditorProp prop("添加分区组", name);
+    TQORMoveSectionPropModel targets({"一区", "二区"}, {"乙", "未分组"});
+    TQORUIMoveSectionProp move(targets);
+    for (QDialog* d : {static_cast<QDialog*>(&prop), static_cast<QDialog*>(&move)}) {
+        d->show();
+        QApplication::processEvents();
+        EXPECT_LE(d->width(), 1366);
+        EXPECT_LE(d->height(), 768);
+        for (QPushButton* b : d->findChildren<QPushButton*>()) {
+            if (!b->isVisible()) continue;
+            EXPECT_TRUE(d->rect().contains(b->geometry())) << b->text().toStdString();
+        }
+        d->hide();
+    }
+}
+
+}  // namespace
+}  // namespace qor
