@@ -293,10 +293,17 @@ void TCDProductShow::PrepareProductFields() {
     for (const LookupDef& l : kLookups)
         cdsProduct.AddLookupField(l.name, FieldType::String, 80, this->*l.table, l.key, l.tableKey, l.result);
     for (const CalcName& c : kCalcNames) cdsProduct.AddCalcField(c.name, FieldType::String, 80);
-    cdsProduct.OnCalcFields = [](TClientDataSet& ds) {
-        for (const CalcName& c : kCalcNames)
-            ds.FieldByName(c.name).SetAsString(ds.FieldByName(c.code).AsString() + "|" +
-                                               ds.FieldByName(c.lookup).AsString());
+    cdsProduct.OnCalcFields = [this](TClientDataSet& ds) {
+        for (const CalcName& c : kCalcNames) {
+            // Codes of fixed-width columns come padded; the name is the trimmed code's.
+            const std::string code = Trim(ds.FieldByName(c.code).AsString());
+            std::string name = ds.FieldByName(c.lookup).AsString();
+            if (name.empty() && !code.empty() && cdsUserBrief.Active()) {
+                const Variant found = cdsUserBrief.Lookup("UserCode", {Variant(code)}, "CNAME");
+                if (found.IsString()) name = found.GetString();
+            }
+            ds.FieldByName(c.name).SetAsString(code + "|" + name);
+        }
     };
 }
 

@@ -96,6 +96,18 @@ Fixture& F() {
     return fixture;
 }
 
+// The server's answer alone, as it arrives.
+void BM_GetProductExPacket(benchmark::State& state) {
+    auto module = F().Module(F().chief);
+    const DataPacket conditions = module->cdsSearch.Data();
+    for (auto _ : state) {
+        DataPacket p = TCAProductShow().GetProductEx(F().chief, conditions);
+        if (p.rows.size() != kProducts) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_GetProductExPacket)->Unit(benchmark::kMillisecond);
+
 void BM_GetProductExIntoTheList(benchmark::State& state) {
     auto module = F().Module(F().chief);
     const DataPacket conditions = module->cdsSearch.Data();

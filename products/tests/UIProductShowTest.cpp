@@ -83,6 +83,9 @@ TEST_F(UIProductShowTest, TheFirstListIsTheOperatorsLatestPerformanceFirstWithTh
                                                   "所属票务中心,剧场所属组,CHILDCODE"));
     EXPECT_EQ(form_->Grid()->model()->data(form_->Grid()->model()->index(0, 4)).toString(),
               QString::fromUtf8("wangjg|王建国"));
+    EXPECT_EQ(form_->Grid()->model()->data(form_->Grid()->model()->index(0, 5)).toString(),
+              QString::fromUtf8("wangjg|王建国"))
+        << "checked by \"wangjg  \" in a fixed-width column";
 }
 
 TEST_F(UIProductShowTest, TheSearchPanelQueriesAndResetRestoresItsDefaultsWithoutAQuery) {
