@@ -60,10 +60,15 @@ void WriteGridToXlsx(const QTableView& view, const QString& path) {
     writer.Close();
 }
 
-QString ExportGridToExcel(const QTableView& view, QWidget* parent, const QString& suggestedName) {
+QString AskSavePath(QWidget* parent, const QString& suggestedName) {
     QString path = Asker() ? Asker()(parent, suggestedName) : AskWithDialog(parent, suggestedName);
+    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
+    return path;
+}
+
+QString ExportGridToExcel(const QTableView& view, QWidget* parent, const QString& suggestedName) {
+    const QString path = AskSavePath(parent, suggestedName);
     if (path.isEmpty()) return {};
-    if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
     WriteGridToXlsx(view, path);
     return path;
 }

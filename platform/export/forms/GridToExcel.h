@@ -16,6 +16,8 @@ namespace qor::platform {
 // Asks where to save; an empty answer cancels. Replaced by tests.
 using TSavePathAsker = std::function<QString(QWidget* parent, const QString& suggestedName)>;
 void SetSavePathAsker(TSavePathAsker asker);  // empty: the file dialog again
+// The path to save to, ".xlsx" added when missing; empty when cancelled.
+QString AskSavePath(QWidget* parent, const QString& suggestedName);
 
 struct TGridColumn {
     int logicalIndex = 0;
