@@ -351,6 +351,29 @@ TEST_F(UIOrderDialogsTest, ShippingListPromptsWithoutAPrinterAndSpoolsTheNote) {
     EXPECT_NE(pdfs.empty() ? std::string() : pdfs[0].parent_path().filename().string(), "");
 }
 
+TEST_F(UIOrderDialogsTest, ScreenActionsOpenTheRealDialogs) {
+    TUIOrderHandler& form = SearchCode("wangjg", "09000005");
+    ASSERT_GT(form.lvOrderList->topLevelItemCount(), 0);
+    form.lvOrderList->setCurrentItem(form.lvOrderList->topLevelItem(0));
+    form.UpdateActions();
+    std::vector<std::string> opened;
+    ModalHand hand([&](QWidget& modal) {
+        opened.push_back(modal.windowTitle().toStdString());
+        if (auto* edit = qobject_cast<TUIModifyCustomerInfo*>(&modal)) {
+            edit->edName->setText(Q("不存"));
+            edit->btnCancel->click();  // closes without saving
+        }
+    });
+    ASSERT_TRUE(form.actEditCustomer->isEnabled());
+    form.actEditCustomer->trigger();
+    form.actShippingListSet->trigger();
+    EXPECT_EQ(hand.Handled(), 2);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "修改顾客信息");
+    EXPECT_EQ(form.Results()[0].CustomerName, "测试戊") << "cancelled: the record is unchanged";
+    EXPECT_NE(opened[1], "");
+}
+
 TEST_F(UIOrderDialogsTest, NoteOfAFiveLevelOrderRendered) {
     TodrHOrderInfoRecord order;
     order.OrderCode = "09000001";
