@@ -264,21 +264,22 @@ TEST_F(UIOrderDialogsTest, FailedCustomerSaveShowsTheErrorAndStaysOpen) {
 }
 
 TEST_F(UIOrderDialogsTest, ExportWritesTheLastSearchWithTheOperatorsCustomerColumns) {
-    const fs::path dir = fs::temp_directory_path() / ("qor_oh_export_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = PictureDir();  // the workbooks stay beside the pictures, to be looked at
     struct Case {
         const char* user;
+        bool detailed;  // else the precise search of one order
         std::vector<std::string> customerColumns;
     } cases[] = {
-        {"wangjg", {"顾客姓名", "顾客手机", "顾客电话", "证件号码"}},
-        {"lina", {"顾客姓名", "顾客手机"}},
+        {"wangjg", true, {"顾客姓名", "顾客手机", "顾客电话", "证件号码"}},
+        {"lina", false, {"顾客姓名", "顾客手机"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
-        TUIOrderHandler& form = SearchCode(c.user, "09000001");
+        TUIOrderHandler& form = c.detailed ? ListTestOrders(c.user) : SearchCode(c.user, "09000001");
         ASSERT_GT(form.Results().Count(), 0);
         ASSERT_TRUE(form.actExportExcel->isEnabled());
-        const std::string path = (dir / (std::string(c.user) + ".xlsx")).string();
+        const std::string path = (dir / ("order_export_" + std::string(c.user) + ".xlsx")).string();
+        fs::remove(path);
         platform::SetSavePathAsker([&](QWidget*, const QString&) { return QString::fromStdString(path); });
         form.actExportExcel->trigger();
         EXPECT_TRUE(rec_->Records().empty());
@@ -292,6 +293,8 @@ TEST_F(UIOrderDialogsTest, ExportWritesTheLastSearchWithTheOperatorsCustomerColu
         const auto col = [&](const char* caption) {
             return int(std::find(captions.begin(), captions.end(), caption) - captions.begin());
         };
+        // All rows of the last search as the server answered them.
+        EXPECT_EQ(sheet.RowCount() - 1, odrHOrderInfoDataProvider().MasterDataSet().RecordCount());
         std::map<std::string, int> rowOf;
         for (int r = 1; r < sheet.RowCount(); ++r) rowOf[sheet.Text(r, col("订单编号"))] = r;
         for (int i = 0; i < form.Results().Count(); ++i) {
@@ -311,7 +314,6 @@ TEST_F(UIOrderDialogsTest, ExportWritesTheLastSearchWithTheOperatorsCustomerColu
         form_.reset();
         FinalizeOrderHandler();
     }
-    fs::remove_all(dir);
 }
 
 TEST_F(UIOrderDialogsTest, ExportNeedsRowsAndTheExportRight) {
