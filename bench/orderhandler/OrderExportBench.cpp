@@ -89,11 +89,14 @@ TOrderExportNames Names() {
 
 struct Fixture {
     platform::TClientDataSet ds{"cdsExport"};
-    std::vector<platform::TExportColumn> columns;
+    std::vector<platform::TExportColumn> columns;  // the shown ones (24 with every right)
+    std::vector<platform::TExportColumn> all;      // every field, hidden ones too (39)
     std::string dir;
     Fixture() {
         BuildOrderExportDataSet(ds, MasterPacket(), [](int) { return true; }, Names());
         columns = OrderExportColumns(ds);
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            all.push_back({ds.Fields(i).FieldName(), ds.Fields(i).FieldName(), 30});
         dir = (std::filesystem::temp_directory_path() / ("qor_export_bench_" + std::to_string(::getpid()))).string();
         std::filesystem::create_directories(dir);
     }
@@ -122,25 +125,32 @@ void BM_BuildExportDataSet(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildExportDataSet)->Unit(benchmark::kMillisecond);
 
-void BM_Xlsx10000x39(benchmark::State& state) {
+// Arg 0: the shown columns; arg 1: all 39 fields.
+const std::vector<platform::TExportColumn>& Columns(const Fixture& f, std::int64_t arg) {
+    return arg ? f.all : f.columns;
+}
+
+void BM_Xlsx10000(benchmark::State& state) {
     Fixture& f = Data();
     const std::string path = f.dir + "/orders.xlsx";
-    for (auto _ : state) platform::ExportDataSetToXlsx(f.ds, f.columns, path);
-    state.counters["fields"] = double(f.ds.FieldCount());
+    const auto& columns = Columns(f, state.range(0));
+    for (auto _ : state) platform::ExportDataSetToXlsx(f.ds, columns, path);
+    state.counters["columns"] = double(columns.size());
     state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
     PeakMemory(state);
 }
-BENCHMARK(BM_Xlsx10000x39)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xlsx10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same cells (every field's display text, the shown columns) as CSV.
-void BM_Csv10000x39(benchmark::State& state) {
+void BM_Csv10000(benchmark::State& state) {
     Fixture& f = Data();
     const std::string path = f.dir + "/orders.csv";
+    const auto& columns = Columns(f, state.range(0));
     std::vector<const platform::TField*> fields;
-    for (const auto& c : f.columns) fields.push_back(f.ds.FindField(c.fieldName));
+    for (const auto& c : columns) fields.push_back(f.ds.FindField(c.fieldName));
     for (auto _ : state) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        for (std::size_t c = 0; c < f.columns.size(); ++c) out << (c ? "," : "") << f.columns[c].caption;
+        for (std::size_t c = 0; c < columns.size(); ++c) out << (c ? "," : "") << columns[c].caption;
         out << "\r\n";
         for (int r = 1; r <= f.ds.RecordCount(); ++r) {
             for (std::size_t c = 0; c < fields.size(); ++c) {
@@ -152,10 +162,11 @@ void BM_Csv10000x39(benchmark::State& state) {
             out << "\r\n";
         }
     }
+    state.counters["columns"] = double(columns.size());
     state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
     PeakMemory(state);
 }
-BENCHMARK(BM_Csv10000x39)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Csv10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
