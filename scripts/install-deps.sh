@@ -13,7 +13,7 @@ PACKAGES=(
   # data, formats, network, crypto
   libsqlite3-dev libpugixml-dev nlohmann-json3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-  libsimpleini-dev libfmt-dev libxlsxwriter-dev libzint-dev libcups2-dev
+  libsimpleini-dev libfmt-dev libxlsxwriter-dev libzint-dev libcups2-dev libzip-dev
   # the spooled tickets' pictures
   zlib1g-dev
   # running the forms without a screen

@@ -9,12 +9,17 @@
 #include "Clock.h"
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerSearch.h"
+#include "OrderHandlerOutput.h"
 #include "OrderMember.h"
 #include "QORDialog.h"
 #include "SaleTicketCoreImpl.h"
+#include "OrderHandlerSetting.h"
+#include "ShippingList.h"
+#include "UIModifyCustomerInfo.h"
 #include "UIOrderHandler.h"
 #include "UIOrderHandlerManyProp.h"
 #include "UIOrderHandlerProp.h"
+#include "UIOrderHandlerSearchProduct.h"
 #include "UIReconcilePrint.h"
 
 namespace qor {
@@ -23,6 +28,31 @@ namespace {
 
 class TOrderHandlerScreens final : public IOrderHandlerDialogs {
 public:
+    // --- the performance search ---
+    std::optional<TOrderProductChoice> SearchProducts(QWidget* owner) override {
+        TUIOrderHandlerSearchProduct dialog(owner);
+        if (dialog.ShowCustomModal() != 1) return std::nullopt;
+        TSelectedProducts chosen = dialog.GetSelectedProducts();
+        return TOrderProductChoice{std::move(chosen.Codes), std::move(chosen.Names)};
+    }
+
+    // --- the customer edit ---
+    void EditCustomer(QWidget* owner, TodrHOrderInfoRecord& order) override {
+        ShowModifyCustomerInfoDialog(order, owner);
+    }
+
+    // --- the delivery note ---
+    void PrintShippingList(QWidget*, const TodrHOrderInfoRecord& order) override {
+        // A copy of its own: the note may load the order's seats.
+        TodrHOrderInfoRecord selected = order;
+        PrintOrderShippingList(selected, LoadPrinterNameFromConfigFile(), defaultPrinter_,
+                               PackageShippingListPrinting());
+    }
+    void ShippingListSetup(QWidget*) override { platform::ShippingListReportPrintSet(nullptr, ""); }
+
+    // --- the Excel export ---
+    void ExportExcel(QWidget* owner, const TodrHOrderInfoList&) override { ExportOrdersToExcel(owner); }
+
     // --- taking the tickets of one order ---
     bool TakeOrder(QWidget* owner, TodrHOrderInfoRecord& order, const std::string& memberConnectMode) override {
         auto* screen = qobject_cast<TUIOrderHandler*>(owner);
@@ -77,6 +107,10 @@ public:
         PrintOrderStatement(selected);
     }
     void ReprintReceipt(QWidget*) override { ReprintMemberReceipt(platform::DialogService()); }
+
+private:
+    // The default printer as it was when the screens were made, put back after a note.
+    std::string defaultPrinter_ = CupsDefaultPrinter();
 };
 
 }  // namespace

@@ -772,6 +772,7 @@ void TUIOrderHandler::UpdateActions() {
     actEditCustomer->setEnabled(CanEditOrderCustomer(o, privileges_.CanEditOtherUserOrdersInfo(), ctx.LoginUserCode(),
                                                      ctx.ContextEx().GetLoginSubOwnerCode()));
     actPrintShippingList->setEnabled(o != nullptr);
+    actExportExcel->setEnabled(results_.Count() > 0 && privileges_.CanToExcel());
     actPrintStatement->setEnabled(o != nullptr);
     actGetSeatInfo->setEnabled(CanLoadOrderSeats(o));
     btnResetProduct->setEnabled(!edProductNames->text().isEmpty());

@@ -1,0 +1,173 @@
+// The Excel export of the last search: 10,000 orders with every customer
+// column, built into the export dataset and written as .xlsx, beside the same
+// cells written as CSV, so the writer's cost shows apart from the cells'.
+// The peak resident size after each run is reported as a counter (the
+// writer streams rows, so it should not grow with the rows).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "Clock.h"
+#include "OrderExport.h"
+#include "OrderHandlerCommon.h"
+#include "SpreadsheetWriter.h"
+#include "ValueConvert.h"
+
+namespace {
+
+using namespace qor;
+using platform::DataPacket;
+using platform::FieldType;
+using platform::Variant;
+
+constexpr int kOrders = 10000;
+
+platform::FieldDef Def(const char* name, FieldType type) {
+    platform::FieldDef d;
+    d.name = name;
+    d.type = type;
+    return d;
+}
+
+DataPacket MasterPacket() {
+    DataPacket discounts;
+    discounts.fields = {Def("OrderCode", FieldType::String), Def("Discount", FieldType::Integer)};
+    DataPacket m;
+    const std::pair<const char*, FieldType> fields[] = {
+        {"NODECODE", FieldType::String},        {"ORDERCODE", FieldType::String},
+        {"SaleClassCode", FieldType::String},   {"SectionCode", FieldType::String},
+        {"ORDERFROM", FieldType::String},       {"ProductCode", FieldType::String},
+        {"INVOICEHEAD", FieldType::String},     {"PRODUCTNAME", FieldType::String},
+        {"PRODUCTOWNERGROUP", FieldType::String}, {"IsGift", FieldType::String},
+        {"MEMBERID", FieldType::Integer},       {"PLACENAME", FieldType::String},
+        {"PRODUCTHAPPENTIME", FieldType::DateTime}, {"SALECLASSNAME", FieldType::String},
+        {"SEATCOUNT", FieldType::Integer},      {"RECEIVABLES", FieldType::Float},
+        {"CREATEGROUPNAME", FieldType::String}, {"CREATEUSER", FieldType::String},
+        {"USERNAME", FieldType::String},        {"ORDERTIME", FieldType::DateTime},
+        {"CLIENTTYPE", FieldType::String},      {"CUSTOMERNAME", FieldType::String},
+        {"CUSTOMERCELLPHONE", FieldType::String}, {"ShippingComment", FieldType::String},
+        {"CUSTOMERTEL", FieldType::String},     {"FETCHWAY", FieldType::String},
+        {"ORDERSTATUS", FieldType::String},     {"ORDERHANDLERGROUP", FieldType::String},
+        {"ORDERHANDLERUSER", FieldType::String}, {"ORDERHANDLERUSERNAME", FieldType::String},
+        {"ORDERHANDLERTIME", FieldType::DateTime}, {"CERTIFICATETYPE", FieldType::String},
+        {"IDENTCODE", FieldType::String},       {"PAYMODECODE", FieldType::String},
+    };
+    for (const auto& [name, type] : fields) m.fields.push_back(Def(name, type));
+    platform::FieldDef nested = Def(kOrderDiscountDetailName, FieldType::DataSet);
+    nested.children = discounts.fields;
+    m.fields.push_back(nested);
+    const DateTime base = EncodeDateTime(2026, 3, 1, 10, 0);
+    for (int i = 0; i < kOrders; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%08d", i + 1);
+        auto d = std::make_shared<DataPacket>(discounts);
+        d->rows.push_back({platform::RowKind::Unchanged, {code, 85}, {}});
+        m.rows.push_back({platform::RowKind::Unchanged,
+                          {"01", code, "SC01", "S001", i % 2 ? "2" : "3", "P0000004", "上海某某贸易有限公司",
+                           "话剧《雷雨》（日场）", "TC001", "N", -1, "东方大剧院歌剧厅", IncDay(base, 12),
+                           "九折优惠", 1 + i % 6, 180.0 * (1 + i % 6) * 0.85, "票务中心", "lina", "李娜",
+                           IncMinute(base, i), i % 3 ? "3" : "1", "测试顾客", "13900990001", "工作日下午送达",
+                           "021-55556666", i % 2 ? "1" : "2", "B", "票务中心", "wangjg", "王经理",
+                           IncMinute(base, i + 60), "01", "310101199001011234", "1", Variant(d)},
+                          {}});
+    }
+    return m;
+}
+
+TOrderExportNames Names() {
+    return {[](const std::string& f) { return f == "2" ? std::string("呼叫中心订单") : std::string("网上订单"); },
+            [](const std::string& w) { return w == "1" ? std::string("现场取票") : std::string("送票上门"); },
+            [](const std::string&, const std::string&) { return std::string("现金"); },
+            [](DateTime) { return std::string("3天5时"); }};
+}
+
+struct Fixture {
+    platform::TClientDataSet ds{"cdsExport"};
+    std::vector<platform::TExportColumn> columns;  // the shown ones (24 with every right)
+    std::vector<platform::TExportColumn> all;      // every field, hidden ones too (39)
+    std::string dir;
+    Fixture() {
+        BuildOrderExportDataSet(ds, MasterPacket(), [](int) { return true; }, Names());
+        columns = OrderExportColumns(ds);
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            all.push_back({ds.Fields(i).FieldName(), ds.Fields(i).FieldName(), 30});
+        dir = (std::filesystem::temp_directory_path() / ("qor_export_bench_" + std::to_string(::getpid()))).string();
+        std::filesystem::create_directories(dir);
+    }
+    ~Fixture() { std::filesystem::remove_all(dir); }
+};
+
+Fixture& Data() {
+    static Fixture f;
+    return f;
+}
+
+void PeakMemory(benchmark::State& state) {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["peak_rss_MB"] = double(u.ru_maxrss) / 1024.0;
+}
+
+void BM_BuildExportDataSet(benchmark::State& state) {
+    const DataPacket master = MasterPacket();
+    for (auto _ : state) {
+        platform::TClientDataSet ds("cdsExport");
+        BuildOrderExportDataSet(ds, master, [](int) { return true; }, Names());
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+    PeakMemory(state);
+}
+BENCHMARK(BM_BuildExportDataSet)->Unit(benchmark::kMillisecond);
+
+// Arg 0: the shown columns; arg 1: all 39 fields.
+const std::vector<platform::TExportColumn>& Columns(const Fixture& f, std::int64_t arg) {
+    return arg ? f.all : f.columns;
+}
+
+void BM_Xlsx10000(benchmark::State& state) {
+    Fixture& f = Data();
+    const std::string path = f.dir + "/orders.xlsx";
+    const auto& columns = Columns(f, state.range(0));
+    for (auto _ : state) platform::ExportDataSetToXlsx(f.ds, columns, path);
+    state.counters["columns"] = double(columns.size());
+    state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
+    PeakMemory(state);
+}
+BENCHMARK(BM_Xlsx10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same cells (every field's display text, the shown columns) as CSV.
+void BM_Csv10000(benchmark::State& state) {
+    Fixture& f = Data();
+    const std::string path = f.dir + "/orders.csv";
+    const auto& columns = Columns(f, state.range(0));
+    std::vector<const platform::TField*> fields;
+    for (const auto& c : columns) fields.push_back(f.ds.FindField(c.fieldName));
+    for (auto _ : state) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (std::size_t c = 0; c < columns.size(); ++c) out << (c ? "," : "") << columns[c].caption;
+        out << "\r\n";
+        for (int r = 1; r <= f.ds.RecordCount(); ++r) {
+            for (std::size_t c = 0; c < fields.size(); ++c) {
+                std::string cell = platform::FieldDisplayText(fields[c]->DataType(), f.ds.ValueAt(r, *fields[c]));
+                out << (c ? "," : "") << '"';
+                for (char ch : cell) out << (ch == '"' ? "\"\"" : std::string(1, ch));
+                out << '"';
+            }
+            out << "\r\n";
+        }
+    }
+    state.counters["columns"] = double(columns.size());
+    state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
+    PeakMemory(state);
+}
+BENCHMARK(BM_Csv10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,19 @@
+#pragma once
+// The order-handling screen's outputs: the delivery note on its printer and
+// the orders of the last search to Excel.
+
+#include "OrderShippingList.h"
+
+class QWidget;
+
+namespace qor {
+
+// The delivery-note printer of the platform and the CUPS default destination.
+TShippingListPrinting PackageShippingListPrinting();
+
+// "导出EXCEL": asks for the file (the export's save-path seam) and writes the
+// last search's orders there; the operator's customer-field rights decide
+// which customer columns exist. Answers the path written, "" when cancelled.
+std::string ExportOrdersToExcel(QWidget* owner);
+
+}  // namespace qor
