@@ -13,7 +13,7 @@ PACKAGES=(
   # data, formats, network, crypto
   libsqlite3-dev libpugixml-dev nlohmann-json3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-  libsimpleini-dev libfmt-dev libxlsxwriter-dev libzint-dev libcups2-dev
+  libsimpleini-dev libfmt-dev libxlsxwriter-dev libzint-dev libcups2-dev libzip-dev
   # running the forms without a screen
   xvfb xauth
   # a CUPS scheduler of the tests' own (cupsd, its socket backend), reading back what it printed

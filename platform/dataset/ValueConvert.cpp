@@ -198,6 +198,15 @@ std::string DateTimeToText(DateTime value) {
     return buf;
 }
 
+std::string FieldDisplayText(FieldType type, const Variant& value) {
+    if (type == FieldType::Currency && value.IsNumber()) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.2f", value.AsNumber());
+        return buf;
+    }
+    return VariantToText(value);
+}
+
 std::string VariantToText(const Variant& value) {
     switch (value.Kind()) {
         case VariantKind::Null: return {};

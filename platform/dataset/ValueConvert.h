@@ -23,6 +23,10 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d);
 // when the time is midnight), null as empty text.
 std::string VariantToText(const Variant& value);
 
+// Text of a value as grids and exports show it: the value's own text, and
+// currency with two decimals.
+std::string FieldDisplayText(FieldType type, const Variant& value);
+
 std::string FloatToText(double value);
 std::string DateTimeToText(DateTime value);
 

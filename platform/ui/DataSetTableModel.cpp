@@ -89,10 +89,7 @@ QString TDataSetTableModel::DisplayText(int row, int column) const {
     if (!c.field) return {};
     const Variant value = ds_->ValueAt(row + 1, *c.field);
     if (c.spec.format) return c.spec.format(value);
-    if (value.IsNull()) return {};
-    if (c.field->DataType() == FieldType::Currency && value.IsNumber())
-        return QString::number(value.AsNumber(), 'f', 2);
-    return QString::fromStdString(VariantToText(value));
+    return QString::fromStdString(FieldDisplayText(c.field->DataType(), value));
 }
 
 QVariant TDataSetTableModel::data(const QModelIndex& index, int role) const {
