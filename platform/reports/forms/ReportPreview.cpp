@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPageSetupDialog>
@@ -10,6 +11,9 @@
 #include <QVBoxLayout>
 
 #include "QORDialog.h"
+#include "ReportExport.h"
+
+#include <exception>
 
 namespace qor::reports {
 
@@ -17,9 +21,12 @@ TReportPreview::Hooks& TReportPreview::DialogHooks() {
     static Hooks hooks{
         [](QPrinter& printer, QWidget* owner) { return QPrintDialog(&printer, owner).exec() == QDialog::Accepted; },
         [](QPrinter& printer, QWidget* owner) { return QPageSetupDialog(&printer, owner).exec() == QDialog::Accepted; },
-        [](QWidget* owner, const QString& filter) {
-            return QFileDialog::getSaveFileName(owner, QString(), QString(), filter);
+        [](QWidget* owner, const QString& filter, bool confirmOverwrite) {
+            return QFileDialog::getSaveFileName(
+                owner, QString(), QString(), filter, nullptr,
+                confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite));
         },
+        [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); },
     };
     return hooks;
 }
@@ -51,6 +58,7 @@ TReportPreview::TReportPreview(TReportTable table, QWidget* parent)
     connect(find_, &QLineEdit::returnPressed, this, &TReportPreview::Find);
     bar->addSeparator();
     pdf_ = bar->addAction(QStringLiteral("导出PDF"), this, &TReportPreview::ExportPdf);
+    excel_ = bar->addAction(QStringLiteral("导出Excel"), this, &TReportPreview::ExportExcel);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,10 +106,28 @@ void TReportPreview::Find() {
 }
 
 void TReportPreview::ExportPdf() {
-    const QString file = DialogHooks().askFile(this, QStringLiteral("PDF (*.pdf)"));
+    const QString file = DialogHooks().askFile(this, QStringLiteral("PDF (*.pdf)"), true);
     if (file.isEmpty()) return;
     if (!WriteReportPdf(table_, file, printer_->pageLayout()))
         platform::ShowErrorMessage("无法写入文件 " + file.toStdString(), platform::kCaptionError);
+}
+
+}  // namespace qor::reports
+
+namespace qor::reports {
+
+// One sheet, empty rows left out, no question before overwriting; the
+// workbook opens once written.
+void TReportPreview::ExportExcel() {
+    const QString file = DialogHooks().askFile(this, QStringLiteral("Excel (*.xlsx)"), false);
+    if (file.isEmpty()) return;
+    try {
+        ExportReportToXlsx(table_, file.toStdString());
+    } catch (const std::exception& e) {
+        platform::ShowErrorMessage(e.what(), platform::kCaptionError);
+        return;
+    }
+    if (DialogHooks().openFile) DialogHooks().openFile(file);
 }
 
 }  // namespace qor::reports

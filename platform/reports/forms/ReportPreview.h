@@ -32,7 +32,9 @@ public:
         // Lets the operator change the page; false leaves it.
         std::function<bool(QPrinter&, QWidget*)> askPageSetup;
         // A file to write to ("" cancels); the filter names the kind.
-        std::function<QString(QWidget*, const QString& filter)> askFile;
+        std::function<QString(QWidget*, const QString& filter, bool confirmOverwrite)> askFile;
+        // Shows a file just written.
+        std::function<void(const QString& file)> openFile;
     };
     // The process's hooks; the defaults ask through Qt's dialogs.
     static Hooks& DialogHooks();
@@ -48,6 +50,7 @@ public:
     QAction* FitAction() const { return fit_; }
     QAction* FindAction() const { return findNext_; }
     QAction* PdfAction() const { return pdf_; }
+    QAction* ExcelAction() const { return excel_; }
     // The page the last find went to (1-based), 0 when the text was not found.
     int FoundPage() const { return foundPage_; }
 
@@ -56,12 +59,13 @@ private:
     void PageSetup();
     void Find();
     void ExportPdf();
+    void ExportExcel();
 
     TReportTable table_;
     std::unique_ptr<QPrinter> printer_;
     QPrintPreviewWidget* view_;
     QLineEdit* find_;
-    QAction *print_, *setup_, *zoomIn_, *zoomOut_, *fit_, *findNext_, *pdf_;
+    QAction *print_, *setup_, *zoomIn_, *zoomOut_, *fit_, *findNext_, *pdf_, *excel_;
     int foundPage_ = 0;
     int findFrom_ = 0;
 };

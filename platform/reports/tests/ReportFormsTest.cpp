@@ -30,6 +30,7 @@
 #include "ReportPreview.h"
 #include "ReportRenderer.h"
 #include "SearchProductBox.h"
+#include "XlsxReadBack.h"
 
 namespace qor::reports {
 namespace {
@@ -96,12 +97,14 @@ protected:
     void SetUp() override {
         TReportPreview::Hooks& h = TReportPreview::DialogHooks();
         saved = h;
-        h.askFile = [this](QWidget*, const QString&) { return QString::fromStdString(dir.File(nextFile)); };
+        h.askFile = [this](QWidget*, const QString&, bool) { return QString::fromStdString(dir.File(nextFile)); };
+        h.openFile = [this](const QString& file) { opened.push_back(file.toStdString()); };
     }
     void TearDown() override { TReportPreview::DialogHooks() = saved; }
 
     platform::testing::TempDir dir;
     std::string nextFile = "out.pdf";
+    std::vector<std::string> opened;
     TReportPreview::Hooks saved;
     std::shared_ptr<platform::RecordingDialogService> rec = std::make_shared<platform::RecordingDialogService>();
     platform::ScopedDialogService dialogs{rec};
@@ -139,6 +142,14 @@ TEST_F(ReportFormsTest, PreviewActionsPrintExportFindZoomAndSetThePageUp) {
     nextFile = "export.pdf";
     preview.PdfAction()->trigger();
     EXPECT_EQ(PdfPages(dir.File("export.pdf")).size(), std::size_t(preview.Pages()->pageCount()));
+
+    nextFile = "export.xlsx";
+    preview.ExcelAction()->trigger();
+    EXPECT_EQ(opened, (std::vector<std::string>{dir.File("export.xlsx")})) << "the workbook opens once written";
+    const auto sheet = platform::testing::ReadXlsx(dir.File("export.xlsx"));
+    EXPECT_EQ(sheet.RowTexts(0), (std::vector<std::string>{"演出名称", "支付方式 现金", "支付方式 合计"}));
+    EXPECT_EQ(sheet.RowCount(), 121);
+    EXPECT_EQ(sheet.RowTexts(120), (std::vector<std::string>{"row120", "120.00", "120.00"}));
 
     const std::string printed = dir.File("printed.pdf");
     TReportPreview::DialogHooks().askPrinter = [&](QPrinter& printer, QWidget*) {

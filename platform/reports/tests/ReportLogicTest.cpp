@@ -10,9 +10,11 @@
 #include "CrossTab.h"
 #include "GroupTree.h"
 #include "ReportConditions.h"
+#include "ReportExport.h"
 #include "TestFiles.h"
 #include "ValueConvert.h"
 #include "VReport.h"
+#include "XlsxReadBack.h"
 
 namespace qor::reports {
 namespace {
@@ -76,6 +78,28 @@ TEST(CrossTabTest, CellsTotalsAndSubtotalsOfASmallFixture) {
     EXPECT_DOUBLE_EQ(tab.ColumnTotal("会员卡", 1), 1150.5);
     EXPECT_DOUBLE_EQ(tab.RowTotal(0, 0), 4);
     EXPECT_DOUBLE_EQ(tab.GrandTotal(1), 1750.5);
+}
+
+TEST(ReportExportTest, OneSheetWithAColumnCaptionEachAndNoEmptyRows) {
+    TCrossTab tab(TicketsAndMoney());
+    tab.Add({{"甲", "大剧院", "11-01"}, "现金", "01", {2, 200}});
+    tab.Add({{"甲", "大剧院", "11-02"}, "会员卡", "02", {1, 1500}});
+    TReportTable t;
+    tab.FillTable(t);
+    t.body.insert(t.body.begin() + 1, TReportRow{{""}, {""}});
+    platform::testing::TempDir dir;
+    const std::string file = dir.File("r.xlsx");
+    ExportReportToXlsx(t, file);
+    const auto sheet = platform::testing::ReadXlsx(file);
+    EXPECT_EQ(sheet.RowTexts(0), (std::vector<std::string>{"演出名称", "剧院", "上演时间", "现金 票张", "现金 金额",
+                                                           "会员卡 票张", "会员卡 金额", "合计 票张", "合计 金额"}));
+    ASSERT_EQ(sheet.RowCount(), 1 + 4) << "two rows, their subtotal and the total; the empty row left out";
+    EXPECT_EQ(sheet.RowTexts(1), (std::vector<std::string>{"甲", "大剧院", "11-01", "2", "200.00", "", "", "2", "200.00"}));
+    EXPECT_EQ(sheet.RowTexts(3),
+              (std::vector<std::string>{"甲", "小计", "", "2", "200.00", "1", "1,500.00", "3", "1,700.00"}))
+        << "a spanning cell fills its first column";
+    EXPECT_EQ(sheet.Text(4, 0), "合计");
+    EXPECT_EQ(sheet.Text(4, 3), "2");
 }
 
 TEST(CrossTabTest, OneFigureLeavesOutTheCaptionRow) {
