@@ -11,16 +11,19 @@ namespace {
 
 constexpr const char* kTitle = "演出支付报表";
 
-// The sold-ticket view: tickets and money per performance and pay mode.
+// The sold-ticket view: tickets and money per performance and pay mode,
+// summed first and named after (a name follows from its code, so the
+// grouping by code and name is the grouping by code).
 constexpr const char* kSingleSelect =
     "SELECT r.PRODUCTCODE, p.CNAME AS PRODUCTNAME, pl.CNAME AS PLACENAME, p.HAPPENTIME, r.PAYMODECODE, "
-    "pm.CName AS PAYMODENAME, sum(r.AMOUNT) AS TICKETS, sum(r.PRICE) AS PRICE, pm.Display AS Display "
-    "FROM QOR_REPORT_SHOW r "
+    "pm.CName AS PAYMODENAME, r.TICKETS, r.PRICE, pm.Display AS Display "
+    "FROM (SELECT r.NODECODE, r.PRODUCTCODE, r.PAYMODECODE, sum(r.AMOUNT) AS TICKETS, sum(r.PRICE) AS PRICE "
+    "FROM QOR_REPORT_SHOW r WHERE ";
+constexpr const char* kSingleGroup =
+    " GROUP BY r.NODECODE, r.PRODUCTCODE, r.PAYMODECODE) r "
     "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = r.NODECODE AND p.PRODUCTCODE = r.PRODUCTCODE "
     "LEFT JOIN QOR_PLACE pl ON pl.NODECODE = p.NODECODE AND pl.PLACECODE = p.PLACECODE "
-    "LEFT JOIN QOR_PAYMODE pm ON pm.PayModeCode = r.PAYMODECODE WHERE ";
-constexpr const char* kSingleGroup =
-    " GROUP BY r.PRODUCTCODE, p.CNAME, pl.CNAME, p.HAPPENTIME, r.PAYMODECODE, pm.CName, pm.Display";
+    "LEFT JOIN QOR_PAYMODE pm ON pm.PayModeCode = r.PAYMODECODE";
 
 }  // namespace
 
