@@ -109,14 +109,15 @@ TPaymentStatement BuildPaymentStatement(bool multiPayments, const std::vector<st
         st.sql = kSingleSelect + where + kSingleGroup;
         return st;
     }
-    // The per-order payment view, its orders chosen on the sold-ticket view.
+    // The per-order payment view, its orders chosen on the sold-ticket view
+    // (joined by node and order, the pay lines' key).
     st.sql =
         "SELECT RP.PRODUCTCODE, p.CNAME AS PRODUCTNAME, pl.CNAME AS PLACENAME, p.HAPPENTIME, RP.PAYMODECODE, "
         "pm.CName AS PAYMODENAME, R.TICKETS, sum(RP.amount) AS PRICE, pm.Display AS display "
         "FROM qor_report_paymode_show RP "
-        "JOIN (SELECT r.ORDERCODE, sum(r.AMOUNT) AS TICKETS FROM QOR_REPORT_SHOW r WHERE " +
+        "JOIN (SELECT r.NODECODE, r.ORDERCODE, sum(r.AMOUNT) AS TICKETS FROM QOR_REPORT_SHOW r WHERE " +
         where +
-        " GROUP BY r.ORDERCODE) R ON R.ORDERCODE = RP.ORDERCODE "
+        " GROUP BY r.NODECODE, r.ORDERCODE) R ON RP.NODECODE = R.NODECODE AND RP.ORDERCODE = R.ORDERCODE "
         "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = RP.NODECODE AND p.PRODUCTCODE = RP.PRODUCTCODE "
         "LEFT JOIN QOR_PLACE pl ON pl.NODECODE = p.NODECODE AND pl.PLACECODE = p.PLACECODE "
         "LEFT JOIN QOR_PAYMODE pm ON pm.PayModeCode = RP.PAYMODECODE "
