@@ -547,8 +547,9 @@ TEST(OrderSearchDemo, TheDemoOrdersOfEverySourceAreFound) {
         return Codes(*odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(
             BuildOrderSearchCondition(f, privileges, {op->userLevel, op->groupCode, op->subOwnerCode})));
     };
-    EXPECT_EQ(detailed("2", "B"), "01000006 01000007 01000008 01000009");
-    EXPECT_EQ(detailed("2", "R"), "0100000A 0100000S");
+    // The report sales add 01000016-18 and 01000010, 01000015.
+    EXPECT_EQ(detailed("2", "B"), "01000006 01000007 01000008 01000009 01000016 01000017 01000018");
+    EXPECT_EQ(detailed("2", "R"), "0100000A 0100000S 01000010 01000015");
     EXPECT_EQ(detailed("3", "B"), "0100000G 0100000H 0100000J 0100000T");  // stored as "N"
     EXPECT_EQ(detailed("3", "C"), "0100000P");                     // "U"; the other is older than the window
     // A box-office booking is found by its password.

@@ -1,8 +1,9 @@
 # Turns the SQL files of a folder into a C++ source, so the program carries
 # its schema and demo data and needs no source tree at run time.
-#   cmake -DSQL_DIR=<folder> -DOUTPUT=<file.cpp> -DFUNCTION=<name> -P EmbedSql.cmake
+#   cmake -DSQL_DIR=<folder> -DOUTPUT=<file.cpp> -DFUNCTION=<name> [-DGAPS=ON] -P EmbedSql.cmake
 # Files are named NNNN_what.sql and taken in the order of their numbers,
-# which must run 1, 2, 3, ... without a gap or a repeat.
+# which must run 1, 2, 3, ... without a gap or a repeat; with GAPS they need
+# only rise.
 
 if(NOT SQL_DIR OR NOT OUTPUT OR NOT FUNCTION)
   message(FATAL_ERROR "EmbedSql.cmake needs SQL_DIR, OUTPUT and FUNCTION")
@@ -19,6 +20,9 @@ foreach(name IN LISTS files)
     message(FATAL_ERROR "${SQL_DIR}/${name}: SQL files are named NNNN_name.sql")
   endif()
   math(EXPR number "1${CMAKE_MATCH_1} - 10000")
+  if(GAPS AND number GREATER expected)
+    set(expected ${number})
+  endif()
   if(NOT number EQUAL expected)
     message(FATAL_ERROR "${SQL_DIR}/${name}: number ${number} where ${expected} was expected")
   endif()

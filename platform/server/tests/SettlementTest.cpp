@@ -304,7 +304,9 @@ TEST_F(SettlementTest, CreditPartIsAddedToTheCompanyAndLogged) {
     EXPECT_EQ(Value("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC002'"), "5000.0");
     EXPECT_EQ(Dump(file_, "SELECT COMPONY_CODE, ORDERCODE, MONEY, CREDIT_MONEY, LOGUSER FROM QOR_CREDIT_COMPONY_LOG"),
               "CC002|" + code + "|500.0|5000.0|zhangw\n");
-    EXPECT_EQ(Value("SELECT CREDITCARDSTYLECODE FROM QOR_ORDER_ACCOUNT_SHOW WHERE PAYMODECODE = 'G'"), "CC002");
+    EXPECT_EQ(Value("SELECT CREDITCARDSTYLECODE FROM QOR_ORDER_ACCOUNT_SHOW WHERE PAYMODECODE = 'G' AND ORDERCODE = '" +
+                    code + "'"),
+              "CC002");
     // A company named without a credit line is left alone.
     const std::string cash = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1, "N", "A"));
     ASSERT_EQ(Settle(clerk_, {cash, "1", "CC001"}, PricedOrder(cash), PayLines({{"X", 1280}})), 1);

@@ -1,0 +1,207 @@
+// The reports' costs: the payment report's statement over 1,000,000 sales
+// of 100 performances, through the pipe into the module's dataset and the
+// bare statement on SQLite in the same run; the cross-tab of 100
+// performances x 10 pay modes; a 10-page PDF.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <QGuiApplication>
+
+#include <filesystem>
+#include <memory>
+
+#include "AppServer.h"
+#include "CDProductPaymentReport.h"
+#include "CrossTab.h"
+#include "EmbeddedServer.h"
+#include "KernelSettings.h"
+#include "OperatorContext.h"
+#include "ReportRenderer.h"
+
+namespace qor {
+namespace {
+
+using platform::Variant;
+
+constexpr int kProducts = 100, kSales = 1000000;
+const char* const kGroups[] = {"DF001", "TC001", "BO001", "BO002"};
+const char* const kPayModes[] = {"X", "M", "G", "W", "Z", "8"};
+
+struct Fixture {
+    Fixture() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qor-bench-reports-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        dir = pattern;
+        file = dir + "/qor.db";
+        platform::CreateDemoDatabase(file, "bench-pass");
+        {
+            platform::SqliteDatabase db = platform::OpenServerDatabase(file, platform::OpenMode::Existing);
+            platform::SqliteTransaction tx(db);
+            db.Exec("DELETE FROM QOR_REPORT_SHOW");
+            // A hundred performances in the hall, one a day.
+            db.Exec(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                "INSERT INTO QOR_PRODUCT (NODECODE, PRODUCTCODE, CNAME, HAPPENTIME, PRODUCTCLASSCODE, PLACECODE) "
+                "SELECT '01', 'B' || substr('0000000' || i, -7), '基准演出 ' || i, "
+                "datetime('2027-01-01 19:30:00', '+' || i || ' days'), '0003', 'DF001' FROM n");
+            auto insert = db.Prepare(
+                "INSERT INTO QOR_REPORT_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, PAYMODECODE, AMOUNT, PRICE, "
+                "AccountGroup, AccountUser, AccountTime) VALUES ('01', ?, ?, ?, ?, ?, ?, 'zhangw', ?)");
+            char product[16], when[32];
+            for (int i = 0; i < kSales; ++i) {
+                std::snprintf(product, sizeof product, "B%07d", 1 + i % kProducts);
+                std::snprintf(when, sizeof when, "2026-%02d-%02d %02d:%02d:00", 1 + i % 12, 1 + i % 28, i % 24, i % 60);
+                insert.Reset();
+                insert.BindAll({"R" + std::to_string(i), std::string(product), kPayModes[i % 6], 1 + i % 4,
+                                180.0 * (1 + i % 4), kGroups[i % 4], std::string(when)});
+                insert.Run();
+            }
+            insert = platform::SqliteStatement();
+            // One pay line per sale for the per-order payment layout.
+            db.Exec("DELETE FROM qor_report_paymode_show");
+            db.Exec("INSERT INTO qor_report_paymode_show (NODECODE, ORDERCODE, PKID, PRODUCTCODE, PAYMODECODE, amount, "
+                    "AccountGroup, AccountUser, AccountTime) SELECT NODECODE, ORDERCODE, 1, PRODUCTCODE, PAYMODECODE, "
+                    "PRICE, AccountGroup, AccountUser, AccountTime FROM QOR_REPORT_SHOW");
+            tx.Commit();
+        }
+        server = platform::EmbeddedServer::Open(file);
+        platform::SetServer(server);
+        const auto op = server->Login("wangjg", "bench-pass");
+        if (!op) throw std::runtime_error("bench login refused");
+        context = platform::BuildOperatorContext(*op, platform::TKernelSettings{}).AsString();
+        direct = platform::SqliteDatabase(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    }
+    ~Fixture() {
+        platform::SetServer(nullptr);
+        server.reset();
+        direct = platform::SqliteDatabase();
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string dir, file, context;
+    std::shared_ptr<platform::IServerConnection> server;
+    platform::SqliteDatabase direct;
+};
+
+Fixture& F() {
+    static Fixture fixture;
+    return fixture;
+}
+
+reports::TPeriod Year() {
+    return {qor::EncodeDateTime(2026, 1, 1), qor::EncodeDateTime(2026, 12, 31, 23, 59, 59)};
+}
+
+// The statement as the module sends it, stepped on SQLite directly.
+void BM_PaymentStatement_Direct(benchmark::State& state) {
+    auto& f = F();
+    const TPaymentStatement st = BuildPaymentStatement(false, {std::begin(kGroups), std::end(kGroups)}, {}, Year());
+    for (auto _ : state) {
+        auto stmt = f.direct.Prepare(st.sql);
+        stmt.BindAll(st.params);
+        int rows = 0;
+        while (stmt.Step()) ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * kSales);
+}
+
+// The per-order payment layout's statement on SQLite directly.
+void BM_MultiPaymentStatement_Direct(benchmark::State& state) {
+    auto& f = F();
+    const TPaymentStatement st = BuildPaymentStatement(true, {std::begin(kGroups), std::end(kGroups)}, {}, Year());
+    for (auto _ : state) {
+        auto stmt = f.direct.Prepare(st.sql);
+        stmt.BindAll(st.params);
+        int rows = 0;
+        while (stmt.Step()) ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * kSales);
+}
+
+// The whole report through the pipe: statement, dataset, missing pay modes, cross-tab.
+void BM_PaymentReport_Pipe(benchmark::State& state) {
+    auto& f = F();
+    TCDProductPaymentReport module;
+    module.SetContext(f.context);
+    module.cdsCondition.Edit();
+    module.cdsCondition.FieldByName("FromTime").SetValue(Variant(*Year().from));
+    module.cdsCondition.FieldByName("ToTime").SetValue(Variant(*Year().to));
+    module.cdsCondition.Post();
+    f.direct.Exec("UPDATE QOR_SYSINFO_SHOW SET DATEVALUE = '0' WHERE CUSTOMMODULE = 'IsMultiplePayments'");
+    std::vector<TSalePoint> points;
+    for (const char* g : kGroups) points.push_back({g, g});
+    for (auto _ : state) {
+        if (!module.CreateReport(points, {})) state.SkipWithError("no report");
+        benchmark::DoNotOptimize(module.Report().body.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kSales);
+}
+
+reports::TCrossTabLayout Layout() {
+    reports::TCrossTabLayout l;
+    l.rowFields = {"PRODUCTNAME", "PLACENAME", "HAPPENTIME"};
+    l.rowCaptions = {"演出名称", "剧院", "上演时间"};
+    l.columnField = "PAYMODENAME";
+    l.figures = {{"TICKETS", "票张", reports::TFigureKind::Count}, {"PRICE", "金额", reports::TFigureKind::Money}};
+    return l;
+}
+
+std::vector<reports::TCrossTabRecord> Records() {
+    std::vector<reports::TCrossTabRecord> out;
+    for (int p = 0; p < 100; ++p)
+        for (int m = 0; m < 10; ++m)
+            out.push_back({{"演出 " + std::to_string(p), "大剧院", "2027-01-01 19:30"},
+                           "支付方式 " + std::to_string(m),
+                           std::to_string(m),
+                           {double(p + m), 180.0 * (p + m)}});
+    return out;
+}
+
+void BM_CrossTab_100x10(benchmark::State& state) {
+    const auto records = Records();
+    for (auto _ : state) {
+        reports::TCrossTab tab(Layout());
+        for (const auto& r : records) tab.Add(r);
+        reports::TReportTable t;
+        tab.FillTable(t);
+        benchmark::DoNotOptimize(t.body.size());
+    }
+}
+
+void BM_Pdf_10Pages(benchmark::State& state) {
+    reports::TCrossTab tab(Layout());
+    for (const auto& r : Records()) tab.Add(r);
+    reports::TReportTable t;
+    t.title = "演出支付报表";
+    t.footerLeft = "第 [Page#] 页";
+    tab.FillTable(t);
+    t.body.resize(std::min<std::size_t>(t.body.size(), 1000));
+    while (reports::ReportPageCount(t) > 10) t.body.pop_back();
+    while (reports::ReportPageCount(t) < 10) t.body.push_back(t.body.front());
+    const std::string file = (std::filesystem::temp_directory_path() / "qor-bench-report.pdf").string();
+    for (auto _ : state) benchmark::DoNotOptimize(reports::WriteReportPdf(t, QString::fromStdString(file)));
+    state.counters["pages"] = reports::ReportPageCount(t);
+    std::filesystem::remove(file);
+}
+
+BENCHMARK(BM_PaymentStatement_Direct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentReport_Pipe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiPaymentStatement_Direct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossTab_100x10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pdf_10Pages)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qor
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,133 @@
+#include "ReportPreview.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "QORDialog.h"
+#include "ReportExport.h"
+
+#include <exception>
+
+namespace qor::reports {
+
+TReportPreview::Hooks& TReportPreview::DialogHooks() {
+    static Hooks hooks{
+        [](QPrinter& printer, QWidget* owner) { return QPrintDialog(&printer, owner).exec() == QDialog::Accepted; },
+        [](QPrinter& printer, QWidget* owner) { return QPageSetupDialog(&printer, owner).exec() == QDialog::Accepted; },
+        [](QWidget* owner, const QString& filter, bool confirmOverwrite) {
+            return QFileDialog::getSaveFileName(
+                owner, QString(), QString(), filter, nullptr,
+                confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite));
+        },
+        [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); },
+    };
+    return hooks;
+}
+
+TReportPreview::TReportPreview(TReportTable table, QWidget* parent)
+    : QDialog(parent), table_(std::move(table)), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    setObjectName("ReportPreview");
+    setWindowTitle(QString::fromStdString(table_.title) + QStringLiteral(" - 预览"));
+    printer_->setPageLayout(DefaultReportPageLayout());
+
+    view_ = new QPrintPreviewWidget(printer_.get(), this);
+    connect(view_, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter* printer) { RenderReport(table_, *printer); });
+
+    auto* bar = new QToolBar(this);
+    print_ = bar->addAction(QStringLiteral("打印"), this, &TReportPreview::Print);
+    setup_ = bar->addAction(QStringLiteral("页面设置"), this, &TReportPreview::PageSetup);
+    bar->addSeparator();
+    zoomIn_ = bar->addAction(QStringLiteral("放大"), view_, [this] { view_->zoomIn(); });
+    zoomOut_ = bar->addAction(QStringLiteral("缩小"), view_, [this] { view_->zoomOut(); });
+    fit_ = bar->addAction(QStringLiteral("整页"), view_, [this] { view_->fitInView(); });
+    bar->addSeparator();
+    find_ = new QLineEdit(this);
+    find_->setPlaceholderText(QStringLiteral("查找内容"));
+    find_->setMaximumWidth(180);
+    bar->addWidget(find_);
+    findNext_ = bar->addAction(QStringLiteral("查找"), this, &TReportPreview::Find);
+    connect(find_, &QLineEdit::textChanged, this, [this] { findFrom_ = 0; });
+    connect(find_, &QLineEdit::returnPressed, this, &TReportPreview::Find);
+    bar->addSeparator();
+    pdf_ = bar->addAction(QStringLiteral("导出PDF"), this, &TReportPreview::ExportPdf);
+    excel_ = bar->addAction(QStringLiteral("导出Excel"), this, &TReportPreview::ExportExcel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addWidget(view_, 1);
+    resize(1200, 720);
+}
+
+TReportPreview::~TReportPreview() = default;
+
+void TReportPreview::Print() {
+    if (!DialogHooks().askPrinter(*printer_, this)) return;
+    RenderReport(table_, *printer_);
+}
+
+void TReportPreview::PageSetup() {
+    if (DialogHooks().askPageSetup(*printer_, this)) view_->updatePreview();
+}
+
+// Goes to the page of the next body row holding the text, from the last
+// one found; wraps around once.
+void TReportPreview::Find() {
+    const std::string text = find_->text().toStdString();
+    foundPage_ = 0;
+    if (text.empty()) return;
+    const int dpi = printer_->resolution();
+    const TReportPages pages = PaginateReport(table_, printer_->pageLayout().paintRectPixels(dpi), dpi);
+    const int rows = static_cast<int>(table_.body.size());
+    for (int i = 0; i < rows; ++i) {
+        const int r = (findFrom_ + i) % rows;
+        for (const TReportCell& c : table_.body[r])
+            if (c.text.find(text) != std::string::npos) {
+                foundPage_ = pages.PageOfRow(r) + 1;
+                findFrom_ = r + 1;
+                view_->setCurrentPage(foundPage_);
+                return;
+            }
+    }
+    if (TableContains(table_, text)) {
+        foundPage_ = 1;
+        view_->setCurrentPage(1);
+        return;
+    }
+    platform::ShowPromptMessage("没有找到“" + text + "”", platform::kCaptionInfo);
+}
+
+void TReportPreview::ExportPdf() {
+    const QString file = DialogHooks().askFile(this, QStringLiteral("PDF (*.pdf)"), true);
+    if (file.isEmpty()) return;
+    if (!WriteReportPdf(table_, file, printer_->pageLayout()))
+        platform::ShowErrorMessage("无法写入文件 " + file.toStdString(), platform::kCaptionError);
+}
+
+}  // namespace qor::reports
+
+namespace qor::reports {
+
+// One sheet, empty rows left out, no question before overwriting; the
+// workbook opens once written.
+void TReportPreview::ExportExcel() {
+    const QString file = DialogHooks().askFile(this, QStringLiteral("Excel (*.xlsx)"), false);
+    if (file.isEmpty()) return;
+    try {
+        ExportReportToXlsx(table_, file.toStdString());
+    } catch (const std::exception& e) {
+        platform::ShowErrorMessage(e.what(), platform::kCaptionError);
+        return;
+    }
+    if (DialogHooks().openFile) DialogHooks().openFile(file);
+}
+
+}  // namespace qor::reports

@@ -1,0 +1,176 @@
+// Both report screens offscreen on a copy of the demo database: every
+// button clicked through Qt, the reports made from the demo's sales, and
+// each screen opened from the main window's entry by the real kernel.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <memory>
+
+#include "CreateReportBox.h"
+#include "KernelScreens.h"
+#include "ProgramDir.h"
+#include "QORClientKernel.h"
+#include "QORVTGroup.h"
+#include "QtTestApp.h"
+#include "RecordingDialogService.h"
+#include "ReportDemo.h"
+#include "ReportPreview.h"
+#include "SearchProductBox.h"
+#include "UIETicketNumReport.h"
+#include "UIKernelMain.h"
+#include "UILogin.h"
+#include "UIProductPaymentReport.h"
+
+namespace qor {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DialogKind;
+using platform::DialogRecord;
+
+std::vector<std::string> Texts(const reports::TReportRow& row) {
+    std::vector<std::string> out;
+    for (const auto& c : row) out.push_back(c.text);
+    return out;
+}
+
+class ReportScreensTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
+    // The whole demo: from its first sale to today.
+    static void WholePeriod(reports::TCreateReportBox* box) {
+        box->FromEdit()->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+        box->ToEdit()->setDateTime(QDateTime(QDate(2100, 12, 31), QTime(23, 59, 59)));
+    }
+
+    reports::testing::ReportDemo demo;
+    std::shared_ptr<platform::RecordingDialogService> rec = std::make_shared<platform::RecordingDialogService>();
+    platform::ScopedDialogService dialogs{rec};
+};
+
+TEST_F(ReportScreensTest, ThePaymentReportsButtonsOnTheDemoSales) {
+    auto* form = new TUIProductPaymentReport;
+    QPointer<TUIProductPaymentReport> guard(form);
+    form->SnapIn().SetContext(demo.ContextOf("wangjg"));
+    form->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(rec->Empty()) << rec->Last().text;
+    EXPECT_EQ(QApplication::focusWidget(), form->GroupTree()) << "the sale-point tree takes the focus";
+    reports::TCreateReportBox* box = form->ReportBox();
+    WholePeriod(box);
+
+    QTest::mouseClick(box->ActionButton(), Qt::LeftButton);
+    EXPECT_EQ(rec->Records(), (std::vector<DialogRecord>{{DialogKind::Prompt, "请选择销售点！", "提示信息"}}));
+    EXPECT_EQ(form->Preview(), nullptr);
+    rec->Clear();
+
+    form->GroupTree()->FindGroup("DF001")->setCheckState(0, Qt::Checked);
+    form->ProductBox()->TickAllButton()->click();
+    form->ProductBox()->TickNoneButton()->click();  // none ticked: every performance
+    QTest::mouseClick(form->RepeatHeaderBox(), Qt::LeftButton);
+    QTest::mouseClick(box->ActionButton(), Qt::LeftButton);
+    ASSERT_TRUE(rec->Empty()) << rec->Last().text;
+    ASSERT_NE(form->Preview(), nullptr);
+    const reports::TReportTable& t = form->Preview()->Table();
+    EXPECT_FALSE(t.repeatHeader) << "the box was unticked";
+    EXPECT_EQ(t.lines[1], "销售点：东方大剧院,东方票务中心,大剧院售票处,南京路售票点");
+    // Demo sales: every pay mode, several performances.
+    EXPECT_GE(t.body.size(), 6u);
+    EXPECT_EQ(Texts(t.header[1]).size(), 3u + 9) << "eight pay modes and the total";
+    for (const auto& cell : t.body.back()) EXPECT_NE(cell.text, "") << "each pay mode sold something";
+
+    QTest::mouseClick(box->FromGiven(), Qt::LeftButton);
+    QTest::mouseClick(box->ToGiven(), Qt::LeftButton);
+    QTest::mouseClick(box->ActionButton(), Qt::LeftButton);
+    ASSERT_NE(form->Preview(), nullptr);
+    EXPECT_EQ(form->Preview()->Table().lines[0], "统计日期：无限制");
+    delete form;
+    EXPECT_EQ(UIProductPaymentReport, nullptr);
+}
+
+TEST_F(ReportScreensTest, TheETicketReportsButtonsOnTheDemoOrders) {
+    fs::copy_file(fs::path(QOR_BIN_DIR) / "ETicketNumReport.rep", demo.ProgramFile("ETicketNumReport.rep"));
+    TUIETicketNumReport form;
+    form.SnapIn().SetContext(demo.ContextOf("wangjg"));
+    form.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(rec->Empty()) << rec->Last().text;
+    reports::TCreateReportBox* box = form.ReportBox();
+    WholePeriod(box);
+
+    QTest::mouseClick(box->ActionButton(), Qt::LeftButton);
+    EXPECT_EQ(rec->Records(), (std::vector<DialogRecord>{{DialogKind::Prompt, "请选择赛事！", "提示信息"}}));
+    rec->Clear();
+
+    form.ProductBox()->TickAllButton()->click();
+    QTest::mouseClick(box->ActionButton(), Qt::LeftButton);
+    ASSERT_TRUE(rec->Empty()) << rec->Last().text;
+    EXPECT_EQ(box->lbMessage()->text(), QStringLiteral("数据分析完成..."));
+    ASSERT_NE(form.Preview(), nullptr);
+    const reports::TReportTable& t = form.Preview()->Table();
+    EXPECT_EQ(t.title, "电子票报表");
+    EXPECT_EQ(t.body.size(), std::size_t(form.ProductBox()->List()->topLevelItemCount()) + 1)
+        << "a row per performance and the total";
+    // Demo orders: each pay mode in both states.
+    for (std::size_t i = 1; i < t.body.back().size(); ++i) {
+        const std::string& cell = t.body.back()[i].text;
+        EXPECT_TRUE(cell != "0" && cell != "0.00") << "total column " << i;
+    }
+}
+
+TEST_F(ReportScreensTest, TheMainWindowsEntriesOpenBothReports) {
+    platform::testing::TempDir dir;
+    fs::create_directories(dir.File("data"));
+    fs::copy_file(demo.DatabaseFile(), dir.File("data/qor.db"));
+    for (const char* f : {"libQORUIProductPaymentReport.so", "libQORUIETicketNumReport.so", "ETicketNumReport.rep"})
+        fs::copy_file(fs::path(QOR_BIN_DIR) / f, dir.File(f));
+    SetProgramDirForTesting(dir.Path());
+    platform::TQORClientKernel kernel;
+    kernel.SetProgramFolder(dir.Path());
+    kernel.SetDialogRunner([](QDialog& d) {
+        auto* login = qobject_cast<platform::TUILogin*>(&d);
+        if (!login) return int(QDialog::Rejected);
+        login->UserCodeEdit()->setText(QStringLiteral("wangjg"));
+        login->PasswordEdit()->setText(QString::fromUtf8(platform::testing::kDemoPassword));
+        QTest::mouseClick(login->LoginButton(), Qt::LeftButton);
+        return login->result();
+    });
+    ASSERT_TRUE(kernel.Initialize());
+    const auto& screens = platform::KernelScreens();
+    QTabWidget* tabs = kernel.MainWindow()->WorkArea();
+    for (const char* caption : {"演出支付报表", "电子票报表"}) {
+        const auto entry = std::find_if(screens.begin(), screens.end(),
+                                        [&](const platform::TScreenEntry& e) { return e.caption == caption; });
+        ASSERT_NE(entry, screens.end());
+        ASSERT_TRUE(kernel.ScreenAvailable(*entry)) << caption;
+        kernel.MainWindow()->ScreenActions()[int(entry - screens.begin())]->trigger();
+        ASSERT_TRUE(rec->Empty()) << rec->Last().text;
+        ASSERT_GE(tabs->count(), 1);
+        EXPECT_TRUE(tabs->tabText(tabs->currentIndex()).startsWith(QString::fromUtf8(caption)))
+            << tabs->tabText(tabs->currentIndex()).toStdString();
+    }
+    EXPECT_EQ(tabs->count(), 2);
+    auto* payment = qobject_cast<TUIProductPaymentReport*>(tabs->widget(0));
+    ASSERT_NE(payment, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(payment->Module().QORContext().LoginUserCode(), "wangjg");
+    EXPECT_GT(payment->GroupTree()->topLevelItemCount(), 0);
+    kernel.Finalize();
+    SetProgramDirForTesting("");
+}
+
+}  // namespace
+}  // namespace qor
