@@ -13,12 +13,14 @@ constexpr const char* kTitle = "演出支付报表";
 
 // The sold-ticket view: tickets and money per performance and pay mode,
 // summed first and named after (a name follows from its code, so the
-// grouping by code and name is the grouping by code).
+// grouping by code and name is the grouping by code). The sum walks its
+// covering index in the grouping's order; without statistics SQLite would
+// take the time index and sort a year's sales.
 constexpr const char* kSingleSelect =
     "SELECT r.PRODUCTCODE, p.CNAME AS PRODUCTNAME, pl.CNAME AS PLACENAME, p.HAPPENTIME, r.PAYMODECODE, "
     "pm.CName AS PAYMODENAME, r.TICKETS, r.PRICE, pm.Display AS Display "
     "FROM (SELECT r.NODECODE, r.PRODUCTCODE, r.PAYMODECODE, sum(r.AMOUNT) AS TICKETS, sum(r.PRICE) AS PRICE "
-    "FROM QOR_REPORT_SHOW r WHERE ";
+    "FROM QOR_REPORT_SHOW r INDEXED BY QOR_REPORT_SHOW_SUM_IDX WHERE ";
 constexpr const char* kSingleGroup =
     " GROUP BY r.NODECODE, r.PRODUCTCODE, r.PAYMODECODE) r "
     "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = r.NODECODE AND p.PRODUCTCODE = r.PRODUCTCODE "
