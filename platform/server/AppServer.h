@@ -22,6 +22,7 @@
 #include "EmbeddedSql.h"
 #include "HoldSweep.h"
 #include "OrderHandlerServer.h"
+#include "ProductServer.h"
 #include "ServerConnection.h"
 #include "ServerDatabase.h"
 #include "ServerText.h"
@@ -48,7 +49,8 @@ class AppServer : public IServerConnection,
                   public ITicketOfficeServer,
                   public IMemberAccountServer,
                   public IPipeProxyServer,
-                  public IOrderHandlerServer {
+                  public IOrderHandlerServer,
+                  public IProductServer {
 public:
     // Opens an existing database file and brings its schema up to date.
     static std::shared_ptr<AppServer> Open(const std::string& path,
@@ -114,6 +116,17 @@ public:
                             const std::string& creditCompany, const std::string& memberPassword,
                             const DataPacket& payLines) override;
     int CancelHandledOrder(const std::string& context, const std::string& orderCode) override;
+
+    // Product management (ProductShow.cpp).
+    std::vector<DataPacket> GetPreData(const std::string& context) override;
+    DataPacket GetProductEx(const std::string& context, const DataPacket& conditions) override;
+    std::string SetProduct(const std::string& context, const DataPacket& delta) override;
+    DataPacket GetDesignatedSponsor(const std::string& context, const std::string& productCode) override;
+    int SetDesignatedSponsor(const std::string& context, const DataPacket& delta) override;
+    bool CopyProduct(const std::string& context, const std::string& productCode, const DataPacket& copy) override;
+    int ChangeProductStatus(const std::string& context, TProductStatusStep step,
+                            const std::string& productCode) override;
+    DataPacket GetProductOperators(const std::string& context, const std::string& role) override;
 
     // The member back end: member search and consumption posts.
     DataPacket GetUserInfo(const std::string& context, const std::string& memberId, const std::string& cardNo,

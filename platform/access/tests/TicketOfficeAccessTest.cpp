@@ -297,7 +297,7 @@ TEST_F(TicketOfficeAccessTest, TheEmbeddedServerAnswersTheAccessClasses) {
     EXPECT_FALSE(TCATicketOffice().GetProductPrivilege(ctx, "P0000009").rows.empty());
     EXPECT_EQ(TCASaleSearchShow().GetValidPlaceBrief(ctx, true).rows.size(), 3u);
     EXPECT_EQ(TCASaleSearchShow().GetProductClassBrief(ctx).rows.size(), 7u);
-    EXPECT_EQ(TCASaleSearchShow().SearchProduct(ctx, DataPacket()).rows.size(), 10u);
+    EXPECT_EQ(TCASaleSearchShow().SearchProduct(ctx, DataPacket()).rows.size(), 11u);
     SetServer(nullptr);
     std::filesystem::remove_all(dir);
 }

@@ -473,7 +473,7 @@ TEST_F(BoxOfficeTest, SearchProductAnswersInTheProductLayout) {
                        {"POINTEDENTREPRENEUR", FieldType::String, 5},
                        {"PRODUCTOWNERGROUP", FieldType::String, 5}});
     // Empty conditions match every issued performance, in time order.
-    ASSERT_EQ(all.rows.size(), 10u);
+    ASSERT_EQ(all.rows.size(), 11u);
     for (std::size_t r = 1; r < all.rows.size(); ++r)
         EXPECT_LE(Cell(all, r - 1, "HAPPENTIME").GetDateTime(), Cell(all, r, "HAPPENTIME").GetDateTime());
     EXPECT_EQ(Text(all, 0, "PRODUCTCODE"), "P0000010");
@@ -486,7 +486,7 @@ TEST_F(BoxOfficeTest, SearchProductAnswersInTheProductLayout) {
           "INSERT INTO QOR_PRODUCT (NODECODE, PRODUCTCODE, CNAME, HAPPENTIME, PRODUCTCLASSCODE, PLACECODE, STATUS) "
           "SELECT '02', 'P0000001', 'x', HAPPENTIME, '0001', 'DF001', '5' FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000001';");
     const DataPacket after = server_->SearchProduct(ctx_, Conditions());
-    EXPECT_EQ(after.rows.size(), 9u);
+    EXPECT_EQ(after.rows.size(), 10u);
     EXPECT_EQ(Column(after, "PRODUCTCODE").find("P0000002"), std::string::npos);
 }
 
@@ -508,7 +508,7 @@ TEST_F(BoxOfficeTest, SearchProductNarrowsByEachConditionGiven) {
          [&](DataPacket& c) { Set(c, "FROMDATE", evening); Set(c, "TODATE", evening); }, "P0000004 P0000005"},
         {"only an end", [&](DataPacket& c) { Set(c, "TODATE", first); }, "P0000010 P0000001"},
         {"dates as text", [&](DataPacket& c) { Set(c, "FROMDATE", DateTimeToServerText(matinee).substr(0, 10)); Set(c, "TODATE", ""); },
-         "P0000004 P0000005 P0000006 P0000009 P0000007 P0000008"},
+         "P0000004 P0000005 P0000006 P0000009 P0000007 P0000008 P0000107"},
         {"an end before the start", [&](DataPacket& c) { Set(c, "FROMDATE", third); Set(c, "TODATE", first); }, ""},
         {"venue", [&](DataPacket& c) { Set(c, "PLACECODE", "TY001"); }, "P0000009"},
         {"class", [&](DataPacket& c) { Set(c, "PRODUCTCLASSCODE", "0004"); }, "P0000004 P0000005"},
@@ -516,7 +516,7 @@ TEST_F(BoxOfficeTest, SearchProductNarrowsByEachConditionGiven) {
         {"a city without venues", [&](DataPacket& c) { Set(c, "CITYCODE", "320100"); }, ""},
         {"own sale only", [&](DataPacket& c) { Set(c, "TRADESHOW", "Y"); }, "P0000008"},
         {"blanks match any", [&](DataPacket& c) { Set(c, "PLACECODE", "  "); Set(c, "CITYCODE", ""); Set(c, "TRADESHOW", " "); },
-         "P0000010 P0000001 P0000002 P0000003 P0000004 P0000005 P0000006 P0000009 P0000007 P0000008"},
+         "P0000010 P0000001 P0000002 P0000003 P0000004 P0000005 P0000006 P0000009 P0000007 P0000008 P0000107"},
         {"everything at once",
          [&](DataPacket& c) {
              Set(c, "FROMDATE", first); Set(c, "TODATE", HappenTime("P0000008"));
@@ -534,7 +534,7 @@ TEST_F(BoxOfficeTest, SearchProductNarrowsByEachConditionGiven) {
     }
 
     // Conditions missing altogether match any; a date that is no date is refused.
-    EXPECT_EQ(server_->SearchProduct(ctx_, DataPacket()).rows.size(), 10u);
+    EXPECT_EQ(server_->SearchProduct(ctx_, DataPacket()).rows.size(), 11u);
     DataPacket bad = Conditions();
     Set(bad, "FROMDATE", "next week");
     EXPECT_THROW(server_->SearchProduct(ctx_, bad), ServerError);

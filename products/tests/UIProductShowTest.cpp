@@ -1,0 +1,221 @@
+// The 演出管理 screen offscreen on the demo theatre: every button and menu
+// entry clicked as the operator clicks it, the search panel, the first
+// sort, the control-centre toggle, closing; and its picture.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "Clock.h"
+#include "ProductTestSupport.h"
+#include "QORDBGridEx.h"
+#include "QORDBLookupListBoxEdit.h"
+#include "QtTestApp.h"
+#include "UIMapSectionShow.h"
+#include "UIProductShow.h"
+
+namespace qor {
+namespace {
+
+using platform::DialogKind;
+using platform::DialogRecord;
+using platform::IDYES;
+using platform::Variant;
+
+class UIProductShowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
+
+    void Show(const std::string& user) {
+        form_ = new TUIProductShow();
+        form_->SnapIn().SetContext(demo_.ContextOf(user));
+        form_->resize(1366, 768);
+        form_->show();
+        QApplication::processEvents();
+        ASSERT_NE(form_->Grid(), nullptr);
+    }
+    void TearDown() override { delete form_.data(); }
+
+    QToolButton* Button(const char* name) {
+        auto* b = form_->findChild<QToolButton*>(name);
+        if (!b) ADD_FAILURE() << "no button " << name;
+        return b;
+    }
+    // The product codes in the grid's order.
+    std::vector<std::string> GridCodes() { return testing::ShownCodes(form_->Module().cdsProduct); }
+    void GoTo(const std::string& code) {
+        ASSERT_TRUE(form_->Module().cdsProduct.Locate("PRODUCTCODE", Variant(code))) << code;
+        form_->UpdateActions();
+    }
+
+    testing::ProductDemo demo_;
+    std::shared_ptr<platform::RecordingDialogService> rec_ = std::make_shared<platform::RecordingDialogService>();
+    platform::ScopedDialogService scoped_{rec_};
+    QPointer<TUIProductShow> form_;
+};
+
+TEST_F(UIProductShowTest, TheFirstListIsTheOperatorsLatestPerformanceFirstWithTheArrowOnItsTime) {
+    Show("zhangw");
+    EXPECT_TRUE(rec_->Empty()) << rec_->Last().text;
+    EXPECT_EQ(GridCodes(), (std::vector<std::string>{"P0000104", "P0000103", "P0000102", "P0000101"}));
+    EXPECT_EQ(form_->Grid()->SortedColumn(), form_->Grid()->FindItemField("HAPPENTIME"));
+    EXPECT_EQ(platform::GridSortState(), platform::gsDesc);
+    EXPECT_EQ(form_->Module().GetProductCode(), "P0000104");
+    EXPECT_FALSE(form_->cbPlace()->isVisible()) << "the plain place drop-down stays hidden";
+    const QStringList titles = [&] {
+        QStringList t;
+        for (int c = 0; c < form_->Grid()->model()->columnCount(); ++c)
+            t << form_->Grid()->model()->headerData(c, Qt::Horizontal).toString();
+        return t;
+    }();
+    EXPECT_EQ(titles.join(","), QString::fromUtf8("名称(中文),上演剧场,上演时间,演出状态,创 建 人,审 核 人,发布人,"
+                                                  "所属票务中心,剧场所属组,CHILDCODE"));
+    EXPECT_EQ(form_->Grid()->model()->data(form_->Grid()->model()->index(0, 4)).toString(),
+              QString::fromUtf8("wangjg|王建国"));
+    EXPECT_EQ(form_->Grid()->model()->data(form_->Grid()->model()->index(0, 5)).toString(),
+              QString::fromUtf8("wangjg|王建国"))
+        << "checked by \"wangjg  \" in a fixed-width column";
+}
+
+TEST_F(UIProductShowTest, TheSearchPanelQueriesAndResetRestoresItsDefaultsWithoutAQuery) {
+    ScopedClock clock(Now());
+    Show("wangjg");
+    form_->edProductName()->setText(QString::fromUtf8("雷雨"));
+    form_->btnRetrieve()->click();
+    EXPECT_EQ(GridCodes(), (std::vector<std::string>{"P0000004", "P0000005"}));
+
+    // A venue chosen in the list-box edit.
+    form_->edProductName()->clear();
+    form_->edPlace()->setFocus();
+    form_->edPlace()->setText(QString::fromUtf8("东方体育馆"));
+    QTest::keyClick(form_->edPlace(), Qt::Key_Return);
+    EXPECT_EQ(form_->Module().cdsSearch.FieldByName("PlaceCODE").AsString(), "TY001");
+    form_->btnRetrieve()->click();
+    EXPECT_EQ(GridCodes(), (std::vector<std::string>{"P0000009"}));
+
+    form_->cbStatus()->setCurrentIndex(form_->cbStatus()->findData("5"));
+    form_->deEndTime()->setDate(QDate::currentDate().addDays(3));
+    form_->btnReset()->click();
+    EXPECT_EQ(form_->edPlace()->text(), "");
+    EXPECT_EQ(form_->cbStatus()->currentData().toString(), "");
+    EXPECT_EQ(form_->deBeginTime()->date(), QDate::currentDate());
+    EXPECT_EQ(form_->deEndTime()->date(), QDate::currentDate().addDays(kDefaultQueryDays));
+    EXPECT_EQ(form_->Module().cdsSearch.FieldByName("PlaceCODE").AsString(), "");
+    EXPECT_EQ(GridCodes(), (std::vector<std::string>{"P0000009"})) << "reset runs no query";
+
+    form_->cbProductClass()->setCurrentIndex(form_->cbProductClass()->findData("0004"));
+    form_->btnRetrieve()->click();
+    EXPECT_EQ(GridCodes(), (std::vector<std::string>{"P0000004", "P0000005", "P0000103", "P0000105", "P0000106"}));
+
+    // An end before the start is refused with its prompt.
+    form_->deEndTime()->setDate(QDate::currentDate().addDays(-1));
+    form_->btnRetrieve()->click();
+    EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Prompt, kQueryDatesText, kProductQueryCaption}));
+}
+
+TEST_F(UIProductShowTest, TheControlCentreToggleShowsAndHidesItsPanel) {
+    Show("wangjg");
+    EXPECT_TRUE(form_->pnlCtlCenter()->isVisible());
+    form_->tbnCtlCenter()->click();
+    EXPECT_FALSE(form_->pnlCtlCenter()->isVisible());
+    form_->tbnCtlCenter()->click();
+    EXPECT_TRUE(form_->pnlCtlCenter()->isVisible());
+}
+
+TEST_F(UIProductShowTest, EveryButtonRunsItsAction) {
+    Show("zhangw");
+    GoTo("P0000101");
+    const DialogRecord notProvided{DialogKind::Prompt, platform::kFunctionNotProvidedText, "提示"};
+    // The dialogs of these actions are not part of this screen's package.
+    for (const char* name : {"tbnAdd", "tbnModify", "tbnLookup", "tbnExport"}) {
+        SCOPED_TRACE(name);
+        rec_->Clear();
+        Button(name)->click();
+        EXPECT_EQ(rec_->Last(), notProvided);
+    }
+    for (TProductAction a : {TProductAction::actCopy, TProductAction::actProductIntro}) {
+        GoTo("P0000103");
+        SCOPED_TRACE(ProductActionInfo(a).name);
+        rec_->Clear();
+        // From the drop-down menus of 新建 and 查看.
+        QMenu* menu = Button(a == TProductAction::actCopy ? "tbnAdd" : "tbnLookup")->menu();
+        ASSERT_TRUE(menu->actions().contains(form_->Action(a)));
+        form_->Action(a)->trigger();
+        EXPECT_EQ(rec_->Last(), notProvided);
+    }
+    EXPECT_FALSE(Button("tbnSubsidy")->isVisible()) << "only the subsidy group sees it";
+
+    Button("tbnHelp")->click();
+    EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Help, kProductHelpName, ""}));
+
+    // 批量修改 tells and reads the list again.
+    rec_->Clear();
+    Button("tbnBatchModify")->click();
+    EXPECT_EQ(rec_->Records().front(), notProvided);
+
+    // 提交审核 on the operator's draft, from the control-centre panel.
+    GoTo("P0000101");
+    rec_->ScriptConfirm(IDYES);
+    Button("tbnSubmitToAudit")->click();
+    EXPECT_EQ(form_->Module().cdsProduct.FieldByName("STATUS").AsString(), "2");
+    EXPECT_FALSE(form_->Action(TProductAction::actSubmitToAudit)->isEnabled());
+    for (const char* name : {"tbnAudit", "tbnIssue", "tbnCancelProduct", "tbnAllowModify", "tbnOverModify"})
+        EXPECT_FALSE(Button(name)->isEnabled()) << name << ": not zhangw's to take";
+
+    // The control-centre functions lie outside the system.
+    for (const char* name : {"tbnTicketTemplit", "tbnTicketPrice", "tbnTicketPartition", "tbnDivideReservePrivilege",
+                             "tbnReserveTicket", "tbnReservePrivilege", "tbnPrivilegeShow", "tbnTicketFace",
+                             "tbnMaxSaleTicketNum", "tbnSaleClassPrivilege", "tbnSaleClass", "tbnOrderTimeInfo",
+                             "tbnStatistics"}) {
+        SCOPED_TRACE(name);
+        rec_->Clear();
+        Button(name)->click();
+        EXPECT_EQ(rec_->Records().front(), notProvided);
+    }
+    EXPECT_EQ(Button("tbnMaxSaleTicketNum")->toolTip(), QString::fromUtf8("设置代理点一次销售的最高票张数量"));
+
+    // 座位编辑 on the submitted performance opens the seat-map editor, modal.
+    GoTo("P0000101");
+    ASSERT_TRUE(Button("tbnSeatEdit")->isEnabled());
+    std::string opened;
+    QTimer::singleShot(0, [&] {
+        if (auto* editor = UIMapSectionShow) {
+            opened = editor->ProductCode() + "/" + editor->SnapIn().Context().substr(0, 2);
+            editor->reject();
+        }
+    });
+    Button("tbnSeatEdit")->click();
+    EXPECT_EQ(opened, "P0000101/01");
+    EXPECT_EQ(UIMapSectionShow, nullptr);
+
+    // 删除 asks, then deletes the draft (P0000101 went on; P0000102 is the other).
+    GoTo("P0000102");
+    ASSERT_TRUE(Button("tbnDel")->isEnabled());
+    rec_->ScriptConfirm(IDYES);
+    Button("tbnDel")->click();
+    EXPECT_EQ(rec_->Last().text, kDeleteProductText);
+    EXPECT_FALSE(form_->Module().cdsProduct.Locate("PRODUCTCODE", Variant("P0000102")));
+
+    // A title click sorts; 关闭 closes and frees the screen.
+    QHeaderView* header = form_->Grid()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+    EXPECT_EQ(form_->Grid()->SortedColumn(), 0);
+    Button("tbnClose")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form_.isNull());
+}
+
+}  // namespace
+}  // namespace qor
