@@ -1,5 +1,6 @@
 #include "CopyProductShow.h"
 
+#include "CACopyProduct.h"
 #include "Clock.h"
 #include "FormatUtils.h"
 #include "QORDialog.h"
@@ -11,6 +12,12 @@ using platform::DateTime;
 using platform::FieldType;
 using platform::TClientDataSet;
 using platform::Variant;
+
+bool CopyProductOnServer(const std::string& context, const std::string& productCode,
+                         const platform::DataPacket& delta) {
+    platform::TCACopyProduct copy;
+    return copy.CopyProduct(context, productCode, delta);
+}
 
 bool CopyCountKeyAccepted(char key) { return (key >= '0' && key <= '9') || key == '\t' || key == '\r'; }
 

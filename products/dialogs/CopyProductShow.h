@@ -18,6 +18,10 @@ inline constexpr const char* kCopyBrokenText = "已复制 %d 个演出，发生�
 using TCopyProductCall =
     std::function<bool(const std::string& context, const std::string& productCode, const platform::DataPacket& delta)>;
 
+// The copy through the client-access class TCACopyProduct.
+bool CopyProductOnServer(const std::string& context, const std::string& productCode,
+                         const platform::DataPacket& delta);
+
 // The keys the number edit takes: digits, Tab and Enter.
 bool CopyCountKeyAccepted(char key);
 // "复制" is offered for a count of 1 to 99 while copying is allowed.

@@ -16,6 +16,7 @@
 #include "QtTestApp.h"
 #include "UICopyProductShow.h"
 #include "UIProductDesignatedSponsor.h"
+#include "UIProductPropShow.h"
 #include "UISelectExportColumn.h"
 #include "frmSelectGovtSubsidy.h"
 
@@ -65,9 +66,22 @@ TEST_F(DialogSizesTest, EveryDialogFitsTheTillCentredOnItsOwner) {
     for (const TExportColumnItem& item : ExportableProductFields()) exported.AddField(item.FieldName, FieldType::String, 64);
     exported.CreateDataSet();
     auto none = [] { return std::string(); };
+    TCDProductShow module;
+    module.SetContext(context);
+    module.Initialize();
+    ASSERT_TRUE(module.cdsProduct.Locate("PRODUCTCODE", platform::Variant("P0000007")));
+    struct NoForms : IProductPropForms {
+        bool RunPropForm(TProductPropDialog&) override { return false; }
+        bool RunCopyForm(TProductPropDialog&) override { return false; }
+        void RunSponsorForm(TProductPropDialog&) override {}
+    } noForms;
+    TProductPropDialog prop(module, module.Wrapper(), noForms);
+    TProductIntroDialog intro(module, module.Wrapper(), module.Context());
     auto ctx = [context] { return context; };
 
     const std::pair<const char*, std::function<std::unique_ptr<QDialog>()>> cases[] = {
+        {"查看演出计划", [&] { return std::make_unique<TUIProductPropShow>(prop, &owner); }},
+        {"演出介绍", [&] { return std::make_unique<TUIProductIntroShow>(intro, &owner); }},
         {"复制演出",
          [&] {
              return std::make_unique<TUICopyProductShow>(
