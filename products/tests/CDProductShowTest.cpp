@@ -299,6 +299,41 @@ TEST_F(CDProductShowTest, DeleteAsksFirstAndStores) {
     EXPECT_EQ(StoredValue("SELECT count(*) FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000101'"), "0");
 }
 
+TEST_F(CDProductShowTest, SponsorsCarryTheirGroupsNamesAndAFailedStoreCancelsThem) {
+    Open("lina");
+    const auto append = [&](const char* product, const char* group) {
+        auto& sponsors = module_->cdsDesignatedSponsor;
+        sponsors.Append();
+        sponsors.FieldByName("NODECODE").SetAsString("01");
+        sponsors.FieldByName("PRODUCTCODE").SetAsString(product);
+        sponsors.FieldByName("GROUPCODE").SetAsString(group);
+    };
+    module_->GetDesignatedSponsor("P0000103");
+    auto* sponsors = &module_->cdsDesignatedSponsor;
+    ASSERT_EQ(sponsors->RecordCount(), 1);
+    EXPECT_EQ(sponsors->FieldByName("CNAME").AsString(), "大剧院售票处");
+
+    // An audited performance's sponsors are fixed: the server refuses.
+    append("P0000103", "BO002");
+    std::string message;
+    try {
+        module_->UpdateDesignatedSponsor();
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, kUpdateSponsorFailedText);
+    EXPECT_EQ(sponsors->RecordCount(), 1);
+    EXPECT_EQ(sponsors->ChangeCount(), 0);
+
+    Open("zhangw");
+    module_->GetDesignatedSponsor("P0000101");
+    append("P0000101", "BO002");
+    module_->UpdateDesignatedSponsor();
+    EXPECT_EQ(module_->cdsDesignatedSponsor.ChangeCount(), 0);
+    module_->GetDesignatedSponsor("P0000101");
+    EXPECT_EQ(module_->cdsDesignatedSponsor.FieldByName("CNAME").AsString(), "南京路售票点");
+}
+
 TEST(ProductRowActions, EnabledStateByRowsCreatorStatusAndEditing) {
     using A = TProductAction;
     struct Case {
