@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "Clock.h"
+#include "DialogsQtSupport.h"
 #include "DialogsTestSupport.h"
 #include "FakePeer.h"
 #include "FormatUtils.h"
@@ -30,23 +31,16 @@
 namespace qor {
 namespace {
 
+using qor::testing::Click;
+using qor::testing::Snapshot;
+
 using platform::DataPacket;
 using platform::DialogKind;
 using platform::FieldType;
 using platform::TClientDataSet;
 using platform::Variant;
 
-void Snapshot(QWidget& w, const std::string& name) {
-    const char* folder = std::getenv("QOR_SNAPSHOT_DIR");
-    if (!folder || !*folder) return;
-    platform::testing::WithTitleBar(w).save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-}
 
-void Click(QAbstractButton* button) {
-    ASSERT_TRUE(button->isVisible()) << button->text().toStdString();
-    ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 // The owner the forms open over.
 class FormsTest : public ::testing::Test {

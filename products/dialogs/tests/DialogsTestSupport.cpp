@@ -3,7 +3,8 @@
 #include <stdexcept>
 
 #include "EmbeddedServer.h"
-#include "QORContext.h"
+#include "KernelSettings.h"
+#include "OperatorContext.h"
 #include "Sqlite.h"
 #include <sqlite3.h>
 
@@ -21,20 +22,8 @@ DialogsDemoServer::~DialogsDemoServer() { platform::SetServer(nullptr); }
 std::string DialogsDemoServer::ContextOf(const std::string& userCode) {
     const auto op = server_->Login(userCode, platform::testing::kDemoPassword);
     if (!op) throw std::runtime_error("demo login refused for " + userCode);
-    TQORContext context;
-    context.SetLoginNodeCode(op->nodeCode);
-    context.SetLoginGroupCode(op->groupCode);
-    context.SetLoginUserCode(op->userCode);
-    context.SetLoginUserLevel(op->userLevel);
-    context.SetLoginOwnerCode(op->ownerCode);
-    context.ContextEx().SetLoginSubOwnerCode(op->subOwnerCode);
-    context.ContextEx().SetSubOwnerCodes(op->subOwnerCodes);
-    context.SetWorkingNodeCode(op->nodeCode);
-    context.SetWorkingDomainCode(op->nodeCode);
-    context.SetLoginUserName(op->userName);
-    context.SetLoginGroupName(op->groupName);
-    context.SetLoginUserId(op->userId);
-    return context.AsString();
+    // As the kernel builds it after a login.
+    return platform::BuildOperatorContext(*op, platform::TKernelSettings{}).AsString();
 }
 
 std::string DialogsDemoServer::Direct(const std::string& sql, const std::vector<platform::Variant>& params) {

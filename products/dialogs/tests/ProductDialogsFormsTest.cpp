@@ -23,6 +23,7 @@
 
 #include "Clock.h"
 #include "FormatUtils.h"
+#include "DialogsQtSupport.h"
 #include "DialogsTestSupport.h"
 #include "ProductDialogScreens.h"
 #include "QtTestApp.h"
@@ -35,15 +36,13 @@
 namespace qor {
 namespace {
 
+using qor::testing::Click;
+using qor::testing::Snapshot;
+
 using platform::DialogKind;
 using platform::TClientDataSet;
 using platform::Variant;
 
-void Snapshot(QWidget& w, const std::string& name) {
-    const char* folder = std::getenv("QOR_SNAPSHOT_DIR");
-    if (!folder || !*folder) return;
-    platform::testing::WithTitleBar(w).save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-}
 
 // Acts on the modal dialog of type T the next modal call opens. The act must
 // close it; one left open is failed and closed, so a broken test cannot hang.
@@ -64,10 +63,6 @@ void OnNextDialog(std::function<void(T&)> act) {
     });
 }
 
-void Click(QAbstractButton* button) {
-    ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->text().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 void Choose(QComboBox* box, const QString& key) {
     const int index = box->findData(key);
