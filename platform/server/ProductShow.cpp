@@ -13,6 +13,7 @@
 #include "AppServer.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
+#include "ProductCopySetup.h"
 #include "ProductServer.h"
 
 namespace qor::platform {
@@ -470,6 +471,8 @@ bool AppServer::CopyProduct(const std::string& context, const std::string& produ
                      "SELECT NODECODE, ?, GROUPCODE FROM QOR_PRODUCT_DESIGNATED_SPONSOR "
                      "WHERE NODECODE = ? AND PRODUCTCODE = ?",
                      {code, op.nodeCode, productCode});
+            // --- the sections with their seats (free again) and the sale classes ---
+            CopyProductSetup(db_, op.nodeCode, productCode, code);
             copied = true;
             return true;
         } catch (const Refused&) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -137,12 +139,27 @@ TEST_F(UIProductShowTest, EveryButtonRunsItsAction) {
     Show("zhangw");
     GoTo("P0000101");
     const DialogRecord notProvided{DialogKind::Prompt, platform::kFunctionNotProvidedText, "提示"};
-    // The dialogs of these actions are not part of this screen's package.
-    for (const char* name : {"tbnAdd", "tbnModify", "tbnLookup", "tbnExport"}) {
+    // The package's dialogs open modal: the title of the one a click opens, which is then closed.
+    auto titleOpened = [](const std::function<void()>& click) {
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                title = dialog->windowTitle();
+                dialog->close();
+            }
+        });
+        click();
+        QApplication::processEvents();
+        return title.toStdString();
+    };
+    const std::pair<const char*, const char*> buttons[] = {
+        {"tbnAdd", "新建演出计划"}, {"tbnModify", "编辑演出计划"}, {"tbnLookup", "查看演出计划"},
+        {"tbnExport", "导出数据字段选择"}};
+    for (const auto& [name, title] : buttons) {
         SCOPED_TRACE(name);
         rec_->Clear();
-        Button(name)->click();
-        EXPECT_EQ(rec_->Last(), notProvided);
+        EXPECT_EQ(titleOpened([&] { Button(name)->click(); }), title);
+        EXPECT_TRUE(rec_->Empty());
     }
     for (TProductAction a : {TProductAction::actCopy, TProductAction::actProductIntro}) {
         GoTo("P0000103");
@@ -151,8 +168,9 @@ TEST_F(UIProductShowTest, EveryButtonRunsItsAction) {
         // From the drop-down menus of 新建 and 查看.
         QMenu* menu = Button(a == TProductAction::actCopy ? "tbnAdd" : "tbnLookup")->menu();
         ASSERT_TRUE(menu->actions().contains(form_->Action(a)));
-        form_->Action(a)->trigger();
-        EXPECT_EQ(rec_->Last(), notProvided);
+        EXPECT_EQ(titleOpened([&] { form_->Action(a)->trigger(); }).substr(0, 12),
+                  a == TProductAction::actCopy ? "复制演出" : "演出介绍");
+        EXPECT_TRUE(rec_->Empty());
     }
     EXPECT_FALSE(Button("tbnSubsidy")->isVisible()) << "only the subsidy group sees it";
 

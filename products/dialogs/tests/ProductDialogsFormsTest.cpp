@@ -1,0 +1,329 @@
+// The dialogs through Qt on the demo database: opened by the module's
+// actions the way the screen's buttons do, driven by clicks and keys.
+// With QOR_SNAPSHOT_DIR set, every dialog is also saved there as a picture.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "Clock.h"
+#include "FormatUtils.h"
+#include "DialogsQtSupport.h"
+#include "DialogsTestSupport.h"
+#include "ProductDialogScreens.h"
+#include "QtTestApp.h"
+#include "UICopyProductShow.h"
+#include "UIProductDesignatedSponsor.h"
+#include "UIProductPropShow.h"
+#include "UISelectExportColumn.h"
+#include "XlsxReadBack.h"
+
+namespace qor {
+namespace {
+
+using qor::testing::Click;
+using qor::testing::Snapshot;
+
+using platform::DialogKind;
+using platform::TClientDataSet;
+using platform::Variant;
+
+
+// Acts on the modal dialog of type T the next modal call opens. The act must
+// close it; one left open is failed and closed, so a broken test cannot hang.
+template <class T>
+void OnNextDialog(std::function<void(T&)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " open";
+            if (QWidget* other = QApplication::activeModalWidget()) other->close();
+            return;
+        }
+        act(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog was left open";
+            dialog->reject();
+        }
+    });
+}
+
+
+void Choose(QComboBox* box, const QString& key) {
+    const int index = box->findData(key);
+    ASSERT_GE(index, 0) << key.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+// As typed: the test keyboard knows no Chinese, so such text is put in and
+// announced as an edit.
+void TypeInto(QLineEdit* edit, const QString& text) {
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 128;
+    if (ascii) {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        return;
+    }
+    edit->setText(text);
+    emit edit->textEdited(text);
+}
+
+class ProductDialogsFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::testing::EnsureApplication();
+        module_.SetContext(server_.ContextOf("wangjg"));
+        module_.Initialize();
+    }
+    TClientDataSet& Products() { return module_.cdsProduct; }
+    std::string Row(const std::string& sql) { return server_.Direct(sql); }
+
+    qor::testing::DialogsDemoServer server_;
+    qor::testing::RecordedDialogs dialogs_;
+    TCDProductShow module_{nullptr, &ProductDialogScreens()};
+};
+
+TEST_F(ProductDialogsFormsTest, APerformanceCreatedEditedCopiedAndLookedUp) {
+    // --- 新建 ---
+    OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("新建演出计划"));
+        EXPECT_FALSE(f.btnSponsor->isEnabled());
+        EXPECT_FALSE(f.rbSeat->isEnabled());
+        TypeInto(f.edtCName, QStringLiteral("话剧《日出》"));
+        TypeInto(f.edtEName, QStringLiteral("Sunrise"));
+        Choose(f.cbxProductClass, "0004");
+        Choose(f.cbxPlace, "DF001");
+        f.edtHappenTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 30)));
+        f.edtSaleBeginTime->setDateTime(QDateTime(QDate::currentDate(), QTime(9, 0)));
+        f.edtSaleEndTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 0)));
+        Choose(f.cbxProductProperty, f.cbxProductProperty->itemData(f.cbxProductProperty->count() - 1).toString());
+        Choose(f.cbxEntrepreneurProperty,
+               f.cbxEntrepreneurProperty->itemData(f.cbxEntrepreneurProperty->count() - 1).toString());
+        Choose(f.cbxSaleClass, f.cbxSaleClass->itemData(f.cbxSaleClass->count() - 1).toString());
+        Click(f.chkUserReg);
+        EXPECT_TRUE(f.rbSeat->isEnabled());
+        EXPECT_TRUE(f.rbSeat->isChecked());
+        Click(f.rbOrder);
+        Click(f.chkRegie);
+        Snapshot(f, "product-prop-new");
+        Click(f.btnOK);
+    });
+    module_.Execute(TProductAction::actAdd);
+    EXPECT_TRUE(dialogs_.service->Empty()) << dialogs_.service->Last().text;
+    const std::string code = module_.GetProductCode();
+    ASSERT_EQ(code.size(), 8u);
+    ASSERT_NE(code, "-1");
+    EXPECT_EQ(Row("SELECT CNAME || '|' || ENAME || '|' || PLACECODE || '|' || USERREGTYPE || '|' || ISREGIE || '|' || "
+                  "STATUS || '|' || CREATEUSER FROM QOR_PRODUCT WHERE PRODUCTCODE = '" + code + "'"),
+              "话剧《日出》|Sunrise|DF001|O|Y|1|wangjg");
+
+    // --- 编辑 ---
+    OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("编辑演出计划"));
+        EXPECT_EQ(f.edtCName->text(), QStringLiteral("话剧《日出》"));
+        EXPECT_FALSE(f.btnOK->isEnabled());
+        TypeInto(f.edtFootage, QStringLiteral("150分钟"));
+        EXPECT_TRUE(f.btnOK->isEnabled());
+        Click(f.btnOK);
+    });
+    module_.Execute(TProductAction::actModifiy);
+    EXPECT_EQ(Row("SELECT FOOTAGE FROM QOR_PRODUCT WHERE PRODUCTCODE = '" + code + "'"), "150分钟");
+
+    // --- 复制: a draft is no model, so the performance is submitted first (as the lifecycle would) ---
+    ASSERT_EQ(server_.Exec("UPDATE QOR_PRODUCT SET STATUS = '2' WHERE PRODUCTCODE = ?", {Variant(code)}), 1);
+    module_.Execute(TProductAction::actRetrieve);
+    ASSERT_TRUE(Products().Locate("PRODUCTCODE", Variant(code)));
+    OnNextDialog<TUICopyProductShow>([&](TUICopyProductShow& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("复制演出"));
+        EXPECT_EQ(f.edtName->text(), QStringLiteral("话剧《日出》"));
+        EXPECT_FALSE(f.btnCopy->isEnabled());
+        QTest::keyClicks(f.edtCount, "0");
+        EXPECT_FALSE(f.btnCopy->isEnabled());
+        f.edtCount->clear();
+        QTest::keyClicks(f.edtCount, "2x5");  // the letter is dropped, two digits at most
+        EXPECT_EQ(f.edtCount->text(), "25");
+        f.edtCount->clear();
+        QTest::keyClicks(f.edtCount, "2");
+        Click(f.btnCopy);
+        EXPECT_EQ(f.grdCopy->model()->rowCount(), 2);
+        Snapshot(f, "product-copy");
+        Click(f.btnSave);
+    });
+    module_.Execute(TProductAction::actCopy);
+    EXPECT_TRUE(dialogs_.service->Empty()) << dialogs_.service->Last().text;
+    const QDate happen = QDate::currentDate().addDays(30);
+    EXPECT_EQ(Row("SELECT group_concat(CNAME || ' ' || HAPPENTIME || ' ' || STATUS, ', ') FROM (SELECT * FROM "
+                  "QOR_PRODUCT WHERE CNAME = '话剧《日出》' AND PRODUCTCODE <> '" + code + "' ORDER BY HAPPENTIME)"),
+              "话剧《日出》 " + happen.addDays(1).toString("yyyy-MM-dd").toStdString() + " 19:30:00 1, 话剧《日出》 " +
+                  happen.addDays(2).toString("yyyy-MM-dd").toStdString() + " 19:30:00 1");
+    // The list was queried again and holds the copies.
+    int copies = 0;
+    for (Products().First(); !Products().Eof(); Products().Next())
+        copies += Products().FieldByName("CNAME").AsString() == "话剧《日出》";
+    EXPECT_EQ(copies, 3);
+
+    // --- 查看 ---
+    ASSERT_TRUE(Products().Locate("PRODUCTCODE", Variant(code)));
+    OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("查看演出计划"));
+        EXPECT_FALSE(f.btnOK->isVisible());
+        EXPECT_FALSE(f.btnSponsor->isEnabled());
+        EXPECT_TRUE(f.edtCName->isReadOnly());
+        EXPECT_FALSE(f.cbxPlace->isEnabled());
+        EXPECT_FALSE(f.chkRegie->isEnabled());
+        EXPECT_EQ(f.edtFootage->text(), QStringLiteral("150分钟"));
+        Snapshot(f, "product-prop-lookup");
+        Click(f.btnClose);
+    });
+    module_.Execute(TProductAction::actLookup);
+    EXPECT_FALSE(Products().FieldByName("CNAME").ReadOnly());
+    EXPECT_EQ(Products().State(), platform::dsBrowse);
+}
+
+TEST_F(ProductDialogsFormsTest, ANewPerformanceClosedLeavesNoRowAndAFailedCheckKeepsTheInput) {
+    const int rows = Products().RecordCount();
+    OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
+        TypeInto(f.edtEName, QStringLiteral("Nameless"));
+        Click(f.btnOK);  // 名称(中文) is empty
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.edtEName->text(), QStringLiteral("Nameless"));
+        Click(f.btnClose);
+    });
+    module_.Execute(TProductAction::actAdd);
+    EXPECT_EQ(dialogs_.service->Records(),
+              (std::vector<platform::DialogRecord>{{DialogKind::Error, "\"名称(中文)\"不能为空!", "错误"}}));
+    EXPECT_EQ(Products().RecordCount(), rows);
+    EXPECT_EQ(Products().State(), platform::dsBrowse);
+}
+
+TEST_F(ProductDialogsFormsTest, SponsorsChosenInTheFormAreStoredWithTheProperty) {
+    ASSERT_TRUE(Products().Locate("PRODUCTCODE", Variant("P0000007")));
+    const std::string sponsorsSql =
+        "SELECT group_concat(GROUPCODE, ' ') FROM (SELECT GROUPCODE FROM QOR_PRODUCT_DESIGNATED_SPONSOR "
+        "WHERE PRODUCTCODE = 'P0000007' ORDER BY GROUPCODE)";
+    const std::string before = Row(sponsorsSql);
+    OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
+        OnNextDialog<TUIProductDesignatedSponsor>([&](TUIProductDesignatedSponsor& s) {
+            EXPECT_EQ(s.windowTitle(), QStringLiteral("指定主办方设置"));
+            EXPECT_FALSE(s.btnOK->isVisible());
+            s.edtFilter->setText(QStringLiteral("售票"));
+            Click(s.btnFilter);
+            ASSERT_GT(s.vtGroup->topLevelItemCount(), 0);
+            for (int i = 0; i < s.vtGroup->topLevelItemCount(); ++i)
+                EXPECT_TRUE(s.vtGroup->topLevelItem(i)->text(1).contains(QStringLiteral("售票")));
+            s.vtGroup->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            Click(s.btnAdd);
+            Snapshot(s, "product-sponsors");
+            Click(s.btnClose);
+        });
+        Click(f.btnSponsor);
+        EXPECT_TRUE(f.btnOK->isEnabled());
+        Click(f.btnOK);
+    });
+    module_.Execute(TProductAction::actModifiy);
+    EXPECT_TRUE(dialogs_.service->Empty()) << dialogs_.service->Last().text;
+    const std::string after = Row(sponsorsSql);
+    EXPECT_NE(after, before);
+    // Read back through the module as the next property form does.
+    module_.GetDesignatedSponsor("P0000007");
+    std::string read;
+    for (int r = 1; r <= module_.cdsDesignatedSponsor.RecordCount(); ++r)
+        read += (read.empty() ? "" : " ") +
+                module_.cdsDesignatedSponsor.ValueAt(r, module_.cdsDesignatedSponsor.FieldByName("GROUPCODE")).GetString();
+    EXPECT_EQ(read, after);
+}
+
+TEST_F(ProductDialogsFormsTest, IntroductionOfAnotherCreatorIsOnlyShown) {
+    // 歌剧《茶花女》 is on sale (status 5): its introduction is shown only.
+    ASSERT_TRUE(Products().Locate("PRODUCTCODE", Variant("P0000001")));
+    OnNextDialog<TUIProductIntroShow>([&](TUIProductIntroShow& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("演出介绍 - 查看"));
+        EXPECT_FALSE(f.btnOK->isVisible());
+        EXPECT_TRUE(f.memIntro->isReadOnly());
+        EXPECT_TRUE(f.memIntro->toPlainText().startsWith(QStringLiteral("威尔第")));
+        Click(f.btnClose);
+    });
+    module_.Execute(TProductAction::actProductIntro);
+
+    // Held for a change by its creator: edited and stored; a change closed away is dropped.
+    ASSERT_TRUE(Products().Locate("PRODUCTCODE", Variant("P0000007")));
+    OnNextDialog<TUIProductIntroShow>([&](TUIProductIntroShow& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("演出介绍"));
+        EXPECT_FALSE(f.btnOK->isEnabled());
+        f.memIntro->selectAll();
+        f.memIntro->insertPlainText(QStringLiteral("新的介绍"));
+        EXPECT_TRUE(f.btnOK->isEnabled());
+        Snapshot(f, "product-intro");
+        Click(f.btnOK);
+    });
+    module_.Execute(TProductAction::actProductIntro);
+    EXPECT_EQ(Row("SELECT PRODUCTINTRO FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000007'"), "新的介绍");
+    OnNextDialog<TUIProductIntroShow>([&](TUIProductIntroShow& f) {
+        f.memIntro->moveCursor(QTextCursor::End);
+        f.memIntro->insertPlainText(QStringLiteral("，未保存"));
+        Click(f.btnClose);
+    });
+    module_.Execute(TProductAction::actProductIntro);
+    EXPECT_EQ(Products().State(), platform::dsBrowse);
+    EXPECT_EQ(Products().ChangeCount(), 0);
+    EXPECT_EQ(Products().FieldByName("PRODUCTINTRO").AsString(), "新的介绍");
+}
+
+TEST_F(ProductDialogsFormsTest, ExportWritesTheCheckedColumnsCellByCell) {
+    platform::testing::TempDir dir;
+    const QString path = QString::fromStdString(dir.File("products.xlsx"));
+    SetProductExportPathAsker([path](QWidget*) { return path; });
+    OnNextDialog<TUISelectExportColumn>([&](TUISelectExportColumn& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("导出数据字段选择"));
+        ASSERT_EQ(f.lstFields->count(), 25);
+        // Clicked in an order of their own; all but three unchecked.
+        for (int i = 0; i < f.lstFields->count(); ++i) f.lstFields->item(i)->setCheckState(Qt::Unchecked);
+        EXPECT_FALSE(f.btnExport->isEnabled());
+        for (const char* label : {"上演时间", "名称(中文)", "销售方式"})
+            f.lstFields->findItems(QString::fromUtf8(label), Qt::MatchExactly).front()->setCheckState(Qt::Checked);
+        Snapshot(f, "product-export");
+        Click(f.btnExport);
+    });
+    module_.Execute(TProductAction::actExportExcel);
+    SetProductExportPathAsker({});
+    EXPECT_TRUE(dialogs_.service->Empty()) << dialogs_.service->Last().text;
+
+    const platform::testing::TXlsxSheet sheet = platform::testing::ReadXlsx(path.toStdString());
+    EXPECT_EQ(sheet.RowTexts(0), (std::vector<std::string>{"名称(中文)", "上演时间", "销售方式"}));
+    EXPECT_TRUE(sheet.Cell(0, 0).bold);
+    TClientDataSet& ex = module_.ExportDataSet;
+    ASSERT_GT(ex.RecordCount(), 0);
+    ASSERT_EQ(sheet.RowCount(), ex.RecordCount() + 1);
+    for (int r = 1; r <= ex.RecordCount(); ++r) {
+        SCOPED_TRACE(r);
+        std::vector<std::string> cells;
+        for (int c = 0; c < 3; ++c) cells.push_back(sheet.Text(r, c));
+        EXPECT_EQ(cells[0], ex.ValueAt(r, ex.FieldByName("CNAME")).GetString());
+        EXPECT_EQ(cells[1], FormatDateTime("yyyy-mm-dd hh:nn:ss",
+                                           ex.ValueAt(r, ex.FieldByName("HAPPENTIME")).GetDateTime()));
+        const Variant saleClass = ex.ValueAt(r, ex.FieldByName("CalSaleClass"));
+        EXPECT_EQ(cells[2], saleClass.IsString() ? saleClass.GetString() : std::string());
+    }
+}
+
+
+
+}  // namespace
+}  // namespace qor
