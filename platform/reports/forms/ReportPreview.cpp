@@ -130,4 +130,16 @@ void TReportPreview::ExportExcel() {
     if (DialogHooks().openFile) DialogHooks().openFile(file);
 }
 
+TReportPreview* TReportPreview::ShowInPlaceOf(TReportPreview*& slot, const TReportTable& table, QWidget* owner) {
+    if (slot) slot->close();
+    auto* preview = new TReportPreview(table, owner);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    slot = preview;
+    connect(preview, &QObject::destroyed, owner, [&slot, preview] {
+        if (slot == preview) slot = nullptr;
+    });
+    preview->show();
+    return preview;
+}
+
 }  // namespace qor::reports

@@ -39,6 +39,10 @@ public:
     // The process's hooks; the defaults ask through Qt's dialogs.
     static Hooks& DialogHooks();
 
+    // A form's one preview: the earlier one closes, and `slot` empties when
+    // the new one goes.
+    static TReportPreview* ShowInPlaceOf(TReportPreview*& slot, const TReportTable& table, QWidget* owner);
+
     const TReportTable& Table() const { return table_; }
     QPrintPreviewWidget* Pages() const { return view_; }
     QPrinter& Printer() const { return *printer_; }

@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "BusyCursor.h"
 #include "CreateReportBox.h"
 #include "QORDialog.h"
 #include "ReportPreview.h"
@@ -15,13 +16,6 @@
 namespace qor {
 
 TUIETicketNumReport* UIETicketNumReport = nullptr;
-
-namespace {
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-}  // namespace
 
 TUIETicketNumReport::TUIETicketNumReport(QWidget* parent)
     : TQORForm(parent), module_(std::make_unique<TCDETicketNumReport>()) {
@@ -68,7 +62,7 @@ void TUIETicketNumReport::showEvent(QShowEvent* event) {
 
 void TUIETicketNumReport::actCreateReportExecute() {
     try {
-        BusyCursor busy;
+        platform::TBusyCursor busy;
         module_->CreateReport(products_->SelectedProductCodes());
     } catch (const std::exception& e) {
         platform::ShowErrorMessage(e.what(), platform::kCaptionError);
@@ -76,13 +70,7 @@ void TUIETicketNumReport::actCreateReportExecute() {
 }
 
 void TUIETicketNumReport::ShowPreview(const reports::TReportTable& report) {
-    if (preview_) preview_->close();
-    preview_ = new reports::TReportPreview(report, this);
-    preview_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(preview_, &QObject::destroyed, this, [this, p = preview_] {
-        if (preview_ == p) preview_ = nullptr;
-    });
-    preview_->show();
+    reports::TReportPreview::ShowInPlaceOf(preview_, report, this);
 }
 
 }  // namespace qor

@@ -9,6 +9,7 @@
 
 #include <exception>
 
+#include "BusyCursor.h"
 #include "CreateReportBox.h"
 #include "QORDialog.h"
 #include "QORVTGroup.h"
@@ -19,13 +20,6 @@
 namespace qor {
 
 TUIProductPaymentReport* UIProductPaymentReport = nullptr;
-
-namespace {
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-}  // namespace
 
 TUIProductPaymentReport::TUIProductPaymentReport(QWidget* parent)
     : TQORForm(parent), module_(std::make_unique<TCDProductPaymentReport>()) {
@@ -92,7 +86,7 @@ void TUIProductPaymentReport::actCreateReportExecute() {
         points.push_back({reports::TQORVTGroup::GetGroupCode(n), reports::TQORVTGroup::GetGroupCName(n)});
     module_->RepeatHeader = repeat_->isChecked();
     try {
-        BusyCursor busy;
+        platform::TBusyCursor busy;
         module_->CreateReport(points, products_->SelectedProductCodes());
     } catch (const std::exception& e) {
         platform::ShowErrorMessage(e.what(), platform::kCaptionError);
@@ -100,13 +94,7 @@ void TUIProductPaymentReport::actCreateReportExecute() {
 }
 
 void TUIProductPaymentReport::ShowPreview(const reports::TReportTable& report) {
-    if (preview_) preview_->close();
-    preview_ = new reports::TReportPreview(report, this);
-    preview_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(preview_, &QObject::destroyed, this, [this, p = preview_] {
-        if (preview_ == p) preview_ = nullptr;
-    });
-    preview_->show();
+    reports::TReportPreview::ShowInPlaceOf(preview_, report, this);
 }
 
 }  // namespace qor
