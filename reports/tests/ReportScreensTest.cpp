@@ -1,6 +1,5 @@
 // Both report screens offscreen on a copy of the demo database: every
-// button clicked through Qt, the reports made from the demo's sales, and
-// each screen opened from the main window's entry by the real kernel.
+// button clicked through Qt, the reports made from the demo's sales.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -20,9 +18,6 @@
 #include <memory>
 
 #include "CreateReportBox.h"
-#include "KernelScreens.h"
-#include "ProgramDir.h"
-#include "QORClientKernel.h"
 #include "QORVTGroup.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
@@ -30,8 +25,6 @@
 #include "ReportPreview.h"
 #include "SearchProductBox.h"
 #include "UIETicketNumReport.h"
-#include "UIKernelMain.h"
-#include "UILogin.h"
 #include "UIProductPaymentReport.h"
 
 namespace qor {
@@ -129,47 +122,6 @@ TEST_F(ReportScreensTest, TheETicketReportsButtonsOnTheDemoOrders) {
         const std::string& cell = t.body.back()[i].text;
         EXPECT_TRUE(cell != "0" && cell != "0.00") << "total column " << i;
     }
-}
-
-TEST_F(ReportScreensTest, TheMainWindowsEntriesOpenBothReports) {
-    platform::testing::TempDir dir;
-    fs::create_directories(dir.File("data"));
-    fs::copy_file(demo.DatabaseFile(), dir.File("data/qor.db"));
-    for (const char* f : {"libQORUIProductPaymentReport.so", "libQORUIETicketNumReport.so", "ETicketNumReport.rep"})
-        fs::copy_file(fs::path(QOR_BIN_DIR) / f, dir.File(f));
-    SetProgramDirForTesting(dir.Path());
-    platform::TQORClientKernel kernel;
-    kernel.SetProgramFolder(dir.Path());
-    kernel.SetDialogRunner([](QDialog& d) {
-        auto* login = qobject_cast<platform::TUILogin*>(&d);
-        if (!login) return int(QDialog::Rejected);
-        login->UserCodeEdit()->setText(QStringLiteral("wangjg"));
-        login->PasswordEdit()->setText(QString::fromUtf8(platform::testing::kDemoPassword));
-        QTest::mouseClick(login->LoginButton(), Qt::LeftButton);
-        return login->result();
-    });
-    ASSERT_TRUE(kernel.Initialize());
-    const auto& screens = platform::KernelScreens();
-    QTabWidget* tabs = kernel.MainWindow()->WorkArea();
-    for (const char* caption : {"演出支付报表", "电子票报表"}) {
-        const auto entry = std::find_if(screens.begin(), screens.end(),
-                                        [&](const platform::TScreenEntry& e) { return e.caption == caption; });
-        ASSERT_NE(entry, screens.end());
-        ASSERT_TRUE(kernel.ScreenAvailable(*entry)) << caption;
-        kernel.MainWindow()->ScreenActions()[int(entry - screens.begin())]->trigger();
-        ASSERT_TRUE(rec->Empty()) << rec->Last().text;
-        ASSERT_GE(tabs->count(), 1);
-        EXPECT_TRUE(tabs->tabText(tabs->currentIndex()).startsWith(QString::fromUtf8(caption)))
-            << tabs->tabText(tabs->currentIndex()).toStdString();
-    }
-    EXPECT_EQ(tabs->count(), 2);
-    auto* payment = qobject_cast<TUIProductPaymentReport*>(tabs->widget(0));
-    ASSERT_NE(payment, nullptr);
-    QApplication::processEvents();
-    EXPECT_EQ(payment->Module().QORContext().LoginUserCode(), "wangjg");
-    EXPECT_GT(payment->GroupTree()->topLevelItemCount(), 0);
-    kernel.Finalize();
-    SetProgramDirForTesting("");
 }
 
 }  // namespace

@@ -130,14 +130,12 @@ void TReportPreview::ExportExcel() {
     if (DialogHooks().openFile) DialogHooks().openFile(file);
 }
 
-TReportPreview* TReportPreview::ShowInPlaceOf(TReportPreview*& slot, const TReportTable& table, QWidget* owner) {
+TReportPreview* TReportPreview::ShowInPlaceOf(QPointer<TReportPreview>& slot, const TReportTable& table,
+                                              QWidget* owner) {
     if (slot) slot->close();
     auto* preview = new TReportPreview(table, owner);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     slot = preview;
-    connect(preview, &QObject::destroyed, owner, [&slot, preview] {
-        if (slot == preview) slot = nullptr;
-    });
     preview->show();
     return preview;
 }

@@ -5,6 +5,7 @@
 // tests can answer them.
 
 #include <QDialog>
+#include <QPointer>
 #include <QPageLayout>
 
 #include <functional>
@@ -39,9 +40,9 @@ public:
     // The process's hooks; the defaults ask through Qt's dialogs.
     static Hooks& DialogHooks();
 
-    // A form's one preview: the earlier one closes, and `slot` empties when
-    // the new one goes.
-    static TReportPreview* ShowInPlaceOf(TReportPreview*& slot, const TReportTable& table, QWidget* owner);
+    // A form's one preview: the earlier one closes; the guarded slot empties
+    // by itself when the preview goes, also while its owner is being destroyed.
+    static TReportPreview* ShowInPlaceOf(QPointer<TReportPreview>& slot, const TReportTable& table, QWidget* owner);
 
     const TReportTable& Table() const { return table_; }
     QPrintPreviewWidget* Pages() const { return view_; }

@@ -3,17 +3,19 @@
 // the condition box with its progress label below; the report opens in a
 // preview over it.
 
+#include <QPointer>
+
 #include <memory>
 
 #include "CDETicketNumReport.h"
 #include "QORForm.h"
+#include "ReportPreview.h"
 
 namespace qor {
 
 namespace reports {
 class TCreateReportBox;
 class TSearchProductBox;
-class TReportPreview;
 struct TReportTable;
 }  // namespace reports
 
@@ -39,7 +41,7 @@ private:
     std::unique_ptr<TCDETicketNumReport> module_;
     reports::TSearchProductBox* products_;
     reports::TCreateReportBox* box_;
-    reports::TReportPreview* preview_ = nullptr;
+    QPointer<reports::TReportPreview> preview_;
     bool shown_ = false;
 };
 

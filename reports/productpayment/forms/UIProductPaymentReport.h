@@ -3,10 +3,13 @@
 // performance box in the centre, the condition box and the header switch
 // below; the preview opens over it.
 
+#include <QPointer>
+
 #include <memory>
 
 #include "CDProductPaymentReport.h"
 #include "QORForm.h"
+#include "ReportPreview.h"
 
 class QCheckBox;
 
@@ -16,7 +19,6 @@ namespace reports {
 class TCreateReportBox;
 class TQORVTGroup;
 class TSearchProductBox;
-class TReportPreview;
 }  // namespace reports
 
 class TUIProductPaymentReport : public platform::TQORForm, public IProductPaymentReportView {
@@ -45,7 +47,7 @@ private:
     reports::TSearchProductBox* products_;
     reports::TCreateReportBox* box_;
     QCheckBox* repeat_;
-    reports::TReportPreview* preview_ = nullptr;
+    QPointer<reports::TReportPreview> preview_;
     bool shown_ = false;
 };
 
