@@ -293,6 +293,9 @@ TEST_F(RoadTest, APerformanceIsCreatedAndTakenThroughItsLifecycleToOnSale) {
     }
 }
 
+// The cash of the box-office sale; the rest goes on account.
+constexpr double kSaleCash = 100;
+
 struct Sold {
     std::string saleOrder, bookOrder;
     int saleSeats = 0, bookSeats = 0;
@@ -363,15 +366,24 @@ TEST_F(RoadTest, TheBoxOfficeSellsAndBooksOrderHandlingTakesTheBookingAndTheRepo
     const std::string context = box->SnapIn().Context();
     Sold sold;
 
-    // A cash sale of two seats.
+    // A sale of two seats, part in cash, the rest on account.
     screens.onOrderForm = [&](const TCDTicketOfficeShow& m) { box->Screens().ShowSaleOrderForm(m); };
     const std::vector<std::int64_t> saleSeats = testing::PickFreeSeats(*box, 2);
     ASSERT_EQ(saleSeats.size(), 2u);
     testing::SellOnForm(*box, [&](TUITicketOfficeOrderShow& d) {
         sold.saleOrder = d.Module().OrderCode();
         sold.saleMoney = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        ASSERT_GT(sold.saleMoney, kSaleCash);
         d.edtRealPrice->selectAll();
-        QTest::keyClicks(d.edtRealPrice, QString::number(sold.saleMoney, 'f', 2));
+        QTest::keyClicks(d.edtRealPrice, QString::number(kSaleCash, 'f', 2));
+        d.btnConfirm->click();
+        // The rest on account of a credit company.
+        d.DBLCB_PayMode->setCurrentIndex(d.DBLCB_PayMode->findData(QStringLiteral("G")));
+        d.PayModeClick();
+        d.DBLCB_CreditCompany->setCurrentIndex(d.DBLCB_CreditCompany->findData(QStringLiteral("CC001")));
+        ASSERT_GE(d.DBLCB_CreditCompany->currentIndex(), 0);
+        d.CreditCompanyClick();
+        EXPECT_DOUBLE_EQ(d.edtRealPrice->text().toDouble(), sold.saleMoney - kSaleCash);
         d.btnConfirm->click();
         EXPECT_EQ(d.lblChange->text(), "0");
         d.UpdateActions();
@@ -384,9 +396,11 @@ TEST_F(RoadTest, TheBoxOfficeSellsAndBooksOrderHandlingTakesTheBookingAndTheRepo
     EXPECT_EQ(Value(context, "SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {sold.saleOrder}), "O");
     EXPECT_EQ(Value(context, "SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {sold.saleOrder}),
               std::to_string(sold.saleSeats));
-    EXPECT_EQ(Value(context, "SELECT PAYMODECODE || '/' || printf('%.2f', RELACCEPTABLES) FROM QOR_ORDER_ACCOUNT_SHOW "
-                             "WHERE ORDERCODE = ?", {sold.saleOrder}),
-              "X/" + QString::number(sold.saleMoney, 'f', 2).toStdString()) << "one cash line";
+    EXPECT_EQ(Value(context, "SELECT group_concat(line) FROM (SELECT PAYMODECODE || '/' || printf('%.2f', RELACCEPTABLES) "
+                             "AS line FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ? ORDER BY PAYMODECODE)",
+                    {sold.saleOrder}),
+              "G/" + QString::number(sold.saleMoney - kSaleCash, 'f', 2).toStdString() + ",X/" +
+                  QString::number(kSaleCash, 'f', 2).toStdString());
     EXPECT_EQ(SpoolFaces(spool_.Path()), sold.saleSeats);
     for (std::int64_t seat : saleSeats) EXPECT_EQ(testing::MapSeatStatus(*box, seat), "O") << seat;
 
@@ -430,17 +444,29 @@ TEST_F(RoadTest, TheBoxOfficeSellsAndBooksOrderHandlingTakesTheBookingAndTheRepo
               "X/" + QString::number(sold.bookMoney, 'f', 2).toStdString()) << "one cash line";
     EXPECT_EQ(SpoolFaces(spool_.Path()), sold.saleSeats + sold.bookSeats);
 
-    // The payment report counts exactly the day's two orders more: in cash,
-    // nothing in any other pay mode.
+    // The payment report counts exactly the day's two orders more, in their
+    // pay modes, and nothing more in any other.
     rec_->Clear();
     ASSERT_EQ(qobject_cast<TUIProductPaymentReport*>(session.Open("演出支付报表")), report);
     const PaymentFigures after = figures();
     ASSERT_TRUE(rec_->Empty()) << Texts();
     ASSERT_FALSE(after.perPayMode.empty() || after.perPayLine.empty()) << "the opera's row";
     const double tickets = sold.saleSeats + sold.bookSeats, money = sold.saleMoney + sold.bookMoney;
+    // Per pay mode, a sold ticket counts under the one pay mode its order
+    // was accounted with: the two-line sale under 挂账.
+    EXPECT_EQ(Value(context, "SELECT group_concat(DISTINCT PAYMODECODE) FROM QOR_REPORT_SHOW WHERE ORDERCODE = ?",
+                    {sold.saleOrder}),
+              "G");
     ExpectGrowth(before.perPayMode, after.perPayMode,
-                 {{"现金/票张", tickets}, {"现金/金额", money}, {"合计/票张", tickets}, {"合计/金额", money}});
-    ExpectGrowth(before.perPayLine, after.perPayLine, {{"现金", money}, {"合计", money}});
+                 {{"现金/票张", sold.bookSeats},
+                  {"现金/金额", sold.bookMoney},
+                  {"挂账/票张", sold.saleSeats},
+                  {"挂账/金额", sold.saleMoney},
+                  {"合计/票张", tickets},
+                  {"合计/金额", money}});
+    // Per pay line, each order's lines in their own pay modes.
+    ExpectGrowth(before.perPayLine, after.perPayLine,
+                 {{"现金", kSaleCash + sold.bookMoney}, {"挂账", sold.saleMoney - kSaleCash}, {"合计", money}});
 }
 
 }  // namespace
