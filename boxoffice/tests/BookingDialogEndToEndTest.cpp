@@ -25,6 +25,7 @@
 #include "QORSeatMapCompositeShow.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
+#include "SaleFormSteps.h"
 #include "ScriptedScreens.h"
 #include "TicketOfficeShowDM.h"
 #include "UITicketOfficeBookShow.h"
@@ -60,46 +61,19 @@ protected:
     }
     void TearDown() override { delete form_; }
 
-    std::vector<std::int64_t> PickSeats(int count) {
-        std::vector<std::int64_t> seats;
-        auto& ds = form_->Module().cdsSeat;
-        for (ds.First(); !ds.Eof() && static_cast<int>(seats.size()) < count; ds.Next())
-            if (ds.FieldByName("STATUS").AsString() == "F" && ds.FieldByName("KIND").AsString() == "N" &&
-                ds.FieldByName("PRICELEVEL").AsString() == "A")
-                seats.push_back(ds.FieldByName("SEATCODE").AsLargeInt());
-        for (std::int64_t seat : seats)
-            QTest::mouseClick(form_->SeatMap(), Qt::LeftButton, {},
-                              form_->SeatMap()->SeatRect(seat).center().toPoint());
-        return seats;
-    }
+    std::vector<std::int64_t> PickSeats(int count) { return testing::PickFreeSeats(*form_, count); }
     // Presses 预订 and runs `body` on the dialog while it is open.
     void Book(const std::function<void(TUITicketOfficeBookShow&)>& body) {
-        form_->UpdateActions();
-        ASSERT_TRUE(form_->actBook()->isEnabled());
-        bool reached = false;
-        QTimer::singleShot(0, [&] {
-            ASSERT_NE(UITicketOfficeBookShow, nullptr);
-            reached = true;
-            TUITicketOfficeBookShow& d = *UITicketOfficeBookShow;
-            d.CountDown().SetAutoTick(false);
-            d.CountDown().SetRunning(true);
+        testing::BookOnForm(*form_, [&](TUITicketOfficeBookShow& d) {
             orderCode_ = d.Module().OrderCode();
             body(d);
-            if (UITicketOfficeBookShow && UITicketOfficeBookShow->isVisible()) UITicketOfficeBookShow->btnReleaseSeat->click();
         });
-        form_->actBook()->trigger();
-        EXPECT_TRUE(reached);
-        EXPECT_EQ(UITicketOfficeBookShow, nullptr);
-        EXPECT_EQ(CDTicketOfficeBookShow, nullptr);
     }
     std::string Value(const std::string& sql) {
         const platform::DataPacket p = platform::TCADBPipe().GetData(context_, sql, {Variant(orderCode_)});
         return p.rows.empty() ? std::string() : platform::VariantToText(p.rows[0].values[0]);
     }
-    std::string SeatStatus(std::int64_t seat) {
-        auto& ds = form_->Module().cdsSeat;
-        return ds.Locate("SEATCODE", Variant(seat)) ? ds.FieldByName("STATUS").AsString() : "?";
-    }
+    std::string SeatStatus(std::int64_t seat) { return testing::MapSeatStatus(*form_, seat); }
     bool Shown(const std::string& text) const {
         for (const auto& r : dialogs_->Records())
             if (r.text == text) return true;

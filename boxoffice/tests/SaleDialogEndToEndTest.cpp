@@ -29,6 +29,7 @@
 #include "QORSeatMapCompositeShow.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
+#include "SaleFormSteps.h"
 #include "ScriptedScreens.h"
 #include "SpoolFolder.h"
 #include "TestFiles.h"
@@ -95,38 +96,8 @@ protected:
         form_->actSelectProduct()->trigger();
         ASSERT_TRUE(form_->Module().SectionLoaded());
     }
-    // `count` free ordinary seats of level A, picked on the map.
-    std::vector<std::int64_t> PickSeats(int count) {
-        std::vector<std::int64_t> seats;
-        auto& ds = form_->Module().cdsSeat;
-        for (ds.First(); !ds.Eof() && static_cast<int>(seats.size()) < count; ds.Next())
-            if (ds.FieldByName("STATUS").AsString() == "F" && ds.FieldByName("KIND").AsString() == "N" &&
-                ds.FieldByName("PRICELEVEL").AsString() == "A")
-                seats.push_back(ds.FieldByName("SEATCODE").AsLargeInt());
-        for (std::int64_t seat : seats)
-            QTest::mouseClick(form_->SeatMap(), Qt::LeftButton, {},
-                              form_->SeatMap()->SeatRect(seat).center().toPoint());
-        return seats;
-    }
-    // Presses 售票 and runs `body` on the dialog while it is open.
-    void Sell(const std::function<void(TUITicketOfficeOrderShow&)>& body) {
-        form_->UpdateActions();
-        ASSERT_TRUE(form_->actSale()->isEnabled());
-        bool reached = false;
-        QTimer::singleShot(0, [&] {
-            ASSERT_NE(UITicketOfficeOrderShow, nullptr);
-            reached = true;
-            TUITicketOfficeOrderShow& d = *UITicketOfficeOrderShow;
-            d.SetAutoTick(false);
-            d.Controls().SetCountDownEnabled(true);
-            body(d);
-            // A dialog the body left open is closed as the clerk would.
-            if (UITicketOfficeOrderShow && UITicketOfficeOrderShow->isVisible()) UITicketOfficeOrderShow->btnReleaseSeat->click();
-        });
-        form_->actSale()->trigger();
-        EXPECT_TRUE(reached);
-        EXPECT_EQ(UITicketOfficeOrderShow, nullptr);
-    }
+    std::vector<std::int64_t> PickSeats(int count) { return testing::PickFreeSeats(*form_, count); }
+    void Sell(const std::function<void(TUITicketOfficeOrderShow&)>& body) { testing::SellOnForm(*form_, body); }
     platform::DataPacket Query(const std::string& sql, const std::vector<Variant>& params = {}) {
         platform::TCADBPipe pipe;
         return pipe.GetData(context_, sql, params);
@@ -143,10 +114,7 @@ protected:
             if (e.is_regular_file() && e.path().extension() == ext) ++n;
         return n;
     }
-    std::string SeatStatus(std::int64_t seat) {
-        auto& ds = form_->Module().cdsSeat;
-        return ds.Locate("SEATCODE", Variant(seat)) ? ds.FieldByName("STATUS").AsString() : "?";
-    }
+    std::string SeatStatus(std::int64_t seat) { return testing::MapSeatStatus(*form_, seat); }
     bool Shown(const std::string& text) const {
         for (const auto& r : dialogs_->Records())
             if (r.text == text) return true;

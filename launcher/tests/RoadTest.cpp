@@ -1,0 +1,473 @@
+// The system's roads end to end, as the program runs them: the real kernel
+// logs a demo operator in on a fresh demo database in a program folder of
+// its own, the main window's entries load the packages beside the program,
+// and the forms are driven through their own buttons and menu entries. The
+// data flow from one screen to the next: what the box office sells and
+// books, order handling finds and takes, and the payment report counts.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "CADBPipe.h"
+#include "CreateReportBox.h"
+#include "DemoChoices.h"
+#include "KernelScreens.h"
+#include "ProgramDir.h"
+#include "QORClientKernel.h"
+#include "QORVTGroup.h"
+#include "QtTestApp.h"
+#include "RecordingDialogService.h"
+#include "ReportPreview.h"
+#include "RoadOrderSteps.h"
+#include "SaleFormSteps.h"
+#include "ScriptedScreens.h"
+#include "SearchProductBox.h"
+#include "SpoolFolder.h"
+#include "TestFiles.h"
+#include "UIKernelMain.h"
+#include "UILogin.h"
+#include "UIProductPropShow.h"
+#include "UIProductShow.h"
+#include "UIProductPaymentReport.h"
+#include "ValueConvert.h"
+
+namespace qor {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DialogKind;
+using platform::Variant;
+
+// The program's folder: the demo database under data/ and the packages
+// linked in from the build's program folder, so that the kernel's load and
+// this binary's own link are the same library.
+class ProgramFolder {
+public:
+    ProgramFolder() {
+        fs::create_directories(dir_.File("data"));
+        platform::testing::CopyDemoDatabase(Database());
+        for (const char* package : {"libQORUITicketOfficeShow.so", "libcsiQOROrderHandler.so",
+                                    "libQORUIProductShow.so", "libQORUIProductPaymentReport.so"})
+            fs::create_symlink(fs::path(QOR_BIN_DIR) / package, dir_.File(package));
+        SetProgramDirForTesting(dir_.Path());
+    }
+    ~ProgramFolder() { SetProgramDirForTesting(""); }
+    std::string Path() const { return dir_.Path(); }
+    std::string Database() const { return dir_.File("data/qor.db"); }
+
+private:
+    platform::testing::TempDir dir_;
+};
+
+// The kernel of one login, with the entries of its main window.
+class Session {
+public:
+    Session(const ProgramFolder& folder, const char* user) {
+        kernel_.SetProgramFolder(folder.Path());
+        kernel_.SetDialogRunner([user](QDialog& d) {
+            auto* login = qobject_cast<platform::TUILogin*>(&d);
+            if (!login) {
+                ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
+                return int(QDialog::Rejected);
+            }
+            login->UserCodeEdit()->setText(QString::fromUtf8(user));
+            login->PasswordEdit()->setText(QString::fromUtf8(platform::testing::kDemoPassword));
+            QTest::mouseClick(login->LoginButton(), Qt::LeftButton);
+            return login->result();
+        });
+        started_ = kernel_.Initialize();
+        if (started_) kernel_.MainWindow()->resize(1400, 900);
+    }
+    ~Session() {
+        kernel_.Finalize();
+        testing::EndOrderHandling();
+    }
+    bool Started() const { return started_; }
+    // Clicks the main window's entry; the tab it shows.
+    QWidget* Open(const char* caption) {
+        const auto& screens = platform::KernelScreens();
+        const auto entry = std::find_if(screens.begin(), screens.end(),
+                                        [&](const platform::TScreenEntry& e) { return e.caption == caption; });
+        if (entry == screens.end() || !kernel_.ScreenAvailable(*entry)) {
+            ADD_FAILURE() << "no screen " << caption;
+            return nullptr;
+        }
+        kernel_.MainWindow()->ScreenActions()[int(entry - screens.begin())]->trigger();
+        QTabWidget* tabs = kernel_.MainWindow()->WorkArea();
+        return tabs->currentWidget();
+    }
+
+private:
+    platform::TQORClientKernel kernel_;
+    bool started_ = false;
+};
+
+// The cells of a performance's row in a report by column: the captions of
+// the header rows under the corner band, joined ("现金/票张"); no row, none.
+std::map<std::string, std::string> ReportRow(const reports::TReportTable& t, const std::string& product) {
+    std::vector<std::string> keys;
+    for (std::size_t row = 1; row < t.header.size(); ++row) {
+        std::size_t column = 0;
+        for (const auto& cell : t.header[row])
+            for (int i = 0; i < cell.span; ++i, ++column) {
+                if (keys.size() <= column) keys.resize(column + 1);
+                if (cell.text.empty()) continue;
+                keys[column] += (keys[column].empty() ? "" : "/") + cell.text;
+            }
+    }
+    std::map<std::string, std::string> cells;
+    for (const auto& row : t.body) {
+        // The performance's own row, not its subtotal.
+        if (row.size() != keys.size() || row[0].text != product) continue;
+        for (std::size_t c = 0; c < row.size(); ++c) cells[keys[c]] = row[c].text;
+    }
+    return cells;
+}
+
+// A figure of a row; an empty cell or none counts nothing.
+double Figure(const std::map<std::string, std::string>& row, const std::string& key) {
+    const auto it = row.find(key);
+    if (it == row.end() || it->second.empty()) return 0.0;
+    std::string digits;
+    for (char c : it->second)
+        if (c != ',') digits += c;
+    return std::stod(digits);
+}
+
+// Each figure of `after` against `before`: grown by `grown` where it names
+// the column, the same everywhere else.
+void ExpectGrowth(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after,
+                  const std::map<std::string, double>& grown) {
+    for (const auto& [key, growth] : grown) EXPECT_TRUE(after.count(key)) << "no column " << key;
+    for (const auto& [key, text] : after) {
+        if (key.find("演出") == 0 || key == "剧院" || key == "上演时间") continue;
+        const auto g = grown.find(key);
+        EXPECT_NEAR(Figure(after, key), Figure(before, key) + (g == grown.end() ? 0.0 : g->second), 0.005)
+            << key << ": " << text;
+    }
+}
+
+int SpoolFaces(const std::string& folder) {
+    int n = 0;
+    if (!fs::exists(folder)) return 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) n += e.is_regular_file() && e.path().extension() == ".png";
+    return n;
+}
+
+class RoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
+    void SetUp() override { ::setenv(platform::kSpoolDirVariable, spool_.Path().c_str(), 1); }
+    void TearDown() override { ::unsetenv(platform::kSpoolDirVariable); }
+
+    std::string Value(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {
+        const platform::DataPacket p = platform::TCADBPipe().GetData(context, sql, params);
+        return p.rows.empty() ? std::string() : platform::VariantToText(p.rows[0].values[0]);
+    }
+    bool Shown(const std::string& text) const {
+        for (const auto& r : rec_->Records())
+            if (r.text == text) return true;
+        return false;
+    }
+    std::string Texts() const {
+        std::string all;
+        for (const auto& r : rec_->Records()) all += r.text + " | ";
+        return all;
+    }
+
+    platform::testing::TempDir spool_;
+    ProgramFolder folder_;
+    std::shared_ptr<platform::RecordingDialogService> rec_ = std::make_shared<platform::RecordingDialogService>();
+    platform::ScopedDialogService scoped_{rec_};
+};
+
+// Picks the entry of a drop-down by its key, as a click on it does.
+void Choose(QComboBox* box, const QString& key) {
+    const int index = box->findData(key);
+    ASSERT_GE(index, 0) << key.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void ChooseLast(QComboBox* box) { Choose(box, box->itemData(box->count() - 1).toString()); }
+
+// Product staff create a performance in the property dialog and take it,
+// each operator with the right for the step, from draft to on sale.
+TEST_F(RoadTest, APerformanceIsCreatedAndTakenThroughItsLifecycleToOnSale) {
+    const QString name = QStringLiteral("话剧《日出》");
+    std::string code;
+    std::string status;
+    auto statusOf = [&](const std::string& context) {
+        return Value(context, "SELECT STATUS FROM QOR_PRODUCT WHERE PRODUCTCODE = ?", {code});
+    };
+    {
+        Session creator(folder_, "liuy");
+        ASSERT_TRUE(creator.Started());
+        auto* form = qobject_cast<TUIProductShow*>(creator.Open("演出管理"));
+        ASSERT_NE(form, nullptr);
+        QApplication::processEvents();
+        ASSERT_TRUE(rec_->Empty()) << Texts();
+        bool filled = false;
+        QTimer::singleShot(0, [&] {
+            auto* f = qobject_cast<TUIProductPropShow*>(QApplication::activeModalWidget());
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->windowTitle(), QStringLiteral("新建演出计划"));
+            f->edtCName->setText(name);
+            emit f->edtCName->textEdited(name);
+            f->edtEName->selectAll();
+            QTest::keyClicks(f->edtEName, "Sunrise");
+            ChooseLast(f->cbxProductClass);
+            ChooseLast(f->cbxPlace);
+            f->edtHappenTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 30)));
+            f->edtSaleBeginTime->setDateTime(QDateTime(QDate::currentDate(), QTime(9, 0)));
+            f->edtSaleEndTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 0)));
+            ChooseLast(f->cbxProductProperty);
+            ChooseLast(f->cbxEntrepreneurProperty);
+            ChooseLast(f->cbxSaleClass);
+            QTest::mouseClick(f->btnOK, Qt::LeftButton);
+            filled = true;
+            if (f->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open: " << Texts();
+                f->reject();
+            }
+        });
+        QToolButton* add = form->findChild<QToolButton*>("tbnAdd");
+        ASSERT_NE(add, nullptr);
+        add->click();
+        ASSERT_TRUE(filled);
+        ASSERT_TRUE(rec_->Empty()) << Texts();
+        code = form->Module().GetProductCode();
+        ASSERT_EQ(code.size(), 8u) << code;
+        const std::string context = form->SnapIn().Context();
+        EXPECT_EQ(Value(context, "SELECT CNAME || '|' || CREATEUSER FROM QOR_PRODUCT WHERE PRODUCTCODE = ?", {code}),
+                  name.toStdString() + "|liuy");
+        EXPECT_EQ(statusOf(context), "1");
+    }
+    // Each step by the operator who holds it; the row and the server follow.
+    const struct {
+        const char* user;
+        TProductAction action;
+        const char* status;
+    } steps[] = {{"liuy", TProductAction::actSubmitToAudit, "2"},
+                 {"lina", TProductAction::actAudit, "3"},
+                 {"wangjg", TProductAction::actIssue, "5"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.user);
+        Session session(folder_, step.user);
+        ASSERT_TRUE(session.Started());
+        auto* form = qobject_cast<TUIProductShow*>(session.Open("演出管理"));
+        ASSERT_NE(form, nullptr);
+        QApplication::processEvents();
+        ASSERT_TRUE(form->Module().cdsProduct.Locate("PRODUCTCODE", Variant(code))) << "listed for " << step.user;
+        form->UpdateActions();
+        for (TProductAction other : {TProductAction::actSubmitToAudit, TProductAction::actAudit, TProductAction::actIssue})
+            if (other != step.action) {
+                EXPECT_FALSE(form->Action(other)->isEnabled()) << ProductActionInfo(other).name;
+            }
+        ASSERT_TRUE(form->Action(step.action)->isEnabled());
+        rec_->Clear();
+        rec_->ScriptConfirm(platform::IDYES);
+        form->Action(step.action)->trigger();
+        EXPECT_EQ(rec_->RecordsOf(DialogKind::Confirm).size(), 1u) << Texts();
+        EXPECT_TRUE(rec_->RecordsOf(DialogKind::Warning).empty()) << Texts();
+        EXPECT_EQ(form->Module().cdsProduct.FieldByName("STATUS").AsString(), step.status);
+        EXPECT_EQ(statusOf(form->SnapIn().Context()), step.status);
+    }
+}
+
+// The cash of the box-office sale; the rest goes on account.
+constexpr double kSaleCash = 100;
+
+struct Sold {
+    std::string saleOrder, bookOrder;
+    int saleSeats = 0, bookSeats = 0;
+    double saleMoney = 0, bookMoney = 0;
+};
+
+// The payment report over the whole period, every performance, the box
+// office's sale point ticked: the row of the performance.
+std::map<std::string, std::string> PaymentReportRow(TUIProductPaymentReport& form, const std::string& product) {
+    reports::TCreateReportBox* box = form.ReportBox();
+    box->FromEdit()->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    box->ToEdit()->setDateTime(QDateTime(QDate(2100, 12, 31), QTime(23, 59, 59)));
+    QTreeWidgetItem* point = form.GroupTree()->FindGroup("BO001");
+    if (!point) {
+        ADD_FAILURE() << "the sale point BO001 is not in the tree";
+        return {};
+    }
+    point->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(box->ActionButton(), Qt::LeftButton);
+    if (!form.Preview()) {
+        ADD_FAILURE() << "no preview";
+        return {};
+    }
+    return ReportRow(form.Preview()->Table(), product);
+}
+
+// The report's row in both of its forms: per pay mode tickets and money
+// (the node's switch IsMultiplePayments off), then the money of the orders'
+// pay lines per pay mode (on, as in the demo).
+struct PaymentFigures {
+    std::map<std::string, std::string> perPayMode, perPayLine;
+};
+
+TEST_F(RoadTest, TheBoxOfficeSellsAndBooksOrderHandlingTakesTheBookingAndTheReportCountsBoth) {
+    Session session(folder_, "zhangw");
+    ASSERT_TRUE(session.Started());
+    const std::string product = "P0000001";
+    const std::string productName = "歌剧《茶花女》";
+
+    // What the payment report counted before the clerk's day.
+    auto* report = qobject_cast<TUIProductPaymentReport*>(session.Open("演出支付报表"));
+    ASSERT_NE(report, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(rec_->Empty()) << Texts();
+    auto figures = [&] {
+        PaymentFigures f;
+        const std::string sw = "UPDATE QOR_SYSINFO_SHOW SET DATEVALUE = ? WHERE CUSTOMMODULE = 'IsMultiplePayments'";
+        EXPECT_EQ(platform::testing::WriteDirect(folder_.Database(), sw, {Variant("0")}), 1);
+        f.perPayMode = PaymentReportRow(*report, productName);
+        EXPECT_EQ(platform::testing::WriteDirect(folder_.Database(), sw, {Variant("1")}), 1);
+        f.perPayLine = PaymentReportRow(*report, productName);
+        return f;
+    };
+    const PaymentFigures before = figures();
+    ASSERT_TRUE(rec_->Empty()) << Texts();
+
+    // The box office: the search hands back the demo's opera, stalls.
+    auto* box = qobject_cast<TUITicketOfficeShow*>(session.Open("售票"));
+    ASSERT_NE(box, nullptr);
+    testing::ScriptedScreens screens;
+    screens.form = &box->Screens();
+    screens.choices.push_back(testing::HallChoice(product));
+    screens.sections.push_back("H1");
+    box->Module().SetScreens(&screens);
+    QApplication::processEvents();  // the form opens its search once it stands
+    ASSERT_EQ(screens.searches, 1);
+    ASSERT_TRUE(box->Module().SectionLoaded()) << Texts();
+    const std::string context = box->SnapIn().Context();
+    Sold sold;
+
+    // A sale of two seats, part in cash, the rest on account.
+    screens.onOrderForm = [&](const TCDTicketOfficeShow& m) { box->Screens().ShowSaleOrderForm(m); };
+    const std::vector<std::int64_t> saleSeats = testing::PickFreeSeats(*box, 2);
+    ASSERT_EQ(saleSeats.size(), 2u);
+    testing::SellOnForm(*box, [&](TUITicketOfficeOrderShow& d) {
+        sold.saleOrder = d.Module().OrderCode();
+        sold.saleMoney = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        ASSERT_GT(sold.saleMoney, kSaleCash);
+        d.edtRealPrice->selectAll();
+        QTest::keyClicks(d.edtRealPrice, QString::number(kSaleCash, 'f', 2));
+        d.btnConfirm->click();
+        // The rest on account of a credit company.
+        d.DBLCB_PayMode->setCurrentIndex(d.DBLCB_PayMode->findData(QStringLiteral("G")));
+        d.PayModeClick();
+        d.DBLCB_CreditCompany->setCurrentIndex(d.DBLCB_CreditCompany->findData(QStringLiteral("CC001")));
+        ASSERT_GE(d.DBLCB_CreditCompany->currentIndex(), 0);
+        d.CreditCompanyClick();
+        EXPECT_DOUBLE_EQ(d.edtRealPrice->text().toDouble(), sold.saleMoney - kSaleCash);
+        d.btnConfirm->click();
+        EXPECT_EQ(d.lblChange->text(), "0");
+        d.UpdateActions();
+        ASSERT_TRUE(d.btnAccountPrint->isEnabled());
+        d.btnAccountPrint->click();
+    });
+    ASSERT_FALSE(sold.saleOrder.empty());
+    sold.saleSeats = int(saleSeats.size());
+    EXPECT_TRUE(Shown("出票完毕!")) << Texts();
+    EXPECT_EQ(Value(context, "SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {sold.saleOrder}), "O");
+    EXPECT_EQ(Value(context, "SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {sold.saleOrder}),
+              std::to_string(sold.saleSeats));
+    EXPECT_EQ(Value(context, "SELECT group_concat(line) FROM (SELECT PAYMODECODE || '/' || printf('%.2f', RELACCEPTABLES) "
+                             "AS line FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ? ORDER BY PAYMODECODE)",
+                    {sold.saleOrder}),
+              "G/" + QString::number(sold.saleMoney - kSaleCash, 'f', 2).toStdString() + ",X/" +
+                  QString::number(kSaleCash, 'f', 2).toStdString());
+    EXPECT_EQ(SpoolFaces(spool_.Path()), sold.saleSeats);
+    for (std::int64_t seat : saleSeats) EXPECT_EQ(testing::MapSeatStatus(*box, seat), "O") << seat;
+
+    // A booking of three seats for a customer.
+    screens.onOrderForm = [&](const TCDTicketOfficeShow& m) { box->Screens().ShowBookingOrderForm(m); };
+    const std::vector<std::int64_t> bookSeats = testing::PickFreeSeats(*box, 3);
+    ASSERT_EQ(bookSeats.size(), 3u);
+    testing::BookOnForm(*box, [&](TUITicketOfficeBookShow& d) {
+        sold.bookOrder = d.Module().OrderCode();
+        d.edtName->setText(QStringLiteral("李华"));
+        QTest::keyClicks(d.edtTel, QStringLiteral("010-66668888"));
+        d.btnExecute->click();
+    });
+    ASSERT_FALSE(sold.bookOrder.empty());
+    sold.bookSeats = int(bookSeats.size());
+    EXPECT_EQ(Value(context, "SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {sold.bookOrder}), "B");
+    for (std::int64_t seat : bookSeats) EXPECT_EQ(testing::MapSeatStatus(*box, seat), "B") << seat;
+
+    // Order handling finds the booking by its number and takes it in cash.
+    ASSERT_NE(session.Open("订单处理"), nullptr);
+    const testing::TakenOrder taken = testing::FindAndTakeInCash(sold.bookOrder);
+    ASSERT_EQ(taken.listed, 1) << Texts();
+    EXPECT_EQ(taken.dialogs, 1);
+    EXPECT_EQ(taken.rowsAfter, 0) << "the taken order leaves the list";
+    const int takenSeats = taken.seats;
+    sold.bookMoney = taken.paid;
+    EXPECT_EQ(takenSeats, sold.bookSeats);
+    EXPECT_GT(sold.bookMoney, 0);
+    EXPECT_TRUE(rec_->RecordsOf(DialogKind::Error).empty()) << Texts();
+    EXPECT_TRUE(Shown("打印完毕!")) << Texts();
+    // Taken in order handling: accounted, printed, and its handler kept.
+    EXPECT_EQ(Value(context, "SELECT ORDERSTATUS || '/' || ISPRINT || '/' || ORDERHANDLERUSER FROM QOR_ORDER_SHOW "
+                             "WHERE ORDERCODE = ?", {sold.bookOrder}),
+              "A/Y/zhangw");
+    for (std::int64_t seat : bookSeats)
+        EXPECT_EQ(Value(context, "SELECT STATUS FROM QOR_SEAT_SHOW WHERE SEATCODE = ?", {Variant(seat)}), "O") << seat;
+    EXPECT_EQ(Value(context, "SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {sold.bookOrder}),
+              std::to_string(sold.bookSeats));
+    EXPECT_EQ(Value(context, "SELECT group_concat(PAYMODECODE || '/' || printf('%.2f', RELACCEPTABLES)) FROM QOR_ORDER_ACCOUNT_SHOW "
+                             "WHERE ORDERCODE = ?", {sold.bookOrder}),
+              "X/" + QString::number(sold.bookMoney, 'f', 2).toStdString()) << "one cash line";
+    EXPECT_EQ(SpoolFaces(spool_.Path()), sold.saleSeats + sold.bookSeats);
+
+    // The payment report counts exactly the day's two orders more, in their
+    // pay modes, and nothing more in any other.
+    rec_->Clear();
+    ASSERT_EQ(qobject_cast<TUIProductPaymentReport*>(session.Open("演出支付报表")), report);
+    const PaymentFigures after = figures();
+    ASSERT_TRUE(rec_->Empty()) << Texts();
+    ASSERT_FALSE(after.perPayMode.empty() || after.perPayLine.empty()) << "the opera's row";
+    const double tickets = sold.saleSeats + sold.bookSeats, money = sold.saleMoney + sold.bookMoney;
+    // Per pay mode, a sold ticket counts under the one pay mode its order
+    // was accounted with: the two-line sale under 挂账.
+    EXPECT_EQ(Value(context, "SELECT group_concat(DISTINCT PAYMODECODE) FROM QOR_REPORT_SHOW WHERE ORDERCODE = ?",
+                    {sold.saleOrder}),
+              "G");
+    ExpectGrowth(before.perPayMode, after.perPayMode,
+                 {{"现金/票张", sold.bookSeats},
+                  {"现金/金额", sold.bookMoney},
+                  {"挂账/票张", sold.saleSeats},
+                  {"挂账/金额", sold.saleMoney},
+                  {"合计/票张", tickets},
+                  {"合计/金额", money}});
+    // Per pay line, each order's lines in their own pay modes.
+    ExpectGrowth(before.perPayLine, after.perPayLine,
+                 {{"现金", kSaleCash + sold.bookMoney}, {"挂账", sold.saleMoney - kSaleCash}, {"合计", money}});
+}
+
+}  // namespace
+}  // namespace qor
