@@ -29,6 +29,7 @@
 #include "CADBPipe.h"
 #include "CreateReportBox.h"
 #include "DemoChoices.h"
+#include "DemoLogin.h"
 #include "KernelScreens.h"
 #include "ProgramDir.h"
 #include "QORClientKernel.h"
@@ -43,7 +44,6 @@
 #include "SpoolFolder.h"
 #include "TestFiles.h"
 #include "UIKernelMain.h"
-#include "UILogin.h"
 #include "UIProductPropShow.h"
 #include "UIProductShow.h"
 #include "UIProductPaymentReport.h"
@@ -82,17 +82,7 @@ class Session {
 public:
     Session(const ProgramFolder& folder, const char* user) {
         kernel_.SetProgramFolder(folder.Path());
-        kernel_.SetDialogRunner([user](QDialog& d) {
-            auto* login = qobject_cast<platform::TUILogin*>(&d);
-            if (!login) {
-                ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
-                return int(QDialog::Rejected);
-            }
-            login->UserCodeEdit()->setText(QString::fromUtf8(user));
-            login->PasswordEdit()->setText(QString::fromUtf8(platform::testing::kDemoPassword));
-            QTest::mouseClick(login->LoginButton(), Qt::LeftButton);
-            return login->result();
-        });
+        kernel_.SetDialogRunner(platform::testing::DemoLogin(user));
         started_ = kernel_.Initialize();
         if (started_) kernel_.MainWindow()->resize(1400, 900);
     }

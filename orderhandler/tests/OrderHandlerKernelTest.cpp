@@ -21,6 +21,7 @@
 
 #include "CIOrderHandler.h"
 #include "ClientSnapIn.h"
+#include "DemoLogin.h"
 #include "KernelScreens.h"
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerTestSupport.h"
@@ -30,14 +31,12 @@
 #include "RecordingDialogService.h"
 #include "TestFiles.h"
 #include "UIKernelMain.h"
-#include "UILogin.h"
 #include "UIOrderHandler.h"
 
 namespace qor {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::kDemoPassword;
 using platform::testing::TempDir;
 
 class OrderHandlerKernelTest : public ::testing::Test {
@@ -50,17 +49,7 @@ protected:
         fs::copy_file(fs::path(QOR_BIN_DIR) / "libcsiQOROrderHandler.so", dir_.File("libcsiQOROrderHandler.so"));
         SetProgramDirForTesting(dir_.Path());
         kernel_.SetProgramFolder(dir_.Path());
-        kernel_.SetDialogRunner([](QDialog& d) {
-            auto* login = qobject_cast<platform::TUILogin*>(&d);
-            if (!login) {
-                ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
-                return int(QDialog::Rejected);
-            }
-            login->UserCodeEdit()->setText(QStringLiteral("wangjg"));
-            login->PasswordEdit()->setText(QString::fromUtf8(kDemoPassword));
-            QTest::mouseClick(login->LoginButton(), Qt::LeftButton);
-            return login->result();
-        });
+        kernel_.SetDialogRunner(platform::testing::DemoLogin("wangjg"));
     }
     void TearDown() override {
         kernel_.Finalize();

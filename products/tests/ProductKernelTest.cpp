@@ -14,10 +14,10 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTest>
 
 #include <filesystem>
 
+#include "DemoLogin.h"
 #include "KernelScreens.h"
 #include "ProgramDir.h"
 #include "QORClientKernel.h"
@@ -25,13 +25,11 @@
 #include "RecordingDialogService.h"
 #include "TestFiles.h"
 #include "UIKernelMain.h"
-#include "UILogin.h"
 
 namespace qor {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::kDemoPassword;
 
 class ProductKernelTest : public ::testing::Test {
 protected:
@@ -42,17 +40,7 @@ protected:
         fs::copy_file(fs::path(QOR_BIN_DIR) / "libQORUIProductShow.so", dir_.File("libQORUIProductShow.so"));
         SetProgramDirForTesting(dir_.Path());
         kernel_.SetProgramFolder(dir_.Path());
-        kernel_.SetDialogRunner([](QDialog& d) {
-            auto* login = qobject_cast<platform::TUILogin*>(&d);
-            if (!login) {
-                ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
-                return int(QDialog::Rejected);
-            }
-            login->UserCodeEdit()->setText(QStringLiteral("liuy"));
-            login->PasswordEdit()->setText(QString::fromUtf8(kDemoPassword));
-            QTest::mouseClick(login->LoginButton(), Qt::LeftButton);
-            return login->result();
-        });
+        kernel_.SetDialogRunner(platform::testing::DemoLogin("liuy"));
     }
     void TearDown() override {
         kernel_.Finalize();

@@ -8,15 +8,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTabWidget>
-#include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "DemoLogin.h"
 #include "KernelScreens.h"
 #include "ProgramDir.h"
 #include "QORClientKernel.h"
@@ -24,7 +22,6 @@
 #include "RecordingDialogService.h"
 #include "TestFiles.h"
 #include "UIKernelMain.h"
-#include "UILogin.h"
 
 namespace qor {
 namespace {
@@ -43,14 +40,7 @@ TEST(ReportKernelTest, TheMainWindowsEntriesOpenBothReports) {
     SetProgramDirForTesting(dir.Path());
     platform::TQORClientKernel kernel;
     kernel.SetProgramFolder(dir.Path());
-    kernel.SetDialogRunner([](QDialog& d) {
-        auto* login = qobject_cast<platform::TUILogin*>(&d);
-        if (!login) return int(QDialog::Rejected);
-        login->UserCodeEdit()->setText(QStringLiteral("wangjg"));
-        login->PasswordEdit()->setText(QString::fromUtf8(platform::testing::kDemoPassword));
-        QTest::mouseClick(login->LoginButton(), Qt::LeftButton);
-        return login->result();
-    });
+    kernel.SetDialogRunner(platform::testing::DemoLogin("wangjg"));
     ASSERT_TRUE(kernel.Initialize());
     const auto& screens = platform::KernelScreens();
     QTabWidget* tabs = kernel.MainWindow()->WorkArea();
