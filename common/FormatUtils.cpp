@@ -228,7 +228,7 @@ std::string FormatDateTime(std::string_view p, DateTime value) {
 }
 
 std::optional<DateTime> TryStrToDateTime(std::string_view text) {
-    std::string t = Trim(text);
+    const std::string_view t = TrimView(text);
     std::size_t i = 0;
     auto number = [&](std::size_t minDigits, std::size_t maxDigits) -> std::optional<int> {
         std::size_t start = i;

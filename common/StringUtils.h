@@ -15,6 +15,8 @@ std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 // Leading and trailing blanks and control characters removed.
 std::string Trim(std::string_view text);
+// The same, as a view into `text`.
+std::string_view TrimView(std::string_view text);
 
 // True when the text holds CR, LF or NUL: such a value cannot be one line.
 bool HasLineBreak(std::string_view text);

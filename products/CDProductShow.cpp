@@ -465,7 +465,7 @@ bool TCDProductShow::ProductRowVisible(TClientDataSet& ds) {
 void TCDProductShow::GetProduct(const DataPacket& conditions) {
     DataPacket list = access_.GetProductEx(GetContext(), conditions);
     platform::ScopedDisableControls quiet(cdsProduct);
-    cdsProduct.SetData(list);
+    cdsProduct.SetData(std::move(list));
     // The checks before a store name the missing field in the system's own
     // words, and blank the no-choice codes of required fields afterwards:
     // the engine's own required check would refuse both.

@@ -318,7 +318,7 @@ void TClientDataSet::TouchAllFields() {
     for (auto& gen : fieldGen_) ++gen;
 }
 
-void TClientDataSet::LoadPacket(const DataPacket& packet, bool keepKinds, bool normalized) {
+void TClientDataSet::LoadPacket(const DataPacket& packet, bool keepKinds, bool normalized, bool consume) {
     std::vector<FieldDef> defs = packet.fields;
     for (std::size_t f = 0; f < defs.size(); ++f) {
         if (defs[f].type != FieldType::DataSet || !defs[f].children.empty()) continue;
@@ -343,6 +343,9 @@ void TClientDataSet::LoadPacket(const DataPacket& packet, bool keepKinds, bool n
                 Fail("Row " + std::to_string(r + 1) + " has " + std::to_string(row.values.size()) +
                      " values for " + std::to_string(nd) + " fields");
             values.insert(values.end(), row.values.begin(), row.values.end());
+        } else if (consume) {
+            // The caller handed the packet over, so its values move.
+            NormalizeRow(defs, std::move(const_cast<PacketRow&>(row).values), keepKinds, values, r);
         } else {
             NormalizeRow(defs, row.values, keepKinds, values, r);
         }
@@ -417,6 +420,15 @@ void TClientDataSet::SetData(const DataPacket& packet) {
         return;
     }
     LoadPacket(packet, false, false);
+    Opened();
+}
+
+void TClientDataSet::SetData(DataPacket&& packet) {
+    if (master_) {
+        SetData(static_cast<const DataPacket&>(packet));
+        return;
+    }
+    LoadPacket(packet, false, false, true);
     Opened();
 }
 

@@ -127,6 +127,8 @@ public:
     // Opens the dataset with the packet's fields and rows, as read: change
     // kinds of the packet are not taken over and the change log starts empty.
     void SetData(const DataPacket& packet);
+    // The same, taking the packet over: its values move instead of being copied.
+    void SetData(DataPacket&& packet);
     // Appends the packet's rows as read; fields are matched by name.
     void AppendData(const DataPacket& packet);
     void EmptyDataSet();
@@ -265,7 +267,8 @@ private:
     const Variant* Row(std::uint32_t id) const { return values_.data() + static_cast<std::size_t>(id) * defs_.size(); }
     Variant* Row(std::uint32_t id) { return values_.data() + static_cast<std::size_t>(id) * defs_.size(); }
     void ClearStorage();
-    void LoadPacket(const DataPacket& packet, bool keepKinds, bool normalized);
+    // `consume`: the packet is the caller's to give up; its rows are moved from.
+    void LoadPacket(const DataPacket& packet, bool keepKinds, bool normalized, bool consume = false);
     std::vector<RowRef> StorageRows() const;
     DataPacket FullPacket() const;
     template <class Restore>

@@ -335,6 +335,89 @@ Variant NormalizeValue(const FieldDef& def, const Variant& value, bool keepKinds
     return value;
 }
 
+namespace {
+
+// True where NormalizeValue would give the value back as it is.
+bool AlreadyNormal(const FieldDef& def, const Variant& value) {
+    switch (value.Kind()) {
+        case VariantKind::Null: return true;
+        case VariantKind::String:
+            return (def.type == FieldType::String || def.type == FieldType::Memo) &&
+                   (def.type != FieldType::String || def.size <= 0 ||
+                    value.GetString().size() <= static_cast<std::size_t>(def.size));
+        case VariantKind::Int:
+            return (def.type == FieldType::Integer || def.type == FieldType::SmallInt) &&
+                   value.GetInt() >= std::numeric_limits<std::int16_t>::min() &&
+                   value.GetInt() <= std::numeric_limits<std::int16_t>::max();
+        case VariantKind::Float: return def.type == FieldType::Float || def.type == FieldType::Currency;
+        case VariantKind::Bool: return def.type == FieldType::Boolean;
+        case VariantKind::DateTime: return def.type == FieldType::DateTime;
+        case VariantKind::DataSet: return false;
+    }
+    return false;
+}
+
+void CheckNestedFields(const DataPacket& packet, const std::vector<FieldDef>& defs) {
+    if (packet.fields.size() != defs.size())
+        throw DataSetError("Nested data has " + std::to_string(packet.fields.size()) + " fields, expected " +
+                           std::to_string(defs.size()));
+    for (std::size_t f = 0; f < defs.size(); ++f)
+        if (!SameName(packet.fields[f].name, defs[f].name))
+            throw DataSetError("Nested field '" + packet.fields[f].name + "' found where '" + defs[f].name +
+                               "' was expected");
+}
+
+}  // namespace
+
+Variant NormalizeValue(const FieldDef& def, Variant&& value, bool keepKinds) {
+    if (AlreadyNormal(def, value)) return std::move(value);
+    if (def.type == FieldType::DataSet && value.IsDataSet() && value.GetDataSet() &&
+        value.GetDataSet().use_count() == 1) {
+        // The one owner: normalised where it lies instead of copied.
+        std::shared_ptr<DataPacket> nested = value.GetDataSet();
+        value = Variant();
+        const std::vector<FieldDef>& defs = def.children.empty() ? nested->fields : def.children;
+        NormalizePacketInPlace(*nested, defs, keepKinds);
+        return Variant(std::move(nested));
+    }
+    return NormalizeValue(def, static_cast<const Variant&>(value), keepKinds);
+}
+
+void NormalizeRow(const std::vector<FieldDef>& defs, std::vector<Variant>&& in, bool keepKinds,
+                  std::vector<Variant>& out, std::size_t rowIndex) {
+    if (in.size() != defs.size())
+        throw DataSetError("Row " + std::to_string(rowIndex + 1) + " has " + std::to_string(in.size()) +
+                           " values for " + std::to_string(defs.size()) + " fields");
+    for (std::size_t f = 0; f < defs.size(); ++f) out.push_back(NormalizeValue(defs[f], std::move(in[f]), keepKinds));
+}
+
+void NormalizePacketInPlace(DataPacket& packet, const std::vector<FieldDef>& defs, bool keepKinds) {
+    if (&defs != &packet.fields && packet.fields != defs) {
+        CheckNestedFields(packet, defs);
+        packet.fields = defs;
+    }
+    for (std::size_t r = 0; r < packet.rows.size(); ++r) {
+        PacketRow& row = packet.rows[r];
+        if (row.values.size() != defs.size())
+            throw DataSetError("Row " + std::to_string(r + 1) + " has " + std::to_string(row.values.size()) +
+                               " values for " + std::to_string(defs.size()) + " fields");
+        for (std::size_t f = 0; f < defs.size(); ++f)
+            if (!AlreadyNormal(defs[f], row.values[f]))
+                row.values[f] = NormalizeValue(defs[f], std::move(row.values[f]), keepKinds);
+        if (!keepKinds) {
+            row.kind = RowKind::Unchanged;
+            row.original.clear();
+        } else if (row.kind == RowKind::Modified) {
+            if (row.original.size() != defs.size())
+                throw DataSetError("Row " + std::to_string(r + 1) + " has " + std::to_string(row.original.size()) +
+                                   " values for " + std::to_string(defs.size()) + " fields");
+            for (std::size_t f = 0; f < defs.size(); ++f)
+                if (!AlreadyNormal(defs[f], row.original[f]))
+                    row.original[f] = NormalizeValue(defs[f], std::move(row.original[f]), keepKinds);
+        }
+    }
+}
+
 void NormalizeRow(const std::vector<FieldDef>& defs, const std::vector<Variant>& in, bool keepKinds,
                   std::vector<Variant>& out, std::size_t rowIndex) {
     if (in.size() != defs.size())
@@ -345,13 +428,7 @@ void NormalizeRow(const std::vector<FieldDef>& defs, const std::vector<Variant>&
 
 std::shared_ptr<DataPacket> NormalizePacket(const DataPacket& packet, const std::vector<FieldDef>& defs,
                                             bool keepKinds) {
-    if (packet.fields.size() != defs.size())
-        throw DataSetError("Nested data has " + std::to_string(packet.fields.size()) + " fields, expected " +
-                           std::to_string(defs.size()));
-    for (std::size_t f = 0; f < defs.size(); ++f)
-        if (!SameName(packet.fields[f].name, defs[f].name))
-            throw DataSetError("Nested field '" + packet.fields[f].name + "' found where '" + defs[f].name +
-                               "' was expected");
+    CheckNestedFields(packet, defs);
     auto result = std::make_shared<DataPacket>();
     result->fields = defs;
     result->rows.reserve(packet.rows.size());

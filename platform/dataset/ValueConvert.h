@@ -51,6 +51,9 @@ std::string TruncateUtf8(const std::string& text, std::size_t chars);
 // gives null. Raises DataSetError naming the field when the value does not fit.
 // Nested packets are normalised with NormalizePacket (keeping change kinds).
 Variant NormalizeValue(const FieldDef& def, const Variant& value, bool keepKinds = true);
+// The same, taking the value over: no copy where it already fits, and a nested
+// packet owned by nobody else normalised where it lies.
+Variant NormalizeValue(const FieldDef& def, Variant&& value, bool keepKinds = true);
 
 // A copy of `packet` with every value normalised to `defs` (row length checked).
 // keepKinds=false gives plain rows as read (kinds Unchanged, no originals).
@@ -60,6 +63,11 @@ std::shared_ptr<DataPacket> NormalizePacket(const DataPacket& packet, const std:
 // Normalises one row of `defs.size()` values into `out` (appended).
 void NormalizeRow(const std::vector<FieldDef>& defs, const std::vector<Variant>& in, bool keepKinds,
                   std::vector<Variant>& out, std::size_t rowIndex);
+void NormalizeRow(const std::vector<FieldDef>& defs, std::vector<Variant>&& in, bool keepKinds,
+                  std::vector<Variant>& out, std::size_t rowIndex);
+
+// NormalizePacket on the packet itself; the same checks, and `defs` become its fields.
+void NormalizePacketInPlace(DataPacket& packet, const std::vector<FieldDef>& defs, bool keepKinds);
 
 // Three-way order used by indexes: null first, numbers numerically, texts
 // byte-wise, false before true, date-times by time.

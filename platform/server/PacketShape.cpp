@@ -31,11 +31,12 @@ std::string KeyText(const PacketRow& row, const std::vector<int>& columns) {
 
 }  // namespace
 
-DataPacket QueryPacket(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params) {
+DataPacket QueryPacket(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params,
+                       std::size_t spareCells) {
     SqliteStatement& stmt = db.Cached(sql);
     StatementReset reset{stmt};
     stmt.BindAll(params);
-    return ReadPacket(stmt);
+    return ReadPacket(stmt, SIZE_MAX, spareCells);
 }
 
 void NestDetail(DataPacket& master, const std::vector<std::string>& keys, const std::string& name,
@@ -65,7 +66,7 @@ void NestDetail(DataPacket& master, const std::vector<std::string>& keys, const 
     for (PacketRow& row : master.rows) {
         auto child = std::make_shared<DataPacket>();
         child->fields = field.children;
-        const auto found = groups.find(KeyText(row, masterKeys));
+        const auto found = groups.empty() ? groups.end() : groups.find(KeyText(row, masterKeys));
         if (found != groups.end()) {
             child->rows.reserve(found->second.size());
             for (const PacketRow* source : found->second) {

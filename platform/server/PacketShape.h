@@ -13,8 +13,10 @@ namespace qor::platform {
 
 // Runs one of the server's fixed statements (prepared once) with `params`
 // bound to its placeholders in order; ServerError for a value that does not
-// fit its column's type.
-DataPacket QueryPacket(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params);
+// fit its column's type. `spareCells` leaves room in each row for fields
+// added afterwards (NestDetail), so that adding them copies nothing.
+DataPacket QueryPacket(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params,
+                       std::size_t spareCells = 0);
 
 // Gives every master row a nested dataset field `name` holding the detail
 // rows whose `keys` equal the master row's (an empty packet where none do).

@@ -6,9 +6,11 @@
 // (ProductSnapInCore.h). Every write runs in one transaction, and a refusal
 // changes nothing.
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "AppServer.h"
 #include "OrderStore.h"
@@ -257,6 +259,25 @@ std::string LikeContaining(const std::string& text) {
     return "%" + escaped + "%";
 }
 
+// The list's order: by time, then by code (unique within the node).
+void SortByTimeAndCode(DataPacket& list) {
+    const auto time = static_cast<std::size_t>(list.FieldIndex("HAPPENTIME"));
+    const auto code = static_cast<std::size_t>(list.FieldIndex("PRODUCTCODE"));
+    auto days = [&](const PacketRow& row) {
+        const Variant& v = row.values[time];
+        return v.IsDateTime() ? v.GetDateTime().days : -1e300;
+    };
+    auto text = [&](const PacketRow& row) -> std::string_view {
+        const Variant& v = row.values[code];
+        return v.IsString() ? std::string_view(v.GetString()) : std::string_view();
+    };
+    std::sort(list.rows.begin(), list.rows.end(), [&](const PacketRow& a, const PacketRow& b) {
+        const double da = days(a), db = days(b);
+        if (da != db) return da < db;
+        return text(a) < text(b);
+    });
+}
+
 }  // namespace
 
 std::vector<DataPacket> AppServer::GetPreData(const std::string& context) {
@@ -301,7 +322,10 @@ DataPacket AppServer::GetProductEx(const std::string& context, const DataPacket&
     DataPacket list;
     ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
         // Fixed pieces, one per condition given; every value is bound.
-        std::string join, where = " WHERE p.NODECODE = ?";
+        // "+" keeps the node out of the index choice: with no narrower
+        // condition the table is read in its own order and sorted here, which
+        // is faster than walking an index and seeking every row.
+        std::string join, where = " WHERE +p.NODECODE = ?";
         std::vector<Variant> params{op.nodeCode};
         auto text = [&](const char* name) {
             try {
@@ -346,7 +370,8 @@ DataPacket AppServer::GetProductEx(const std::string& context, const DataPacket&
             where += " AND pl.CITYCODE = ?";
             params.emplace_back(city);
         }
-        list = QueryPacket(db_, kProductListColumns + join + where + " ORDER BY p.HAPPENTIME, p.PRODUCTCODE", params);
+        list = QueryPacket(db_, kProductListColumns + join + where, params, 1);
+        SortByTimeAndCode(list);
         RequireFields(list, {"CNAME", "HAPPENTIME", "NODECODE", "PRODUCTCLASSCODE", "PLACECODE", "SALEBEGINTIME",
                              "SALEENDTIME", "ISREGIE", "ENTREPRENEURPROPERTYCODE", "PRODUCTSALECLASSCODE",
                              "PRODUCTPROPERTYCODE"});

@@ -294,5 +294,33 @@ TEST(NestedEdge, ChildFieldsComeFromTheNestedPacketsWhenNotDeclared) {
     EXPECT_EQ(ds.Delta().rows.at(0).values[1].GetDataSet()->rows.at(0).kind, RowKind::Inserted);
 }
 
+TEST(NestedEdge, AHandedOverPacketLoadsAsACopyWouldAndLeavesSharedDetailsAlone) {
+    // Values that need normalising: a text over its size, a number as text,
+    // and a nested packet another owner still holds.
+    auto shared = std::make_shared<DataPacket>();
+    shared->fields = RowFields();
+    shared->rows = {Row({"7", "七排"})};
+    auto fresh = [&] {
+        DataPacket p;
+        p.fields = {Def("CODE", FieldType::String, 4), Def("NO", FieldType::Integer),
+                    Def("qryRow", FieldType::DataSet, 0, false, RowFields())};
+        p.rows = {Row({"ABCDEFG", "42", shared}), Row({"甲乙丙丁戊", Variant(), Rows({{2, "2排"}})})};
+        return p;
+    };
+    TClientDataSet copied, moved;
+    copied.SetData(fresh());
+    const DataPacket expected = copied.Data();
+    DataPacket handed = fresh();
+    moved.SetData(std::move(handed));
+    EXPECT_TRUE(moved.Data() == expected);
+    EXPECT_EQ(Column(moved, "CODE"), (std::vector<std::string>{"ABCD", "甲乙丙丁"}));
+    EXPECT_EQ(moved.FieldByName("NO").AsInteger(), 42);
+    // The other owner's packet keeps its text; the dataset holds the number.
+    ASSERT_EQ(shared->rows.size(), 1u);
+    EXPECT_TRUE(shared->rows[0].values[0] == Variant("7"));
+    moved.First();
+    EXPECT_EQ(moved.FieldByName("qryRow").NestedDataSet().FieldByName("ROWNO").AsInteger(), 7);
+}
+
 }  // namespace
 }  // namespace qor::platform

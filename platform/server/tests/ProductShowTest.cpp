@@ -274,6 +274,22 @@ TEST_F(ProductShowTest, ACopyIsANewDraftWithThePricesAndSponsorsOfItsModel) {
     EXPECT_EQ(Column(server_->GetDesignatedSponsor(context, code), "GROUPCODE"), "BO001");
 }
 
+TEST_F(ProductShowTest, TheListComesByTimeThenCode) {
+    // Two performances at one time, so the code decides between them.
+    {
+        SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        db.Exec("UPDATE QOR_PRODUCT SET HAPPENTIME = (SELECT HAPPENTIME FROM QOR_PRODUCT WHERE PRODUCTCODE = "
+                "'P0000001') WHERE PRODUCTCODE = 'P0000009'");
+    }
+    TClientDataSet conditions;
+    conditions.AddField("ProductName", FieldType::String, 64);
+    conditions.CreateDataSet();
+    const std::string codes = Column(server_->GetProductEx(ContextOf("wangjg"), conditions.Data()), "PRODUCTCODE");
+    EXPECT_EQ(codes, Value("SELECT group_concat(PRODUCTCODE, ' ') FROM (SELECT PRODUCTCODE FROM QOR_PRODUCT "
+                           "ORDER BY HAPPENTIME, PRODUCTCODE)"));
+    EXPECT_NE(codes.find("P0000001 P0000009"), std::string::npos) << codes;
+}
+
 TEST_F(ProductShowTest, TheListTakesEveryConditionAsAValue) {
     struct Case {
         const char* name;
