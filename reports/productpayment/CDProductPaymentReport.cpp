@@ -97,33 +97,39 @@ std::string TimeCondition(const std::string& column, const reports::TPeriod& per
 
 TPaymentStatement BuildPaymentStatement(bool multiPayments, const std::vector<std::string>& groups,
                                         const std::vector<std::string>& products, const reports::TPeriod& period) {
-    // The conditions on the sold-ticket view, shared by both statements.
+    // The product, sale-point and time conditions, on the sold-ticket rows
+    // (alias r) or on the pay lines (alias RP), which carry their order's
+    // product, sale point and time as written in the same settlement.
     TPaymentStatement st;
-    std::string where;
-    if (!products.empty()) {
-        where += "r.PRODUCTCODE IN (" + reports::Placeholders(products.size()) + ") AND ";
-        reports::BindCodes(st.params, products);
-    }
-    where += "r.AccountGroup IN (" + reports::Placeholders(groups.size()) + ")";
-    reports::BindCodes(st.params, groups);
-    where += TimeCondition("r.AccountTime", period, st.params);
+    auto conditions = [&](const std::string& alias) {
+        std::string where;
+        if (!products.empty()) {
+            where += alias + ".PRODUCTCODE IN (" + reports::Placeholders(products.size()) + ") AND ";
+            reports::BindCodes(st.params, products);
+        }
+        where += alias + ".AccountGroup IN (" + reports::Placeholders(groups.size()) + ")";
+        reports::BindCodes(st.params, groups);
+        return where + TimeCondition(alias + ".AccountTime", period, st.params);
+    };
     if (!multiPayments) {
-        st.sql = kSingleSelect + where + kSingleGroup;
+        st.sql = kSingleSelect + conditions("r") + kSingleGroup;
         return st;
     }
-    // The per-order payment view, its orders chosen on the sold-ticket view
-    // (joined by node and order, the pay lines' key).
+    // The per-order payment view: the pay lines of the chosen orders summed
+    // per performance, pay mode and the order's seat count (TICKETS, the sum
+    // of the order's sold-ticket rows; an order without them is not counted),
+    // then named. The sum walks its covering index in the grouping's order.
     st.sql =
         "SELECT RP.PRODUCTCODE, p.CNAME AS PRODUCTNAME, pl.CNAME AS PLACENAME, p.HAPPENTIME, RP.PAYMODECODE, "
-        "pm.CName AS PAYMODENAME, R.TICKETS, sum(RP.amount) AS PRICE, pm.Display AS display "
-        "FROM qor_report_paymode_show RP "
-        "JOIN (SELECT r.NODECODE, r.ORDERCODE, sum(r.AMOUNT) AS TICKETS FROM QOR_REPORT_SHOW r WHERE " +
-        where +
-        " GROUP BY r.NODECODE, r.ORDERCODE) R ON RP.NODECODE = R.NODECODE AND RP.ORDERCODE = R.ORDERCODE "
+        "pm.CName AS PAYMODENAME, RP.TICKETS, sum(RP.PRICE) AS PRICE, pm.Display AS display "
+        "FROM (SELECT RP.NODECODE, RP.PRODUCTCODE, RP.PAYMODECODE, RP.TICKETS, sum(RP.amount) AS PRICE "
+        "FROM qor_report_paymode_show RP INDEXED BY QOR_REPORT_PAYMODE_SUM_IDX WHERE RP.TICKETS IS NOT NULL AND " +
+        conditions("RP") +
+        " GROUP BY RP.NODECODE, RP.PRODUCTCODE, RP.PAYMODECODE, RP.TICKETS) RP "
         "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = RP.NODECODE AND p.PRODUCTCODE = RP.PRODUCTCODE "
         "LEFT JOIN QOR_PLACE pl ON pl.NODECODE = p.NODECODE AND pl.PLACECODE = p.PLACECODE "
         "LEFT JOIN QOR_PAYMODE pm ON pm.PayModeCode = RP.PAYMODECODE "
-        "GROUP BY RP.PRODUCTCODE, p.CNAME, pl.CNAME, p.HAPPENTIME, RP.PAYMODECODE, R.TICKETS, pm.CName, pm.Display";
+        "GROUP BY RP.PRODUCTCODE, p.CNAME, pl.CNAME, p.HAPPENTIME, RP.PAYMODECODE, RP.TICKETS, pm.CName, pm.Display";
     return st;
 }
 

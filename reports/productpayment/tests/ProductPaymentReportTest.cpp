@@ -244,6 +244,40 @@ TEST_F(ProductPaymentReportTest, TheMultiPaymentLayoutSumsThePayLinesPerPayMode)
               (std::vector<std::string>{"合  计", "380.00", "300.00", "", "700.00", "", "", "", "", "1,380.00"}));
 }
 
+// The pay lines follow their order's sold-ticket rows whichever is written
+// first: a pay line before its order's row, a rewritten row, pay lines of an
+// order without one.
+TEST_F(ProductPaymentReportTest, TheMultiPaymentLayoutFollowsTheOrdersSoldTicketRows) {
+    auto payLine = [&](const char* order, const char* mode, double amount) {
+        demo.Exec(
+            "INSERT INTO qor_report_paymode_show (NODECODE, ORDERCODE, PKID, PRODUCTCODE, PAYMODECODE, amount, "
+            "AccountGroup, AccountUser, AccountTime) VALUES ('01', ?, 1, 'P0000005', ?, ?, 'RT001', 'lina', "
+            "'2026-11-02 10:00:00')",
+            {order, mode, amount});
+    };
+    payLine("T7", "X", 99);  // never gets a sold-ticket row
+    payLine("T8", "W", 50);
+    demo.Exec(
+        "INSERT INTO QOR_REPORT_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, PAYMODECODE, AMOUNT, PRICE, AccountGroup, "
+        "AccountUser, AccountTime) VALUES ('01', 'T8', 'P0000005', 'W', 5, 50, 'RT001', 'lina', '2026-11-02 10:00:00')");
+    demo.Exec("UPDATE QOR_REPORT_SHOW SET AMOUNT = 4 WHERE ORDERCODE = 'T4'");
+    SetSwitch("1");
+    SetPeriod(kNov1, kNov5End);
+    ASSERT_TRUE(module.CreateReport(point, {"P0000005"}));
+    module.cdsMutiPaymentsReport.SetIndexFieldNames("PRODUCTCODE;display;TICKETS");
+    const std::vector<Row> expected = {
+        {"P0000005", "X", 0, 0}, {"P0000005", "M", 4, 300}, {"P0000005", "G", 0, 0}, {"P0000005", "W", 5, 50},
+        {"P0000005", "Z", 0, 0}, {"P0000005", "8", 0, 0},   {"P0000005", "Q", 0, 0}, {"P0000005", "F", 0, 0},
+    };
+    EXPECT_EQ(Rows(module.cdsMutiPaymentsReport), expected);
+
+    // The order's row gone, its pay lines count no more.
+    demo.Exec("DELETE FROM QOR_REPORT_SHOW WHERE ORDERCODE = 'T8'");
+    ASSERT_TRUE(module.CreateReport(point, {"P0000005"}));
+    module.cdsMutiPaymentsReport.SetIndexFieldNames("PRODUCTCODE;display;TICKETS");
+    EXPECT_EQ(Rows(module.cdsMutiPaymentsReport)[3], Row("P0000005", "W", 0, 0));
+}
+
 TEST_F(ProductPaymentReportTest, PromptsStopTheReportBeforeAnyPreview) {
     struct Case {
         const char* name;
