@@ -345,7 +345,10 @@ void TClientDataSet::LoadPacket(const DataPacket& packet, bool keepKinds, bool n
             values.insert(values.end(), row.values.begin(), row.values.end());
         } else if (consume) {
             // The caller handed the packet over, so its values move.
-            NormalizeRow(defs, std::move(const_cast<PacketRow&>(row).values), keepKinds, values, r);
+            auto& taken = const_cast<PacketRow&>(row).values;
+            NormalizeRow(defs, std::move(taken), keepKinds, values, r);
+            // Freed while still in the cache, not in a cold pass afterwards.
+            std::vector<Variant>().swap(taken);
         } else {
             NormalizeRow(defs, row.values, keepKinds, values, r);
         }
