@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
@@ -24,12 +25,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "CADBPipe.h"
 #include "CreateReportBox.h"
 #include "DemoChoices.h"
 #include "DemoLogin.h"
+#include "FakePeer.h"
 #include "KernelScreens.h"
 #include "ProgramDir.h"
 #include "QORClientKernel.h"
@@ -48,6 +51,7 @@
 #include "UIProductShow.h"
 #include "UIProductPaymentReport.h"
 #include "ValueConvert.h"
+#include "frmSelectGovtSubsidy.h"
 
 namespace qor {
 namespace {
@@ -199,6 +203,35 @@ void Choose(QComboBox* box, const QString& key) {
 
 void ChooseLast(QComboBox* box) { Choose(box, box->itemData(box->count() - 1).toString()); }
 
+// On the open property dialog of 新建: a performance of that name a month
+// ahead, on sale from today, the last entry of each list, then OK.
+bool FillNewPerformance(const QString& name, const QString& english, const std::function<std::string()>& shown) {
+    auto* f = qobject_cast<TUIProductPropShow*>(QApplication::activeModalWidget());
+    if (!f) {
+        ADD_FAILURE() << "no property dialog";
+        return false;
+    }
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("新建演出计划"));
+    f->edtCName->setText(name);
+    emit f->edtCName->textEdited(name);
+    f->edtEName->selectAll();
+    QTest::keyClicks(f->edtEName, english);
+    ChooseLast(f->cbxProductClass);
+    ChooseLast(f->cbxPlace);
+    f->edtHappenTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 30)));
+    f->edtSaleBeginTime->setDateTime(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    f->edtSaleEndTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 0)));
+    ChooseLast(f->cbxProductProperty);
+    ChooseLast(f->cbxEntrepreneurProperty);
+    ChooseLast(f->cbxSaleClass);
+    QTest::mouseClick(f->btnOK, Qt::LeftButton);
+    if (f->isVisible()) {
+        ADD_FAILURE() << "the dialog stayed open: " << shown();
+        f->reject();
+    }
+    return true;
+}
+
 // Product staff create a performance in the property dialog and take it,
 // each operator with the right for the step, from draft to on sale.
 TEST_F(RoadTest, APerformanceIsCreatedAndTakenThroughItsLifecycleToOnSale) {
@@ -216,29 +249,7 @@ TEST_F(RoadTest, APerformanceIsCreatedAndTakenThroughItsLifecycleToOnSale) {
         QApplication::processEvents();
         ASSERT_TRUE(rec_->Empty()) << Texts();
         bool filled = false;
-        QTimer::singleShot(0, [&] {
-            auto* f = qobject_cast<TUIProductPropShow*>(QApplication::activeModalWidget());
-            ASSERT_NE(f, nullptr);
-            EXPECT_EQ(f->windowTitle(), QStringLiteral("新建演出计划"));
-            f->edtCName->setText(name);
-            emit f->edtCName->textEdited(name);
-            f->edtEName->selectAll();
-            QTest::keyClicks(f->edtEName, "Sunrise");
-            ChooseLast(f->cbxProductClass);
-            ChooseLast(f->cbxPlace);
-            f->edtHappenTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 30)));
-            f->edtSaleBeginTime->setDateTime(QDateTime(QDate::currentDate(), QTime(9, 0)));
-            f->edtSaleEndTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 0)));
-            ChooseLast(f->cbxProductProperty);
-            ChooseLast(f->cbxEntrepreneurProperty);
-            ChooseLast(f->cbxSaleClass);
-            QTest::mouseClick(f->btnOK, Qt::LeftButton);
-            filled = true;
-            if (f->isVisible()) {
-                ADD_FAILURE() << "the dialog stayed open: " << Texts();
-                f->reject();
-            }
-        });
+        QTimer::singleShot(0, [&] { filled = FillNewPerformance(name, "Sunrise", [&] { return Texts(); }); });
         QToolButton* add = form->findChild<QToolButton*>("tbnAdd");
         ASSERT_NE(add, nullptr);
         add->click();
@@ -457,6 +468,111 @@ TEST_F(RoadTest, TheBoxOfficeSellsAndBooksOrderHandlingTakesTheBookingAndTheRepo
     // Per pay line, each order's lines in their own pay modes.
     ExpectGrowth(before.perPayLine, after.perPayLine,
                  {{"现金", kSaleCash + sold.bookMoney}, {"挂账", sold.saleMoney - kSaleCash}, {"合计", money}});
+}
+
+// The subsidy platform's operator creates a performance and links it to one
+// of the platform's shows in 政府补贴; the link and its price items are stored on
+// the server as the dialog showed them.
+TEST_F(RoadTest, TheSubsidyOperatorLinksAPerformanceToAShowOfThePlatform) {
+    // The platform, a fake peer on 127.0.0.1 the program's settings point to.
+    platform::testing::FakePeer platform;
+    std::vector<std::string> searched;
+    const std::string shows = R"({"status":"1","msg":"ok","data":[
+        {"SHOW_ID":"S-E","SHOW_TIME":"2026-12-20 19:30:00","SHOW_NAME":"歌剧惠民场（晚场）","SHOW_PLACE":"东方大剧院",
+         "SHOW_PRICE_INFO":[{"SHOW_PRICE_ID":"E1","ORIGINAL_PRICE":280,"DISCOUNT_PRICE":80,"SALE_PRICE":200,"GET_SCORE":0,
+                             "SALE_DESC":"惠民票"}]},
+        {"SHOW_ID":"S-M","SHOW_TIME":"2026-12-21 14:00:00","SHOW_NAME":"歌剧惠民场（日场）","SHOW_PLACE":"东方大剧院歌剧厅",
+         "SHOW_PRICE_INFO":[{"SHOW_PRICE_ID":"M1","ORIGINAL_PRICE":380,"DISCOUNT_PRICE":100,"SALE_PRICE":280,"GET_SCORE":0,
+                             "SALE_DESC":"惠民票"},
+                            {"SHOW_PRICE_ID":"M2","ORIGINAL_PRICE":180,"DISCOUNT_PRICE":50,"SALE_PRICE":130,"GET_SCORE":0,
+                             "SALE_DESC":"学生票"}]}]})";
+    platform.SetHandler([&](const platform::testing::FakeRequest& request) {
+        searched.push_back(request.Field("show_name"));
+        return platform::testing::FakeReply{200, shows, "application/json; charset=utf-8"};
+    });
+    platform.Start();
+    platform::testing::WriteBytes(folder_.Path() + "/QORSubsidy.ini",
+                                  "[Platform]\nBaseAddress=" + platform.BaseAddress() +
+                                      "/dolvex/show/\nPlatformId=ab0123456789abcdef0123456789abcdef\n"
+                                      "SigningKey=cd00112233445566778899aabbccddeeff\n");
+    // The demo has no subsidy group: lina works in one for this road.
+    ASSERT_EQ(platform::testing::WriteDirect(folder_.Database(),
+                                             "INSERT INTO QOR_GROUP (NodeCode, GroupCode, CName, GroupType, OwnerCode) "
+                                             "VALUES ('01', 'TVRK', '补贴组', 'S', 'TC001')"),
+              1);
+    ASSERT_EQ(platform::testing::WriteDirect(folder_.Database(), "UPDATE QOR_USER SET GroupCode = 'TVRK' WHERE UserCode = 'lina'"),
+              1);
+
+    Session session(folder_, "lina");
+    ASSERT_TRUE(session.Started());
+    auto* form = qobject_cast<TUIProductShow*>(session.Open("演出管理"));
+    ASSERT_NE(form, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(rec_->Empty()) << Texts();
+    // The operator's own new performance, still a draft: the link is made before it goes to audit.
+    const QString name = QStringLiteral("歌剧《卡门》");
+    bool filled = false;
+    QTimer::singleShot(0, [&] { filled = FillNewPerformance(name, "Carmen", [&] { return Texts(); }); });
+    QToolButton* add = form->findChild<QToolButton*>("tbnAdd");
+    ASSERT_NE(add, nullptr);
+    add->click();
+    ASSERT_TRUE(filled);
+    ASSERT_TRUE(rec_->Empty()) << Texts();
+    const std::string product = form->Module().GetProductCode();
+    ASSERT_EQ(product.size(), 8u) << product;
+    ASSERT_TRUE(form->Module().cdsProduct.Locate("PRODUCTCODE", Variant(product)));
+    EXPECT_EQ(form->Module().cdsProduct.FieldByName("STATUS").AsString(), "1");
+    const QString listed = QString::fromStdString(form->Module().cdsProduct.FieldByName("CNAME").AsString());
+    EXPECT_EQ(listed, name);
+    form->UpdateActions();
+    auto* subsidy = form->findChild<QToolButton*>("tbnSubsidy");
+    ASSERT_NE(subsidy, nullptr);
+    ASSERT_TRUE(subsidy->isVisible() && subsidy->isEnabled());
+
+    struct Shown {
+        QString product, before, after;
+        int rows = 0;
+        std::string chosenId;
+    } shown;
+    rec_->Clear();
+    rec_->ScriptConfirm(platform::IDYES);
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TfrmSelectGovtSubsidy*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        shown.product = d->lblProductName->text();
+        shown.before = d->lblSubsidyName->text();
+        EXPECT_FALSE(d->btnSelect->isEnabled());
+        d->edtSearch->insert(QStringLiteral("歌剧"));  // typed through the input method
+        d->btnSearch->click();
+        shown.rows = d->grdShow->model()->rowCount();
+        if (shown.rows == 2) {
+            // The clerk clicks the second show in the list.
+            const QModelIndex second = d->grdShow->model()->index(1, 0);
+            QTest::mouseClick(d->grdShow->viewport(), Qt::LeftButton, {}, d->grdShow->visualRect(second).center());
+            shown.chosenId = d->Link().Shows().FieldByName("SHOW_ID").AsString();
+            d->btnSelect->click();
+        }
+        shown.after = d->lblSubsidyName->text();
+        d->btnExit->click();
+    });
+    subsidy->click();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    EXPECT_EQ(shown.product, listed);
+    EXPECT_EQ(shown.before, QStringLiteral("无"));
+    ASSERT_EQ(shown.rows, 2);
+    EXPECT_EQ(searched, std::vector<std::string>{"歌剧"});
+    EXPECT_EQ(shown.chosenId, "S-M");
+    EXPECT_EQ(shown.after, QStringLiteral("歌剧惠民场（日场）"));
+    EXPECT_EQ(Texts(), "是否选择补贴项目:歌剧惠民场（日场） | 数据保存成功！ | ");
+    const std::string context = form->SnapIn().Context();
+    EXPECT_EQ(Value(context, "SELECT SHOWID || '|' || SHOWNAME || '|' || SHOWPLACE || '|' || SHOWTIME FROM QOR_PRODUCT_XV "
+                             "WHERE PRODUCTCODE = ?", {product}),
+              "S-M|歌剧惠民场（日场）|东方大剧院歌剧厅|2026-12-21 14:00:00");
+    EXPECT_EQ(Value(context, "SELECT group_concat(line, ' ') FROM (SELECT SHOWPRICEID || ':' || ORIGINALPRICE || ':' || "
+                             "DISCOUNTPRICE || ':' || SALEPRICE || ':' || SALEDESC AS line FROM qor_xv_price "
+                             "WHERE PRODUCTCODE = ? ORDER BY SHOWPRICEID)", {product}),
+              "M1:380.0:100.0:280.0:惠民票 M2:180.0:50.0:130.0:学生票");
 }
 
 }  // namespace
