@@ -40,6 +40,7 @@
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "ReportPreview.h"
+#include "RoadCartSteps.h"
 #include "RoadOrderSteps.h"
 #include "SaleFormSteps.h"
 #include "ScriptedScreens.h"
@@ -50,6 +51,7 @@
 #include "UIProductPropShow.h"
 #include "UIProductShow.h"
 #include "UIProductPaymentReport.h"
+#include "UITicketOfficeShoppingCardShow.h"
 #include "ValueConvert.h"
 #include "frmSelectGovtSubsidy.h"
 
@@ -573,6 +575,128 @@ TEST_F(RoadTest, TheSubsidyOperatorLinksAPerformanceToAShowOfThePlatform) {
                              "DISCOUNTPRICE || ':' || SALEPRICE || ':' || SALEDESC AS line FROM qor_xv_price "
                              "WHERE PRODUCTCODE = ? ORDER BY SHOWPRICEID)", {product}),
               "M1:380.0:100.0:280.0:惠民票 M2:180.0:50.0:130.0:学生票");
+}
+
+// The report's rows of these performances in both of its forms.
+std::map<std::string, PaymentFigures> PaymentFiguresOf(TUIProductPaymentReport& report, const std::string& database,
+                                                      const std::vector<std::string>& products) {
+    std::map<std::string, PaymentFigures> figures;
+    const std::string sw = "UPDATE QOR_SYSINFO_SHOW SET DATEVALUE = ? WHERE CUSTOMMODULE = 'IsMultiplePayments'";
+    for (const char* value : {"0", "1"}) {
+        EXPECT_EQ(platform::testing::WriteDirect(database, sw, {Variant(value)}), 1);
+        for (const std::string& product : products)
+            (value[0] == '0' ? figures[product].perPayMode : figures[product].perPayLine) =
+                PaymentReportRow(report, product);
+    }
+    return figures;
+}
+
+// The report's column of a pay mode.
+std::string PayModeColumn(const std::string& code) {
+    static const std::map<std::string, std::string> columns = {{"X", "现金"}, {"G", "挂账"}};
+    const auto it = columns.find(code);
+    return it == columns.end() ? "pay mode " + code : it->second;
+}
+
+// A clerk puts seats of two performances into the cart and sells the cart
+// in one settlement, part in cash, the rest on a credit company's account.
+TEST_F(RoadTest, TheCartSellsSeatsOfTwoPerformancesInOneSettlement) {
+    Session session(folder_, "zhangw");
+    ASSERT_TRUE(session.Started());
+    const struct {
+        std::string code, name;
+        int seats;
+    } shows[] = {{"P0000001", "歌剧《茶花女》", 2}, {"P0000002", "芭蕾舞剧《天鹅湖》", 3}};
+
+    auto* report = qobject_cast<TUIProductPaymentReport*>(session.Open("演出支付报表"));
+    ASSERT_NE(report, nullptr);
+    QApplication::processEvents();
+    const auto before = PaymentFiguresOf(*report, folder_.Database(), {shows[0].name, shows[1].name});
+    ASSERT_TRUE(rec_->Empty()) << Texts();
+
+    auto* box = qobject_cast<TUITicketOfficeShow*>(session.Open("售票"));
+    ASSERT_NE(box, nullptr);
+    testing::ScriptedScreens screens;
+    screens.form = &box->Screens();
+    box->Module().SetScreens(&screens);
+    QApplication::processEvents();  // the form's own search, answered with nothing
+    ASSERT_TRUE(rec_->Empty()) << Texts();
+    const std::string context = box->SnapIn().Context();
+
+    std::vector<testing::CartOrder> orders;
+    for (const auto& show : shows) {
+        SCOPED_TRACE(show.code);
+        testing::OpenPerformance(*box, screens, show.code);
+        orders.push_back(testing::PutInCart(*box, screens, show.seats));
+        ASSERT_FALSE(orders.back().code.empty());
+        EXPECT_EQ(int(orders.back().seats.size()), show.seats);
+        EXPECT_EQ(orders.back().seatCount, show.seats) << "the cart's list";
+        EXPECT_GT(orders.back().money, 0);
+    }
+    ASSERT_NE(orders[0].code, orders[1].code);
+    TUITicketOfficeShoppingCardShow& cart = *box->UITicketOfficeShoppingCardShow();
+    ASSERT_TRUE(cart.isVisible());
+    const double due = testing::CartDue(*box);
+    EXPECT_NEAR(due, orders[0].money + orders[1].money, 0.005);
+    EXPECT_EQ(cart.lblBatchSeat->text().toInt(), orders[0].seatCount + orders[1].seatCount);
+    for (const auto& order : orders)
+        EXPECT_EQ(Value(context, "SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {order.code}), "N");
+
+    rec_->Clear();
+    testing::PayIntoCart(*box, "X", kSaleCash);
+    testing::PayIntoCart(*box, "G", due - kSaleCash, "CC001");
+    testing::SettleCart(*box);
+    EXPECT_EQ(Texts(), "出票完毕! | ");
+    EXPECT_FALSE(cart.isVisible());
+
+    int seats = 0;
+    std::map<std::string, double> lines;
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        const auto& order = orders[i];
+        SCOPED_TRACE(order.code);
+        seats += int(order.seats.size());
+        EXPECT_EQ(Value(context, "SELECT ORDERSTATUS || '/' || SEATCOUNT || '/' || printf('%.2f', RECEIVABLES) "
+                                 "FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {order.code}),
+                  "O/" + std::to_string(order.seats.size()) + "/" + QString::number(order.money, 'f', 2).toStdString());
+        EXPECT_EQ(Value(context, "SELECT COUNT(*) || '/' || COUNT(DISTINCT SEATCODE) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?",
+                        {order.code}),
+                  std::to_string(order.seats.size()) + "/" + std::to_string(order.seats.size()));
+        for (std::int64_t seat : order.seats)
+            EXPECT_EQ(Value(context, "SELECT STATUS || '/' || ORDERCODE FROM QOR_SEAT_SHOW WHERE SEATCODE = ?", {Variant(seat)}),
+                      "O/" + order.code) << seat;
+        // The order's pay lines, and the one pay mode the report counts its tickets under.
+        const platform::DataPacket paid = platform::TCADBPipe().GetData(
+            context, "SELECT PAYMODECODE, SUM(RELACCEPTABLES) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ? GROUP BY PAYMODECODE",
+            {order.code});
+        std::map<std::string, double> grownLines;
+        double orderPaid = 0;
+        for (const auto& row : paid.rows) {
+            const double amount = row.values[1].AsNumber();
+            grownLines[PayModeColumn(platform::VariantToText(row.values[0]))] += amount;
+            lines[platform::VariantToText(row.values[0])] += amount;
+            orderPaid += amount;
+        }
+        EXPECT_NEAR(orderPaid, order.money, 0.005) << "the order is paid in full";
+        grownLines["合计"] = order.money;
+        const std::string mode = Value(context, "SELECT group_concat(DISTINCT PAYMODECODE) FROM QOR_REPORT_SHOW WHERE ORDERCODE = ?",
+                                       {order.code});
+        ASSERT_EQ(mode.size(), 1u) << mode;
+        const std::string column = PayModeColumn(mode);
+        const double tickets = double(order.seats.size());
+        rec_->Clear();
+        ASSERT_EQ(qobject_cast<TUIProductPaymentReport*>(session.Open("演出支付报表")), report);
+        const auto after = PaymentFiguresOf(*report, folder_.Database(), {shows[i].name});
+        ASSERT_TRUE(rec_->Empty()) << Texts();
+        ExpectGrowth(before.at(shows[i].name).perPayMode, after.at(shows[i].name).perPayMode,
+                     {{column + "/票张", tickets}, {column + "/金额", order.money},
+                      {"合计/票张", tickets}, {"合计/金额", order.money}});
+        ExpectGrowth(before.at(shows[i].name).perPayLine, after.at(shows[i].name).perPayLine, grownLines);
+    }
+    // The cart's pay lines as typed, spread over its orders.
+    EXPECT_NEAR(lines["X"], kSaleCash, 0.005);
+    EXPECT_NEAR(lines["G"], due - kSaleCash, 0.005);
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(SpoolFaces(spool_.Path()), seats);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The clerk's steps of the cart on the box office's main form: a
+// performance opened through the search, seats clicked on its map and put
+// into the cart with the batch sale form's own button, pay lines typed into
+// the cart form and the cart settled with its 收款出票.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qor {
+class TUITicketOfficeShow;
+}
+
+namespace qor::testing {
+
+class ScriptedScreens;
+
+// An order of the cart as the cart form listed it.
+struct CartOrder {
+    std::string code;
+    std::vector<std::int64_t> seats;
+    int seatCount = 0;   // the order's seats in the cart's list
+    double money = 0;    // the order's receivables in the cart's list
+};
+
+// 选择演出 with the search handing back `product` and the chooser its stalls.
+void OpenPerformance(TUITicketOfficeShow& form, ScriptedScreens& screens, const std::string& product);
+
+// Clicks `count` free seats on the open map and puts them into the cart with
+// 跨场售票 and the batch sale form's 放入购物车; the order the cart listed last.
+CartOrder PutInCart(TUITicketOfficeShow& form, ScriptedScreens& screens, int count);
+
+// Types a pay line into the cart form and presses 确定>>.
+void PayIntoCart(TUITicketOfficeShow& form, const char* payMode, double amount, const char* remark = "");
+
+// The cart's amount due as its form shows it.
+double CartDue(TUITicketOfficeShow& form);
+
+// Presses the cart form's 收款出票.
+void SettleCart(TUITicketOfficeShow& form);
+
+}  // namespace qor::testing
