@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "DemoChoices.h"
 #include "QORSeatMapCompositeShow.h"
 #include "SaleFormSteps.h"
@@ -83,6 +85,65 @@ void SettleCart(TUITicketOfficeShow& form) {
     ASSERT_TRUE(cart.btnBatchAccountPrint->isEnabled());
     cart.btnBatchAccountPrint->click();
     QApplication::processEvents();
+}
+
+OtherTill::OtherTill(const std::string& programFolder, const std::string& user, const std::string& product,
+                     int count) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QOR_ROAD_CLERK, {QString::fromStdString(programFolder), QString::fromStdString(user),
+                                    QString::fromStdString(product), QString::number(count)});
+    if (!process_.waitForStarted(30000)) {
+        ADD_FAILURE() << "road_clerk did not start";
+        return;
+    }
+    const std::string line = ReadLine();
+    if (line.rfind("picked ", 0) != 0) {
+        ADD_FAILURE() << "the other till answered " << line;
+        return;
+    }
+    std::string rest = line.substr(7);
+    for (std::size_t start = 0; start < rest.size();) {
+        const std::size_t end = std::min(rest.find(',', start), rest.size());
+        picked_.push_back(std::stoll(rest.substr(start, end - start)));
+        start = end + 1;
+    }
+}
+
+OtherTill::~OtherTill() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.closeWriteChannel();  // the clerk leaves without selling
+    if (!process_.waitForFinished(30000)) process_.kill();
+}
+
+std::string OtherTill::ReadLine() {
+    while (!process_.canReadLine())
+        if (!process_.waitForReadyRead(60000)) return {};
+    return process_.readLine().trimmed().toStdString();
+}
+
+OtherTill::Outcome OtherTill::Sell() {
+    Outcome outcome;
+    process_.write("sell\n");
+    process_.waitForBytesWritten(30000);
+    for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) {
+        if (line == "end") {
+            outcome.ended = true;
+            break;
+        }
+        if (line == "order-form") {
+            outcome.orderForm = true;
+        } else if (line.rfind("dialog ", 0) == 0) {
+            outcome.dialogs.push_back(line.substr(7));
+        } else if (line.rfind("order", 0) == 0) {
+            outcome.order = line.size() > 6 ? line.substr(6) : "";
+        } else if (line.rfind("seat ", 0) == 0) {
+            const std::size_t space = line.find(' ', 5);
+            outcome.seats[std::stoll(line.substr(5, space - 5))] = line.substr(space + 1);
+        }
+    }
+    process_.waitForFinished(30000);
+    EXPECT_EQ(process_.exitCode(), 0);
+    return outcome;
 }
 
 }  // namespace qor::testing

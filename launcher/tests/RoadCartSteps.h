@@ -2,9 +2,13 @@
 // The clerk's steps of the cart on the box office's main form: a
 // performance opened through the search, seats clicked on its map and put
 // into the cart with the batch sale form's own button, pay lines typed into
-// the cart form and the cart settled with its 收款出票.
+// the cart form and the cart settled with its 收款出票. And the other till of
+// the race for seats, a clerk in a process of its own.
+
+#include <QProcess>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,5 +43,31 @@ double CartDue(TUITicketOfficeShow& form);
 
 // Presses the cart form's 收款出票.
 void SettleCart(TUITicketOfficeShow& form);
+
+// The other till: road_clerk logged in as `user` on the same program folder
+// and database, with `count` free seats of the performance's stalls clicked.
+class OtherTill {
+public:
+    OtherTill(const std::string& programFolder, const std::string& user, const std::string& product, int count);
+    ~OtherTill();
+    // The seats the clerk clicked; none when the till did not get that far.
+    const std::vector<std::int64_t>& Picked() const { return picked_; }
+
+    struct Outcome {
+        bool orderForm = false;            // the pay dialog opened
+        std::vector<std::string> dialogs;  // "Kind|text" of each message shown
+        std::string order;                 // the order the till's module holds
+        std::map<std::int64_t, std::string> seats;  // status on the refreshed map
+        bool ended = false;
+    };
+    // Presses 售票 on that till; what came of it.
+    Outcome Sell();
+
+private:
+    std::string ReadLine();
+
+    QProcess process_;
+    std::vector<std::int64_t> picked_;
+};
 
 }  // namespace qor::testing

@@ -699,5 +699,69 @@ TEST_F(RoadTest, TheCartSellsSeatsOfTwoPerformancesInOneSettlement) {
     EXPECT_EQ(SpoolFaces(spool_.Path()), seats);
 }
 
+// Two clerks at two tills of the same database pick the same free seats;
+// the first sells them, the second's sale is refused by the server with the
+// system's message and leaves no order, ticket or money behind.
+TEST_F(RoadTest, ASecondClerkRacingForTheSameSeatsIsRefusedAndTheSeatsStayWithTheFirstSale) {
+    const std::string product = "P0000001";
+    Session first(folder_, "zhangw");
+    ASSERT_TRUE(first.Started());
+    auto* box = qobject_cast<TUITicketOfficeShow*>(first.Open("售票"));
+    ASSERT_NE(box, nullptr);
+    testing::ScriptedScreens screens;
+    screens.form = &box->Screens();
+    screens.choices.push_back(testing::HallChoice(product));
+    screens.sections.push_back("H1");
+    box->Module().SetScreens(&screens);
+    QApplication::processEvents();
+    ASSERT_TRUE(box->Module().SectionLoaded()) << Texts();
+    const std::string context = box->SnapIn().Context();
+    auto count = [&](const char* table) { return Value(context, std::string("SELECT COUNT(*) FROM ") + table, {}); };
+    const std::string orders = count("QOR_ORDER_SHOW"), tickets = count("QOR_TICKET_SHOW"),
+                      lines = count("QOR_ORDER_ACCOUNT_SHOW");
+
+    const std::vector<std::int64_t> seats = testing::PickFreeSeats(*box, 2);
+    ASSERT_EQ(seats.size(), 2u);
+    // The other till, a clerk of 南京路售票点, has the same seats free on her map and clicks them too.
+    testing::OtherTill other(folder_.Path(), "liuy", product, 2);
+    ASSERT_EQ(other.Picked(), seats);
+
+    // The first clerk sells them in cash.
+    std::string sold;
+    screens.onOrderForm = [&](const TCDTicketOfficeShow& m) { box->Screens().ShowSaleOrderForm(m); };
+    testing::SellOnForm(*box, [&](TUITicketOfficeOrderShow& d) {
+        sold = d.Module().OrderCode();
+        const double due = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        d.edtRealPrice->selectAll();
+        QTest::keyClicks(d.edtRealPrice, QString::number(due, 'f', 2));
+        d.btnConfirm->click();
+        d.UpdateActions();
+        ASSERT_TRUE(d.btnAccountPrint->isEnabled());
+        d.btnAccountPrint->click();
+    });
+    ASSERT_FALSE(sold.empty());
+    EXPECT_TRUE(Shown("出票完毕!")) << Texts();
+
+    // The second presses 售票 on what her map still shows free.
+    const testing::OtherTill::Outcome late = other.Sell();
+    ASSERT_TRUE(late.ended);
+    EXPECT_FALSE(late.orderForm) << "no pay dialog for seats already sold";
+    EXPECT_EQ(late.dialogs, std::vector<std::string>{"Error|您选择的座位已经被其他人订掉了,请刷新座位图，重新选择座位"});
+    EXPECT_EQ(late.order, "");
+    for (std::int64_t seat : seats) {
+        EXPECT_EQ(late.seats.count(seat) ? late.seats.at(seat) : "none", "O") << "her refreshed map, seat " << seat;
+        EXPECT_EQ(Value(context, "SELECT STATUS || '/' || ORDERCODE FROM QOR_SEAT_SHOW WHERE SEATCODE = ?", {Variant(seat)}),
+                  "O/" + sold) << seat;
+        EXPECT_EQ(Value(context, "SELECT group_concat(ORDERCODE) FROM QOR_TICKET_SHOW WHERE SEATCODE = ?", {Variant(seat)}),
+                  sold) << "one ticket, of the first sale";
+    }
+    // One order, its tickets and its one cash line more; nothing of the second clerk.
+    EXPECT_EQ(std::stoi(count("QOR_ORDER_SHOW")), std::stoi(orders) + 1);
+    EXPECT_EQ(std::stoi(count("QOR_TICKET_SHOW")), std::stoi(tickets) + int(seats.size()));
+    EXPECT_EQ(std::stoi(count("QOR_ORDER_ACCOUNT_SHOW")), std::stoi(lines) + 1);
+    EXPECT_EQ(Value(context, "SELECT COUNT(*) FROM QOR_ORDER_SHOW WHERE CREATEUSER = 'liuy' AND ORDERCODE > ?", {sold}), "0");
+    EXPECT_EQ(SpoolFaces(spool_.Path()), int(seats.size()));
+}
+
 }  // namespace
 }  // namespace qor
