@@ -25,7 +25,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 
 #include "CADBPipe.h"
@@ -168,6 +167,16 @@ int SpoolFaces(const std::string& folder) {
     return n;
 }
 
+// Picks the entry of a drop-down by its key, as a click on it does.
+void Choose(QComboBox* box, const QString& key) {
+    const int index = box->findData(key);
+    ASSERT_GE(index, 0) << key.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void ChooseLast(QComboBox* box) { Choose(box, box->itemData(box->count() - 1).toString()); }
+
 class RoadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
@@ -189,50 +198,50 @@ protected:
         return all;
     }
 
+    // 新建 on the product form, the property dialog filled in as product
+    // staff do (a month ahead, on sale from today, the last entry of each
+    // list) and OK pressed; the code of the new performance.
+    std::string CreatePerformance(TUIProductShow& form, const QString& name, const QString& english) {
+        bool filled = false;
+        QTimer::singleShot(0, [&] {
+            auto* f = qobject_cast<TUIProductPropShow*>(QApplication::activeModalWidget());
+            if (!f) return;
+            filled = true;
+            EXPECT_EQ(f->windowTitle(), QStringLiteral("新建演出计划"));
+            f->edtCName->setText(name);
+            emit f->edtCName->textEdited(name);
+            f->edtEName->selectAll();
+            QTest::keyClicks(f->edtEName, english);
+            ChooseLast(f->cbxProductClass);
+            ChooseLast(f->cbxPlace);
+            f->edtHappenTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 30)));
+            f->edtSaleBeginTime->setDateTime(QDateTime(QDate::currentDate(), QTime(9, 0)));
+            f->edtSaleEndTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 0)));
+            ChooseLast(f->cbxProductProperty);
+            ChooseLast(f->cbxEntrepreneurProperty);
+            ChooseLast(f->cbxSaleClass);
+            QTest::mouseClick(f->btnOK, Qt::LeftButton);
+            if (f->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open: " << Texts();
+                f->reject();
+            }
+        });
+        QToolButton* add = form.findChild<QToolButton*>("tbnAdd");
+        if (!add) {
+            ADD_FAILURE() << "no tbnAdd";
+            return {};
+        }
+        add->click();
+        EXPECT_TRUE(filled) << "no property dialog";
+        EXPECT_TRUE(rec_->Empty()) << Texts();
+        return form.Module().GetProductCode();
+    }
+
     platform::testing::TempDir spool_;
     ProgramFolder folder_;
     std::shared_ptr<platform::RecordingDialogService> rec_ = std::make_shared<platform::RecordingDialogService>();
     platform::ScopedDialogService scoped_{rec_};
 };
-
-// Picks the entry of a drop-down by its key, as a click on it does.
-void Choose(QComboBox* box, const QString& key) {
-    const int index = box->findData(key);
-    ASSERT_GE(index, 0) << key.toStdString();
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
-
-void ChooseLast(QComboBox* box) { Choose(box, box->itemData(box->count() - 1).toString()); }
-
-// On the open property dialog of 新建: a performance of that name a month
-// ahead, on sale from today, the last entry of each list, then OK.
-bool FillNewPerformance(const QString& name, const QString& english, const std::function<std::string()>& shown) {
-    auto* f = qobject_cast<TUIProductPropShow*>(QApplication::activeModalWidget());
-    if (!f) {
-        ADD_FAILURE() << "no property dialog";
-        return false;
-    }
-    EXPECT_EQ(f->windowTitle(), QStringLiteral("新建演出计划"));
-    f->edtCName->setText(name);
-    emit f->edtCName->textEdited(name);
-    f->edtEName->selectAll();
-    QTest::keyClicks(f->edtEName, english);
-    ChooseLast(f->cbxProductClass);
-    ChooseLast(f->cbxPlace);
-    f->edtHappenTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 30)));
-    f->edtSaleBeginTime->setDateTime(QDateTime(QDate::currentDate(), QTime(9, 0)));
-    f->edtSaleEndTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 0)));
-    ChooseLast(f->cbxProductProperty);
-    ChooseLast(f->cbxEntrepreneurProperty);
-    ChooseLast(f->cbxSaleClass);
-    QTest::mouseClick(f->btnOK, Qt::LeftButton);
-    if (f->isVisible()) {
-        ADD_FAILURE() << "the dialog stayed open: " << shown();
-        f->reject();
-    }
-    return true;
-}
 
 // Product staff create a performance in the property dialog and take it,
 // each operator with the right for the step, from draft to on sale.
@@ -250,14 +259,7 @@ TEST_F(RoadTest, APerformanceIsCreatedAndTakenThroughItsLifecycleToOnSale) {
         ASSERT_NE(form, nullptr);
         QApplication::processEvents();
         ASSERT_TRUE(rec_->Empty()) << Texts();
-        bool filled = false;
-        QTimer::singleShot(0, [&] { filled = FillNewPerformance(name, "Sunrise", [&] { return Texts(); }); });
-        QToolButton* add = form->findChild<QToolButton*>("tbnAdd");
-        ASSERT_NE(add, nullptr);
-        add->click();
-        ASSERT_TRUE(filled);
-        ASSERT_TRUE(rec_->Empty()) << Texts();
-        code = form->Module().GetProductCode();
+        code = CreatePerformance(*form, name, "Sunrise");
         ASSERT_EQ(code.size(), 8u) << code;
         const std::string context = form->SnapIn().Context();
         EXPECT_EQ(Value(context, "SELECT CNAME || '|' || CREATEUSER FROM QOR_PRODUCT WHERE PRODUCTCODE = ?", {code}),
@@ -513,14 +515,7 @@ TEST_F(RoadTest, TheSubsidyOperatorLinksAPerformanceToAShowOfThePlatform) {
     ASSERT_TRUE(rec_->Empty()) << Texts();
     // The operator's own new performance, still a draft: the link is made before it goes to audit.
     const QString name = QStringLiteral("歌剧《卡门》");
-    bool filled = false;
-    QTimer::singleShot(0, [&] { filled = FillNewPerformance(name, "Carmen", [&] { return Texts(); }); });
-    QToolButton* add = form->findChild<QToolButton*>("tbnAdd");
-    ASSERT_NE(add, nullptr);
-    add->click();
-    ASSERT_TRUE(filled);
-    ASSERT_TRUE(rec_->Empty()) << Texts();
-    const std::string product = form->Module().GetProductCode();
+    const std::string product = CreatePerformance(*form, name, "Carmen");
     ASSERT_EQ(product.size(), 8u) << product;
     ASSERT_TRUE(form->Module().cdsProduct.Locate("PRODUCTCODE", Variant(product)));
     EXPECT_EQ(form->Module().cdsProduct.FieldByName("STATUS").AsString(), "1");
