@@ -526,41 +526,41 @@ TEST_F(RoadTest, TheSubsidyOperatorLinksAPerformanceToAShowOfThePlatform) {
     ASSERT_NE(subsidy, nullptr);
     ASSERT_TRUE(subsidy->isVisible() && subsidy->isEnabled());
 
-    struct Shown {
+    struct Seen {
         QString product, before, after;
         int rows = 0;
         std::string chosenId;
-    } shown;
+    } seen;
     rec_->Clear();
     rec_->ScriptConfirm(platform::IDYES);
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<TfrmSelectGovtSubsidy*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
-        shown.product = d->lblProductName->text();
-        shown.before = d->lblSubsidyName->text();
+        seen.product = d->lblProductName->text();
+        seen.before = d->lblSubsidyName->text();
         EXPECT_FALSE(d->btnSelect->isEnabled());
         d->edtSearch->insert(QStringLiteral("歌剧"));  // typed through the input method
         d->btnSearch->click();
-        shown.rows = d->grdShow->model()->rowCount();
-        if (shown.rows == 2) {
-            // The clerk clicks the second show in the list.
+        seen.rows = d->grdShow->model()->rowCount();
+        if (seen.rows == 2) {
+            // The operator clicks the second show of the list.
             const QModelIndex second = d->grdShow->model()->index(1, 0);
             QTest::mouseClick(d->grdShow->viewport(), Qt::LeftButton, {}, d->grdShow->visualRect(second).center());
-            shown.chosenId = d->Link().Shows().FieldByName("SHOW_ID").AsString();
+            seen.chosenId = d->Link().Shows().FieldByName("SHOW_ID").AsString();
             d->btnSelect->click();
         }
-        shown.after = d->lblSubsidyName->text();
+        seen.after = d->lblSubsidyName->text();
         d->btnExit->click();
     });
     subsidy->click();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    EXPECT_EQ(shown.product, listed);
-    EXPECT_EQ(shown.before, QStringLiteral("无"));
-    ASSERT_EQ(shown.rows, 2);
+    EXPECT_EQ(seen.product, listed);
+    EXPECT_EQ(seen.before, QStringLiteral("无"));
+    ASSERT_EQ(seen.rows, 2);
     EXPECT_EQ(searched, std::vector<std::string>{"歌剧"});
-    EXPECT_EQ(shown.chosenId, "S-M");
-    EXPECT_EQ(shown.after, QStringLiteral("歌剧惠民场（日场）"));
+    EXPECT_EQ(seen.chosenId, "S-M");
+    EXPECT_EQ(seen.after, QStringLiteral("歌剧惠民场（日场）"));
     EXPECT_EQ(Texts(), "是否选择补贴项目:歌剧惠民场（日场） | 数据保存成功！ | ");
     const std::string context = form->SnapIn().Context();
     EXPECT_EQ(Value(context, "SELECT SHOWID || '|' || SHOWNAME || '|' || SHOWPLACE || '|' || SHOWTIME FROM QOR_PRODUCT_XV "
