@@ -12,13 +12,10 @@
 
 #include <algorithm>
 
-#include "DemoChoices.h"
 #include "QORSeatMapCompositeShow.h"
 #include "SaleFormSteps.h"
-#include "ScriptedScreens.h"
 #include "UITicketOfficeBatchShow.h"
 #include "UITicketOfficeShoppingCardShow.h"
-#include "UITicketOfficeShow.h"
 
 namespace qor::testing {
 

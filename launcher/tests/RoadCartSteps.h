@@ -5,6 +5,7 @@
 // the cart form and the cart settled with its 收款出票. And the other till of
 // the race for seats, a clerk in a process of its own.
 
+#include <QApplication>
 #include <QProcess>
 
 #include <cstdint>
@@ -12,13 +13,24 @@
 #include <string>
 #include <vector>
 
-namespace qor {
-class TUITicketOfficeShow;
-}
+#include "DemoChoices.h"
+#include "ScriptedScreens.h"
+#include "UITicketOfficeShow.h"
 
 namespace qor::testing {
 
-class ScriptedScreens;
+// The open box office's search and section chooser answered by `screens`:
+// the search the form opens once it stands hands back `product`'s stalls,
+// or nothing without a product.
+inline void ScriptBoxOffice(TUITicketOfficeShow& form, ScriptedScreens& screens, const std::string& product = {}) {
+    screens.form = &form.Screens();
+    if (!product.empty()) {
+        screens.choices.push_back(HallChoice(product));
+        screens.sections.push_back("H1");
+    }
+    form.Module().SetScreens(&screens);
+    QApplication::processEvents();
+}
 
 // An order of the cart as the cart form listed it.
 struct CartOrder {

@@ -24,15 +24,14 @@
 #include <iostream>
 #include <string>
 
-#include "DemoChoices.h"
 #include "DemoLogin.h"
 #include "KernelScreens.h"
 #include "ProgramDir.h"
 #include "QORClientKernel.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
+#include "RoadCartSteps.h"
 #include "SaleFormSteps.h"
-#include "ScriptedScreens.h"
 #include "UIKernelMain.h"
 #include "UITicketOfficeOrderShow.h"
 #include "UITicketOfficeShow.h"
@@ -62,11 +61,7 @@ int Run(const std::string& folder, const std::string& user, const std::string& p
         return 2;
     }
     qor::testing::ScriptedScreens scripted;
-    scripted.form = &box->Screens();
-    scripted.choices.push_back(qor::testing::HallChoice(product));
-    scripted.sections.push_back("H1");
-    box->Module().SetScreens(&scripted);
-    QApplication::processEvents();  // the form opens its search once it stands
+    qor::testing::ScriptBoxOffice(*box, scripted, product);
     if (!box->Module().SectionLoaded()) {
         std::cout << "no-section" << std::endl;
         return 2;

@@ -612,9 +612,7 @@ TEST_F(RoadTest, TheCartSellsSeatsOfTwoPerformancesInOneSettlement) {
     auto* box = qobject_cast<TUITicketOfficeShow*>(session.Open("售票"));
     ASSERT_NE(box, nullptr);
     testing::ScriptedScreens screens;
-    screens.form = &box->Screens();
-    box->Module().SetScreens(&screens);
-    QApplication::processEvents();  // the form's own search, answered with nothing
+    testing::ScriptBoxOffice(*box, screens);  // the form's own search, answered with nothing
     ASSERT_TRUE(rec_->Empty()) << Texts();
     const std::string context = box->SnapIn().Context();
 
@@ -704,11 +702,7 @@ TEST_F(RoadTest, ASecondClerkRacingForTheSameSeatsIsRefusedAndTheSeatsStayWithTh
     auto* box = qobject_cast<TUITicketOfficeShow*>(first.Open("售票"));
     ASSERT_NE(box, nullptr);
     testing::ScriptedScreens screens;
-    screens.form = &box->Screens();
-    screens.choices.push_back(testing::HallChoice(product));
-    screens.sections.push_back("H1");
-    box->Module().SetScreens(&screens);
-    QApplication::processEvents();
+    testing::ScriptBoxOffice(*box, screens, product);
     ASSERT_TRUE(box->Module().SectionLoaded()) << Texts();
     const std::string context = box->SnapIn().Context();
     auto count = [&](const char* table) { return Value(context, std::string("SELECT COUNT(*) FROM ") + table, {}); };
