@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include "CreateReportBox.h"
 #include "DemoChoices.h"
 #include "DemoLogin.h"
+#include "FakePeer.h"
 #include "KernelScreens.h"
 #include "ProgramDir.h"
 #include "QORClientKernel.h"
@@ -37,6 +39,7 @@
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "ReportPreview.h"
+#include "RoadCartSteps.h"
 #include "RoadOrderSteps.h"
 #include "SaleFormSteps.h"
 #include "ScriptedScreens.h"
@@ -47,7 +50,9 @@
 #include "UIProductPropShow.h"
 #include "UIProductShow.h"
 #include "UIProductPaymentReport.h"
+#include "UITicketOfficeShoppingCardShow.h"
 #include "ValueConvert.h"
+#include "frmSelectGovtSubsidy.h"
 
 namespace qor {
 namespace {
@@ -162,6 +167,16 @@ int SpoolFaces(const std::string& folder) {
     return n;
 }
 
+// Picks the entry of a drop-down by its key, as a click on it does.
+void Choose(QComboBox* box, const QString& key) {
+    const int index = box->findData(key);
+    ASSERT_GE(index, 0) << key.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void ChooseLast(QComboBox* box) { Choose(box, box->itemData(box->count() - 1).toString()); }
+
 class RoadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
@@ -183,21 +198,50 @@ protected:
         return all;
     }
 
+    // 新建 on the product form, the property dialog filled in as product
+    // staff do (a month ahead, on sale from today, the last entry of each
+    // list) and OK pressed; the code of the new performance.
+    std::string CreatePerformance(TUIProductShow& form, const QString& name, const QString& english) {
+        bool filled = false;
+        QTimer::singleShot(0, [&] {
+            auto* f = qobject_cast<TUIProductPropShow*>(QApplication::activeModalWidget());
+            if (!f) return;
+            filled = true;
+            EXPECT_EQ(f->windowTitle(), QStringLiteral("新建演出计划"));
+            f->edtCName->setText(name);
+            emit f->edtCName->textEdited(name);
+            f->edtEName->selectAll();
+            QTest::keyClicks(f->edtEName, english);
+            ChooseLast(f->cbxProductClass);
+            ChooseLast(f->cbxPlace);
+            f->edtHappenTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 30)));
+            f->edtSaleBeginTime->setDateTime(QDateTime(QDate::currentDate(), QTime(9, 0)));
+            f->edtSaleEndTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 0)));
+            ChooseLast(f->cbxProductProperty);
+            ChooseLast(f->cbxEntrepreneurProperty);
+            ChooseLast(f->cbxSaleClass);
+            QTest::mouseClick(f->btnOK, Qt::LeftButton);
+            if (f->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open: " << Texts();
+                f->reject();
+            }
+        });
+        QToolButton* add = form.findChild<QToolButton*>("tbnAdd");
+        if (!add) {
+            ADD_FAILURE() << "no tbnAdd";
+            return {};
+        }
+        add->click();
+        EXPECT_TRUE(filled) << "no property dialog";
+        EXPECT_TRUE(rec_->Empty()) << Texts();
+        return form.Module().GetProductCode();
+    }
+
     platform::testing::TempDir spool_;
     ProgramFolder folder_;
     std::shared_ptr<platform::RecordingDialogService> rec_ = std::make_shared<platform::RecordingDialogService>();
     platform::ScopedDialogService scoped_{rec_};
 };
-
-// Picks the entry of a drop-down by its key, as a click on it does.
-void Choose(QComboBox* box, const QString& key) {
-    const int index = box->findData(key);
-    ASSERT_GE(index, 0) << key.toStdString();
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
-
-void ChooseLast(QComboBox* box) { Choose(box, box->itemData(box->count() - 1).toString()); }
 
 // Product staff create a performance in the property dialog and take it,
 // each operator with the right for the step, from draft to on sale.
@@ -215,36 +259,7 @@ TEST_F(RoadTest, APerformanceIsCreatedAndTakenThroughItsLifecycleToOnSale) {
         ASSERT_NE(form, nullptr);
         QApplication::processEvents();
         ASSERT_TRUE(rec_->Empty()) << Texts();
-        bool filled = false;
-        QTimer::singleShot(0, [&] {
-            auto* f = qobject_cast<TUIProductPropShow*>(QApplication::activeModalWidget());
-            ASSERT_NE(f, nullptr);
-            EXPECT_EQ(f->windowTitle(), QStringLiteral("新建演出计划"));
-            f->edtCName->setText(name);
-            emit f->edtCName->textEdited(name);
-            f->edtEName->selectAll();
-            QTest::keyClicks(f->edtEName, "Sunrise");
-            ChooseLast(f->cbxProductClass);
-            ChooseLast(f->cbxPlace);
-            f->edtHappenTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 30)));
-            f->edtSaleBeginTime->setDateTime(QDateTime(QDate::currentDate(), QTime(9, 0)));
-            f->edtSaleEndTime->setDateTime(QDateTime(QDate::currentDate().addDays(30), QTime(19, 0)));
-            ChooseLast(f->cbxProductProperty);
-            ChooseLast(f->cbxEntrepreneurProperty);
-            ChooseLast(f->cbxSaleClass);
-            QTest::mouseClick(f->btnOK, Qt::LeftButton);
-            filled = true;
-            if (f->isVisible()) {
-                ADD_FAILURE() << "the dialog stayed open: " << Texts();
-                f->reject();
-            }
-        });
-        QToolButton* add = form->findChild<QToolButton*>("tbnAdd");
-        ASSERT_NE(add, nullptr);
-        add->click();
-        ASSERT_TRUE(filled);
-        ASSERT_TRUE(rec_->Empty()) << Texts();
-        code = form->Module().GetProductCode();
+        code = CreatePerformance(*form, name, "Sunrise");
         ASSERT_EQ(code.size(), 8u) << code;
         const std::string context = form->SnapIn().Context();
         EXPECT_EQ(Value(context, "SELECT CNAME || '|' || CREATEUSER FROM QOR_PRODUCT WHERE PRODUCTCODE = ?", {code}),
@@ -457,6 +472,284 @@ TEST_F(RoadTest, TheBoxOfficeSellsAndBooksOrderHandlingTakesTheBookingAndTheRepo
     // Per pay line, each order's lines in their own pay modes.
     ExpectGrowth(before.perPayLine, after.perPayLine,
                  {{"现金", kSaleCash + sold.bookMoney}, {"挂账", sold.saleMoney - kSaleCash}, {"合计", money}});
+}
+
+// The subsidy platform's operator creates a performance and links it to one
+// of the platform's shows in 政府补贴; the link and its price items are stored on
+// the server as the dialog showed them.
+TEST_F(RoadTest, TheSubsidyOperatorLinksAPerformanceToAShowOfThePlatform) {
+    // The platform, a fake peer on 127.0.0.1 the program's settings point to.
+    platform::testing::FakePeer platform;
+    std::vector<std::string> searched;
+    const std::string shows = R"({"status":"1","msg":"ok","data":[
+        {"SHOW_ID":"S-E","SHOW_TIME":"2026-12-20 19:30:00","SHOW_NAME":"歌剧惠民场（晚场）","SHOW_PLACE":"东方大剧院",
+         "SHOW_PRICE_INFO":[{"SHOW_PRICE_ID":"E1","ORIGINAL_PRICE":280,"DISCOUNT_PRICE":80,"SALE_PRICE":200,"GET_SCORE":0,
+                             "SALE_DESC":"惠民票"}]},
+        {"SHOW_ID":"S-M","SHOW_TIME":"2026-12-21 14:00:00","SHOW_NAME":"歌剧惠民场（日场）","SHOW_PLACE":"东方大剧院歌剧厅",
+         "SHOW_PRICE_INFO":[{"SHOW_PRICE_ID":"M1","ORIGINAL_PRICE":380,"DISCOUNT_PRICE":100,"SALE_PRICE":280,"GET_SCORE":0,
+                             "SALE_DESC":"惠民票"},
+                            {"SHOW_PRICE_ID":"M2","ORIGINAL_PRICE":180,"DISCOUNT_PRICE":50,"SALE_PRICE":130,"GET_SCORE":0,
+                             "SALE_DESC":"学生票"}]}]})";
+    platform.SetHandler([&](const platform::testing::FakeRequest& request) {
+        searched.push_back(request.Field("show_name"));
+        return platform::testing::FakeReply{200, shows, "application/json; charset=utf-8"};
+    });
+    platform.Start();
+    platform::testing::WriteBytes(folder_.Path() + "/QORSubsidy.ini",
+                                  "[Platform]\nBaseAddress=" + platform.BaseAddress() +
+                                      "/dolvex/show/\nPlatformId=ab0123456789abcdef0123456789abcdef\n"
+                                      "SigningKey=cd00112233445566778899aabbccddeeff\n");
+    // The demo has no subsidy group: lina works in one for this road.
+    ASSERT_EQ(platform::testing::WriteDirect(folder_.Database(),
+                                             "INSERT INTO QOR_GROUP (NodeCode, GroupCode, CName, GroupType, OwnerCode) "
+                                             "VALUES ('01', 'TVRK', '补贴组', 'S', 'TC001')"),
+              1);
+    ASSERT_EQ(platform::testing::WriteDirect(folder_.Database(), "UPDATE QOR_USER SET GroupCode = 'TVRK' WHERE UserCode = 'lina'"),
+              1);
+
+    Session session(folder_, "lina");
+    ASSERT_TRUE(session.Started());
+    auto* form = qobject_cast<TUIProductShow*>(session.Open("演出管理"));
+    ASSERT_NE(form, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(rec_->Empty()) << Texts();
+    // The operator's own new performance, still a draft: the link is made before it goes to audit.
+    const QString name = QStringLiteral("歌剧《卡门》");
+    const std::string product = CreatePerformance(*form, name, "Carmen");
+    ASSERT_EQ(product.size(), 8u) << product;
+    ASSERT_TRUE(form->Module().cdsProduct.Locate("PRODUCTCODE", Variant(product)));
+    EXPECT_EQ(form->Module().cdsProduct.FieldByName("STATUS").AsString(), "1");
+    const QString listed = QString::fromStdString(form->Module().cdsProduct.FieldByName("CNAME").AsString());
+    EXPECT_EQ(listed, name);
+    form->UpdateActions();
+    auto* subsidy = form->findChild<QToolButton*>("tbnSubsidy");
+    ASSERT_NE(subsidy, nullptr);
+    ASSERT_TRUE(subsidy->isVisible() && subsidy->isEnabled());
+
+    struct Seen {
+        QString product, before, after;
+        int rows = 0;
+        std::string chosenId;
+    } seen;
+    rec_->Clear();
+    rec_->ScriptConfirm(platform::IDYES);
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TfrmSelectGovtSubsidy*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        seen.product = d->lblProductName->text();
+        seen.before = d->lblSubsidyName->text();
+        EXPECT_FALSE(d->btnSelect->isEnabled());
+        d->edtSearch->insert(QStringLiteral("歌剧"));  // typed through the input method
+        d->btnSearch->click();
+        seen.rows = d->grdShow->model()->rowCount();
+        if (seen.rows == 2) {
+            // The operator clicks the second show of the list.
+            const QModelIndex second = d->grdShow->model()->index(1, 0);
+            QTest::mouseClick(d->grdShow->viewport(), Qt::LeftButton, {}, d->grdShow->visualRect(second).center());
+            seen.chosenId = d->Link().Shows().FieldByName("SHOW_ID").AsString();
+            d->btnSelect->click();
+        }
+        seen.after = d->lblSubsidyName->text();
+        d->btnExit->click();
+    });
+    subsidy->click();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    EXPECT_EQ(seen.product, listed);
+    EXPECT_EQ(seen.before, QStringLiteral("无"));
+    ASSERT_EQ(seen.rows, 2);
+    EXPECT_EQ(searched, std::vector<std::string>{"歌剧"});
+    EXPECT_EQ(seen.chosenId, "S-M");
+    EXPECT_EQ(seen.after, QStringLiteral("歌剧惠民场（日场）"));
+    EXPECT_EQ(Texts(), "是否选择补贴项目:歌剧惠民场（日场） | 数据保存成功！ | ");
+    const std::string context = form->SnapIn().Context();
+    EXPECT_EQ(Value(context, "SELECT SHOWID || '|' || SHOWNAME || '|' || SHOWPLACE || '|' || SHOWTIME FROM QOR_PRODUCT_XV "
+                             "WHERE PRODUCTCODE = ?", {product}),
+              "S-M|歌剧惠民场（日场）|东方大剧院歌剧厅|2026-12-21 14:00:00");
+    EXPECT_EQ(Value(context, "SELECT group_concat(line, ' ') FROM (SELECT SHOWPRICEID || ':' || ORIGINALPRICE || ':' || "
+                             "DISCOUNTPRICE || ':' || SALEPRICE || ':' || SALEDESC AS line FROM qor_xv_price "
+                             "WHERE PRODUCTCODE = ? ORDER BY SHOWPRICEID)", {product}),
+              "M1:380.0:100.0:280.0:惠民票 M2:180.0:50.0:130.0:学生票");
+}
+
+// The report's rows of these performances in both of its forms.
+std::map<std::string, PaymentFigures> PaymentFiguresOf(TUIProductPaymentReport& report, const std::string& database,
+                                                      const std::vector<std::string>& products) {
+    std::map<std::string, PaymentFigures> figures;
+    const std::string sw = "UPDATE QOR_SYSINFO_SHOW SET DATEVALUE = ? WHERE CUSTOMMODULE = 'IsMultiplePayments'";
+    for (const char* value : {"0", "1"}) {
+        EXPECT_EQ(platform::testing::WriteDirect(database, sw, {Variant(value)}), 1);
+        for (const std::string& product : products)
+            (value[0] == '0' ? figures[product].perPayMode : figures[product].perPayLine) =
+                PaymentReportRow(report, product);
+    }
+    return figures;
+}
+
+// The report's column of a pay mode.
+std::string PayModeColumn(const std::string& code) {
+    static const std::map<std::string, std::string> columns = {{"X", "现金"}, {"G", "挂账"}};
+    const auto it = columns.find(code);
+    return it == columns.end() ? "pay mode " + code : it->second;
+}
+
+// A clerk puts seats of two performances into the cart and sells the cart
+// in one settlement, part in cash, the rest on a credit company's account.
+TEST_F(RoadTest, TheCartSellsSeatsOfTwoPerformancesInOneSettlement) {
+    Session session(folder_, "zhangw");
+    ASSERT_TRUE(session.Started());
+    const struct {
+        std::string code, name;
+        int seats;
+    } shows[] = {{"P0000001", "歌剧《茶花女》", 2}, {"P0000002", "芭蕾舞剧《天鹅湖》", 3}};
+
+    auto* report = qobject_cast<TUIProductPaymentReport*>(session.Open("演出支付报表"));
+    ASSERT_NE(report, nullptr);
+    QApplication::processEvents();
+    const auto before = PaymentFiguresOf(*report, folder_.Database(), {shows[0].name, shows[1].name});
+    ASSERT_TRUE(rec_->Empty()) << Texts();
+
+    auto* box = qobject_cast<TUITicketOfficeShow*>(session.Open("售票"));
+    ASSERT_NE(box, nullptr);
+    testing::ScriptedScreens screens;
+    testing::ScriptBoxOffice(*box, screens);  // the form's own search, answered with nothing
+    ASSERT_TRUE(rec_->Empty()) << Texts();
+    const std::string context = box->SnapIn().Context();
+
+    std::vector<testing::CartOrder> orders;
+    for (const auto& show : shows) {
+        SCOPED_TRACE(show.code);
+        testing::OpenPerformance(*box, screens, show.code);
+        orders.push_back(testing::PutInCart(*box, screens, show.seats));
+        ASSERT_FALSE(orders.back().code.empty());
+        EXPECT_EQ(int(orders.back().seats.size()), show.seats);
+        EXPECT_EQ(orders.back().seatCount, show.seats) << "the cart's list";
+        EXPECT_GT(orders.back().money, 0);
+    }
+    ASSERT_NE(orders[0].code, orders[1].code);
+    TUITicketOfficeShoppingCardShow& cart = *box->UITicketOfficeShoppingCardShow();
+    ASSERT_TRUE(cart.isVisible());
+    const double due = testing::CartDue(*box);
+    EXPECT_NEAR(due, orders[0].money + orders[1].money, 0.005);
+    EXPECT_EQ(cart.lblBatchSeat->text().toInt(), orders[0].seatCount + orders[1].seatCount);
+    for (const auto& order : orders)
+        EXPECT_EQ(Value(context, "SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {order.code}), "N");
+
+    rec_->Clear();
+    testing::PayIntoCart(*box, "X", kSaleCash);
+    testing::PayIntoCart(*box, "G", due - kSaleCash, "CC001");
+    testing::SettleCart(*box);
+    EXPECT_EQ(Texts(), "出票完毕! | ");
+    EXPECT_FALSE(cart.isVisible());
+
+    int seats = 0;
+    std::map<std::string, double> lines;
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        const auto& order = orders[i];
+        SCOPED_TRACE(order.code);
+        seats += int(order.seats.size());
+        EXPECT_EQ(Value(context, "SELECT ORDERSTATUS || '/' || SEATCOUNT || '/' || printf('%.2f', RECEIVABLES) "
+                                 "FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {order.code}),
+                  "O/" + std::to_string(order.seats.size()) + "/" + QString::number(order.money, 'f', 2).toStdString());
+        EXPECT_EQ(Value(context, "SELECT COUNT(*) || '/' || COUNT(DISTINCT SEATCODE) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?",
+                        {order.code}),
+                  std::to_string(order.seats.size()) + "/" + std::to_string(order.seats.size()));
+        for (std::int64_t seat : order.seats)
+            EXPECT_EQ(Value(context, "SELECT STATUS || '/' || ORDERCODE FROM QOR_SEAT_SHOW WHERE SEATCODE = ?", {Variant(seat)}),
+                      "O/" + order.code) << seat;
+        // The order's pay lines, and the one pay mode the report counts its tickets under.
+        const platform::DataPacket paid = platform::TCADBPipe().GetData(
+            context, "SELECT PAYMODECODE, SUM(RELACCEPTABLES) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ? GROUP BY PAYMODECODE",
+            {order.code});
+        std::map<std::string, double> grownLines;
+        double orderPaid = 0;
+        for (const auto& row : paid.rows) {
+            const double amount = row.values[1].AsNumber();
+            grownLines[PayModeColumn(platform::VariantToText(row.values[0]))] += amount;
+            lines[platform::VariantToText(row.values[0])] += amount;
+            orderPaid += amount;
+        }
+        EXPECT_NEAR(orderPaid, order.money, 0.005) << "the order is paid in full";
+        grownLines["合计"] = order.money;
+        const std::string mode = Value(context, "SELECT group_concat(DISTINCT PAYMODECODE) FROM QOR_REPORT_SHOW WHERE ORDERCODE = ?",
+                                       {order.code});
+        ASSERT_EQ(mode.size(), 1u) << mode;
+        const std::string column = PayModeColumn(mode);
+        const double tickets = double(order.seats.size());
+        rec_->Clear();
+        ASSERT_EQ(qobject_cast<TUIProductPaymentReport*>(session.Open("演出支付报表")), report);
+        const auto after = PaymentFiguresOf(*report, folder_.Database(), {shows[i].name});
+        ASSERT_TRUE(rec_->Empty()) << Texts();
+        ExpectGrowth(before.at(shows[i].name).perPayMode, after.at(shows[i].name).perPayMode,
+                     {{column + "/票张", tickets}, {column + "/金额", order.money},
+                      {"合计/票张", tickets}, {"合计/金额", order.money}});
+        ExpectGrowth(before.at(shows[i].name).perPayLine, after.at(shows[i].name).perPayLine, grownLines);
+    }
+    // The cart's pay lines as typed, spread over its orders.
+    EXPECT_NEAR(lines["X"], kSaleCash, 0.005);
+    EXPECT_NEAR(lines["G"], due - kSaleCash, 0.005);
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(SpoolFaces(spool_.Path()), seats);
+}
+
+// Two clerks at two tills of the same database pick the same free seats;
+// the first sells them, the second's sale is refused by the server with the
+// system's message and leaves no order, ticket or money behind.
+TEST_F(RoadTest, ASecondClerkRacingForTheSameSeatsIsRefusedAndTheSeatsStayWithTheFirstSale) {
+    const std::string product = "P0000001";
+    Session first(folder_, "zhangw");
+    ASSERT_TRUE(first.Started());
+    auto* box = qobject_cast<TUITicketOfficeShow*>(first.Open("售票"));
+    ASSERT_NE(box, nullptr);
+    testing::ScriptedScreens screens;
+    testing::ScriptBoxOffice(*box, screens, product);
+    ASSERT_TRUE(box->Module().SectionLoaded()) << Texts();
+    const std::string context = box->SnapIn().Context();
+    auto count = [&](const char* table) { return Value(context, std::string("SELECT COUNT(*) FROM ") + table, {}); };
+    const std::string orders = count("QOR_ORDER_SHOW"), tickets = count("QOR_TICKET_SHOW"),
+                      lines = count("QOR_ORDER_ACCOUNT_SHOW");
+
+    const std::vector<std::int64_t> seats = testing::PickFreeSeats(*box, 2);
+    ASSERT_EQ(seats.size(), 2u);
+    // The other till, a clerk of 南京路售票点, has the same seats free on her map and clicks them too.
+    testing::OtherTill other(folder_.Path(), "liuy", product, 2);
+    ASSERT_EQ(other.Picked(), seats);
+
+    // The first clerk sells them in cash.
+    std::string sold;
+    screens.onOrderForm = [&](const TCDTicketOfficeShow& m) { box->Screens().ShowSaleOrderForm(m); };
+    testing::SellOnForm(*box, [&](TUITicketOfficeOrderShow& d) {
+        sold = d.Module().OrderCode();
+        const double due = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        d.edtRealPrice->selectAll();
+        QTest::keyClicks(d.edtRealPrice, QString::number(due, 'f', 2));
+        d.btnConfirm->click();
+        d.UpdateActions();
+        ASSERT_TRUE(d.btnAccountPrint->isEnabled());
+        d.btnAccountPrint->click();
+    });
+    ASSERT_FALSE(sold.empty());
+    EXPECT_TRUE(Shown("出票完毕!")) << Texts();
+
+    // The second presses 售票 on what her map still shows free.
+    const testing::OtherTill::Outcome late = other.Sell();
+    ASSERT_TRUE(late.ended);
+    EXPECT_FALSE(late.orderForm) << "no pay dialog for seats already sold";
+    EXPECT_EQ(late.dialogs, std::vector<std::string>{"Error|您选择的座位已经被其他人订掉了,请刷新座位图，重新选择座位"});
+    EXPECT_EQ(late.order, "");
+    for (std::int64_t seat : seats) {
+        EXPECT_EQ(late.seats.count(seat) ? late.seats.at(seat) : "none", "O") << "her refreshed map, seat " << seat;
+        EXPECT_EQ(Value(context, "SELECT STATUS || '/' || ORDERCODE FROM QOR_SEAT_SHOW WHERE SEATCODE = ?", {Variant(seat)}),
+                  "O/" + sold) << seat;
+        EXPECT_EQ(Value(context, "SELECT group_concat(ORDERCODE) FROM QOR_TICKET_SHOW WHERE SEATCODE = ?", {Variant(seat)}),
+                  sold) << "one ticket, of the first sale";
+    }
+    // One order, its tickets and its one cash line more; nothing of the second clerk.
+    EXPECT_EQ(std::stoi(count("QOR_ORDER_SHOW")), std::stoi(orders) + 1);
+    EXPECT_EQ(std::stoi(count("QOR_TICKET_SHOW")), std::stoi(tickets) + int(seats.size()));
+    EXPECT_EQ(std::stoi(count("QOR_ORDER_ACCOUNT_SHOW")), std::stoi(lines) + 1);
+    EXPECT_EQ(Value(context, "SELECT COUNT(*) FROM QOR_ORDER_SHOW WHERE CREATEUSER = 'liuy' AND ORDERCODE > ?", {sold}), "0");
+    EXPECT_EQ(SpoolFaces(spool_.Path()), int(seats.size()));
 }
 
 }  // namespace
