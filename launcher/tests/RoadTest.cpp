@@ -3,7 +3,8 @@
 // its own, the main window's entries load the packages beside the program,
 // and the forms are driven through their own buttons and menu entries. The
 // data flow from one screen to the next: what the box office sells and
-// books, order handling finds and takes, and the payment report counts.
+// books, order handling finds, takes, cancels and exports, and the reports
+// count.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,7 @@
 #include "CreateReportBox.h"
 #include "DemoChoices.h"
 #include "DemoLogin.h"
+#include "FilePayProvider.h"
 #include "KernelScreens.h"
 #include "ProgramDir.h"
 #include "QORClientKernel.h"
@@ -624,6 +627,12 @@ TEST_F(RoadTest, OrderHandlingTakesOneOfTwoBookingsCancelsTheOtherExportsItsList
         EXPECT_GT(taken.paid, 0);
         EXPECT_TRUE(rec_->RecordsOf(DialogKind::Error).empty()) << Texts();
         EXPECT_TRUE(Shown("打印完毕!")) << Texts();
+        // Collected once, for the order and what it was due.
+        const std::vector<platform::TPayTrade> trades =
+            platform::FilePayProvider(folder_.Path() + "/" + platform::kTradesFileName).Trades();
+        ASSERT_EQ(trades.size(), 1u);
+        EXPECT_EQ(trades[0].Info.OrderCode, first.code);
+        EXPECT_NEAR(trades[0].Info.Amount.ToDouble(), taken.paid, 0.005);
         EXPECT_EQ(Value(context, "SELECT ORDERSTATUS || '/' || ISPRINT || '/' || PAYMODECODE || '/' || "
                                  "ORDERHANDLERUSER || '/' || printf('%.2f', RECEIVABLES) FROM QOR_ORDER_SHOW "
                                  "WHERE ORDERCODE = ?",
@@ -671,17 +680,27 @@ TEST_F(RoadTest, OrderHandlingTakesOneOfTwoBookingsCancelsTheOtherExportsItsList
         const platform::testing::TXlsxSheet sheet = platform::testing::ReadXlsx(workbook);
         ASSERT_EQ(sheet.RowCount(), int(rows.size()) + 1);
         const std::vector<std::string> captions = sheet.RowTexts(0);
+        // The workbook's columns and the list's, where their captions differ.
+        const std::pair<const char*, const char*> columns[] = {
+            {"订单编号", "订单编号"},     {"销售政策", "销售政策"},         {"座位数量", "座位数量"},
+            {"应收金额", "应收金额"},     {"预定组", "预定组"},             {"预定操作员", "预订操作员"},
+            {"预定时间", "预订时间"},     {"顾客姓名", "姓名"},             {"顾客电话", "电话"},
+            {"顾客手机", "手机号码"},     {"订单处理组", "订单处理组"},     {"订单处理人", "订单处理员"},
+            {"订单处理时间", "订单处理时间"}, {"顾客类型", "顾客类别"},     {"配送方式", "配送方式"},
+        };
         for (int r = 1; r < sheet.RowCount(); ++r) {
-            int shared = 0;
-            for (std::size_t c = 0; c < captions.size(); ++c) {
-                const auto cell = rows[std::size_t(r - 1)].find(captions[c]);
-                if (cell == rows[std::size_t(r - 1)].end()) continue;
-                ++shared;
-                EXPECT_TRUE(SameAsListed(sheet.Text(r, int(c)), cell->second))
-                    << captions[c] << ": " << sheet.Text(r, int(c)) << " listed as " << cell->second;
+            const std::map<std::string, std::string>& listedRow = rows[std::size_t(r - 1)];
+            for (const auto& [exported, shown] : columns) {
+                const auto c = std::find(captions.begin(), captions.end(), exported);
+                ASSERT_NE(c, captions.end()) << exported;
+                ASSERT_TRUE(listedRow.count(shown)) << shown;
+                const std::string cell = sheet.Text(r, int(c - captions.begin()));
+                EXPECT_TRUE(SameAsListed(cell, listedRow.at(shown)))
+                    << exported << ": " << cell << " listed as " << listedRow.at(shown);
             }
-            EXPECT_GT(shared, 0);
         }
+        EXPECT_EQ(rows[0].at("订单编号"), first.code);
+        EXPECT_EQ(rows[0].at("座位数量"), std::to_string(first.seats.size()));
 
         // The e-ticket report counts the one order taken on WeChat Pay, and the
         // cancelled one nowhere.
