@@ -3,7 +3,8 @@
 // its own, the main window's entries load the packages beside the program,
 // and the forms are driven through their own buttons and menu entries. The
 // data flow from one screen to the next: what the box office sells and
-// books, order handling finds and takes, and the payment report counts.
+// books, order handling finds, takes, cancels and exports, and the reports
+// count.
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,23 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "CADBPipe.h"
 #include "CreateReportBox.h"
 #include "DemoChoices.h"
 #include "DemoLogin.h"
 #include "FakePeer.h"
+#include "FilePayProvider.h"
 #include "KernelScreens.h"
 #include "ProgramDir.h"
 #include "QORClientKernel.h"
+#include "QORDialog.h"
 #include "QORVTGroup.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
@@ -46,12 +52,14 @@
 #include "SearchProductBox.h"
 #include "SpoolFolder.h"
 #include "TestFiles.h"
+#include "UIETicketNumReport.h"
 #include "UIKernelMain.h"
 #include "UIProductPropShow.h"
 #include "UIProductShow.h"
 #include "UIProductPaymentReport.h"
 #include "UITicketOfficeShoppingCardShow.h"
 #include "ValueConvert.h"
+#include "XlsxReadBack.h"
 #include "frmSelectGovtSubsidy.h"
 
 namespace qor {
@@ -70,7 +78,8 @@ public:
         fs::create_directories(dir_.File("data"));
         platform::testing::CopyDemoDatabase(Database());
         for (const char* package : {"libQORUITicketOfficeShow.so", "libcsiQOROrderHandler.so",
-                                    "libQORUIProductShow.so", "libQORUIProductPaymentReport.so"})
+                                    "libQORUIProductShow.so", "libQORUIProductPaymentReport.so",
+                                    "libQORUIETicketNumReport.so", "ETicketNumReport.rep"})
             fs::create_symlink(fs::path(QOR_BIN_DIR) / package, dir_.File(package));
         SetProgramDirForTesting(dir_.Path());
     }
@@ -116,10 +125,12 @@ private:
 };
 
 // The cells of a performance's row in a report by column: the captions of
-// the header rows under the corner band, joined ("现金/票张"); no row, none.
-std::map<std::string, std::string> ReportRow(const reports::TReportTable& t, const std::string& product) {
+// the header rows from `firstHeaderRow` (under the payment report's corner
+// band), joined ("现金/票张"); no row, none.
+std::map<std::string, std::string> ReportRow(const reports::TReportTable& t, const std::string& product,
+                                             std::size_t firstHeaderRow = 1) {
     std::vector<std::string> keys;
-    for (std::size_t row = 1; row < t.header.size(); ++row) {
+    for (std::size_t row = firstHeaderRow; row < t.header.size(); ++row) {
         std::size_t column = 0;
         for (const auto& cell : t.header[row])
             for (int i = 0; i < cell.span; ++i, ++column) {
@@ -307,12 +318,16 @@ struct Sold {
     double saleMoney = 0, bookMoney = 0;
 };
 
+void SetWholePeriod(reports::TCreateReportBox& box) {
+    box.FromEdit()->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    box.ToEdit()->setDateTime(QDateTime(QDate(2100, 12, 31), QTime(23, 59, 59)));
+}
+
 // The payment report over the whole period, every performance, the box
 // office's sale point ticked: the row of the performance.
 std::map<std::string, std::string> PaymentReportRow(TUIProductPaymentReport& form, const std::string& product) {
     reports::TCreateReportBox* box = form.ReportBox();
-    box->FromEdit()->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
-    box->ToEdit()->setDateTime(QDateTime(QDate(2100, 12, 31), QTime(23, 59, 59)));
+    SetWholePeriod(*box);
     QTreeWidgetItem* point = form.GroupTree()->FindGroup("BO001");
     if (!point) {
         ADD_FAILURE() << "the sale point BO001 is not in the tree";
@@ -325,6 +340,28 @@ std::map<std::string, std::string> PaymentReportRow(TUIProductPaymentReport& for
         return {};
     }
     return ReportRow(form.Preview()->Table(), product);
+}
+
+// A booking for the customer 李华 on the box office's form, its seats
+// clicked on the map: the order's number and password as the booking dialog
+// held them, and the seats.
+struct Booking {
+    std::string code, password;
+    std::vector<std::int64_t> seats;
+};
+Booking BookForCustomer(TUITicketOfficeShow& box, testing::ScriptedScreens& screens, int seats) {
+    Booking b;
+    screens.onOrderForm = [&box](const TCDTicketOfficeShow& m) { box.Screens().ShowBookingOrderForm(m); };
+    b.seats = testing::PickFreeSeats(box, seats);
+    EXPECT_EQ(int(b.seats.size()), seats);
+    testing::BookOnForm(box, [&](TUITicketOfficeBookShow& d) {
+        b.code = d.Module().OrderCode();
+        b.password = d.Module().cdsOrder().FieldByName("ORDERPASSWORD").AsString();
+        d.edtName->setText(QStringLiteral("李华"));
+        QTest::keyClicks(d.edtTel, QStringLiteral("010-66668888"));
+        d.btnExecute->click();
+    });
+    return b;
 }
 
 // The report's row in both of its forms: per pay mode tickets and money
@@ -410,15 +447,10 @@ TEST_F(RoadTest, TheBoxOfficeSellsAndBooksOrderHandlingTakesTheBookingAndTheRepo
     for (std::int64_t seat : saleSeats) EXPECT_EQ(testing::MapSeatStatus(*box, seat), "O") << seat;
 
     // A booking of three seats for a customer.
-    screens.onOrderForm = [&](const TCDTicketOfficeShow& m) { box->Screens().ShowBookingOrderForm(m); };
-    const std::vector<std::int64_t> bookSeats = testing::PickFreeSeats(*box, 3);
+    const Booking booking = BookForCustomer(*box, screens, 3);
+    const std::vector<std::int64_t>& bookSeats = booking.seats;
     ASSERT_EQ(bookSeats.size(), 3u);
-    testing::BookOnForm(*box, [&](TUITicketOfficeBookShow& d) {
-        sold.bookOrder = d.Module().OrderCode();
-        d.edtName->setText(QStringLiteral("李华"));
-        QTest::keyClicks(d.edtTel, QStringLiteral("010-66668888"));
-        d.btnExecute->click();
-    });
+    sold.bookOrder = booking.code;
     ASSERT_FALSE(sold.bookOrder.empty());
     sold.bookSeats = int(bookSeats.size());
     EXPECT_EQ(Value(context, "SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {sold.bookOrder}), "B");
@@ -472,6 +504,233 @@ TEST_F(RoadTest, TheBoxOfficeSellsAndBooksOrderHandlingTakesTheBookingAndTheRepo
     // Per pay line, each order's lines in their own pay modes.
     ExpectGrowth(before.perPayLine, after.perPayLine,
                  {{"现金", kSaleCash + sold.bookMoney}, {"挂账", sold.saleMoney - kSaleCash}, {"合计", money}});
+}
+
+// The e-ticket report over the whole period with the performances ticked:
+// the row of one, keyed by all three header rows ("微信支付 W/已记帐/订单数").
+std::map<std::string, std::string> ETicketReportRow(TUIETicketNumReport& form, const std::vector<std::string>& ticked,
+                                                    const std::string& productName) {
+    SetWholePeriod(*form.ReportBox());
+    QTreeWidget* list = form.ProductBox()->List();
+    for (const std::string& product : ticked) {
+        const QList<QTreeWidgetItem*> found = list->findItems(QString::fromStdString(product), Qt::MatchExactly, 0);
+        if (found.size() != 1) {
+            ADD_FAILURE() << product << " is not listed once";
+            return {};
+        }
+        found.first()->setCheckState(0, Qt::Checked);
+    }
+    QTest::mouseClick(form.ReportBox()->ActionButton(), Qt::LeftButton);
+    if (!form.Preview()) {
+        ADD_FAILURE() << "no preview";
+        return {};
+    }
+    return ReportRow(form.Preview()->Table(), productName, 0);
+}
+
+// A cell of the workbook as the result list shows it: the list shows money
+// as " 2560.00元" and times to the minute.
+bool SameAsListed(const std::string& exported, const std::string& listed) {
+    if (exported == listed) return true;
+    const QString cell = QString::fromStdString(exported);
+    QString shown = QString::fromStdString(listed).trimmed();
+    if (shown.endsWith(QStringLiteral("元"))) {
+        shown.chop(1);
+        bool cellIsMoney = false, shownIsMoney = false;
+        const double a = cell.toDouble(&cellIsMoney), b = shown.toDouble(&shownIsMoney);
+        return cellIsMoney && shownIsMoney && std::abs(a - b) < 0.005;
+    }
+    const QDateTime time = QDateTime::fromString(cell, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return time.isValid() && shown == time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// Two bookings of one customer: order handling finds the first by its number
+// and by its password, takes it on WeChat Pay and prints it, cancels the
+// second, exports its list; the seats and the e-ticket report follow.
+TEST_F(RoadTest, OrderHandlingTakesOneOfTwoBookingsCancelsTheOtherExportsItsListAndTheETicketReportCounts) {
+    const std::string product = "P0000001";
+    const std::string productName = "歌剧《茶花女》";
+    // Order handling by the operator who may also export.
+    const char* handler = "wangjg";
+    auto eTicketRow = [&](Session& session) {
+        auto* report = qobject_cast<TUIETicketNumReport*>(session.Open("电子票报表"));
+        if (!report) {
+            ADD_FAILURE() << "no e-ticket report";
+            return std::map<std::string, std::string>{};
+        }
+        QApplication::processEvents();
+        // With the concert, which has web orders paid on WeChat Pay: a report
+        // of performances without any such order is refused as empty.
+        return ETicketReportRow(*report, {product, "P0000003"}, productName);
+    };
+    std::map<std::string, std::string> before;
+    {
+        Session session(folder_, handler);
+        ASSERT_TRUE(session.Started());
+        before = eTicketRow(session);
+        ASSERT_FALSE(before.empty()) << "the opera's row " << Texts();
+        ASSERT_TRUE(rec_->Empty()) << Texts();
+    }
+
+    // The box office's form, its search answered with the opera's stalls.
+    std::optional<testing::ScriptedScreens> screens;
+    auto openBoxOffice = [&](Session& session) {
+        auto* box = qobject_cast<TUITicketOfficeShow*>(session.Open("售票"));
+        if (!box) return box;
+        screens.emplace();
+        screens->form = &box->Screens();
+        screens->choices.push_back(testing::HallChoice(product));
+        screens->sections.push_back("H1");
+        box->Module().SetScreens(&*screens);
+        QApplication::processEvents();
+        EXPECT_TRUE(box->Module().SectionLoaded()) << Texts();
+        return box;
+    };
+
+    // The box office books two orders for 李华.
+    Booking first, second;
+    {
+        Session session(folder_, "zhangw");
+        ASSERT_TRUE(session.Started());
+        auto* box = openBoxOffice(session);
+        ASSERT_NE(box, nullptr);
+        const std::string context = box->SnapIn().Context();
+        first = BookForCustomer(*box, *screens, 2);
+        second = BookForCustomer(*box, *screens, 3);
+        for (const Booking* b : {&first, &second}) {
+            ASSERT_FALSE(b->code.empty());
+            ASSERT_FALSE(b->password.empty()) << "drawn at the booking";
+            EXPECT_EQ(Value(context,
+                            "SELECT ORDERSTATUS || '/' || ORDERPASSWORD FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?",
+                            {b->code}),
+                      "B/" + b->password);
+        }
+        ASSERT_NE(first.password, second.password);
+        ASSERT_TRUE(rec_->RecordsOf(DialogKind::Error).empty()) << Texts();
+    }
+
+    {
+        Session session(folder_, handler);
+        ASSERT_TRUE(session.Started());
+        ASSERT_NE(session.Open("订单处理"), nullptr);
+        const std::string context = testing::OrderHandlingContext();
+        rec_->Clear();
+
+        // By the customer's telephone the detailed search, which covers the
+        // call-centre and web orders, lists no booking of the box office.
+        const testing::DetailedSearch byTelephone = testing::SearchByTelephone(product, "010-66668888");
+        EXPECT_EQ(byTelephone.dialogs, 1);
+        EXPECT_EQ(byTelephone.products, productName + ";");
+        EXPECT_EQ(byTelephone.listed,
+                  (std::map<std::string, std::vector<std::string>>{{"呼叫中心订单", {}}, {"网上订单", {}}}));
+        ASSERT_TRUE(rec_->Empty()) << Texts();
+
+        // The first booking by its number, then by its password alone.
+        EXPECT_EQ(testing::PreciseSearch(first.code, ""), std::vector<std::string>{first.code});
+        const auto listed = testing::ListedRows();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(testing::PreciseSearch("", first.password), std::vector<std::string>{first.code});
+        ASSERT_TRUE(rec_->Empty()) << Texts();
+        EXPECT_EQ(testing::ListedRows(), listed) << "the same row either way";
+
+        // Paid on WeChat Pay, the payer's code scanned, and printed.
+        const testing::TakenOrder taken = testing::TakeListed("W", "134567890123456789");
+        EXPECT_EQ(taken.dialogs, 1);
+        EXPECT_EQ(taken.collections, 1);
+        EXPECT_EQ(taken.rowsAfter, 0) << "the taken order leaves the list";
+        EXPECT_EQ(taken.seats, int(first.seats.size()));
+        EXPECT_GT(taken.paid, 0);
+        EXPECT_TRUE(rec_->RecordsOf(DialogKind::Error).empty()) << Texts();
+        EXPECT_TRUE(Shown("打印完毕!")) << Texts();
+        // Collected once, for the order and what it was due.
+        const std::vector<platform::TPayTrade> trades =
+            platform::FilePayProvider(folder_.Path() + "/" + platform::kTradesFileName).Trades();
+        ASSERT_EQ(trades.size(), 1u);
+        EXPECT_EQ(trades[0].Info.OrderCode, first.code);
+        EXPECT_NEAR(trades[0].Info.Amount.ToDouble(), taken.paid, 0.005);
+        EXPECT_EQ(Value(context, "SELECT ORDERSTATUS || '/' || ISPRINT || '/' || PAYMODECODE || '/' || "
+                                 "ORDERHANDLERUSER || '/' || printf('%.2f', RECEIVABLES) FROM QOR_ORDER_SHOW "
+                                 "WHERE ORDERCODE = ?",
+                        {first.code}),
+                  "A/Y/W/" + std::string(handler) + "/" + QString::number(taken.paid, 'f', 2).toStdString());
+        EXPECT_EQ(Value(context, "SELECT group_concat(PAYMODECODE || '/' || printf('%.2f', RELACCEPTABLES)) FROM "
+                                 "QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {first.code}),
+                  "W/" + QString::number(taken.paid, 'f', 2).toStdString());
+        for (std::int64_t seat : first.seats)
+            EXPECT_EQ(Value(context, "SELECT STATUS || '/' || ORDERCODE FROM QOR_SEAT_SHOW WHERE SEATCODE = ?",
+                            {Variant(seat)}),
+                      "O/" + first.code) << seat;
+        EXPECT_EQ(Value(context, "SELECT COUNT(DISTINCT SEATCODE) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?",
+                        {first.code}),
+                  std::to_string(first.seats.size()));
+        EXPECT_EQ(SpoolFaces(spool_.Path()), int(first.seats.size()));
+
+        // The second cancelled from the screen, the confirmation answered yes.
+        ASSERT_EQ(testing::PreciseSearch(second.code, ""), std::vector<std::string>{second.code});
+        rec_->Clear();
+        rec_->ScriptConfirm(platform::IDYES);
+        int rowsAfterCancel = -1;
+        ASSERT_TRUE(testing::CancelListed(rowsAfterCancel));
+        EXPECT_EQ(rec_->Records(), (std::vector<platform::DialogRecord>{
+                                       {DialogKind::Confirm, "确认取消当前所选订单？", platform::kCaptionConfirm}}));
+        EXPECT_EQ(rowsAfterCancel, 0);
+        EXPECT_EQ(Value(context, "SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {second.code}), "C");
+        for (std::int64_t seat : second.seats)
+            EXPECT_EQ(Value(context,
+                            "SELECT STATUS || '/' || coalesce(ORDERCODE, '') FROM QOR_SEAT_SHOW WHERE SEATCODE = ?",
+                            {Variant(seat)}),
+                      "F/") << seat;
+        EXPECT_EQ(Value(context, "SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {second.code}), "0");
+        EXPECT_EQ(SpoolFaces(spool_.Path()), int(first.seats.size())) << "nothing printed for the cancel";
+
+        // The taken order listed again and exported; the workbook read back
+        // holds the screen's rows.
+        rec_->Clear();
+        ASSERT_EQ(testing::PreciseSearch(first.code, ""), std::vector<std::string>{first.code});
+        const auto rows = testing::ListedRows();
+        const platform::testing::TempDir exports;
+        const std::string workbook = exports.File("orders.xlsx");
+        ASSERT_TRUE(testing::ExportListed(workbook));
+        EXPECT_TRUE(rec_->Empty()) << Texts();
+        const platform::testing::TXlsxSheet sheet = platform::testing::ReadXlsx(workbook);
+        ASSERT_EQ(sheet.RowCount(), int(rows.size()) + 1);
+        const std::vector<std::string> captions = sheet.RowTexts(0);
+        // The workbook's columns and the list's, where their captions differ.
+        const std::pair<const char*, const char*> columns[] = {
+            {"订单编号", "订单编号"},     {"销售政策", "销售政策"},         {"座位数量", "座位数量"},
+            {"应收金额", "应收金额"},     {"预定组", "预定组"},             {"预定操作员", "预订操作员"},
+            {"预定时间", "预订时间"},     {"顾客姓名", "姓名"},             {"顾客电话", "电话"},
+            {"顾客手机", "手机号码"},     {"订单处理组", "订单处理组"},     {"订单处理人", "订单处理员"},
+            {"订单处理时间", "订单处理时间"}, {"顾客类型", "顾客类别"},     {"配送方式", "配送方式"},
+        };
+        for (int r = 1; r < sheet.RowCount(); ++r) {
+            const std::map<std::string, std::string>& listedRow = rows[std::size_t(r - 1)];
+            for (const auto& [exported, shown] : columns) {
+                const auto c = std::find(captions.begin(), captions.end(), exported);
+                ASSERT_NE(c, captions.end()) << exported;
+                ASSERT_TRUE(listedRow.count(shown)) << shown;
+                const std::string cell = sheet.Text(r, int(c - captions.begin()));
+                EXPECT_TRUE(SameAsListed(cell, listedRow.at(shown)))
+                    << exported << ": " << cell << " listed as " << listedRow.at(shown);
+            }
+        }
+        EXPECT_EQ(rows[0].at("订单编号"), first.code);
+        EXPECT_EQ(rows[0].at("座位数量"), std::to_string(first.seats.size()));
+
+        // The e-ticket report counts the one order taken on WeChat Pay, and the
+        // cancelled one nowhere.
+        const std::map<std::string, std::string> after = eTicketRow(session);
+        ASSERT_FALSE(after.empty());
+        ExpectGrowth(before, after, {{"微信支付 W/已记帐/订单数", 1}, {"微信支付 W/已记帐/金额", taken.paid}});
+    }
+
+    // The box office's map: the cancelled seats free again, the taken ones sold.
+    Session clerk(folder_, "zhangw");
+    ASSERT_TRUE(clerk.Started());
+    auto* box = openBoxOffice(clerk);
+    ASSERT_NE(box, nullptr);
+    for (std::int64_t seat : second.seats) EXPECT_EQ(testing::MapSeatStatus(*box, seat), "F") << seat;
+    for (std::int64_t seat : first.seats) EXPECT_EQ(testing::MapSeatStatus(*box, seat), "O") << seat;
 }
 
 // The subsidy platform's operator creates a performance and links it to one
