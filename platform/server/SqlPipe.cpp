@@ -466,7 +466,8 @@ Variant RawCell(const SqliteStatement& stmt, int col) {
 
 // A value of a declared column in the form of its field.
 Variant TypedCell(const SqliteStatement& stmt, int col, const FieldDef& field) {
-    const int storage = stmt.ColumnStorage(col);
+    std::string_view text;  // of a text cell
+    const int storage = stmt.ColumnStorageAndText(col, text);
     if (storage == SQLITE_NULL) return Variant();
     switch (field.type) {
     case FieldType::Integer:
@@ -477,32 +478,32 @@ Variant TypedCell(const SqliteStatement& stmt, int col, const FieldDef& field) {
             if (std::nearbyint(d) == d && std::fabs(d) < 9.0e18) return Variant(static_cast<std::int64_t>(d));
             BadValue(field, DoubleText(d), "a whole number");
         }
-        const std::string text = Trimmed(stmt.ColumnText(col));
+        const std::string trimmed = Trimmed(stmt.ColumnText(col));
         std::int64_t v = 0;
-        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (ec != std::errc() || ptr != text.data() + text.size() || text.empty())
-            BadValue(field, text, "a whole number");
+        auto [ptr, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), v);
+        if (ec != std::errc() || ptr != trimmed.data() + trimmed.size() || trimmed.empty())
+            BadValue(field, trimmed, "a whole number");
         return Variant(v);
     }
     case FieldType::Float:
     case FieldType::Currency: {
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant(stmt.ColumnDouble(col));
-        const std::string text = Trimmed(stmt.ColumnText(col));
+        const std::string trimmed = Trimmed(stmt.ColumnText(col));
         double v = 0;
-        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) BadValue(field, text, "a number");
+        auto [ptr, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), v);
+        if (ec != std::errc() || ptr != trimmed.data() + trimmed.size() || trimmed.empty())
+            BadValue(field, trimmed, "a number");
         return Variant(v);
     }
     case FieldType::Boolean: {
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant(stmt.ColumnDouble(col) != 0.0);
-        const std::string text = UpperText(Trimmed(stmt.ColumnText(col)));
-        if (text == "Y" || text == "1" || text == "TRUE" || text == "T") return Variant(true);
-        if (text == "N" || text == "0" || text == "FALSE" || text == "F") return Variant(false);
-        BadValue(field, text, "a truth value");
+        const std::string upper = UpperText(Trimmed(stmt.ColumnText(col)));
+        if (upper == "Y" || upper == "1" || upper == "TRUE" || upper == "T") return Variant(true);
+        if (upper == "N" || upper == "0" || upper == "FALSE" || upper == "F") return Variant(false);
+        BadValue(field, upper, "a truth value");
     }
     case FieldType::DateTime: {
         if (storage == SQLITE_TEXT) {
-            const std::string_view text = stmt.ColumnText(col);
             if (auto dt = ServerTextToDateTime(text)) return Variant(*dt);
             BadValue(field, text, "a date-time 'yyyy-mm-dd hh:nn:ss'");
         }
@@ -515,6 +516,7 @@ Variant TypedCell(const SqliteStatement& stmt, int col, const FieldDef& field) {
     }
     if (storage == SQLITE_FLOAT) return Variant(DoubleText(stmt.ColumnDouble(col)));
     if (storage == SQLITE_BLOB) return Variant(std::string(stmt.ColumnBlob(col)));
+    if (storage == SQLITE_TEXT) return Variant(std::string(text));
     return Variant(std::string(stmt.ColumnText(col)));  // SQLite gives integers as decimal text
 }
 

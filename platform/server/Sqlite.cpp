@@ -98,6 +98,17 @@ std::string SqliteStatement::ColumnDeclType(int column) const {
 
 int SqliteStatement::ColumnStorage(int column) const { return sqlite3_column_type(stmt_, column); }
 
+int SqliteStatement::ColumnStorageAndText(int column, std::string_view& text) const {
+    // One look at the cell: the separate calls each enter the statement again.
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    const int storage = sqlite3_value_type(value);
+    if (storage == SQLITE_TEXT) {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        text = chars ? std::string_view(chars, static_cast<std::size_t>(sqlite3_value_bytes(value))) : std::string_view();
+    }
+    return storage;
+}
+
 bool SqliteStatement::ColumnIsNull(int column) const { return ColumnStorage(column) == SQLITE_NULL; }
 
 std::int64_t SqliteStatement::ColumnInt(int column) const { return sqlite3_column_int64(stmt_, column); }

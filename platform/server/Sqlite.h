@@ -59,6 +59,8 @@ public:
     std::string ColumnDeclType(int column) const;
     // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
     int ColumnStorage(int column) const;
+    // The storage class, and for a text cell its text (valid until the next step).
+    int ColumnStorageAndText(int column, std::string_view& text) const;
     bool ColumnIsNull(int column) const;
     std::int64_t ColumnInt(int column) const;
     double ColumnDouble(int column) const;
