@@ -17,6 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -38,6 +42,7 @@
 #include "FakePeer.h"
 #include "FilePayProvider.h"
 #include "KernelScreens.h"
+#include "OperatorContext.h"
 #include "ProgramDir.h"
 #include "QORClientKernel.h"
 #include "QORDialog.h"
@@ -105,6 +110,7 @@ public:
         testing::EndOrderHandling();
     }
     bool Started() const { return started_; }
+    platform::TUIKernelMain* Window() const { return kernel_.MainWindow(); }
     // Clicks the main window's entry; the tab it shows.
     QWidget* Open(const char* caption) {
         const auto& screens = platform::KernelScreens();
@@ -1009,6 +1015,82 @@ TEST_F(RoadTest, ASecondClerkRacingForTheSameSeatsIsRefusedAndTheSeatsStayWithTh
     EXPECT_EQ(std::stoi(count("QOR_ORDER_ACCOUNT_SHOW")), std::stoi(lines) + 1);
     EXPECT_EQ(Value(context, "SELECT COUNT(*) FROM QOR_ORDER_SHOW WHERE CREATEUSER = 'liuy' AND ORDERCODE > ?", {sold}), "0");
     EXPECT_EQ(SpoolFaces(spool_.Path()), int(seats.size()));
+}
+
+// Every entry of the main window's menus, clicked as a new user clicks them:
+// each screen opens in a tab under its own caption without an error, help
+// names the screen on top, 关于 tells the program and its version, and 退出
+// closes the window.
+TEST_F(RoadTest, EveryEntryOfTheMainWindowOpensItsScreen) {
+    Session session(folder_, "wangjg");
+    ASSERT_TRUE(session.Started());
+    platform::TUIKernelMain* window = session.Window();
+    window->show();
+    QTabWidget* tabs = window->WorkArea();
+    std::vector<std::string> opened;
+    for (QAction* menu : window->menuBar()->actions()) {
+        for (QAction* entry : menu->menu()->actions()) {
+            const std::string caption = entry->text().toStdString();
+            if (entry->isSeparator() || caption.rfind("退出", 0) == 0) continue;
+            SCOPED_TRACE(caption);
+            ASSERT_TRUE(entry->isEnabled());
+            QTest::qWait(50);  // what the last entry left to do, done
+            rec_->Clear();
+            const int before = tabs->count();
+            // A screen that asks first (the box office's performance search)
+            // is answered by closing its dialog, as a user who changes their mind.
+            std::string asked;
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    asked = modal->windowTitle().toStdString();
+                    modal->reject();
+                }
+            });
+            closer.start(50);
+            entry->trigger();
+            QCoreApplication::processEvents();
+            closer.stop();
+            // Only the box office asks first; without a performance it closes again.
+            EXPECT_EQ(asked, caption == "售票" ? "演出售票 - 选择演出" : "");
+            EXPECT_TRUE(rec_->RecordsOf(DialogKind::Error).empty()) << Texts();
+            if (caption == "帮助主题") {
+                ASSERT_FALSE(rec_->Empty());
+                EXPECT_EQ(rec_->Last().kind, DialogKind::Help);
+                EXPECT_EQ(rec_->Last().text, tabs->tabText(tabs->currentIndex()).toStdString()) << Texts();
+            } else if (caption == "关于") {
+                ASSERT_FALSE(rec_->Empty());
+                EXPECT_NE(rec_->Last().text.find(platform::ClientVersion()), std::string::npos) << Texts();
+            } else {
+                ASSERT_EQ(tabs->count(), before + 1) << "a tab of its own";
+                EXPECT_FALSE(tabs->tabText(tabs->currentIndex()).isEmpty());
+                opened.push_back(caption);
+            }
+        }
+    }
+    std::vector<std::string> screens;
+    for (const auto& e : platform::KernelScreens()) screens.push_back(e.caption);
+    EXPECT_EQ(opened, screens);
+    QTest::qWait(50);
+    std::vector<std::string> open;
+    for (int i = 0; i < tabs->count(); ++i) open.push_back(tabs->tabText(i).toStdString());
+    EXPECT_EQ(open.size(), screens.size() - 1) << "every screen but the box office, closed without a performance";
+    for (const std::string& title : open) EXPECT_EQ(title.find("演出售票"), std::string::npos) << title;
+
+    QAction* quit = nullptr;
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a->text().startsWith(QStringLiteral("退出"))) quit = a;
+    ASSERT_NE(quit, nullptr);
+    // 退出 asks first: no keeps the window, yes closes it.
+    rec_->Clear();
+    quit->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Shown("确定要退出系统吗？")) << Texts();
+    EXPECT_TRUE(window->isVisible());
+    rec_->ScriptConfirm(platform::IDYES);
+    quit->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible()) << Texts();
 }
 
 }  // namespace
