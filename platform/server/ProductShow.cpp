@@ -321,11 +321,8 @@ std::vector<DataPacket> AppServer::GetPreData(const std::string& context) {
 DataPacket AppServer::GetProductEx(const std::string& context, const DataPacket& conditions) {
     DataPacket list;
     ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
-        // Fixed pieces, one per condition given; every value is bound.
-        // "+" keeps the node out of the index choice: with no narrower
-        // condition the table is read in its own order and sorted here, which
-        // is faster than walking an index and seeking every row.
-        std::string join, where = " WHERE +p.NODECODE = ?";
+        // Fixed pieces, one per condition given after the node; every value is bound.
+        std::string join, where;
         std::vector<Variant> params{op.nodeCode};
         auto text = [&](const char* name) {
             try {
@@ -370,7 +367,11 @@ DataPacket AppServer::GetProductEx(const std::string& context, const DataPacket&
             where += " AND pl.CITYCODE = ?";
             params.emplace_back(city);
         }
-        list = QueryPacket(db_, kProductListColumns + join + where, params, 1);
+        // "+" keeps the node out of the list's index choice: with no narrower
+        // condition the table is read in its own order and sorted here, which
+        // is faster than walking an index and seeking every row. The prices
+        // keep the plain term, which leads their key in the order wanted.
+        list = QueryPacket(db_, kProductListColumns + join + " WHERE +p.NODECODE = ?" + where, params, 1);
         SortByTimeAndCode(list);
         RequireFields(list, {"CNAME", "HAPPENTIME", "NODECODE", "PRODUCTCLASSCODE", "PLACECODE", "SALEBEGINTIME",
                              "SALEENDTIME", "ISREGIE", "ENTREPRENEURPROPERTYCODE", "PRODUCTSALECLASSCODE",
@@ -379,7 +380,7 @@ DataPacket AppServer::GetProductEx(const std::string& context, const DataPacket&
             db_,
             "SELECT pr.NODECODE, pr.PRODUCTCODE, pr.PRICELEVEL, pr.PRICE, pr.VIPMARK, pr.PRICEMARK "
             "FROM QOR_PRICE_SHOW pr JOIN QOR_PRODUCT p ON p.NODECODE = pr.NODECODE AND p.PRODUCTCODE = pr.PRODUCTCODE" +
-                join + where + " ORDER BY pr.PRODUCTCODE, pr.PRICELEVEL",
+                join + " WHERE p.NODECODE = ?" + where + " ORDER BY pr.PRODUCTCODE, pr.PRICELEVEL",
             params);
         NestDetail(list, {"NODECODE", "PRODUCTCODE"}, "SQLPrice", prices, {}, kPricePosition);
     });
