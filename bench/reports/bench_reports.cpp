@@ -94,10 +94,11 @@ reports::TPeriod Year() {
     return {qor::EncodeDateTime(2026, 1, 1), qor::EncodeDateTime(2026, 12, 31, 23, 59, 59)};
 }
 
-// The statement as the module sends it, stepped on SQLite directly.
-void BM_PaymentStatement_Direct(benchmark::State& state) {
+// The statement of a layout as the module sends it, stepped on SQLite directly.
+void StepStatement(benchmark::State& state, bool multiPayments) {
     auto& f = F();
-    const TPaymentStatement st = BuildPaymentStatement(false, {std::begin(kGroups), std::end(kGroups)}, {}, Year());
+    const TPaymentStatement st =
+        BuildPaymentStatement(multiPayments, {std::begin(kGroups), std::end(kGroups)}, {}, Year());
     for (auto _ : state) {
         auto stmt = f.direct.Prepare(st.sql);
         stmt.BindAll(st.params);
@@ -108,19 +109,9 @@ void BM_PaymentStatement_Direct(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSales);
 }
 
-// The per-order payment layout's statement on SQLite directly.
-void BM_MultiPaymentStatement_Direct(benchmark::State& state) {
-    auto& f = F();
-    const TPaymentStatement st = BuildPaymentStatement(true, {std::begin(kGroups), std::end(kGroups)}, {}, Year());
-    for (auto _ : state) {
-        auto stmt = f.direct.Prepare(st.sql);
-        stmt.BindAll(st.params);
-        int rows = 0;
-        while (stmt.Step()) ++rows;
-        benchmark::DoNotOptimize(rows);
-    }
-    state.SetItemsProcessed(state.iterations() * kSales);
-}
+void BM_PaymentStatement_Direct(benchmark::State& state) { StepStatement(state, false); }
+// The per-order payment layout's statement.
+void BM_MultiPaymentStatement_Direct(benchmark::State& state) { StepStatement(state, true); }
 
 // The whole report through the pipe: statement, dataset, missing pay modes, cross-tab.
 void BM_PaymentReport_Pipe(benchmark::State& state) {

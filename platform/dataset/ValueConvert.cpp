@@ -357,6 +357,12 @@ bool AlreadyNormal(const FieldDef& def, const Variant& value) {
     return false;
 }
 
+void CheckRowLength(const std::vector<FieldDef>& defs, const std::vector<Variant>& values, std::size_t rowIndex) {
+    if (values.size() != defs.size())
+        throw DataSetError("Row " + std::to_string(rowIndex + 1) + " has " + std::to_string(values.size()) +
+                           " values for " + std::to_string(defs.size()) + " fields");
+}
+
 void CheckNestedFields(const DataPacket& packet, const std::vector<FieldDef>& defs) {
     if (packet.fields.size() != defs.size())
         throw DataSetError("Nested data has " + std::to_string(packet.fields.size()) + " fields, expected " +
@@ -385,9 +391,7 @@ Variant NormalizeValue(const FieldDef& def, Variant&& value, bool keepKinds) {
 
 void NormalizeRow(const std::vector<FieldDef>& defs, std::vector<Variant>&& in, bool keepKinds,
                   std::vector<Variant>& out, std::size_t rowIndex) {
-    if (in.size() != defs.size())
-        throw DataSetError("Row " + std::to_string(rowIndex + 1) + " has " + std::to_string(in.size()) +
-                           " values for " + std::to_string(defs.size()) + " fields");
+    CheckRowLength(defs, in, rowIndex);
     for (std::size_t f = 0; f < defs.size(); ++f) out.push_back(NormalizeValue(defs[f], std::move(in[f]), keepKinds));
 }
 
@@ -396,33 +400,26 @@ void NormalizePacketInPlace(DataPacket& packet, const std::vector<FieldDef>& def
         CheckNestedFields(packet, defs);
         packet.fields = defs;
     }
+    auto normalize = [&](std::vector<Variant>& values, std::size_t r) {
+        CheckRowLength(defs, values, r);
+        for (std::size_t f = 0; f < defs.size(); ++f)
+            if (!AlreadyNormal(defs[f], values[f])) values[f] = NormalizeValue(defs[f], std::move(values[f]), keepKinds);
+    };
     for (std::size_t r = 0; r < packet.rows.size(); ++r) {
         PacketRow& row = packet.rows[r];
-        if (row.values.size() != defs.size())
-            throw DataSetError("Row " + std::to_string(r + 1) + " has " + std::to_string(row.values.size()) +
-                               " values for " + std::to_string(defs.size()) + " fields");
-        for (std::size_t f = 0; f < defs.size(); ++f)
-            if (!AlreadyNormal(defs[f], row.values[f]))
-                row.values[f] = NormalizeValue(defs[f], std::move(row.values[f]), keepKinds);
+        normalize(row.values, r);
         if (!keepKinds) {
             row.kind = RowKind::Unchanged;
             row.original.clear();
         } else if (row.kind == RowKind::Modified) {
-            if (row.original.size() != defs.size())
-                throw DataSetError("Row " + std::to_string(r + 1) + " has " + std::to_string(row.original.size()) +
-                                   " values for " + std::to_string(defs.size()) + " fields");
-            for (std::size_t f = 0; f < defs.size(); ++f)
-                if (!AlreadyNormal(defs[f], row.original[f]))
-                    row.original[f] = NormalizeValue(defs[f], std::move(row.original[f]), keepKinds);
+            normalize(row.original, r);
         }
     }
 }
 
 void NormalizeRow(const std::vector<FieldDef>& defs, const std::vector<Variant>& in, bool keepKinds,
                   std::vector<Variant>& out, std::size_t rowIndex) {
-    if (in.size() != defs.size())
-        throw DataSetError("Row " + std::to_string(rowIndex + 1) + " has " + std::to_string(in.size()) +
-                           " values for " + std::to_string(defs.size()) + " fields");
+    CheckRowLength(defs, in, rowIndex);
     for (std::size_t f = 0; f < defs.size(); ++f) out.push_back(NormalizeValue(defs[f], in[f], keepKinds));
 }
 
