@@ -392,7 +392,13 @@ Variant NormalizeValue(const FieldDef& def, Variant&& value, bool keepKinds) {
 void NormalizeRow(const std::vector<FieldDef>& defs, std::vector<Variant>&& in, bool keepKinds,
                   std::vector<Variant>& out, std::size_t rowIndex) {
     CheckRowLength(defs, in, rowIndex);
-    for (std::size_t f = 0; f < defs.size(); ++f) out.push_back(NormalizeValue(defs[f], std::move(in[f]), keepKinds));
+    for (std::size_t f = 0; f < defs.size(); ++f) {
+        // A value that fits moves once, straight into its place.
+        if (AlreadyNormal(defs[f], in[f]))
+            out.push_back(std::move(in[f]));
+        else
+            out.push_back(NormalizeValue(defs[f], std::move(in[f]), keepKinds));
+    }
 }
 
 void NormalizePacketInPlace(DataPacket& packet, const std::vector<FieldDef>& defs, bool keepKinds) {

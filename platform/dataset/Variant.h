@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace qor::platform {
@@ -30,6 +31,8 @@ public:
     Variant(double v) : v_(v) {}
     Variant(const char* v) : v_(std::string(v)) {}
     Variant(std::string v) : v_(std::move(v)) {}
+    // Built in place from the text, with no string in between.
+    explicit Variant(std::string_view v) : v_(std::in_place_type<std::string>, v) {}
     Variant(DateTime v) : v_(v) {}
     Variant(std::shared_ptr<DataPacket> v) : v_(std::move(v)) {}
 

@@ -259,23 +259,33 @@ std::string LikeContaining(const std::string& text) {
     return "%" + escaped + "%";
 }
 
-// The list's order: by time, then by code (unique within the node).
+// The list's order: by time, then by code (unique within the node). The keys
+// are sorted apart from the rows, so that comparing touches no row.
 void SortByTimeAndCode(DataPacket& list) {
     const auto time = static_cast<std::size_t>(list.FieldIndex("HAPPENTIME"));
     const auto code = static_cast<std::size_t>(list.FieldIndex("PRODUCTCODE"));
-    auto days = [&](const PacketRow& row) {
-        const Variant& v = row.values[time];
-        return v.IsDateTime() ? v.GetDateTime().days : -1e300;
+    struct Key {
+        double days;
+        std::string_view code;
+        std::size_t row;
     };
-    auto text = [&](const PacketRow& row) -> std::string_view {
-        const Variant& v = row.values[code];
-        return v.IsString() ? std::string_view(v.GetString()) : std::string_view();
-    };
-    std::sort(list.rows.begin(), list.rows.end(), [&](const PacketRow& a, const PacketRow& b) {
-        const double da = days(a), db = days(b);
-        if (da != db) return da < db;
-        return text(a) < text(b);
+    std::vector<Key> keys;
+    keys.reserve(list.rows.size());
+    for (std::size_t r = 0; r < list.rows.size(); ++r) {
+        const Variant& t = list.rows[r].values[time];
+        const Variant& c = list.rows[r].values[code];
+        keys.push_back({t.IsDateTime() ? t.GetDateTime().days : -1e300,
+                        c.IsString() ? std::string_view(c.GetString()) : std::string_view(), r});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.days != b.days) return a.days < b.days;
+        if (a.code != b.code) return a.code < b.code;
+        return a.row < b.row;
     });
+    std::vector<PacketRow> sorted;
+    sorted.reserve(list.rows.size());
+    for (const Key& k : keys) sorted.push_back(std::move(list.rows[k.row]));
+    list.rows = std::move(sorted);
 }
 
 }  // namespace

@@ -454,28 +454,29 @@ std::string Trimmed(std::string_view text) {
                       what);
 }
 
-Variant RawCell(const SqliteStatement& stmt, int col) {
+// Cells are built where they lie in the row: a text is copied once.
+Variant& AppendRawCell(const SqliteStatement& stmt, int col, std::vector<Variant>& out) {
     switch (stmt.ColumnStorage(col)) {
-    case SQLITE_INTEGER: return Variant(stmt.ColumnInt(col));
-    case SQLITE_FLOAT: return Variant(stmt.ColumnDouble(col));
-    case SQLITE_TEXT: return Variant(std::string(stmt.ColumnText(col)));
-    case SQLITE_BLOB: return Variant(std::string(stmt.ColumnBlob(col)));
-    default: return Variant();
+    case SQLITE_INTEGER: return out.emplace_back(stmt.ColumnInt(col));
+    case SQLITE_FLOAT: return out.emplace_back(stmt.ColumnDouble(col));
+    case SQLITE_TEXT: return out.emplace_back(std::string_view(stmt.ColumnText(col)));
+    case SQLITE_BLOB: return out.emplace_back(std::string_view(stmt.ColumnBlob(col)));
+    default: return out.emplace_back();
     }
 }
 
 // A value of a declared column in the form of its field.
-Variant TypedCell(const SqliteStatement& stmt, int col, const FieldDef& field) {
+Variant& AppendTypedCell(const SqliteStatement& stmt, int col, const FieldDef& field, std::vector<Variant>& out) {
     std::string_view text;  // of a text cell
     const int storage = stmt.ColumnStorageAndText(col, text);
-    if (storage == SQLITE_NULL) return Variant();
+    if (storage == SQLITE_NULL) return out.emplace_back();
     switch (field.type) {
     case FieldType::Integer:
     case FieldType::SmallInt: {
-        if (storage == SQLITE_INTEGER) return Variant(stmt.ColumnInt(col));
+        if (storage == SQLITE_INTEGER) return out.emplace_back(stmt.ColumnInt(col));
         if (storage == SQLITE_FLOAT) {
             const double d = stmt.ColumnDouble(col);
-            if (std::nearbyint(d) == d && std::fabs(d) < 9.0e18) return Variant(static_cast<std::int64_t>(d));
+            if (std::nearbyint(d) == d && std::fabs(d) < 9.0e18) return out.emplace_back(static_cast<std::int64_t>(d));
             BadValue(field, DoubleText(d), "a whole number");
         }
         const std::string trimmed = Trimmed(stmt.ColumnText(col));
@@ -483,28 +484,28 @@ Variant TypedCell(const SqliteStatement& stmt, int col, const FieldDef& field) {
         auto [ptr, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), v);
         if (ec != std::errc() || ptr != trimmed.data() + trimmed.size() || trimmed.empty())
             BadValue(field, trimmed, "a whole number");
-        return Variant(v);
+        return out.emplace_back(v);
     }
     case FieldType::Float:
     case FieldType::Currency: {
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant(stmt.ColumnDouble(col));
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return out.emplace_back(stmt.ColumnDouble(col));
         const std::string trimmed = Trimmed(stmt.ColumnText(col));
         double v = 0;
         auto [ptr, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), v);
         if (ec != std::errc() || ptr != trimmed.data() + trimmed.size() || trimmed.empty())
             BadValue(field, trimmed, "a number");
-        return Variant(v);
+        return out.emplace_back(v);
     }
     case FieldType::Boolean: {
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant(stmt.ColumnDouble(col) != 0.0);
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return out.emplace_back(stmt.ColumnDouble(col) != 0.0);
         const std::string upper = UpperText(Trimmed(stmt.ColumnText(col)));
-        if (upper == "Y" || upper == "1" || upper == "TRUE" || upper == "T") return Variant(true);
-        if (upper == "N" || upper == "0" || upper == "FALSE" || upper == "F") return Variant(false);
+        if (upper == "Y" || upper == "1" || upper == "TRUE" || upper == "T") return out.emplace_back(true);
+        if (upper == "N" || upper == "0" || upper == "FALSE" || upper == "F") return out.emplace_back(false);
         BadValue(field, upper, "a truth value");
     }
     case FieldType::DateTime: {
         if (storage == SQLITE_TEXT) {
-            if (auto dt = ServerTextToDateTime(text)) return Variant(*dt);
+            if (auto dt = ServerTextToDateTime(text)) return out.emplace_back(*dt);
             BadValue(field, text, "a date-time 'yyyy-mm-dd hh:nn:ss'");
         }
         BadValue(field, std::string(stmt.ColumnText(col)), "a date-time 'yyyy-mm-dd hh:nn:ss'");
@@ -514,10 +515,10 @@ Variant TypedCell(const SqliteStatement& stmt, int col, const FieldDef& field) {
     case FieldType::DataSet:
         break;
     }
-    if (storage == SQLITE_FLOAT) return Variant(DoubleText(stmt.ColumnDouble(col)));
-    if (storage == SQLITE_BLOB) return Variant(std::string(stmt.ColumnBlob(col)));
-    if (storage == SQLITE_TEXT) return Variant(std::string(text));
-    return Variant(std::string(stmt.ColumnText(col)));  // SQLite gives integers as decimal text
+    if (storage == SQLITE_FLOAT) return out.emplace_back(DoubleText(stmt.ColumnDouble(col)));
+    if (storage == SQLITE_BLOB) return out.emplace_back(std::string_view(stmt.ColumnBlob(col)));
+    if (storage == SQLITE_TEXT) return out.emplace_back(std::string_view(text));
+    return out.emplace_back(std::string_view(stmt.ColumnText(col)));  // SQLite gives integers as decimal text
 }
 
 // An expression column takes the type of its first value; numbers of both
@@ -586,8 +587,8 @@ DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes, std::size_t s
             bytes += sizeof(PacketRow) + static_cast<std::size_t>(columns) * sizeof(Variant);
             for (int c = 0; c < columns; ++c) {
                 const auto i = static_cast<std::size_t>(c);
-                const Variant& value =
-                    row.values.emplace_back(declared[i] ? TypedCell(stmt, c, packet.fields[i]) : RawCell(stmt, c));
+                const Variant& value = declared[i] ? AppendTypedCell(stmt, c, packet.fields[i], row.values)
+                                                   : AppendRawCell(stmt, c, row.values);
                 if (value.IsString()) bytes += value.GetString().size();
             }
             if (bytes > maxBytes)
