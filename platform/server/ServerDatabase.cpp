@@ -89,6 +89,7 @@ SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::s
             throw ServerError(path + ": the database cannot use write-ahead logging");
         db.Exec("PRAGMA synchronous = NORMAL");
         db.Exec("PRAGMA foreign_keys = ON");
+        // Pages are read where they lie in the file, not copied in by a system call each.
         db.Exec("PRAGMA mmap_size = 268435456");
     } catch (const SqliteError& e) {
         throw ServerError(path + ": " + e.what());
