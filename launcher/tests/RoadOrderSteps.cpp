@@ -51,22 +51,27 @@ TUIOrderHandler* SelectOnlyRow() {
     return form;
 }
 
+// The 查询 button as a click runs it; the order codes it listed.
+std::vector<std::string> RunSearch(TUIOrderHandler* form) {
+    form->UpdateActions();
+    form->actSearchOrder->trigger();
+    QApplication::processEvents();
+    std::vector<std::string> codes;
+    for (int i = 0; i < form->Results().Count(); ++i) codes.push_back(form->Results()[i].OrderCode);
+    return codes;
+}
+
 }  // namespace
 
 std::vector<std::string> PreciseSearch(const std::string& orderCode, const std::string& password) {
-    std::vector<std::string> codes;
     TUIOrderHandler* form = OpenForm();
-    if (!form) return codes;
+    if (!form) return {};
     QApplication::processEvents();
     form->pcSearch->setCurrentIndex(1);
     for (QLineEdit* e : {form->edOrderCode, form->edOrderPassword}) e->clear();
     QTest::keyClicks(orderCode.empty() ? form->edOrderPassword : form->edOrderCode,
                      QString::fromStdString(orderCode.empty() ? password : orderCode));
-    form->UpdateActions();
-    form->actSearchOrder->trigger();
-    QApplication::processEvents();
-    for (int i = 0; i < form->Results().Count(); ++i) codes.push_back(form->Results()[i].OrderCode);
-    return codes;
+    return RunSearch(form);
 }
 
 DetailedSearch SearchByTelephone(const std::string& productCode, const std::string& telephone) {
@@ -95,11 +100,7 @@ DetailedSearch SearchByTelephone(const std::string& productCode, const std::stri
     QTest::keyClicks(form->edTelephone, QString::fromStdString(telephone));
     for (int source = 0; source < form->cbOrderFrom->count(); ++source) {
         form->cbOrderFrom->setCurrentIndex(source);
-        form->UpdateActions();
-        form->actSearchOrder->trigger();
-        QApplication::processEvents();
-        std::vector<std::string>& codes = search.listed[form->cbOrderFrom->currentText().toStdString()];
-        for (int i = 0; i < form->Results().Count(); ++i) codes.push_back(form->Results()[i].OrderCode);
+        search.listed[form->cbOrderFrom->currentText().toStdString()] = RunSearch(form);
     }
     return search;
 }

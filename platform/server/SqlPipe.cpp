@@ -517,7 +517,7 @@ Variant& AppendTypedCell(const SqliteStatement& stmt, int col, const FieldDef& f
     }
     if (storage == SQLITE_FLOAT) return out.emplace_back(DoubleText(stmt.ColumnDouble(col)));
     if (storage == SQLITE_BLOB) return out.emplace_back(std::string_view(stmt.ColumnBlob(col)));
-    if (storage == SQLITE_TEXT) return out.emplace_back(std::string_view(text));
+    if (storage == SQLITE_TEXT) return out.emplace_back(text);
     return out.emplace_back(std::string_view(stmt.ColumnText(col)));  // SQLite gives integers as decimal text
 }
 
