@@ -9,7 +9,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # forms, printing
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
+  # the embedded browser of a performance's introduction
+  qt6-webengine-dev
   # data, formats, network, crypto
   libsqlite3-dev libpugixml-dev nlohmann-json3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
@@ -20,6 +22,8 @@ PACKAGES=(
   xvfb xauth
   # a CUPS scheduler of the tests' own (cupsd, its socket backend), reading back what it printed
   cups poppler-utils
+  # a standard reader of the exported workbooks
+  python3-openpyxl
 )
 
 missing=()
