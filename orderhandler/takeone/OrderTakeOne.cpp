@@ -91,6 +91,7 @@ void TOrderTakeOne::Show() {
     for (int i = 0; i < seats.Count(); ++i) seats_.push_back(seats[i]);
 
     payModeEnabled_ = true;
+    paid_ = order_.OrderStatus.Code == "R";
     payModes_ = odrHDataProvider().GetPayModes(order_.OrderFrom.Code);
     payModeIndex_ = -1;
     if (!payModes_.empty()) {
@@ -108,6 +109,11 @@ void TOrderTakeOne::Show() {
     }
     PayModeChange(payModeIndex_);
 
+    if (paid_) {
+        // The money came in when it was paid: the lines show it, nothing is asked again.
+        ShowPaidLines();
+        return;
+    }
     if (_odrHContext().LoginGroupCode() == "TVRK") {
         const double subsidy = ReadSubsidy();
         if (subsidy > 0) {
@@ -125,6 +131,32 @@ double TOrderTakeOne::ReadSubsidy() const {
     if (p.rows.empty() || p.fields.empty()) return 0;
     const Variant& v = p.rows.front().values.front();
     return v.IsNumber() ? Currency::FromDouble(v.AsNumber()).ToDouble() : 0;
+}
+
+void TOrderTakeOne::ShowPaidLines() {
+    platform::TCADBPipe pipe;
+    platform::TClientDataSet paid("cdsPaidLines");
+    paid.SetData(pipe.GetData(
+        _odrHContext().AsString(),
+        "SELECT a.PAYMODECODE, coalesce(m.CNAME, a.PAYMODECODE) AS CNAME, a.RELACCEPTABLES, a.REMARK "
+        "FROM QOR_ORDER_ACCOUNT_SHOW a LEFT JOIN QOR_PAYMODE m ON m.PAYMODECODE = a.PAYMODECODE "
+        "WHERE a.NODECODE = ? AND a.ORDERCODE = ? ORDER BY a.PKID",
+        {Variant(_odrHContext().LoginNodeCode()), Variant(order_.OrderCode)}));
+    for (paid.First(); !paid.Eof(); paid.Next())
+        AppendLine(paid.FieldByName("PAYMODECODE").AsString(), paid.FieldByName("CNAME").AsString(),
+                   paid.FieldByName("RELACCEPTABLES").AsFloat(), paid.FieldByName("REMARK").AsString());
+    // An order paid without lines of its own was paid in full in its pay mode.
+    if (cdsPayModeMoney_.IsEmpty()) {
+        std::string name = order_.PayModeCode;
+        for (const TPayModeItem& mode : payModes_)
+            if (mode.Code == order_.PayModeCode) name = mode.Name;
+        AppendLine(order_.PayModeCode, name, RoundTo(order_.Receivables, -2), "");
+    }
+    // Paid online: nothing is collected from the provider again.
+    for (cdsPayModeMoney_.First(); !cdsPayModeMoney_.Eof(); cdsPayModeMoney_.Next())
+        collected_.insert(cdsPayModeMoney_.FieldByName("PayModeCode").AsString());
+    cdsPayModeMoney_.First();
+    PayModeClick();
 }
 
 std::string TOrderTakeOne::PayModeCode() const {
@@ -166,6 +198,7 @@ void TOrderTakeOne::AppendLine(const std::string& code, const std::string& name,
 }
 
 bool TOrderTakeOne::AddPayLine() {
+    if (paid_) return false;
     ApplyMemberRule();
     const double amount = TryStrToFloat(Trim(realAmount_)).value_or(0);
     const std::string code = PayModeCode();
@@ -185,7 +218,7 @@ bool TOrderTakeOne::AddPayLine() {
 }
 
 void TOrderTakeOne::DeletePayLine() {
-    if (cdsPayModeMoney_.IsEmpty()) return;
+    if (!DeletePayLineEnabled()) return;
     if (cdsPayModeMoney_.FieldByName("PayModeCode").AsString() == kSubsidyPayMode) {
         platform::DialogService().Message(kSubsidyDeleteText);
         return;
@@ -221,7 +254,7 @@ bool TOrderTakeOne::CheckMemberCard() {
 bool TOrderTakeOne::CheckPayMode(std::string& creditCompanyCode) {
     try {
         const std::string code = PayModeCode();
-        if (code == kCreditPayMode) {
+        if (code == kCreditPayMode && !paid_) {
             if (creditIndex_ < 0 || creditIndex_ >= int(creditCompanies_.size())) {
                 platform::ShowPromptMessage(kCreditCompanyText, platform::kCaptionPrompt);
                 return false;
@@ -232,7 +265,8 @@ bool TOrderTakeOne::CheckPayMode(std::string& creditCompanyCode) {
         if (!order_.MemberID.empty() && order_.MemberID != "-1" && node != "21" && node != "11") {
             member_ = memberSteps_.LookUpMember(order_, connectMode_);
             if (!member_) return false;
-            if (code == kMemberPayMode) {
+            // A paid order's card was charged when it was paid.
+            if (code == kMemberPayMode && !paid_) {
                 const std::optional<double> id = TryStrToFloat(order_.MemberID);
                 if ((id && *id < 0) || order_.IsFeeMember != "Y") {
                     platform::ShowWarningMessage(kNotFeeMemberText, platform::kCaptionWarning);

@@ -122,8 +122,12 @@ public:
     double TotalPay() const;
     // "确定>>": true when a line was added.
     bool AddPayLine();
+    // "确定>>": nothing to add to the lines of an order already paid.
+    bool AddPayLineEnabled() const { return payButtonsEnabled_ && !paid_; }
+    // True for an order already paid ("R"): its lines are the payment's.
+    bool Paid() const { return paid_; }
     // "删除该支付" on the current line.
-    bool DeletePayLineEnabled() const { return !cdsPayModeMoney_.IsEmpty(); }
+    bool DeletePayLineEnabled() const { return !paid_ && !cdsPayModeMoney_.IsEmpty(); }
     void DeletePayLine();
 
     // --- "收款出票" ---
@@ -147,6 +151,7 @@ private:
     TTakeOneResult AccountAndPrint(const std::string& creditCompanyCode);
     void ApplyMemberRule();
     double ReadSubsidy() const;
+    void ShowPaidLines();
     void AppendLine(const std::string& code, const std::string& name, double amount, const std::string& remark);
 
     TodrHOrderInfoRecord& order_;
@@ -166,6 +171,7 @@ private:
     std::string realAmount_, remark_;
     platform::TClientDataSet cdsPayModeMoney_{"cdsPayModeMoney"};
 
+    bool paid_ = false;
     bool busy_ = false, printed_ = false, accounted_ = false;
     std::optional<TTakeOneMemberInfo> member_;
     platform::TSaleAccountCondition condition_;

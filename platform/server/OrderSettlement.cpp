@@ -20,6 +20,7 @@
 #include "PayProvider.h"
 #include "QORError.h"
 #include "SaleTicketCore.h"
+#include "ServerText.h"
 
 namespace qor::platform {
 
@@ -919,10 +920,12 @@ int HandledCode(Step step) {
 
 // An order booked at the box office, by the call centre or on the web,
 // accounted where its tickets are taken. The money due is the order's own
-// RECEIVABLES (its level rows were priced when it was booked). A web order
-// paid online ("R") brings its payment in the line of its own pay mode: that
-// line was collected on the web and is neither collected nor counted against
-// the ceiling again.
+// RECEIVABLES (its level rows were priced when it was booked). An order
+// already paid ("R", online or by the call centre) is taken, not paid again:
+// nothing is collected, charged or counted against the ceiling, and the money
+// rows its payment wrote (with the sale point, operator and day of the
+// payment) stay as they are; only an order paid without them gets them now,
+// still in the payment's name where the order knows it.
 class HandledSettlement {
 public:
     HandledSettlement(SqliteDatabase& db, const BoxOfficeOperator& op, std::string ticketCentre,
@@ -937,10 +940,13 @@ public:
             ReadOrder();
             const std::vector<PayLine> lines = ReadPayLines(payData_);
             if (lines.empty() || SumOf(lines) != receivables_) throw Refused{Step::Account};
+            if (status_ == "R") {
+                TakePaid(lines);
+                return kCoreOk;
+            }
             std::int64_t collectedHere = 0;
             std::int64_t creditCents = 0;
             for (const PayLine& line : lines) {
-                if (status_ == "R" && line.payMode == ownPayMode_) continue;
                 collectedHere += line.cents;
                 if (line.payMode == kCreditPayMode) creditCents += line.cents;
                 try {
@@ -968,7 +974,7 @@ private:
             const DataPacket head = QueryPacket(
                 db_,
                 "SELECT o.ORDERSTATUS, o.PRODUCTCODE, o.SEATCOUNT, o.RECEIVABLES, o.PAYMODECODE, o.MEMBERID, "
-                "o.SALECLASSCODE, p.PRODUCTOWNERGROUP FROM QOR_ORDER_SHOW o "
+                "o.SALECLASSCODE, p.PRODUCTOWNERGROUP, o.PAYEEGROUP, o.PAYEE, o.GATHERINGTIME FROM QOR_ORDER_SHOW o "
                 "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = o.NODECODE AND p.PRODUCTCODE = o.PRODUCTCODE "
                 "WHERE o.NODECODE = ? AND o.ORDERCODE = ?",
                 {op_.nodeCode, orderCode_});
@@ -980,6 +986,10 @@ private:
             ownerGroup_ = TextOf(head, row, "PRODUCTOWNERGROUP");
             ownPayMode_ = TextOf(head, row, "PAYMODECODE");
             saleClass_ = TextOf(head, row, "SALECLASSCODE");
+            payeeGroup_ = TextOf(head, row, "PAYEEGROUP");
+            payee_ = TextOf(head, row, "PAYEE");
+            if (const Variant& paidAt = ValueOf(head, row, "GATHERINGTIME"); !paidAt.IsNull())
+                paidAt_ = paidAt.IsDateTime() ? DateTimeToServerText(paidAt.GetDateTime()) : TextOf(head, row, "GATHERINGTIME");
             memberId_ = WholeOf(ValueOf(head, row, "MEMBERID")).value_or(-1);
             seatCount_ = WholeOf(ValueOf(head, row, "SEATCOUNT")).value_or(-1);
             receivables_ = CentsOf(ValueOf(head, row, "RECEIVABLES")).value_or(-1);
@@ -1007,17 +1017,47 @@ private:
                           Step::MemberPay);
     }
 
-    void WriteRows(const std::vector<PayLine>& lines) {
-        const std::string now = NowText();
-        const std::string& node = op_.nodeCode;
-        const std::string& code = orderCode_;
-        // The order's pay mode: the line of the largest amount, the first of equals.
+    // The order's pay mode: the line of the largest amount, the first of equals.
+    static const PayLine& MainLine(const std::vector<PayLine>& lines) {
         const PayLine* main = &lines.front();
         for (const PayLine& line : lines)
             if (line.cents > main->cents) main = &line;
+        return *main;
+    }
+
+    void TakePaid(const std::vector<PayLine>& lines) {
+        const std::string now = NowText();
+        bool reported = false;
+        AtStep(Step::Report, [&] {
+            reported = QueryWhole(db_, "SELECT count(*) FROM QOR_REPORT_SHOW WHERE NODECODE = ? AND ORDERCODE = ?",
+                                  {op_.nodeCode, orderCode_}) > 0;
+        });
+        const std::string& payMode = ownPayMode_.empty() ? MainLine(lines).payMode : ownPayMode_;
+        if (!reported) {
+            BoxOfficeOperator payer = op_;
+            if (!payeeGroup_.empty()) payer.groupCode = payeeGroup_;
+            if (!payee_.empty()) payer.userCode = payee_;
+            WriteMoneyRows(db_, payer,
+                           {orderCode_, productCode_, payMode, saleClass_, {}, creditCompany_, seatCount_,
+                            receivables_},
+                           lines, paidAt_.empty() ? now : paidAt_);
+        }
+        MarkTaken(payMode, now);
+    }
+
+    void WriteRows(const std::vector<PayLine>& lines) {
+        const std::string now = NowText();
+        const PayLine& main = MainLine(lines);
         WriteMoneyRows(db_, op_,
-                       {code, productCode_, main->payMode, saleClass_, {}, creditCompany_, seatCount_, receivables_},
+                       {orderCode_, productCode_, main.payMode, saleClass_, {}, creditCompany_, seatCount_,
+                        receivables_},
                        lines, now);
+        MarkTaken(main.payMode, now);
+    }
+
+    void MarkTaken(const std::string& payMode, const std::string& now) {
+        const std::string& node = op_.nodeCode;
+        const std::string& code = orderCode_;
         AtStep(Step::Order, [&] {
             // Only the status read above: a second account of the same order changes nothing.
             const int changed = RunWrite(
@@ -1026,7 +1066,7 @@ private:
                 "PAYEEGROUP = coalesce(PAYEEGROUP, ?5), PAYEE = coalesce(PAYEE, ?6), "
                 "GATHERINGTIME = coalesce(GATHERINGTIME, ?7), ORDERHANDLERUSER = ?6, ORDERHANDLERGROUP = ?5, "
                 "ORDERHANDLERTIME = ?7 WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ORDERSTATUS = ?3",
-                {node, code, status_, main->payMode, op_.groupCode, op_.userCode, now});
+                {node, code, status_, payMode, op_.groupCode, op_.userCode, now});
             if (changed != 1) throw Refused{Step::Order};
             if (status_ != "R" &&
                 RunWrite(db_,
@@ -1044,6 +1084,7 @@ private:
     const std::string& memberPassword_;
     const DataPacket& payData_;
     std::string status_, productCode_, ownerGroup_, ownPayMode_, saleClass_;
+    std::string payeeGroup_, payee_, paidAt_;  // who took the payment of a paid order, and when
     std::int64_t memberId_ = -1, seatCount_ = 0, receivables_ = 0;
 };
 

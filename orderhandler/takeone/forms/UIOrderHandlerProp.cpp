@@ -266,7 +266,7 @@ void TUIOrderHandlerProp::ShowCustomer() {
 
 void TUIOrderHandlerProp::ShowPayState() {
     cbPayMode->setEnabled(module_->PayModeEnabled());
-    btnAddPay->setEnabled(module_->PayButtonsEnabled());
+    btnAddPay->setEnabled(module_->AddPayLineEnabled());
     btnTake->setEnabled(module_->PayButtonsEnabled());
     const bool credit = module_->CreditCompanyVisible();
     lblCreditCompany->setVisible(credit);

@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include "FormatUtils.h"
+#include "StringUtils.h"
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerTestSupport.h"
 #include "OrderTakeOne.h"
@@ -409,6 +410,53 @@ TEST_F(OrderTakeOneTest, WeChatIsCollectedOnlyForAWeChatLineAndNeverTwice) {
             EXPECT_EQ(r, TTakeOneResult::Ok);
         }
         EXPECT_EQ(pay_->Calls, c.collected);
+    }
+}
+
+// An order already paid shows the lines it was paid with, nothing left to
+// collect, and is taken without adding, deleting or collecting a line.
+TEST_F(OrderTakeOneTest, APaidOrderShowsItsPaidLinesAndIsTakenWithoutAskingForMoney) {
+    const struct {
+        const char* name;
+        const char* own;
+        std::vector<std::pair<const char*, double>> stored;  // its pay lines as the payment wrote them
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"paid online through WeChat", "W", {{"W", 100}}, {"W:100"}},
+        {"paid online through Alipay", "Z", {{"Z", 100}}, {"Z:100"}},
+        {"paid by the call centre in two modes", "X", {{"X", 60}, {"G", 40}}, {"X:60", "G:40"}},
+        {"paid with no lines stored", "X", {}, {"X:100"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        demo_.Exec("DELETE FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = '09000001'");
+        int pkid = 0;
+        for (const auto& [mode, amount] : c.stored)
+            ASSERT_EQ(demo_.Exec("INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, "
+                                 "RELACCEPTABLES) VALUES ('01', ?, '09000001', ?, ?)",
+                                 {++pkid, std::string(mode), amount}),
+                      1);
+        pay_->Calls.clear();
+        core_->Calls.clear();
+        order_.OrderStatus.Code = "R";
+        order_.PayModeCode = c.own;
+        TOrderTakeOne& m = Open();
+        std::vector<std::string> shown;
+        auto& ds = m.cdsPayModeMoney();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            shown.push_back(ds.FieldByName("PayModeCode").AsString() + ":" +
+                            FormatFloat("0.##", ds.FieldByName("PayMoney").AsFloat()));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(ds.FieldByName("CName").AsString().empty());
+        EXPECT_EQ(TryStrToFloat(m.RealAmountText()).value_or(-1), 0) << m.RealAmountText();
+        EXPECT_FALSE(m.AddPayLineEnabled());
+        EXPECT_FALSE(m.DeletePayLineEnabled());
+        m.SetRealAmountText("100");
+        EXPECT_FALSE(m.AddPayLine());
+        EXPECT_EQ(m.TakeTickets(), TTakeOneResult::Ok) << (rec_->Empty() ? "" : rec_->Last().text);
+        EXPECT_TRUE(pay_->Calls.empty()) << "collected again";
+        EXPECT_EQ(core_->PayLines.rows.size(), c.shown.size());
+        EXPECT_EQ(std::count(core_->Calls.begin(), core_->Calls.end(), "SaleAccountByPayModes"), 1);
     }
 }
 

@@ -149,6 +149,30 @@ TEST_F(UIOrderHandlerPropTest, ShowsTheOrderAndTakesItThroughEveryButton) {
     EXPECT_EQ(core_->Face, d->findChild<platform::TQORTicketFace*>()) << "the hidden face goes to the core";
 }
 
+// A paid order opens with its paid line, nothing left to take and no way to add one.
+TEST_F(UIOrderHandlerPropTest, APaidOrderOpensWithItsPaidLineAndTakesWithOnePress) {
+    ASSERT_EQ(demo_.Exec("INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, RELACCEPTABLES) "
+                         "VALUES ('01', 1, '09000001', 'W', 100)"),
+              1);
+    order_.OrderStatus.Code = "R";
+    order_.PayModeCode = "W";
+    auto d = Open();
+    ASSERT_EQ(d->grdPay->model()->rowCount(), 1);
+    EXPECT_EQ(d->grdPay->model()->index(0, 0).data().toString(), QString("微信支付"));
+    EXPECT_EQ(d->lblTotalPay->text(), QString("支付金额：100"));
+    EXPECT_EQ(d->edRealAmount->text().toDouble(), 0);
+    EXPECT_FALSE(d->btnAddPay->isEnabled());
+    EXPECT_TRUE(d->btnTake->isEnabled());
+    d->grdPay->selectRow(0);
+    emit d->grdPay->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_FALSE(d->actDeletePay->isEnabled());
+    d->pmPay->hide();
+    Picture(*d, "UIOrderHandlerProp-paid");
+    QTest::mouseClick(d->btnTake, Qt::LeftButton);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(core_->PayLines.rows.size(), 1u);
+}
+
 TEST_F(UIOrderHandlerPropTest, CustomerEditFollowsTheOpenerAndCloseRejects) {
     auto d = Open(false);
     EXPECT_FALSE(d->btnEditCustomer->isEnabled());

@@ -165,6 +165,56 @@ TEST_F(SaleTicketCoreTest, WebOrderPaidOnlineIsAccountedInItsOwnPayMode) {
     EXPECT_EQ(core_->SaleAccount(demo_.ContextOf("lina"), condition, "", {}), kCoreOrderState);
 }
 
+// A paid order is taken, not paid again: its money stays in the rows of the
+// payment (sale point, operator and day), whatever line the take brings.
+TEST_F(SaleTicketCoreTest, TakingAPaidOrderKeepsTheRowsOfItsPayment) {
+    auto money = [&](const std::string& order) {
+        return demo_.Text(
+            "SELECT (SELECT group_concat(PAYMODECODE || ':' || AMOUNT || ':' || PRICE || ':' || AccountGroup || ':' || "
+            "coalesce(AccountUser, '') || ':' || AccountTime, ',') FROM QOR_REPORT_SHOW WHERE ORDERCODE = ?1) || '|' || "
+            "(SELECT group_concat(PAYMODECODE || ':' || amount || ':' || AccountGroup || ':' || "
+            "coalesce(AccountUser, '') || ':' || AccountTime, ',') FROM qor_report_paymode_show WHERE ORDERCODE = ?1)",
+            {order}) +
+               "|" + AccountLines(order);
+    };
+    const std::string ceiling = demo_.Text("SELECT group_concat(ActualSaleMoney) FROM QOR_GROUPMAXSALEMONY");
+    const struct {
+        const char* name;
+        const char* order;
+        const char* line;  // the pay mode the take brings
+    } cases[] = {
+        {"paid online through WeChat", kWebPaid, "W"},
+        {"paid at a box office", "01000003", "X"},
+        {"paid online, taken with a cash line", "0100000L", "X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = money(c.order);
+        ASSERT_NE(before.find(':'), std::string::npos) << "the demo order has its payment's rows";
+        ASSERT_EQ(Account("lina", c.order, {{c.line, Receivables(c.order), ""}}), kCoreOk);
+        EXPECT_EQ(Status(c.order), "A");
+        EXPECT_EQ(money(c.order), before);
+        EXPECT_EQ(demo_.Text("SELECT ORDERHANDLERUSER FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {c.order}), "lina");
+    }
+    EXPECT_EQ(demo_.Text("SELECT group_concat(ActualSaleMoney) FROM QOR_GROUPMAXSALEMONY"), ceiling);
+
+    // A paid order that came without its rows gets them in the payment's name.
+    const std::string order = "0100000S";
+    demo_.Exec("DELETE FROM QOR_REPORT_SHOW WHERE ORDERCODE = ?", {order});
+    demo_.Exec("DELETE FROM qor_report_paymode_show WHERE ORDERCODE = ?", {order});
+    const std::string payment = demo_.Text(
+        "SELECT PAYEEGROUP || ':' || PAYEE || ':' || GATHERINGTIME FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {order});
+    ASSERT_EQ(Account("wangjg", order, {{"X", Receivables(order), ""}}), kCoreOk);
+    EXPECT_EQ(demo_.Text("SELECT AccountGroup || ':' || AccountUser || ':' || AccountTime FROM QOR_REPORT_SHOW "
+                         "WHERE ORDERCODE = ?",
+                         {order}),
+              payment);
+    EXPECT_EQ(demo_.Text("SELECT AccountGroup || ':' || AccountUser || ':' || AccountTime FROM "
+                         "qor_report_paymode_show WHERE ORDERCODE = ?",
+                         {order}),
+              payment);
+}
+
 TEST_F(SaleTicketCoreTest, PartialPrintThenReprintIssuesEachSeatOnce) {
     const std::string context = demo_.ContextOf("wangjg");
     ASSERT_EQ(Account("wangjg", kBooking, {{"X", Receivables(kBooking), ""}}), kCoreOk);
