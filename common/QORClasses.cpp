@@ -1,6 +1,7 @@
 #include "QORClasses.h"
 
 #include <algorithm>
+#include <array>
 
 #include "QORDialog.h"
 
@@ -421,7 +422,46 @@ std::unique_ptr<TQORVSTXML> TQORXMLConvert::Convert(const TQORSgXml& source) {
     return target;
 }
 
-std::unique_ptr<TQORSgXml> TQORXMLConvert::Convert(const TQORVSTXML& source) {
+namespace {
+
+// The sections of each class of a document, in order (groups first).
+std::array<std::vector<SectionData>, 3> SectionsByClass(const TQORSgXml& document) {
+    std::array<std::vector<SectionData>, 3> sections;
+    for (int c = 0; c < 3; ++c) {
+        const pugi::xml_node classElement = document.GetClassElement(c);
+        if (TsgnXmlNode* sgn = document.GetsgnxmlNode(classElement))
+            for (int g = 0; g < sgn->GetXmlNodeCount(); ++g)
+                if (auto* group = dynamic_cast<TsgvXmlNode*>(sgn->GetBranchXmlNode(g))) {
+                    const std::unique_ptr<SectionGroupData> data = group->GetBranchData();
+                    for (const SectionData& s : data->Sections) sections[std::size_t(c)].push_back(s);
+                }
+        if (TugsnXmlNode* ugsn = document.GetugsnxmlNode(classElement))
+            for (int i = 0; i < ugsn->GetXmlNodeCount(); ++i)
+                if (auto* section = dynamic_cast<TsecXmlNode*>(ugsn->GetLeafXmlNode(i)))
+                    sections[std::size_t(c)].push_back(section->GetData());
+    }
+    return sections;
+}
+
+}  // namespace
+
+std::unique_ptr<TQORSgXml> TQORXMLConvert::Convert(const TQORVSTXML& source, const TQORSgXml* texts) {
+    std::array<std::vector<SectionData>, 3> known;
+    if (texts) known = SectionsByClass(*texts);
+    auto section = [&known](int cls, const TreeNodeData& node) {
+        SectionData s{node.NodeExtraData, node.NodeText, "", ""};
+        const SectionData* found = nullptr;
+        for (const SectionData& k : known[std::size_t(cls)])
+            if (k.Code == s.Code) found = &k;
+        for (std::size_t c = 0; !found && c < known.size(); ++c)
+            for (const SectionData& k : known[c])
+                if (!found && k.Code == s.Code) found = &k;
+        if (found) {
+            s.ShowText = found->ShowText;
+            s.Description = found->Description;
+        }
+        return s;
+    };
     auto target = std::make_unique<TQORSgXml>();
     for (pugi::xml_node top : source.DocumentElement().children("TreeNode")) {
         const auto kind = sgtnKindOf(source.GetData(top).NodeKind);
@@ -435,21 +475,46 @@ std::unique_ptr<TQORSgXml> TQORXMLConvert::Convert(const TQORVSTXML& source) {
                 for (pugi::xml_node g : child.children("TreeNode")) {
                     const TreeNodeData groupData = source.GetData(g);
                     SectionGroupData group{groupData.NodeExtraData, groupData.NodeText, {}};
-                    for (pugi::xml_node s : g.children("TreeNode")) {
-                        const TreeNodeData sectionData = source.GetData(s);
-                        group.Sections.push_back({sectionData.NodeExtraData, sectionData.NodeText, "", ""});
-                    }
+                    for (pugi::xml_node s : g.children("TreeNode"))
+                        group.Sections.push_back(section(static_cast<int>(*kind), source.GetData(s)));
                     sgn->AddBranchXmlNode(group);
                 }
             } else if (childKind == TQORsgtnKind::sgtn_UnGroupSecName) {
-                for (pugi::xml_node s : child.children("TreeNode")) {
-                    const TreeNodeData sectionData = source.GetData(s);
-                    ugsn->AddLeafXmlNode({sectionData.NodeExtraData, sectionData.NodeText, "", ""});
-                }
+                for (pugi::xml_node s : child.children("TreeNode"))
+                    ugsn->AddLeafXmlNode(section(static_cast<int>(*kind), source.GetData(s)));
             }
         }
     }
     return target;
+}
+
+std::vector<std::string> SectionGroupCodes(const TQORSgXml& document) {
+    std::vector<std::string> codes;
+    for (int c = 0; c < 3; ++c)
+        if (TsgnXmlNode* sgn = document.GetsgnxmlNode(document.GetClassElement(c)))
+            for (int g = 0; g < sgn->GetXmlNodeCount(); ++g)
+                if (auto* group = dynamic_cast<TsgvXmlNode*>(sgn->GetBranchXmlNode(g)))
+                    codes.push_back(group->GetBranchData()->Code);
+    return codes;
+}
+
+std::vector<std::string> SectionGroupCodes(TVirtualStringTree& tree) {
+    std::vector<std::string> codes;
+    for (TVirtualNode* n = tree.GetFirst(); n; n = tree.GetNext(n))
+        if (TQORSGVSTEditor::KindOf(n) == TQORsgtnKind::sgtn_SecGroupValue) codes.push_back(TQORVST::NodeData(n)->NodeExtraData);
+    return codes;
+}
+
+std::string NextSectionGroupCode(const std::vector<std::string>& taken) {
+    long long highest = 0;
+    for (const std::string& code : taken) {
+        if (code.size() < 2 || code.size() > 12 || code[0] != 'G') continue;
+        if (!std::all_of(code.begin() + 1, code.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        highest = std::max(highest, std::stoll(code.substr(1)));
+    }
+    std::string number = std::to_string(highest + 1);
+    if (number.size() < 2) number.insert(0, 2 - number.size(), '0');
+    return "G" + number;
 }
 
 }  // namespace qor

@@ -284,7 +284,18 @@ private:
 class TQORXMLConvert {
 public:
     static std::unique_ptr<TQORVSTXML> Convert(const TQORSgXml& source);
-    static std::unique_ptr<TQORSgXml> Convert(const TQORVSTXML& source);
+    // The tree carries no ShowText and Description of the sections: they come
+    // from `texts` (the document the tree was opened from), by class and
+    // section code, else by section code alone; empty without it.
+    static std::unique_ptr<TQORSgXml> Convert(const TQORVSTXML& source, const TQORSgXml* texts = nullptr);
 };
+
+// Every group code of a document, in all three classes.
+std::vector<std::string> SectionGroupCodes(const TQORSgXml& document);
+// Every group code in the editor's tree.
+std::vector<std::string> SectionGroupCodes(TVirtualStringTree& tree);
+// A code for a new group that none of `taken` has: "G" and the number after
+// the highest "G<number>" among them, at least two digits ("G01", "G02", ...).
+std::string NextSectionGroupCode(const std::vector<std::string>& taken);
 
 }  // namespace qor

@@ -1,6 +1,6 @@
 // Opens the section-group editor on an SG document file (a new one when the
 // file is not there yet): right-click the tree for the editor's menu,
-// "保存" writes the groups back to the file.
+// "保存" writes the groups back to the file (TSGTreeEditorWindow).
 //
 //   QORSGTreeEditor <file> [--snapshot <prefix>]
 //
@@ -10,13 +10,7 @@
 // and <prefix>-move.png.
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -25,54 +19,11 @@
 #include "QORSGVSTView.h"
 #include "QORUIMoveSectionProp.h"
 #include "QORUIVSTEditorProp.h"
+#include "SGTreeEditorWindow.h"
 #include "QtDialogService.h"
 
 namespace qor {
 namespace {
-
-class TSGTreeEditorWindow : public QWidget {
-public:
-    explicit TSGTreeEditorWindow(std::string file) : file_(std::move(file)), editor_(tree_) {
-        setWindowTitle("分区组编辑 - " + QFileInfo(QString::fromStdString(file_)).fileName());
-        view_ = new TQORSGVSTView(editor_, this);
-        auto* save = new QPushButton("保存", this);
-        auto* close = new QPushButton("关闭", this);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        buttons->addWidget(save);
-        buttons->addWidget(close);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(view_, 1);
-        layout->addLayout(buttons);
-        connect(save, &QPushButton::clicked, this, [this] { Save(); });
-        connect(close, &QPushButton::clicked, this, &QWidget::close);
-        resize(420, 620);
-    }
-
-    void Load() {
-        TQORSgXml doc;
-        if (QFileInfo::exists(QString::fromStdString(file_))) doc.LoadFromFile(file_);
-        editor_.LoadTreeNodes(*TQORXMLConvert::Convert(doc));
-        tree_.FullExpand();
-    }
-
-    void Save() {
-        try {
-            TQORXMLConvert::Convert(*editor_.SaveTreeNodes())->SaveToFile(file_);
-        } catch (const Error& e) {
-            QMessageBox::critical(this, "错误", QString::fromUtf8(e.what()));
-        }
-    }
-
-    TVirtualStringTree& Tree() { return tree_; }
-    TQORSGVSTView& View() { return *view_; }
-
-private:
-    std::string file_;
-    TVirtualStringTree tree_;
-    TQORSGVST editor_;
-    TQORSGVSTView* view_;
-};
 
 void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();

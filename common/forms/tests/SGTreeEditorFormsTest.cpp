@@ -12,9 +12,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "QORSGVSTView.h"
 #include "QORUIMoveSectionProp.h"
 #include "QORUIVSTEditorProp.h"
+#include "SGTreeEditorWindow.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 
@@ -216,6 +220,126 @@ TEST_F(SGTreeEditorFormsTest, CopyingAStructureThroughTheSubMenu) {
     ClickMenu("检票", "复制分区组结构/从“网上售票”中复制");
     EXPECT_EQ(subShown, (std::vector<std::string>{"从“票版制作”中复制", "从“网上售票”中复制"}));
     EXPECT_EQ(Node("检票/组")->ChildCount(), 0);
+}
+
+// The editor's window on a file: "保存" keeps what the tree does not show
+// (the sections' ShowText and Description) and gives a new group a code of
+// its own; "关闭" with changes not saved asks whether to save them.
+class SGTreeEditorWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
+    void SetUp() override {
+        TQORSgXml doc;
+        doc.GetsgnxmlNode(doc.GetClassElement(0))
+            ->AddBranchXmlNode({"G01", "一层入口", {{"A01", "池座一区", "池座一区（东）", "东侧入场"}}});
+        doc.GetugsnxmlNode(doc.GetClassElement(0))->AddLeafXmlNode({"A02", "池座二区", "池座二区（西）", "西侧入场"});
+        doc.GetugsnxmlNode(doc.GetClassElement(1))->AddLeafXmlNode({"A01", "池座一区", "票版池座", "票版说明"});
+        doc.SaveToFile(file);
+    }
+    void TearDown() override { std::filesystem::remove(file); }
+
+    std::unique_ptr<TSGTreeEditorWindow> Open() {
+        auto window = std::make_unique<TSGTreeEditorWindow>(file);
+        window->Load();
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+    // Adds a group under the class's "组" through the menu and the name dialog.
+    void AddGroup(TSGTreeEditorWindow& window, int cls, const char* name) {
+        TVirtualNode* groups = window.Tree().RootNode(cls)->Child(0);
+        window.Tree().SetSelectedNodes({groups});
+        window.Tree().SetFocusedNode(groups);
+        TQORSGVSTView& view = window.View();
+        QMenu* menu = view.PopupMenu();
+        menu->popup(view.viewport()->mapToGlobal(view.visualRect(view.Model().IndexOf(groups)).center()));
+        QTRY_VERIFY(menu->isVisible());
+        ASSERT_FALSE(menu->actions().isEmpty());
+        QAction* add = menu->actions().front();
+        ASSERT_EQ(add->text().toStdString(), "添加分区组");
+        WhenShown<TQORUIVSTEditorProp>([name](TQORUIVSTEditorProp& d) {
+            d.edtName->setText(QString::fromUtf8(name));
+            d.btnOK->click();
+        });
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(add).center());
+        QApplication::processEvents();
+    }
+    // "class/name" -> code, ShowText, Description of every section and group of the saved file.
+    std::vector<std::string> Saved() {
+        TQORSgXml doc;
+        doc.LoadFromFile(file);
+        std::vector<std::string> out;
+        for (int c = 0; c < 2; ++c) {
+            TsgnXmlNode* sgn = doc.GetsgnxmlNode(doc.GetClassElement(c));
+            for (int g = 0; g < sgn->GetXmlNodeCount(); ++g) {
+                const auto group = dynamic_cast<TsgvXmlNode*>(sgn->GetBranchXmlNode(g))->GetBranchData();
+                out.push_back(std::to_string(c) + " group " + group->Name + " " + group->Code);
+                for (const SectionData& s : group->Sections)
+                    out.push_back(std::to_string(c) + " " + s.Code + " " + s.ShowText + " " + s.Description);
+            }
+            TugsnXmlNode* ugsn = doc.GetugsnxmlNode(doc.GetClassElement(c));
+            for (int i = 0; i < ugsn->GetXmlNodeCount(); ++i) {
+                const SectionData s = dynamic_cast<TsecXmlNode*>(ugsn->GetLeafXmlNode(i))->GetData();
+                out.push_back(std::to_string(c) + " " + s.Code + " " + s.ShowText + " " + s.Description);
+            }
+        }
+        return out;
+    }
+
+    std::string file = (std::filesystem::temp_directory_path() /
+                        ("sg-window-" + std::to_string(::getpid()) + ".xml")).string();
+    std::shared_ptr<RecordingDialogService> dialogs = std::make_shared<RecordingDialogService>();
+    platform::ScopedDialogService scoped{dialogs};
+};
+
+TEST_F(SGTreeEditorWindowTest, SaveKeepsTheSectionTextsAndCodesNewGroups) {
+    auto window = Open();
+    EXPECT_FALSE(window->Modified());
+    AddGroup(*window, 0, "二层入口");
+    AddGroup(*window, 1, "票版组");
+    EXPECT_TRUE(window->Modified());
+    window->btnSave->click();
+    EXPECT_TRUE(dialogs->Empty()) << dialogs->Last().text;
+    EXPECT_FALSE(window->Modified());
+    EXPECT_EQ(Saved(), (std::vector<std::string>{
+                           "0 group 一层入口 G01", "0 A01 池座一区（东） 东侧入场", "0 group 二层入口 G02",
+                           "0 A02 池座二区（西） 西侧入场", "1 group 票版组 G03", "1 A01 票版池座 票版说明"}));
+
+    // A deleted group's code is not handed out again.
+    window->Tree().SetSelectedNodes({window->Tree().RootNode(1)->Child(0)->Child(0)});
+    dialogs->ScriptConfirm(platform::IDYES);
+    window->Editor().Delete(window->Tree().GetSelectedNodes());
+    AddGroup(*window, 1, "新票版组");
+    window->btnSave->click();
+    EXPECT_EQ(Saved()[4], "1 group 新票版组 G04");
+}
+
+TEST_F(SGTreeEditorWindowTest, ClosingWithChangesAsksWhetherToSave) {
+    const std::vector<std::string> before = Saved();
+    {
+        auto window = Open();
+        window->btnClose->click();
+        EXPECT_TRUE(dialogs->Empty()) << "nothing changed, nothing asked";
+        EXPECT_FALSE(window->isVisible());
+    }
+    {
+        auto window = Open();
+        AddGroup(*window, 0, "不要的组");
+        dialogs->ScriptConfirm(platform::IDNO);
+        window->btnClose->click();
+        EXPECT_EQ(dialogs->Records(), (std::vector<platform::DialogRecord>{
+                                          {DialogKind::Confirm, kSGSaveChangesText, "请确认"}}));
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(Saved(), before);
+    }
+    {
+        auto window = Open();
+        AddGroup(*window, 0, "要的组");
+        dialogs->ScriptConfirm(platform::IDYES);
+        window->btnClose->click();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(Saved()[2], "0 group 要的组 G02");
+    }
 }
 
 TEST_F(SGTreeEditorFormsTest, TheDialogsFitTheScreenWithTheirButtonsShown) {
