@@ -1,6 +1,8 @@
 #include "OrderHandlerSearch.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "Clock.h"
 #include "FormatUtils.h"
@@ -17,12 +19,25 @@ void ValidateOrderSearch(const TOrderSearchFields& f, const platform::TSPOrderHa
         throw EodrSearchCondition("订单来源为空，无法查询相关的订单信息，请于管理员联系！", T::EOrderFromRequired);
     if (f.CreateTime.Unlimited && f.HandlerTime.Unlimited && f.ProductCodes.empty())
         throw EodrSearchCondition("演出信息为空，请选择演出！", T::EProductRequired);
-    if (privileges.MustHaveNameInSearch() && Trim(f.Name).empty())
-        throw EodrSearchCondition("订单详细查询检索条件必须包含顾客姓名！", T::ECustomerNameRequired);
-    if (privileges.MustHavePhoneOrCellPhoneInSearch() && Trim(f.Telephone).empty() && Trim(f.CellPhone).empty())
-        throw EodrSearchCondition("订单详细查询检索条件必须包含顾客电话或手机！", T::EPhoneOrCellPhoneRequired);
-    if (privileges.MustHaveIDNumberInSearch() && (f.CertificateTypeCode.empty() || f.CertificateNo.empty()))
-        throw EodrSearchCondition("订单详细查询检索条件必须包含顾客证件信息！", T::EIDRequired);
+    const std::pair<const char*, const TOrderSearchRange*> ranges[] = {
+        {"创建时间：", &f.CreateTime}, {"处理时间：", &f.HandlerTime}, {"到期日期：", &f.ExpiryDate}};
+    for (const auto& [caption, range] : ranges)
+        if (!range->Unlimited && range->To < range->From)
+            throw EodrSearchCondition(std::string(caption) + kRangeReversedText, T::ERangeReversed);
+    std::string missing;
+    std::optional<T> first;
+    auto need = [&](bool failed, const char* message, T type) {
+        if (!failed) return;
+        missing += (missing.empty() ? "" : "\n") + std::string(message);
+        if (!first) first = type;
+    };
+    need(privileges.MustHaveNameInSearch() && Trim(f.Name).empty(), "订单详细查询检索条件必须包含顾客姓名！",
+         T::ECustomerNameRequired);
+    need(privileges.MustHavePhoneOrCellPhoneInSearch() && Trim(f.Telephone).empty() && Trim(f.CellPhone).empty(),
+         "订单详细查询检索条件必须包含顾客电话或手机！", T::EPhoneOrCellPhoneRequired);
+    need(privileges.MustHaveIDNumberInSearch() && (f.CertificateTypeCode.empty() || f.CertificateNo.empty()),
+         "订单详细查询检索条件必须包含顾客证件信息！", T::EIDRequired);
+    if (first) throw EodrSearchCondition(missing, *first);
 }
 
 TOrderHandlerSearchCondition BuildOrderSearchCondition(const TOrderSearchFields& f,

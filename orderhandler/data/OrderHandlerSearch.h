@@ -16,7 +16,9 @@ namespace qor {
 namespace platform { class TSPOrderHandler; }
 
 enum class EodrSearchConditionType { ECustomerNameRequired, EPhoneOrCellPhoneRequired, EIDRequired, EProductRequired,
-                                     EOrderFromRequired };
+                                     EOrderFromRequired, ERangeReversed };
+
+inline constexpr const char* kRangeReversedText = "起始时间不可以晚于结束时间!";
 
 class EodrSearchCondition : public std::runtime_error {
 public:
@@ -49,7 +51,9 @@ struct TOrderSearchLogin {
     std::string UserLevel, GroupCode, SubOwnerCode;
 };
 
-// Raises EodrSearchCondition with the first failing rule's message and type.
+// Raises EodrSearchCondition with the first failing rule's message and type;
+// the rules the operator's privileges set (name, telephone, certificate) are
+// told together, one line each, with the type of the first.
 void ValidateOrderSearch(const TOrderSearchFields& fields, const platform::TSPOrderHandler& privileges);
 TOrderHandlerSearchCondition BuildOrderSearchCondition(const TOrderSearchFields& fields,
                                                        const platform::TSPOrderHandler& privileges,

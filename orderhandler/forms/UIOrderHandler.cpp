@@ -370,7 +370,7 @@ QWidget* TUIOrderHandler::BuildDetailedTab() {
     for (int c : {3, 5, 7}) cg->setColumnStretch(c, 1);
     gbCustomerInfo = RollOut("顾客信息", customer);
     connect(btnReadCard, &QPushButton::clicked, this, [this] { ReadCardClick(); });
-    for (QLineEdit* e : {edCustomerName, edTelephone, edEMail, edCertificateNo})
+    for (QLineEdit* e : {edCustomerName, edTelephone, edCellPhone, edEMail, edCertificateNo})
         connect(e, &QLineEdit::returnPressed, this, [this] {
             DetailedSearch();
             ScheduleUpdate();
@@ -619,7 +619,15 @@ void TUIOrderHandler::ClearResults() {
     results_.Clear();
     seatTotal_ = 0;
     moneyTotal_ = 0;
+    ShowResultCaption(false);
     ShowSelectionCaption();
+}
+
+void TUIOrderHandler::ShowResultCaption(bool searched) {
+    const int count = results_.Count();
+    lblResult->setText(count == 0 && !searched ? QStringLiteral("查询结果：")
+                                               : Q(OrderResultCaption(count, seatTotal_, moneyTotal_)));
+    lblResult->setStyleSheet(count == 0 && searched ? QStringLiteral("color: blue;") : QString());
 }
 
 void TUIOrderHandler::AddRow(TodrHOrderInfoRecord& order) {
@@ -636,8 +644,7 @@ void TUIOrderHandler::ListResult(const TodrHOrderInfoList& found) {
         moneyTotal_ += order.Receivables;
         AddRow(order);
     }
-    lblResult->setText(Q(OrderResultCaption(found.Count(), seatTotal_, moneyTotal_)));
-    lblResult->setStyleSheet(found.Count() == 0 ? QStringLiteral("color: blue;") : QString());
+    ShowResultCaption(true);
     if (sort_.Column >= 0 && sort_.Column < lvOrderList->columnCount())
         lvOrderList->sortItems(sort_.Column, sort_.Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     ShowSelectionCaption();
@@ -653,6 +660,14 @@ void TUIOrderHandler::RemoveOrder(TodrHOrderInfoRecord* order) {
     }
     const int index = results_.IndexOf(order);
     if (index >= 0) results_.Delete(index);
+    // The totals of what is left, summed afresh so that no rounding is carried over.
+    seatTotal_ = 0;
+    moneyTotal_ = 0;
+    for (int i = 0; i < results_.Count(); ++i) {
+        seatTotal_ += results_[i].SeatCount;
+        moneyTotal_ += results_[i].Receivables;
+    }
+    ShowResultCaption(false);
     ShowSelectionCaption();
 }
 

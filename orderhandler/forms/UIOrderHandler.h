@@ -132,6 +132,8 @@ private:
     void RefreshRows();
     void HeaderClicked(int section);
     void ShowSelectionCaption();
+    // The result line for the list as it stands; `searched` when a search just filled it.
+    void ShowResultCaption(bool searched);
     const TCanOrderHandlerRecord& Permissions(const TodrHOrderInfoRecord& order);
     void ScheduleUpdate();
     // Runs an action; an error ends it and is shown with caption "错误".

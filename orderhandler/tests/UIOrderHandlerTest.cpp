@@ -314,8 +314,9 @@ TEST_F(UIOrderHandlerTest, ARefusedConditionIsShownAsAnErrorAndNothingIsSearched
         {"no window and no performance", "wangjg",
          [](UIOrderHandlerTest& t, TUIOrderHandler& f) { t.SetUnlimited(f.rgCreateTime); },
          "演出信息为空，请选择演出！"},
-        {"name required", "zhangw", [](UIOrderHandlerTest&, TUIOrderHandler& f) { f.edCustomerName->setText("  "); },
-         "订单详细查询检索条件必须包含顾客姓名！"},
+        {"name and certificate required, told at once", "zhangw",
+         [](UIOrderHandlerTest&, TUIOrderHandler& f) { f.edCustomerName->setText("  "); },
+         "订单详细查询检索条件必须包含顾客姓名！\n订单详细查询检索条件必须包含顾客证件信息！"},
         {"certificate required", "zhangw",
          [](UIOrderHandlerTest&, TUIOrderHandler& f) {
              f.edCustomerName->setText(Q("测试甲"));
@@ -593,6 +594,66 @@ TEST_F(UIOrderHandlerTest, CancelAsksThenTheCoreCancelsAndTheRowGoes) {
     EXPECT_EQ(core->LastContext, form.SnapIn().Context());
     EXPECT_EQ(form.lvOrderList->topLevelItemCount(), 0);
     EXPECT_EQ(form.Results().Count(), 0);
+}
+
+// Enter in 手机 searches; a window that ends before it starts is refused; the
+// result line tells what the list holds after a take, a cancel and a refused search.
+TEST_F(UIOrderHandlerTest, TheResultLineFollowsTheListAndEnterInTheCellphoneSearches) {
+    auto core = std::make_shared<FakeSaleTicketCore>();
+    ScopedSaleTicketCore installed(core);
+    demo_.Exec("UPDATE QOR_SYSINFO_SHOW SET ISVALID = 'N' WHERE CUSTOMMODULE = 'CONTROLOUTPRINTKIND'");
+    TUIOrderHandler& form = OpenWithTestOrders("wangjg");
+    ChooseSource(form, "3");
+    ChooseStatus(form, "B");
+    form.edCellPhone->setText("13900990006");
+    QTest::keyClick(form.edCellPhone, Qt::Key_Return);
+    ASSERT_TRUE(rec_->Empty()) << rec_->Last().text;
+    EXPECT_EQ(ListedCodes(form), std::vector<std::string>{"09000006"});
+    form.edCellPhone->clear();
+
+    auto caption = [&] { return form.lblResult->text().toStdString(); };
+    auto listed = [&] {
+        form.actSearchOrder->trigger();
+        QApplication::processEvents();
+    };
+    // Two web orders behind one password; the one taken leaves the other's figures.
+    form.pcSearch->setCurrentIndex(1);
+    form.edOrderPassword->setText("pw-5566");
+    listed();
+    ASSERT_EQ(form.Results().Count(), 2);
+    Select(form, "09000006");
+    dialogs_->TakeAnswer = true;
+    form.actOrderTakeTicket->trigger();
+    ASSERT_EQ(RowCodes(form), std::vector<std::string>{"09000005"});
+    const TodrHOrderInfoRecord& left = form.Results()[0];
+    EXPECT_EQ(caption(), OrderResultCaption(1, left.SeatCount, left.Receivables));
+    EXPECT_EQ(form.SeatTotal(), left.SeatCount);
+    // The last one cancelled: nothing listed, no figures.
+    Select(form, "09000005");
+    rec_->ScriptConfirm(platform::IDYES);
+    form.actCancelOrder->trigger();
+    EXPECT_EQ(form.lvOrderList->topLevelItemCount(), 0);
+    EXPECT_EQ(caption(), "查询结果：");
+    // A refused precise search empties the list and its figures.
+    form.edOrderPassword->clear();
+    SearchCode(form, "09000001");
+    ASSERT_EQ(form.lvOrderList->topLevelItemCount(), 1);
+    form.edOrderPassword->setText("pw-5566");
+    rec_->Clear();
+    listed();
+    ASSERT_FALSE(rec_->Empty());
+    EXPECT_EQ(form.lvOrderList->topLevelItemCount(), 0);
+    EXPECT_EQ(caption(), "查询结果：");
+
+    // A creation window whose end lies before its start.
+    form.pcSearch->setCurrentIndex(0);
+    form.rgCreateTime.kind->setCurrentIndex(0);
+    form.rgCreateTime.fromDate->setDate(QDate(2026, 12, 10));
+    form.rgCreateTime.toDate->setDate(QDate(2026, 12, 9));
+    rec_->Clear();
+    listed();
+    EXPECT_EQ(rec_->Records(),
+              (std::vector<DialogRecord>{{DialogKind::Error, "创建时间：起始时间不可以晚于结束时间!", "错误"}}));
 }
 
 TEST_F(UIOrderHandlerTest, TakeTicketsOpensTheOneOrderOrTheSeveralOrdersDialog) {

@@ -51,6 +51,8 @@ protected:
     }
 };
 
+// The source and performance rules stop at the first; a reversed window is
+// refused as the reports refuse it; the operator's own rules come all at once.
 TEST_F(OrderSearchRules, ValidationStopsAtTheFirstFailingRule) {
     struct Case {
         const char* name;
@@ -71,12 +73,32 @@ TEST_F(OrderSearchRules, ValidationStopsAtTheFirstFailingRule) {
          [](TOrderSearchFields& f) { f.CreateTime.Unlimited = true, f.ProductCodes = {"P0000001"}; }, std::nullopt, ""},
         {"only the handling window set", {},
          [](TOrderSearchFields& f) { f.CreateTime.Unlimited = true, f.HandlerTime.Unlimited = false; }, std::nullopt, ""},
-        {"a name required, blanks typed", all, [](TOrderSearchFields& f) { f.Name = "  "; }, T::ECustomerNameRequired,
-         "订单详细查询检索条件必须包含顾客姓名！"},
+        {"creation window ending before it starts", {},
+         [](TOrderSearchFields& f) { std::swap(f.CreateTime.From, f.CreateTime.To); }, T::ERangeReversed,
+         "创建时间：起始时间不可以晚于结束时间!"},
+        {"handling window ending before it starts", all,
+         [](TOrderSearchFields& f) {
+             f.HandlerTime = {false, EncodeDateTime(2026, 6, 15, 10, 0, 0), EncodeDateTime(2026, 6, 15, 9, 59, 59)};
+         },
+         T::ERangeReversed, "处理时间：起始时间不可以晚于结束时间!"},
+        {"expiry window ending before it starts", {},
+         [](TOrderSearchFields& f) { f.ExpiryDate = {false, EncodeDate(2026, 6, 16), EncodeDate(2026, 6, 15)}; },
+         T::ERangeReversed, "到期日期：起始时间不可以晚于结束时间!"},
+        {"a reversed window left unlimited", {},
+         [](TOrderSearchFields& f) { f.HandlerTime = {true, EncodeDate(2026, 6, 16), EncodeDate(2026, 6, 15)}; },
+         std::nullopt, ""},
+        {"a window of one instant", {},
+         [](TOrderSearchFields& f) { f.CreateTime.To = f.CreateTime.From; }, std::nullopt, ""},
+        {"a name required, blanks typed", {"MustHaveNameInSearch"}, [](TOrderSearchFields& f) { f.Name = "  "; },
+         T::ECustomerNameRequired, "订单详细查询检索条件必须包含顾客姓名！"},
+        {"everything required, nothing given: told at once", all, [](TOrderSearchFields&) {},
+         T::ECustomerNameRequired,
+         "订单详细查询检索条件必须包含顾客姓名！\n订单详细查询检索条件必须包含顾客电话或手机！\n"
+         "订单详细查询检索条件必须包含顾客证件信息！"},
         {"a name not required", {}, [](TOrderSearchFields&) {}, std::nullopt, ""},
         {"a phone required, blanks in both", all,
          [](TOrderSearchFields& f) { f.Name = "王小明", f.Telephone = " ", f.CellPhone = ""; },
-         T::EPhoneOrCellPhoneRequired, "订单详细查询检索条件必须包含顾客电话或手机！"},
+         T::EPhoneOrCellPhoneRequired, "订单详细查询检索条件必须包含顾客电话或手机！\n订单详细查询检索条件必须包含顾客证件信息！"},
         {"a phone required, a cellphone given", {"MustHavePhoneOrCellPhoneInSearch"},
          [](TOrderSearchFields& f) { f.CellPhone = "13812345678"; }, std::nullopt, ""},
         {"a certificate required, number without type", all,
