@@ -1,5 +1,8 @@
 #include "CustomerEdit.h"
 
+#include "OrderHandlerCommon.h"
+#include "TextSizes.h"
+
 namespace qor {
 
 std::vector<TCertificateTypeCodeName> CustomerCertificateChoices(const std::vector<TCertificateTypeCodeName>& types) {
@@ -37,6 +40,21 @@ TCustomerEditValues CustomerEditValuesOf(const TodrHOrderInfoRecord& order,
     v.InvoiceHead = order.InvoiceHead;
     v.ShippingComment = order.ShippingComment;
     return v;
+}
+
+std::string CustomerEditTooLong(const TCustomerEditValues& v) {
+    const std::string context = _odrHContext().AsString();
+    std::string lines = platform::TextsTooLong(context, "QOR_ORDER_CLIENT_SHOW",
+                                               {{"姓名", "CNAME", v.Name},
+                                                {"证件号码", "IDENTCODE", v.CertificateNo},
+                                                {"电话", "TEL", v.Telephone},
+                                                {"手机", "CELLPHONE", v.CellPhone},
+                                                {"配送地址", "CADDRESS", v.ShippingAddress},
+                                                {"配送单备注", "COMMENT", v.ShippingComment}});
+    const std::string head =
+        platform::TextsTooLong(context, "QOR_ORDER_SHOW", {{"订单发票抬头", "INVOICEHEAD", v.InvoiceHead}});
+    if (!head.empty()) lines += (lines.empty() ? "" : "\n") + head;
+    return lines;
 }
 
 bool CanSaveCustomer(const TCustomerEditValues& opened, const TCustomerEditValues& edited) { return opened != edited; }

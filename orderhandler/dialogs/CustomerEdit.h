@@ -11,6 +11,7 @@
 namespace qor {
 
 inline constexpr const char* kCustomerSaveFailed = "保存失败，请联系管理员！";
+inline constexpr const char* kCustomerTooLongText = "请改短后再保存！";
 
 struct TCustomerEditValues {
     std::string Name;
@@ -38,6 +39,10 @@ TCustomerEditValues CustomerEditValuesOf(const TodrHOrderInfoRecord& order,
 
 // "保存" is enabled while any value differs from what the edit opened with.
 bool CanSaveCustomer(const TCustomerEditValues& opened, const TCustomerEditValues& edited);
+
+// The texts a save would write that are longer than their columns hold,
+// one line each (sizes from the server's schema); empty when all fit.
+std::string CustomerEditTooLong(const TCustomerEditValues& values);
 
 // The two writes of the customer update (answers true when both took).
 using TCustomerUpdate = std::function<bool(const std::string& orderCode, const std::string& name,

@@ -16,6 +16,7 @@
 #include "Clock.h"
 #include "Password.h"
 #include "ServerText.h"
+#include "TextSizeGuards.h"
 
 namespace qor::platform {
 
@@ -53,7 +54,7 @@ std::shared_ptr<AppServer> AppServer::Open(const std::string& path, std::span<co
     return std::make_shared<AppServer>(OpenServerDatabase(path, OpenMode::Existing, migrations));
 }
 
-AppServer::AppServer(SqliteDatabase db) : db_(std::move(db)), auth_(db_) {}
+AppServer::AppServer(SqliteDatabase db) : db_(std::move(db)), auth_(db_) { InstallTextSizeGuards(db_); }
 
 AppServer::~AppServer() = default;
 

@@ -104,6 +104,11 @@ TCustomerEditValues TUIModifyCustomerInfo::Values() const {
 void TUIModifyCustomerInfo::UpdateSave() { btnSave->setEnabled(CanSaveCustomer(opened_, Values())); }
 
 void TUIModifyCustomerInfo::Save() {
+    // Said here, before the server refuses a text its column cannot hold.
+    if (const std::string tooLong = CustomerEditTooLong(Values()); !tooLong.empty()) {
+        platform::ShowWarningMessage(tooLong + "\n" + kCustomerTooLongText, platform::kCaptionWarning);
+        return;
+    }
     bool saved = false;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);

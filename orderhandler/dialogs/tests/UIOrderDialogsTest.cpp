@@ -33,6 +33,7 @@
 #include "ShippingList.h"
 #include "SpoolFolder.h"
 #include "TestFiles.h"
+#include "TextSizes.h"
 #include "UIModifyCustomerInfo.h"
 #include "UIOrderHandler.h"
 #include "UIOrderHandlerSearchProduct.h"
@@ -261,6 +262,42 @@ TEST_F(UIOrderDialogsTest, FailedCustomerSaveShowsTheErrorAndStaysOpen) {
     EXPECT_EQ(rec_->Records()[0].caption, "错误");
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(order.CustomerName, "测试乙");
+}
+
+// Texts longer than their columns are named at once and nothing is written.
+TEST_F(UIOrderDialogsTest, CustomerEditRefusesTextsLongerThanTheirColumns) {
+    demo_.AddTestOrders();
+    Open("wangjg");
+    auto orders = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx("09000002");
+    ASSERT_EQ(orders->Count(), 1);
+    TodrHOrderInfoRecord order = (*orders)[0];
+    // The sizes are the schema's.
+    EXPECT_EQ(platform::ColumnSizes(_odrHContext().AsString(), "QOR_ORDER_CLIENT_SHOW", {"CNAME", "CADDRESS", "IDENTTYPEID"}),
+              (std::vector<int>{64, 128, 0}));
+    TUIModifyCustomerInfo d(order, form_.get());
+    d.show();
+    QApplication::processEvents();
+    d.edName->setText(QString(10000, QChar(0x738B)));  // 王
+    d.edInvoiceHead->setText(QString(65, QChar('x')));
+    d.edAddress->setText(QString(128, QChar(0x8DEF)));  // as long as its column: fits
+    QTest::mouseClick(d.btnSave, Qt::LeftButton);
+    EXPECT_EQ(rec_->Records(), (std::vector<platform::DialogRecord>{
+                                   {DialogKind::Warning,
+                                    "姓名最多64个字，现有10000个字\n订单发票抬头最多64个字，现有65个字\n请改短后再保存！",
+                                    "警告"}}));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(order.CustomerName, "测试乙");
+    auto again = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx("09000002");
+    ASSERT_EQ(again->Count(), 1);
+    EXPECT_EQ((*again)[0].CustomerName, "测试乙");
+
+    // Cut to size, it saves.
+    rec_->Clear();
+    d.edName->setText(QString(64, QChar(0x738B)));
+    d.edInvoiceHead->setText(QString(64, QChar('x')));
+    QTest::mouseClick(d.btnSave, Qt::LeftButton);
+    EXPECT_TRUE(rec_->Records().empty()) << rec_->Last().text;
+    EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
 TEST_F(UIOrderDialogsTest, ExportWritesTheLastSearchWithTheOperatorsCustomerColumns) {

@@ -173,6 +173,31 @@ TEST_F(ProductShowTest, StoresThatMayNotBeMadeAnswerEmptyAndChangeNothing) {
     }
 }
 
+// The screens' datasets cut a text to its field's size; a delta that brings a
+// longer one anyway is refused by the server, which stores nothing.
+TEST_F(ProductShowTest, ANameLongerThanItsColumnIsRefused) {
+    TClientDataSet ds;
+    OpenList(ds, "zhangw");
+    ASSERT_TRUE(ds.Locate("PRODUCTCODE", Variant("P0000101")));
+    ds.Edit();
+    ds.FieldByName("CNAME").SetAsString("新名");
+    ds.Post();
+    DataPacket delta = ds.Delta();
+    const int name = delta.FieldIndex("CNAME");
+    ASSERT_GE(name, 0);
+    std::string tooLong;  // one character more than the 128 of CNAME
+    for (int i = 0; i < 129; ++i) tooLong += "名";
+    for (PacketRow& row : delta.rows)
+        if (row.kind == RowKind::Modified) row.values[std::size_t(name)] = Variant(tooLong);
+    const std::string before = Dump();
+    EXPECT_EQ(server_->SetProduct(ContextOf("zhangw"), delta), "");
+    EXPECT_EQ(Dump(), before);
+    tooLong.resize(tooLong.size() - 3);  // 128: fits
+    for (PacketRow& row : delta.rows)
+        if (row.kind == RowKind::Modified) row.values[std::size_t(name)] = Variant(tooLong);
+    EXPECT_EQ(server_->SetProduct(ContextOf("zhangw"), delta), "P00001010101");
+}
+
 TEST_F(ProductShowTest, EditsAndDeletesAnswerTheRowsCodeAndOrderNumberAndAStoreIsAllOrNothing) {
     TClientDataSet ds;
     OpenList(ds, "zhangw");

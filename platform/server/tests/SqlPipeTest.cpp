@@ -291,6 +291,52 @@ TEST_F(PipeTest, ExecSqlAnswersOneWhenItRanAndZeroWhenItFailed) {
     EXPECT_EQ(Direct("select count(*) from qor_xv_price where PRODUCTCODE = 'P0000001'"), "1");
 }
 
+// A text is held to its column's declared size, in characters; an old
+// over-long value does not block the row's other columns.
+TEST_F(PipeTest, TextsLongerThanTheirColumnAreRefused) {
+    auto chars = [](int n, const char* c) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += c;
+        return s;
+    };
+    const struct {
+        const char* name;
+        const char* sql;
+        std::vector<Variant> params;
+        int result;
+    } cases[] = {
+        {"a name of the column's 64 characters", "update QOR_ORDER_CLIENT_SHOW set CNAME = ? where ORDERCODE = ?",
+         {chars(64, "王"), "01TEST01"}, 1},
+        {"a name of 10,000 characters", "update QOR_ORDER_CLIENT_SHOW set CNAME = ? where ORDERCODE = ?",
+         {chars(10000, "王"), "01TEST01"}, 0},
+        {"a name one character too long", "update QOR_ORDER_CLIENT_SHOW set CNAME = ? where ORDERCODE = ?",
+         {chars(65, "a"), "01TEST01"}, 0},
+        {"an address too long in a new row",
+         "insert into QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME, CADDRESS) values ('01', '01TEST02', ?, ?)",
+         {"赵", chars(129, "路")}, 0},
+        {"an invoice head too long", "update QOR_ORDER_SHOW set INVOICEHEAD = ? where ORDERCODE = ?",
+         {chars(1000, "票"), "01TEST01"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = Fingerprint();
+        EXPECT_EQ(server_->ExecSQL(ctx_, c.sql, c.params), c.result) << server_->LastExecError();
+        if (c.result == 0) {
+            EXPECT_NE(server_->LastExecError().find("text too long: "), std::string::npos) << server_->LastExecError();
+            EXPECT_EQ(Fingerprint(), before);
+        }
+    }
+    EXPECT_EQ(Direct("select length(CNAME) from QOR_ORDER_CLIENT_SHOW where ORDERCODE = '01TEST01'"), "64");
+    {
+        SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        db.Exec("UPDATE QOR_ORDER_CLIENT_SHOW SET CNAME = '" + chars(100, "x") + "' WHERE ORDERCODE = '01TEST01'");
+    }
+    EXPECT_EQ(server_->ExecSQL(ctx_, "update QOR_ORDER_CLIENT_SHOW set TEL = ?, CNAME = CNAME where ORDERCODE = ?",
+                               {"021-1", "01TEST01"}),
+              1)
+        << server_->LastExecError();
+}
+
 // --- result packets ----------------------------------------------------------------
 
 TEST_F(PipeTest, FieldsBearTheStatementsColumnNamesFoundWithoutCase) {
