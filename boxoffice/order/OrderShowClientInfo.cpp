@@ -8,7 +8,6 @@
 #include "OrderShowInternal.h"
 #include "QORDialog.h"
 #include "StringUtils.h"
-#include "TextSizes.h"
 #include "TicketOfficeShowImpl.h"
 
 namespace qor {
@@ -252,21 +251,6 @@ bool TTicketOfficeClientInfoData::SaveAndPrint() {
     }
     auto text = [&](const char* field) { return cdsClientInfo.FieldByName(field).AsString(); };
     const std::string name = text("CNAME"), cellPhone = text("CELLPHONE");
-    // Said here, before the server refuses a text its column cannot hold.
-    std::string tooLong = platform::TextsTooLong(getContext(), "QOR_ORDER_CLIENT_SHOW",
-                                                 {{"姓名", "CNAME", name},
-                                                  {"证件号码", "IDENTCODE", text("IDENTCODE")},
-                                                  {"电话", "TEL", text("TEL")},
-                                                  {"手机", "CELLPHONE", cellPhone},
-                                                  {"配送地址", "CADDRESS", text("CADDRESS")},
-                                                  {"配送备注", "COMMENT", text("COMMENT")}});
-    const std::string head =
-        platform::TextsTooLong(getContext(), "QOR_ORDER_SHOW", {{"发票抬头", "INVOICEHEAD", text("INVOICEHEAD")}});
-    if (!head.empty()) tooLong += (tooLong.empty() ? "" : "\n") + head;
-    if (!tooLong.empty()) {
-        platform::ShowWarningMessage(tooLong + "\n" + kClientInfoTooLongText, platform::kCaptionWarning);
-        return false;
-    }
     const int identTypeId = cdsClientInfo.FieldByName("IDENTTYPEID").AsInteger();
 
     if (CDTicketOfficeOrderShow && CDTicketOfficeOrderShow->ClientWritable()) {

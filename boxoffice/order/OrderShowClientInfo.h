@@ -19,7 +19,6 @@ struct TMemberInfoNodeData;
 
 inline constexpr const char* kClientInfoRequiredText = "必填字段不能为空。";
 inline constexpr const char* kClientInfoSaveFailedText = "保存失败";
-inline constexpr const char* kClientInfoTooLongText = "请改短后再保存！";
 // ClientType of an order with and without a member.
 inline constexpr const char* kMemberClientType = "1";
 inline constexpr const char* kOrdinaryClientType = "3";

@@ -60,15 +60,6 @@ protected:
         SetProgramDirForTesting("");
     }
 
-    // The order gathered for the customer form, with the performance it names.
-    static void Gather(TCDTicketOfficeOrderShow& m) {
-        m.OrderGather();
-        m.SetProductName("歌剧《茶花女》");
-        m.SetPlaceName("东方大剧院歌剧厅");
-        m.SetHappenTime("2026-12-17 19:30:00");
-        TypeCustomer(m, "王小明", "13800000000");
-    }
-
     testing::TempDir spool_, program_;
 };
 
@@ -155,7 +146,11 @@ TEST_F(ClientFormsTest, RegistrationCancelStopsTheChain) {
 TEST_F(ClientFormsTest, CustomerFormSavesTheOrderCustomerAndSpoolsTheDeliveryNote) {
     Open("P0000001", "H1");
     const bool reached = WithOrder(FreeSeats("B", 2), [&](TCDTicketOfficeOrderShow& m) {
-        Gather(m);
+        m.OrderGather();
+        m.SetProductName("歌剧《茶花女》");
+        m.SetPlaceName("东方大剧院歌剧厅");
+        m.SetHappenTime("2026-12-17 19:30:00");
+        TypeCustomer(m, "王小明", "13800000000");
         bool ran = false;
         WhileModal([&] {
             ran = true;
@@ -201,37 +196,6 @@ TEST_F(ClientFormsTest, CustomerFormSavesTheOrderCustomerAndSpoolsTheDeliveryNot
         EXPECT_EQ(jobs[0].dataType, "PDF");
         EXPECT_EQ(jobs[0].documentName, "配送单 " + m.OrderCode());
         EXPECT_GT(std::filesystem::file_size(jobs[0].file), 1000u);
-    });
-    EXPECT_TRUE(reached);
-}
-
-// A text longer than its column is named before anything is written.
-TEST_F(ClientFormsTest, CustomerFormRefusesTextsLongerThanTheirColumns) {
-    Open("P0000001", "H1");
-    const bool reached = WithOrder(FreeSeats("B", 2), [&](TCDTicketOfficeOrderShow& m) {
-        Gather(m);
-        bool stayed = false;
-        WhileModal([&] {
-            TUITicketOfficeClientInfo* f = UITicketOfficeClientInfo;
-            ASSERT_NE(f, nullptr);
-            f->PrinterChooser = [] { return std::optional<std::string>("DeliveryDesk"); };
-            f->edtAddress->setText(QString(129, QChar(0x8DEF)));  // 路, one more than its column holds
-            f->btnSaveAndPrint->click();
-            stayed = f->isVisible();
-            f->btnCancel->click();
-        });
-        ShowTicketOfficeClientInfo(m, nullptr);
-        EXPECT_TRUE(stayed);
-        ASSERT_FALSE(dialogs_->Empty());
-        EXPECT_EQ(dialogs_->Last(), (platform::DialogRecord{platform::DialogKind::Warning,
-                                                            "配送地址最多128个字，现有129个字\n请改短后再保存！",
-                                                            "警告"}));
-        platform::TCADBPipe pipe;
-        TClientDataSet stored;
-        stored.SetData(pipe.GetData(context_, "SELECT CADDRESS FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = ?",
-                                    {m.OrderCode()}));
-        EXPECT_EQ(stored.RecordCount(), 0) << "nothing was written";
-        EXPECT_TRUE(platform::SpooledJobs("DeliveryDesk").empty());
     });
     EXPECT_TRUE(reached);
 }
