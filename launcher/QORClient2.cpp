@@ -16,6 +16,9 @@ public:
     QtApplicationLoop(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
     void Initialize() override {
+        // The box office's embedded browser shares its GL contexts with the
+        // widgets; that must be asked for before the application exists.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setApplicationName("QORClient2");
         // No display name: the window system would add it to every title, and

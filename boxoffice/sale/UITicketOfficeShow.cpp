@@ -164,13 +164,16 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
 TUITicketOfficeShow::~TUITicketOfficeShow() {
     if (UITicketOfficeShow == this) UITicketOfficeShow = nullptr;
     // A cart left open would keep its seats locked on the server; the server
-    // keeps an accounted cart as it is.
-    if (!cartForm_->CartCode().empty()) {
+    // keeps an accounted cart as it is. A refused release is told to the
+    // clerk; the server's sweep frees the seats later.
+    if (const std::string cartCode = cartForm_->CartCode(); !cartCode.empty()) {
+        bool released = false;
         try {
-            impl_->ReleaseBatch(cartForm_->CartCode());
+            released = impl_->ReleaseBatch(cartCode);
         } catch (const std::exception&) {
-            // The server's sweep frees the holds of a client that is gone.
         }
+        if (!released)
+            platform::ShowErrorMessage("购物车--" + cartCode + " 清空失败，请与管理员联系！", platform::kCaptionError);
     }
     module_->SetCartForm(nullptr);
     delete cartForm_;

@@ -1,6 +1,6 @@
 #pragma once
 // What the introduction form shows for a performance's introduction field:
-// nothing, a web address (opened in the desktop's browser), or text and HTML
+// nothing, a web address (opened in the embedded browser), or text and HTML
 // kept in the field itself (shown in place).
 
 #include <string>

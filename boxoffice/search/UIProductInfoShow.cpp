@@ -1,12 +1,15 @@
 #include "UIProductInfoShow.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include <unistd.h>
 
 #include "ProductInfoPage.h"
 
@@ -27,6 +30,14 @@ bool IsWeb(const QUrl& url) {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// The web engine's sandbox refuses to run as root (tills that run the program
+// as root, containers, CI): there it is switched off before the engine starts.
+// Only the performance's introduction pages are shown in it.
+void PrepareWebEngine() {
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
 }  // namespace
 
 TUIProductInfoShow::TUIProductInfoShow(const TProductInfoRequest& info, QWidget* parent)
@@ -35,11 +46,19 @@ TUIProductInfoShow::TUIProductInfoShow(const TProductInfoRequest& info, QWidget*
     edtName_ = new QLineEdit(this);
     lblUrl_ = new QLabel(this);
     edtUrl_ = new QLineEdit(this);
-    browser_ = new QTextBrowser(this);
-    // Links never navigate inside the form: web links go to the desktop's browser.
+    views_ = new QStackedWidget(this);
+    browser_ = new QTextBrowser(views_);
+    // The text view never follows a link itself: a web link opens in the embedded browser.
     browser_->setOpenLinks(false);
     browser_->setOpenExternalLinks(false);
-    connect(browser_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { OpenOutside(url); });
+    connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (IsWeb(url)) OpenWeb(url);
+    });
+    webPage_ = new QWidget(views_);
+    auto* webLayout = new QVBoxLayout(webPage_);
+    webLayout->setContentsMargins(0, 0, 0, 0);
+    views_->addWidget(browser_);
+    views_->addWidget(webPage_);
     btnChinese_ = new QPushButton(QStringLiteral("中文介绍网址"), this);
     btnEnglish_ = new QPushButton(QStringLiteral("英文介绍网址"), this);
     btnClose_ = new QPushButton(QStringLiteral("关闭"), this);
@@ -60,7 +79,7 @@ TUIProductInfoShow::TUIProductInfoShow(const TProductInfoRequest& info, QWidget*
     buttons->addWidget(btnClose_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addWidget(browser_, 1);
+    layout->addWidget(views_, 1);
     layout->addLayout(buttons);
 
     edtName_->setText(Q(info_.ProductName));
@@ -90,7 +109,12 @@ void TUIProductInfoShow::Show(bool english) {
     Open(field);
 }
 
+TUIProductInfoShow::TView TUIProductInfoShow::ShownView() const {
+    return views_->currentWidget() == webPage_ ? TView::Web : TView::Text;
+}
+
 void TUIProductInfoShow::Open(const std::string& field) {
+    views_->setCurrentWidget(browser_);
     const TProductInfoPage page = ProductInfoPageOf(field);
     switch (page.Kind) {
         case TProductInfoPageKind::Blank: browser_->clear(); return;
@@ -103,22 +127,27 @@ void TUIProductInfoShow::Open(const std::string& field) {
         browser_->setPlainText(QStringLiteral("无法打开的网址：") + Q(page.Address));
         return;
     }
-    browser_->setHtml(QStringLiteral("<p>已在浏览器中打开演出介绍：</p><p><a href=\"%1\">%2</a></p>")
-                          .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), url.toDisplayString().toHtmlEscaped()));
-    OpenOutside(url);
+    OpenWeb(url);
 }
 
-void TUIProductInfoShow::OpenOutside(const QUrl& url) {
-    if (!IsWeb(url)) return;
-    if (Opener())
+void TUIProductInfoShow::OpenWeb(const QUrl& url) {
+    views_->setCurrentWidget(webPage_);
+    if (Opener()) {
         Opener()(url);
-    else
-        QDesktopServices::openUrl(url);
+        return;
+    }
+    if (!web_) {
+        PrepareWebEngine();
+        web_ = new QWebEngineView(webPage_);
+        webPage_->layout()->addWidget(web_);
+    }
+    web_->load(url);
 }
 
 void TUIProductInfoShow::done(int result) {
     for (QLineEdit* edit : {edtName_, edtUrl_}) edit->setReadOnly(false);
     browser_->setReadOnly(false);
+    if (web_) web_->stop();
     QDialog::done(result);
 }
 

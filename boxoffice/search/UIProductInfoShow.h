@@ -1,7 +1,7 @@
 #pragma once
 // The introduction form of a performance: its name and introduction address,
-// in Chinese or in English. Web addresses open in the desktop's browser;
-// text or HTML kept in the field is shown in place.
+// in Chinese or in English. A web address opens in the form's embedded
+// browser; text or HTML kept in the field is shown in the text view.
 
 #include <QDialog>
 #include <QUrl>
@@ -13,7 +13,9 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStackedWidget;
 class QTextBrowser;
+class QWebEngineView;
 
 namespace qor {
 
@@ -23,10 +25,15 @@ public:
     explicit TUIProductInfoShow(const TProductInfoRequest& info, QWidget* parent = nullptr);
     ~TUIProductInfoShow() override;
 
-    // Opens a web address outside the program; the desktop's browser unless
-    // replaced (tests). Only http and https addresses ever reach it.
+    // Where a web address goes in place of the embedded browser (tests that
+    // check the address without the web engine); empty: the embedded browser.
+    // Only http and https addresses ever reach either.
     using UrlOpener = std::function<void(const QUrl&)>;
     static void SetUrlOpener(UrlOpener opener);
+
+    enum class TView { Text, Web };
+    // The view the form shows: the text view, or the embedded browser.
+    TView ShownView() const;
 
     void ShowChinese();
     void ShowEnglish();
@@ -36,6 +43,8 @@ public:
     QLineEdit* UrlEdit() const { return edtUrl_; }
     QLabel* UrlLabel() const { return lblUrl_; }
     QTextBrowser* Browser() const { return browser_; }
+    // The embedded browser; made at the first web address it opens.
+    QWebEngineView* WebView() const { return web_; }
     QPushButton* ChineseButton() const { return btnChinese_; }
     QPushButton* EnglishButton() const { return btnEnglish_; }
     QPushButton* CloseButton() const { return btnClose_; }
@@ -46,14 +55,17 @@ protected:
 private:
     void Show(bool english);
     void Open(const std::string& field);
-    static void OpenOutside(const QUrl& url);
+    void OpenWeb(const QUrl& url);
 
     TProductInfoRequest info_;
     bool english_ = false;
     QLineEdit* edtName_;
     QLabel* lblUrl_;
     QLineEdit* edtUrl_;
+    QStackedWidget* views_;
     QTextBrowser* browser_;
+    QWidget* webPage_;
+    QWebEngineView* web_ = nullptr;
     QPushButton* btnChinese_;
     QPushButton* btnEnglish_;
     QPushButton* btnClose_;

@@ -15,11 +15,14 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QSignalSpy>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include "BoxOfficeTestSupport.h"
 #include "Clock.h"
 #include "DataSetTableModel.h"
+#include "FakePeer.h"
 #include "ProgramDir.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
@@ -344,6 +347,75 @@ TEST_F(ProductInfoFormTest, NothingButWebAddressesLeavesTheProgram) {
     emit links.Browser()->anchorClicked(QUrl("https://x.cn/"));
     ASSERT_EQ(opened_.size(), before + 1);
     EXPECT_EQ(opened_.back(), "https://x.cn/");
+}
+
+// Which view shows a field, with the web engine left out: the embedded
+// browser for a web address (handed to it as an http or https address), the
+// text view for nothing, text, HTML and what cannot be an address.
+TEST_F(ProductInfoFormTest, AWebAddressChoosesTheEmbeddedBrowserAndTextTheTextView) {
+    using View = TUIProductInfoShow::TView;
+    const struct {
+        const char* field;
+        View view;
+        std::vector<QString> opened;
+    } cases[] = {
+        {"", View::Text, {}},
+        {"www.orient-theatre.cn/traviata", View::Web, {"http://www.orient-theatre.cn/traviata"}},
+        {"HTTPS://www.orient-theatre.cn/en", View::Web, {"https://www.orient-theatre.cn/en"}},
+        {"<h1>Swan Lake</h1>", View::Text, {}},
+        {"请到售票处咨询 演出详情", View::Text, {}},
+        {"javascript:alert(1)", View::Text, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        opened_.clear();
+        TUIProductInfoShow form({"演出", "", c.field});
+        EXPECT_EQ(form.ShownView(), View::Text) << "the Chinese field is empty";
+        QTest::mouseClick(form.EnglishButton(), Qt::LeftButton);
+        EXPECT_EQ(form.ShownView(), c.view);
+        EXPECT_EQ(opened_, c.opened);
+        EXPECT_EQ(form.WebView(), nullptr) << "no web engine while an opener stands in for it";
+    }
+}
+
+// The page itself, read by the embedded browser from a peer on 127.0.0.1;
+// the text view comes back for a field of text.
+TEST_F(FormsTest, TheIntroductionPageLoadsInTheEmbeddedBrowser) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the web engine's own processes do not run under AddressSanitizer; "
+                    "the view the form chooses is checked without it";
+#endif
+    platform::testing::FakePeer peer;
+    peer.SetReply({200, "<html><head><title>歌剧《茶花女》介绍</title></head><body><p>威尔第</p></body></html>",
+                   "text/html; charset=utf-8"});
+    peer.Start();
+    const std::string address = peer.BaseAddress() + "/traviata";
+    TUIProductInfoShow form({"歌剧《茶花女》", address, "<p>Verdi</p>"});
+    ASSERT_EQ(form.ShownView(), TUIProductInfoShow::TView::Web);
+    QWebEngineView* view = form.WebView();
+    ASSERT_NE(view, nullptr);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    QSignalSpy died(view, &QWebEngineView::renderProcessTerminated);
+    form.resize(800, 600);
+    form.show();
+    // Bounded so that a web engine that never starts ends the test; no time is measured.
+    for (int i = 0; i < 600 && loaded.isEmpty() && died.isEmpty(); ++i) loaded.wait(100);
+    if (!died.isEmpty())
+        GTEST_SKIP() << "the web engine's render process could not run here (status "
+                     << died.front().at(0).toInt() << ", exit " << died.front().at(1).toInt() << ")";
+    ASSERT_FALSE(loaded.isEmpty()) << "the web engine did not finish loading the page";
+    EXPECT_TRUE(loaded.front().at(0).toBool());
+    EXPECT_EQ(view->title(), QStringLiteral("歌剧《茶花女》介绍"));
+    EXPECT_EQ(view->url().toString().toStdString(), address);
+    EXPECT_TRUE(view->isVisible());
+    ASSERT_GE(peer.RequestCount(), 1u);
+    EXPECT_EQ(peer.Requests().front().path, "/traviata");
+
+    QTest::mouseClick(form.EnglishButton(), Qt::LeftButton);
+    EXPECT_EQ(form.ShownView(), TUIProductInfoShow::TView::Text);
+    EXPECT_EQ(form.Browser()->toPlainText(), "Verdi");
+    QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
 }
 
 }  // namespace

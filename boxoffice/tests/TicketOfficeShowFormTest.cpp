@@ -540,6 +540,41 @@ TEST_F(TicketOfficeShowFormTest, AnOpenCartTakesTheSingleSaleAwayAndGoesWithTheF
     EXPECT_EQ(rows.FieldByName("BATCHSTATUS").AsString(), "C");
 }
 
+// A main form that goes with a cart the server will not free tells the clerk
+// so, and goes all the same.
+TEST(TicketOfficeShowCartRelease, ARefusedReleaseAtDestructionIsShown) {
+    qor::platform::testing::EnsureApplication();
+    struct Case {
+        const char* name;
+        int answer;
+        bool raises;
+        std::vector<platform::DialogRecord> shown;
+    };
+    const platform::DialogRecord refused{platform::DialogKind::Error,
+                                         "购物车--01B0000007 清空失败，请与管理员联系！", "错误"};
+    const Case cases[] = {
+        {"released", 1, false, {}},
+        {"refused", 0, false, {refused}},
+        {"raises", 1, true, {refused}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScopedRecordingServer server;
+        server->AnswerValue("ReleaseBatch", c.answer);
+        if (c.raises) server->Fail("ReleaseBatch");
+        auto dialogs = std::make_shared<platform::RecordingDialogService>();
+        platform::ScopedDialogService scoped(dialogs);
+        auto* form = new TUITicketOfficeShow;
+        form->SnapIn().SetContext(testing::MakeContext("zhangw", "BO001", "C", "TC001"));
+        form->UITicketOfficeShoppingCardShow()->SetBatchCode("01B0000007");
+        delete form;
+        EXPECT_EQ(dialogs->Records(), c.shown);
+        const auto calls = server->CallsOf("ReleaseBatch");
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].args[1], "01B0000007");
+    }
+}
+
 // Two performances into one cart through the real batch sale form: the cart
 // code of the first reply carries the second order, the cart form shows both
 // and their totals, and the server holds every seat under that cart.

@@ -58,6 +58,38 @@ public:
                                           const std::string& BeginTime, const std::string& EndTime) = 0;
 };
 
+// The HTTP proxy of the service: calls go to URL, or, when a service
+// description is named, to the SOAP address that the description gives the
+// port of the service.
+class THTTPRIO {
+public:
+    std::string WSDLLocation;
+    std::string Service;
+    std::string Port;
+    std::string URL;
+
+    // URL, or the address read from the description at WSDLLocation (fetched
+    // at this call). SoapError when the description cannot be read or names
+    // no such port.
+    std::string Endpoint() const;
+};
+
+// The default endpoint of the service operator; its description is the
+// endpoint with "?wsdl".
+inline constexpr const char* kTicketManageDefaultURL = "http://localhost:8080/services/TicketManage";
+inline constexpr const char* kTicketManageServiceName = "TicketManageService";
+inline constexpr const char* kTicketManagePortName = "TicketManage";
+
+// A TicketManage reference taken from `proxy`, or from a proxy made for it
+// when none is given: pointed at the description `address` (service
+// "TicketManageService", port "TicketManage") when `useWSDL`, else at the
+// endpoint `address`; an empty address is the default endpoint. The
+// reference keeps its proxy; a proxy made here goes again when no reference
+// could be taken (the error passes on). Nothing of the program calls it: the
+// member agent's holder points its own proxy at the loaded address.
+std::shared_ptr<TicketManage> GetTicketManage(bool useWSDL, const std::string& address = {},
+                                              std::shared_ptr<THTTPRIO> proxy = nullptr);
+
 // Makes the proxy for the service endpoint `address` (empty when no address
 // was loaded; every call then fails before anything is sent).
 using TicketManageFactory = std::function<std::shared_ptr<TicketManage>(const std::string& address)>;

@@ -319,6 +319,89 @@ TEST_F(TicketManageHttpTest, TransportFailuresAndBadRequestsRaiseFixedTexts) {
     EXPECT_EQ(CallError([&] { impatient->getSurplus("80000001"); }), kMemberServiceUnreachableText);
 }
 
+// --- the proxy factory ---------------------------------------------------------
+
+// A service description as such services publish it, naming `location` as the
+// SOAP address of one port of one service.
+std::string Description(const std::string& service, const std::string& port, const std::string& location) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" "
+           "xmlns:wsdlsoap=\"http://schemas.xmlsoap.org/wsdl/soap/\" targetNamespace=\"" +
+           std::string(kNamespace) +
+           "\"><wsdl:service name=\"OtherService\"><wsdl:port name=\"TicketManage\">"
+           "<wsdlsoap:address location=\"http://127.0.0.1:1/wrong\"/></wsdl:port></wsdl:service>"
+           "<wsdl:service name=\"" +
+           service + "\"><wsdl:port binding=\"impl:TicketManageSoapBinding\" name=\"" + port +
+           "\"><wsdlsoap:address location=\"" + location + "\"/></wsdl:port></wsdl:service></wsdl:definitions>";
+}
+
+// Calls go to the endpoint given, or to the address the description names
+// for the port; a caller's proxy is the one pointed; no address is the default.
+TEST_F(TicketManageHttpTest, GetTicketManagePointsTheProxyAtTheEndpointOrTheDescribedPort) {
+    const std::string surplus = "<data><dataitem memberNum=\"80000001\"/></data>";
+    const std::string described = peer_.BaseAddress() + "/services/TicketManageImpl";
+    const auto serve = [&](const std::string& description) {
+        peer_.SetHandler([description, reply = ReplyEnvelope("getSurplus", surplus, false)](const FakeRequest& request) {
+            return Xml(request.method == "GET" ? description : reply);
+        });
+    };
+    serve(Description("TicketManageService", "TicketManage", described));
+    struct Case {
+        const char* name;
+        bool useWSDL;
+        std::string address;
+        std::vector<std::string> sent;  // method and target of each request, the call last
+    };
+    const Case cases[] = {
+        {"endpoint", false, Address(), {"POST /services/TicketManage"}},
+        {"description", true, Address() + "?wsdl",
+         {"GET /services/TicketManage?wsdl", "POST /services/TicketManageImpl"}},
+    };
+    for (const bool ownProxy : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ownProxy ? ", the caller's proxy" : ", a proxy made for it"));
+            const std::size_t before = peer_.RequestCount();
+            const auto proxy = ownProxy ? std::make_shared<THTTPRIO>() : nullptr;
+            const std::shared_ptr<TicketManage> intf = GetTicketManage(c.useWSDL, c.address, proxy);
+            ASSERT_NE(intf, nullptr);
+            EXPECT_EQ(intf->getSurplus("80000001"), surplus);
+            std::vector<std::string> sent;
+            const auto requests = peer_.Requests();
+            for (std::size_t i = before; i < requests.size(); ++i)
+                sent.push_back(requests[i].method + " " + requests[i].target);
+            EXPECT_EQ(sent, c.sent);
+            if (proxy) {
+                EXPECT_EQ(proxy->URL, c.useWSDL ? "" : c.address);
+                EXPECT_EQ(proxy->WSDLLocation, c.useWSDL ? c.address : "");
+                EXPECT_EQ(proxy->Service, c.useWSDL ? "TicketManageService" : "");
+                EXPECT_EQ(proxy->Port, c.useWSDL ? "TicketManage" : "");
+            }
+        }
+    }
+
+    // Without an address: the default endpoint, and its description with "?wsdl".
+    const auto proxy = std::make_shared<THTTPRIO>();
+    GetTicketManage(false, "", proxy);
+    EXPECT_EQ(proxy->URL, "http://localhost:8080/services/TicketManage");
+    EXPECT_EQ(proxy->WSDLLocation, "");
+
+    // A description without the port, or no description at all: no reference,
+    // and the made proxy goes with the error (the sanitizer run sees a leak).
+    const std::string withoutPort = Description("TicketManageService", "OtherPort", described);
+    for (const std::string& reply : {withoutPort, std::string("<html>404</html>"),
+                                     std::string("<!DOCTYPE x [<!ENTITY e \"x\">]><wsdl:definitions/>")}) {
+        serve(reply);
+        const std::size_t before = peer_.RequestCount();
+        EXPECT_EQ(CallError([&] { GetTicketManage(true, Address() + "?wsdl"); }), kMemberServiceBadReplyText);
+        const auto caller = std::make_shared<THTTPRIO>();
+        EXPECT_EQ(CallError([&] { GetTicketManage(true, Address() + "?wsdl", caller); }), kMemberServiceBadReplyText);
+        EXPECT_EQ(caller->WSDLLocation, Address() + "?wsdl");
+        EXPECT_EQ(peer_.RequestCount(), before + 2);  // the two descriptions read, nothing called
+    }
+    peer_.Stop();
+    EXPECT_EQ(CallError([&] { GetTicketManage(true, Address() + "?wsdl"); }), kMemberServiceUnreachableText);
+}
+
 // --- the agent in mode "N" ----------------------------------------------------
 
 class SoapAgentTest : public TicketManageHttpTest {

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <array>
 #include <string>
 
 #include "OrderHandlerSearch.h"
@@ -92,6 +93,9 @@ public:
 
     // Evaluates the enable rules now (the form also does it when idle).
     void UpdateActions();
+
+    // The five poster lines of the delivery-note report: nothing fills them.
+    std::array<std::string, 5> GetShippingListReportPosterInfo() const { return {}; }
 
     // --- handlers (run by the actions, buttons and keys) ----------------------
     void SearchOrderClick();

@@ -198,6 +198,7 @@ TEST_F(UIOrderHandlerTest, ShowFillsTheDropDownsAndPresetsTheWindows) {
     EXPECT_EQ(SPOrderHandler, &form.Privileges());
     EXPECT_EQ(_QORContext().LoginUserCode(), "wangjg") << "the member system works for the same operator";
     EXPECT_EQ(form.MemberConnectMode(), _MemberConnectJexByDB_ZKQ);
+    EXPECT_EQ(form.GetShippingListReportPosterInfo(), (std::array<std::string, 5>{"", "", "", "", ""}));
     EXPECT_TRUE(dialogs_->Calls.empty()) << "a defined window opens no performance search";
     EXPECT_TRUE(rec_->Empty()) << rec_->Last().text;
 }

@@ -1,15 +1,10 @@
 #include "ServerText.h"
 
-#include "FormatUtils.h"
 #include "QORContext.h"
 #include "QORError.h"
 #include "ServerConnection.h"
 
 namespace qor::platform {
-
-std::string DateTimeToServerText(DateTime value) { return qor::FormatDateTime("yyyy-mm-dd hh:nn:ss", value); }
-
-std::optional<DateTime> ServerTextToDateTime(std::string_view text) { return qor::TryStrToDateTime(text); }
 
 ContextOperator ReadContextOperator(const std::string& context) {
     qor::TQORContext parsed;

@@ -301,7 +301,8 @@ struct TQORSeatMapCompositeShow::Impl {
             const auto name = rowNames.find(key);
             rowLabels.push_back({QPointF(r.col - 0.25, r.row + 0.45),
                                  name != rowNames.end() && !name->second.isEmpty() ? name->second
-                                                                                   : QString::number(r.rowNo)});
+                                                                                   : QString::number(r.rowNo),
+                                 QRectF()});
         }
         // A floor's caption sits above its top row, centred, unless the centre
         // falls into a wide gap (a tier wrapped round another): then above the

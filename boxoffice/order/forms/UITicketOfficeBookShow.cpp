@@ -620,7 +620,7 @@ void TUITicketOfficeBookShow::SubsidyClick() {
             return;
         }
         module_->SetIsCallSubsidy(true);
-        lblSubsidy->setText(amount > Currency() ? Q(FormatFloat("此演出项目享受政府补贴: %.2f元", amount.ToDouble()))
+        lblSubsidy->setText(amount > Currency() ? Q("此演出项目享受政府补贴: " + FormatFloat("0.00", amount.ToDouble()) + "元")
                                                 : QString::fromUtf8(kNoSubsidyText));
     });
 }

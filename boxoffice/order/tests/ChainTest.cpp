@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -36,9 +37,11 @@ public:
     void StepProgress() override { ++steps; }
     bool IsCallSubsidy() const override { return callSubsidy; }
     std::string MobileNo() const override { return mobile; }
+    std::string CreditCompanyText() const override { return creditText; }
+    std::string CreditCompanyKey() const override { return creditKey; }
 
     bool printPrice = true, original = false, discounted = true, callSubsidy = false;
-    std::string mobile;
+    std::string mobile, creditText, creditKey;
     int closed = 0, progressMax = -1, steps = 0;
     std::vector<bool> releaseLog;
     Texts labels;
@@ -225,6 +228,78 @@ TEST_F(ChainTest, ASaleIsAccountedPrintedInSeatOrderAndClosedWithoutRelease) {
         EXPECT_EQ(controls_.closed, 2);
         EXPECT_EQ(OrderStatus(m.OrderCode()), "O");
     });
+}
+
+// The credit company of pay mode "G": one must be chosen, and its credit used
+// plus what is due may reach its ceiling but not pass it. Both checks look at
+// the pay-mode box only; the list is read once for the dialog.
+TEST_F(ChainTest, ACreditSaleNeedsACompanyAndStaysWithinItsCeiling) {
+    struct Case {
+        const char* name;
+        const char* payMode;
+        bool companyChosen;
+        double overRemaining;  // CREDIT_MONEY set to CREDIT_MAX_MONEY - due + this
+        DialogRecord shown;    // what stops the chain; nothing when it is accounted
+        bool accounted;
+    };
+    const Case cases[] = {
+        {"no company", "G", false, 0, {DialogKind::Prompt, "支付方式选择挂账，请选择挂账公司！", "操作提示"}, false},
+        {"due equal to the remaining credit", "G", true, 0, {}, true},
+        {"one cent over", "G", true, 0.01,
+         {DialogKind::Warning, "该单位挂账金额已经超出设定的挂账金额上限，无法挂账，请与管理员联系！", "警告"}, false},
+        {"cash with a company chosen earlier", "X", true, 500, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_->Clear();
+        WithChainOrder(2, "A", "SC01", [&](TCDTicketOfficeOrderShow& m) {
+            const double due = Due(m);
+            ASSERT_GT(due, 0);
+            const double ceiling = 5000;
+            const double used = ceiling - due + c.overRemaining;
+            ASSERT_EQ(demo_.Exec("UPDATE QOR_CREDIT_COMPONY SET CREDIT_MAX_MONEY = ?, CREDIT_MONEY = ? "
+                                 "WHERE COMPONY_CODE = 'CC002'",
+                                 {Variant(ceiling), Variant(used)}),
+                      1);
+            m.GetCreditCompanyInfo();
+            ASSERT_TRUE(m.cdsCreditCompanyBrief.Locate("COMPONY_CODE", Variant("CC002")));
+            // Chosen a second time: the list is not read again.
+            ASSERT_EQ(demo_.Exec("UPDATE QOR_CREDIT_COMPONY SET CREDIT_MONEY = 0 WHERE COMPONY_CODE = 'CC002'"), 1);
+            m.GetCreditCompanyInfo();
+            EXPECT_DOUBLE_EQ(m.cdsCreditCompanyBrief.FieldByName("CREDIT_MONEY").AsFloat(), used);
+            ASSERT_EQ(demo_.Exec("UPDATE QOR_CREDIT_COMPONY SET CREDIT_MONEY = ? WHERE COMPONY_CODE = 'CC002'",
+                                 {Variant(used)}),
+                      1);
+
+            controls_.payModeCode = c.payMode;
+            if (c.companyChosen) {
+                controls_.creditText = "浦江旅行社";
+                controls_.creditKey = "CC002";
+            } else {
+                controls_.creditText.clear();
+                controls_.creditKey.clear();
+            }
+            const bool credit = std::string(c.payMode) == "G";
+            ASSERT_TRUE(m.AddPayModeMoney(c.payMode, credit ? "挂账" : "现金", "", due));
+            m.actAccountPrintExecute();
+
+            EXPECT_EQ(m.AccountState(), c.accounted ? OptAccountSuccess : OptNotAccount);
+            EXPECT_EQ(OrderStatus(m.OrderCode()), c.accounted ? "O" : "N");
+            if (c.accounted) {
+                EXPECT_EQ(Messages(DialogKind::Prompt), Texts{"出票完毕!"});
+                EXPECT_EQ(dialogs_->Records().size(), 1u);
+            } else {
+                EXPECT_EQ(dialogs_->Records(), std::vector<DialogRecord>{c.shown});
+                EXPECT_EQ(face_.prints, 0);
+            }
+            // Credit used only by a credit sale, and only its due.
+            const double after = credit && c.accounted ? used + due : used;
+            EXPECT_EQ(Value("SELECT CAST(round(CREDIT_MONEY * 100) AS INTEGER) FROM QOR_CREDIT_COMPONY "
+                            "WHERE COMPONY_CODE = 'CC002'"),
+                      std::to_string(std::llround(after * 100)));
+        });
+        face_.prints = 0;
+    }
 }
 
 TEST_F(ChainTest, PrintOptionsReachTheLevelRows) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "ClientTestSupport.h"
 #include "OrderShowTestSupport.h"
 #include "CADBPipe.h"
@@ -285,6 +287,36 @@ TEST_F(ClientRegisterTest, EmptyRequiredFieldsArePromptedByTheirLabels) {
         };
         EXPECT_FALSE(m.SetClientInfo());
         EXPECT_EQ(progressControls_.progress, 0);
+    });
+    EXPECT_TRUE(reached);
+}
+
+// A row that cannot be posted is told and nothing is saved: the dialog stays
+// open for the clerk to try again, and the next save goes on as usual.
+TEST_F(ClientRegisterTest, ARowThatCannotBePostedKeepsTheDialogOpen) {
+    Open("P0000001", "H1");
+    const bool reached = WithOrder(FreeSeats("B", 2), [&](TCDTicketOfficeOrderShow& m) {
+        Prepare(m, "S");
+        clerk = [&](ScriptedClientInfoDialog& d) {
+            TClientDataSet& rows = m.cdsClientInfoBrief();
+            rows.BeforePost = [](TClientDataSet&) { throw std::runtime_error("the row was refused"); };
+            dialogs_->Clear();
+            TypeAndSave(m, "张三");
+            EXPECT_EQ(dialogs_->Records(),
+                      (std::vector<DialogRecord>{{DialogKind::Prompt, "客户信息保存失败,请重新操作!", "提示信息"}}));
+            EXPECT_FALSE(d.closed);
+            EXPECT_EQ(d.captions, (std::vector<std::string>{"对应座位的客户资料登记---共 2 位，已经登记 0 位"}));
+            EXPECT_EQ(m.RegisteredCount(), 0);
+
+            rows.BeforePost = nullptr;
+            dialogs_->Clear();
+            m.actSaveClientInfoExecute();
+            EXPECT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+            EXPECT_EQ(d.captions.back(), "客户资料登记---共 2 位，已经登记 1 位");
+            EXPECT_EQ(m.RegisteredCount(), 1);
+            m.actCloseClientInfoExecute();
+        };
+        EXPECT_FALSE(m.SetClientInfo());
     });
     EXPECT_TRUE(reached);
 }

@@ -35,7 +35,9 @@ protected:
 
     void Load(TClientDataSet& ds) {
         DataPacket p;
-        p.fields = {{"NAME", FieldType::String, 10}, {"WHEN", FieldType::DateTime}, {"PLACECODE", FieldType::String, 5}};
+        p.fields = {{"NAME", FieldType::String, 10, false, {}},
+                    {"WHEN", FieldType::DateTime, 0, false, {}},
+                    {"PLACECODE", FieldType::String, 5, false, {}}};
         const std::tuple<const char*, double, const char*> rows[] = {
             {"b", 3, "C"}, {"a", 1, "A"}, {"c", 2, "B"}};
         for (auto [name, day, place] : rows)

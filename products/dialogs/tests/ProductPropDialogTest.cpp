@@ -198,6 +198,32 @@ TEST_F(ProductPropDialogTest, APlaceOfATicketCentreSetsTheOwnerGroup) {
     EXPECT_GT(others, 0) << "the demo has no venue of another group";
 }
 
+// The creator edits the introduction, but the server refuses the store (it
+// hears another operator): the reason is shown, the change dropped, and the
+// form stays open (ExecuteOk answers false).
+TEST_F(ProductPropDialogTest, ARefusedIntroductionIsReportedAndItsChangeDropped) {
+    const std::string introSql = "SELECT PRODUCTINTRO FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000007'";
+    const std::string stored = server_.Direct(introSql);
+    TQORContext creator;
+    creator.SetAsString(server_.ContextOf("wangjg"));
+    module_.SetContext(server_.ContextOf("lina"));
+    ASSERT_TRUE(Products().Locate("PRODUCTCODE", Variant("P0000007")));
+    TProductIntroDialog intro(module_, module_.Wrapper(), creator);
+    intro.Prepare();
+    ASSERT_TRUE(intro.Writable());
+    intro.FormShow();
+    Products().Edit();
+    Products().FieldByName("PRODUCTINTRO").SetAsString("新的介绍");
+    EXPECT_FALSE(intro.ExecuteOk());
+    EXPECT_EQ(dialogs_.service->Records(),
+              (std::vector<platform::DialogRecord>{
+                  {DialogKind::Error, "保存演出介绍失败，原因如下：Error For Update Product!", "错误信息"}}));
+    EXPECT_EQ(server_.Direct(introSql), stored);
+    EXPECT_EQ(Products().State(), platform::dsBrowse);
+    EXPECT_EQ(Products().ChangeCount(), 0);
+    EXPECT_EQ(Products().FieldByName("PRODUCTINTRO").AsString(), stored);
+}
+
 TEST(ProductPropReadings, CheckBoxesAndIntroRights) {
     for (const char* on : {"Y", "T", "-1", "1"}) EXPECT_TRUE(RegieChecked(on)) << on;
     for (const char* off : {"N", "F", "0", "", " ", "y"}) EXPECT_FALSE(RegieChecked(off)) << off;
