@@ -1,8 +1,10 @@
 #pragma once
 // A benchmark beside its baseline, printed as a ratio after the table. Each
-// benchmark runs three times unless --benchmark_repetitions says otherwise;
-// a ratio line gives the min and the median of both sides and their ratios,
-// so that one run of the program is the whole measurement.
+// benchmark runs three times unless --benchmark_repetitions says otherwise,
+// the runs of all benchmarks interleaved at random (so that a shared machine's
+// load falls on both sides of a ratio alike); a ratio line gives the min and
+// the median of both sides and their ratios, so that one run of the program
+// is the whole measurement.
 
 #include <benchmark/benchmark.h>
 
@@ -69,14 +71,17 @@ private:
     std::map<std::string, std::vector<double>> seconds_;
 };
 
-// Runs the benchmarks (three repetitions unless the command line names a
-// count) and prints the ratios after the table.
+// Runs the benchmarks (three repetitions, interleaved, unless the command
+// line says otherwise) and prints the ratios after the table.
 inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
     std::vector<char*> args(argv, argv + argc);
     static char repetitions[] = "--benchmark_repetitions=3";
-    if (std::none_of(args.begin(), args.end(),
-                     [](const char* a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
-        args.push_back(repetitions);
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    for (char* option : {repetitions, interleaving}) {
+        const std::size_t name = std::strchr(option, '=') - option;
+        if (std::none_of(args.begin(), args.end(), [&](const char* a) { return std::strncmp(a, option, name) == 0; }))
+            args.push_back(option);
+    }
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());

@@ -126,7 +126,7 @@ void BM_BareSeatsAndOrderRow(benchmark::State& state) {
     Fixture& f = Shared();
     SqliteDatabase db = OpenServerDatabase(f.file, OpenMode::Existing);
     const std::string in = "SEATCODE IN (?2, ?3, ?4, ?5)";
-    std::int64_t serial = 0;
+    static std::int64_t serial = 0;  // order codes stay new across the runs
     for (auto _ : state) {
         const std::vector<std::int64_t> four = f.Next();
         const std::string code = "01H" + std::to_string(serial++);

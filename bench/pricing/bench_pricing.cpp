@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatios.h"
 #include "PolicyCalculate.h"
 #include "PolicyOrderSets.h"
 #include "TicketOfficeShowImpl.h"
@@ -84,4 +85,5 @@ BENCHMARK(BM_Package)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace qor
 
-BENCHMARK_MAIN();
+// No baseline of its own: three interleaved runs of each policy kind.
+int main(int argc, char** argv) { return qor::bench::RunWithRatios(argc, argv, {}); }

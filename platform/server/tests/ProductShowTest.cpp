@@ -98,10 +98,12 @@ TEST_F(ProductShowTest, LifecycleStepsFollowTheStatusAndTheRoleAndRefusalsChange
         }
         EXPECT_TRUE(ProductStepAccepts(c.step, statusBefore));
         EXPECT_EQ(StatusOf(c.product), ProductStepTarget(c.step));
-        if (c.step == S::Audit)
+        if (c.step == S::Audit) {
             EXPECT_EQ(Value("SELECT CHECKUSER FROM QOR_PRODUCT WHERE PRODUCTCODE = ?", {c.product}), c.user);
-        if (c.step == S::Issue)
+        }
+        if (c.step == S::Issue) {
             EXPECT_EQ(Value("SELECT ISSUEUSER FROM QOR_PRODUCT WHERE PRODUCTCODE = ?", {c.product}), c.user);
+        }
         // Put back, so that each case starts from the demo's status.
         SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
         db.Exec("UPDATE QOR_PRODUCT SET STATUS = '" + statusBefore + "' WHERE PRODUCTCODE = '" + c.product + "'");
