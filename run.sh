@@ -11,7 +11,8 @@ cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+# The program and what it loads only; ./test.sh builds the tests and benchmarks.
+cmake --build --preset default --target qor_program
 
 BIN=build/bin
 ADMIN="$BIN/QORServerAdmin"

@@ -68,5 +68,7 @@ function(qor_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
                                            BUILD_RPATH "${QOR_BIN_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  # BenchRatios.h: a benchmark's ratio to its baseline, printed after the table.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/common)
   qor_apply_common(${name})
 endfunction()

@@ -1,18 +1,21 @@
 // The Excel export of the last search: 10,000 orders with every customer
-// column, built into the export dataset and written as .xlsx, beside the same
-// cells written as CSV, so the writer's cost shows apart from the cells'.
+// column. The whole export (the export dataset built from the search's rows,
+// then written as .xlsx) beside libxlsxwriter writing the same cells
+// directly; the writer alone beside the same cells written as CSV.
 // The peak resident size after each run is reported as a counter (the
 // writer streams rows, so it should not grow with the rows).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <xlsxwriter.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "BenchRatios.h"
 #include "Clock.h"
 #include "OrderExport.h"
 #include "OrderHandlerCommon.h"
@@ -141,6 +144,87 @@ void BM_Xlsx10000(benchmark::State& state) {
 }
 BENCHMARK(BM_Xlsx10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The whole export as the screen runs it: the export dataset built from the
+// search's rows, its columns chosen, the workbook written.
+void BM_WholeExport10000(benchmark::State& state) {
+    Fixture& f = Data();
+    const DataPacket master = MasterPacket();
+    const std::string path = f.dir + "/whole.xlsx";
+    std::size_t columns = 0;
+    for (auto _ : state) {
+        platform::TClientDataSet ds("cdsExport");
+        BuildOrderExportDataSet(ds, master, [](int) { return true; }, Names());
+        std::vector<platform::TExportColumn> chosen = OrderExportColumns(ds);
+        if (state.range(0)) {
+            chosen.clear();
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                chosen.push_back({ds.Fields(i).FieldName(), ds.Fields(i).FieldName(), 30});
+        }
+        platform::ExportDataSetToXlsx(ds, chosen, path);
+        columns = chosen.size();
+    }
+    state.counters["columns"] = double(columns);
+    state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
+    PeakMemory(state);
+}
+BENCHMARK(BM_WholeExport10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Every cell's display text of the export, row by row, as the writer gets it.
+std::vector<std::vector<std::string>> CellTexts(const Fixture& f, const std::vector<platform::TExportColumn>& columns) {
+    std::vector<const platform::TField*> fields;
+    for (const auto& c : columns) fields.push_back(f.ds.FindField(c.fieldName));
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= f.ds.RecordCount(); ++r) {
+        auto& row = rows.emplace_back();
+        for (const platform::TField* field : fields)
+            row.push_back(platform::FieldDisplayText(field->DataType(), f.ds.ValueAt(r, *field)));
+    }
+    return rows;
+}
+
+// The same cells written with libxlsxwriter directly, as a hand-written
+// export would: the writer's options and formats, captions, widths, cells.
+void BM_LibXlsxWriterSameCells10000(benchmark::State& state) {
+    Fixture& f = Data();
+    const std::string path = f.dir + "/direct.xlsx";
+    const auto& columns = Columns(f, state.range(0));
+    const std::vector<std::vector<std::string>> rows = CellTexts(f, columns);
+    for (auto _ : state) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        lxw_format* caption = workbook_add_format(book);
+        format_set_bold(caption);
+        format_set_align(caption, LXW_ALIGN_CENTER);
+        format_set_align(caption, LXW_ALIGN_VERTICAL_CENTER);
+        format_set_border(caption, LXW_BORDER_THIN);
+        lxw_format* cell = workbook_add_format(book);
+        format_set_border(cell, LXW_BORDER_THIN);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const auto col = static_cast<lxw_col_t>(c);
+            if (columns[c].displayWidth > 0) worksheet_set_column(sheet, col, col, columns[c].displayWidth, nullptr);
+            worksheet_write_string(sheet, 0, col, columns[c].caption.c_str(), caption);
+        }
+        lxw_row_t r = 1;
+        for (const auto& row : rows) {
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const auto col = static_cast<lxw_col_t>(c);
+                if (row[c].empty())
+                    worksheet_write_blank(sheet, r, col, cell);
+                else
+                    worksheet_write_string(sheet, r, col, row[c].c_str(), cell);
+            }
+            ++r;
+        }
+        if (workbook_close(book) != LXW_NO_ERROR) state.SkipWithError("the workbook was not written");
+    }
+    state.counters["columns"] = double(columns.size());
+    state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
+    PeakMemory(state);
+}
+BENCHMARK(BM_LibXlsxWriterSameCells10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The same cells (every field's display text, the shown columns) as CSV.
 void BM_Csv10000(benchmark::State& state) {
     Fixture& f = Data();
@@ -170,4 +254,10 @@ BENCHMARK(BM_Csv10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return qor::bench::RunWithRatios(
+        argc, argv,
+        {{"the whole export, shown columns", "BM_WholeExport10000/0", "BM_LibXlsxWriterSameCells10000/0"},
+         {"the whole export, all fields", "BM_WholeExport10000/1", "BM_LibXlsxWriterSameCells10000/1"},
+         {"the writer alone, shown columns", "BM_Xlsx10000/0", "BM_LibXlsxWriterSameCells10000/0"}});
+}

@@ -1,6 +1,9 @@
 // Locking four seats of the arena's 20,000-seat section into a new order and
 // releasing it again, beside the bare SQLite work underneath: the same four
-// rows updated in a write transaction and put back, on the same file.
+// rows updated in a write transaction and put back, on the same file; and
+// beside the same rows written by hand with the order row too (inserted,
+// then ended), which shows what the order table's indexes cost apart from
+// the server's own work.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "AppServer.h"
+#include "BenchRatios.h"
 #include "HoldSweep.h"
 #include "QORContext.h"
 #include "ServerDatabase.h"
@@ -118,6 +122,52 @@ void BM_BareSeatUpdateAndUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSeatUpdateAndUndo)->Unit(benchmark::kMicrosecond);
 
+void BM_BareSeatsAndOrderRow(benchmark::State& state) {
+    Fixture& f = Shared();
+    SqliteDatabase db = OpenServerDatabase(f.file, OpenMode::Existing);
+    const std::string in = "SEATCODE IN (?2, ?3, ?4, ?5)";
+    static std::int64_t serial = 0;  // order codes stay new across the runs
+    for (auto _ : state) {
+        const std::vector<std::int64_t> four = f.Next();
+        const std::string code = "01H" + std::to_string(serial++);
+        {
+            SqliteTransaction tx(db);
+            SqliteStatement& lock =
+                db.Cached("UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = ?1 WHERE " + in + " AND STATUS = 'F'");
+            lock.BindAll({code, four[0], four[1], four[2], four[3]});
+            lock.Run();
+            if (db.Changes() != 4) {
+                state.SkipWithError("the seats were not free");
+                break;
+            }
+            lock.Reset();
+            SqliteStatement& order = db.Cached(
+                "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, BARCODE, SECTIONCODE, ORDERSTATUS, "
+                "ORDERPASSWORD, SEATCOUNT, CREATENODE, CREATEGROUP, CREATEUSER, CREATETIME, ORDERFROM) "
+                "VALUES ('01', ?1, ?2, ?1 || ?3, ?4, 'N', ?3, 4, '01', 'BO001', 'zhangw', datetime('now'), '1')");
+            order.BindAll({code, kProduct, std::to_string(100000000000 + serial * 7919 % 99991), kSection});
+            order.Run();
+            order.Reset();
+            tx.Commit();
+        }
+        {
+            SqliteTransaction tx(db);
+            SqliteStatement& end = db.Cached("UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'C' WHERE NODECODE = '01' AND ORDERCODE = ?");
+            end.BindAll({code});
+            end.Run();
+            end.Reset();
+            SqliteStatement& undo =
+                db.Cached("UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL WHERE ORDERCODE = ?1 AND " + in);
+            undo.BindAll({code, four[0], four[1], four[2], four[3]});
+            undo.Run();
+            undo.Reset();
+            tx.Commit();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareSeatsAndOrderRow)->Unit(benchmark::kMicrosecond);
+
 // The sweep of stale holds as order creation runs it, on 100,000 orders of
 // which 1,000 are open and stale (each holding one seat): the first sweep of
 // a creation frees them, every later one finds nothing. Each iteration is
@@ -175,4 +225,9 @@ BENCHMARK(BM_Sweep_NothingStale)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace qor::platform
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return qor::bench::RunWithRatios(
+        argc, argv,
+        {{"lock 4 seats, create the order, release it", "BM_LockOrderAndRelease", "BM_BareSeatUpdateAndUndo", true},
+         {"the same with the order row written by hand", "BM_LockOrderAndRelease", "BM_BareSeatsAndOrderRow", true}});
+}

@@ -1,12 +1,16 @@
 // Pricing an order of 1,000 seats over the twelve price levels with each kind
 // of policy: percentage (a sale, and a gift sale that marks every seat), buy
-// N get M, and package. Each run starts from a freshly gathered order.
+// N get M, and package. Each run starts from a freshly gathered order; the
+// clock stands while an order is gathered and while the last one is dropped,
+// so that only the pricing is timed.
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "BenchRatios.h"
 #include "PolicyCalculate.h"
 #include "PolicyOrderSets.h"
 #include "TicketOfficeShowImpl.h"
@@ -45,13 +49,15 @@ void Run(benchmark::State& state, const PolicyDesc& policy) {
     PolicySets sets({policy});
     std::string saleSort, action, chosen;
     bool isGift = false;
+    std::optional<OrderSets> order;
     for (auto _ : state) {
         state.PauseTiming();
-        OrderSets order(levels);
+        order.reset();
+        order.emplace(levels);
         sets.Levels().First();
         state.ResumeTiming();
-        const bool priced = PolicyCalculate(order.order, order.discount, order.account, order.seats, policy.code, "N",
-                                            0, saleSort, action, chosen, isGift, sets.saleClass, sets.Levels());
+        const bool priced = PolicyCalculate(order->order, order->discount, order->account, order->seats, policy.code,
+                                            "N", 0, saleSort, action, chosen, isGift, sets.saleClass, sets.Levels());
         if (!priced) state.SkipWithError("not priced");
         benchmark::DoNotOptimize(priced);
     }
@@ -79,4 +85,5 @@ BENCHMARK(BM_Package)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace qor
 
-BENCHMARK_MAIN();
+// No baseline of its own: three interleaved runs of each policy kind.
+int main(int argc, char** argv) { return qor::bench::RunWithRatios(argc, argv, {}); }

@@ -1,13 +1,19 @@
-// The product list of 10,000 performances on a database of its own: the
-// read into the module's list, the visibility filter of a level-"G" user,
+// The product list of 10,000 performances with eight price levels each on a
+// database of its own: the read into the module's list beside a bare read of
+// the same rows written by hand, the visibility filter of a level-"G" user,
 // and a title click's sort beside a plain std::sort of the same names.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
+#include <variant>
+
+#include "BenchRatios.h"
 
 #include "AppServer.h"
 #include "CDProductShow.h"
@@ -18,7 +24,7 @@
 namespace qor::platform {
 namespace {
 
-constexpr int kProducts = 10000;
+constexpr int kProducts = 10000, kPriceLevels = 8;
 
 struct Fixture {
     Fixture() {
@@ -52,6 +58,9 @@ SELECT '01', printf('P%07d', i), '演出第' || ((i * 7919) % 10000) || '场',
 FROM n;
 INSERT INTO QOR_PRODUCT_DESIGNATED_SPONSOR (NODECODE, PRODUCTCODE, GROUPCODE)
 SELECT '01', PRODUCTCODE, 'BO001' FROM QOR_PRODUCT WHERE CAST(substr(PRODUCTCODE, 2) AS INTEGER) % 10 = 5;
+WITH levels(l, n) AS (VALUES ('A', 0), ('B', 1), ('C', 2), ('D', 3), ('E', 4), ('F', 5), ('G', 6), ('H', 7))
+INSERT INTO QOR_PRICE_SHOW (NODECODE, PRODUCTCODE, PRICELEVEL, PRICE, VIPMARK, PRICEMARK)
+SELECT '01', PRODUCTCODE, l, 880 - 100 * n, CASE WHEN n = 0 THEN 'VIP' END, l || '区' FROM QOR_PRODUCT, levels;
 )");
             tx.Commit();
         }
@@ -69,8 +78,11 @@ SELECT '01', PRODUCTCODE, 'BO001' FROM QOR_PRODUCT WHERE CAST(substr(PRODUCTCODE
             (std::string(user) == "chief" ? chief : clerk) = context.AsString();
         }
         SetServer(server);
+        bare = SqliteDatabase(file, SQLITE_OPEN_READONLY);
+        bare.Exec("PRAGMA mmap_size = 268435456");  // as the server reads it
     }
     ~Fixture() {
+        bare = SqliteDatabase();
         SetServer(nullptr);
         std::filesystem::remove_all(dir);
     }
@@ -89,6 +101,7 @@ SELECT '01', PRODUCTCODE, 'BO001' FROM QOR_PRODUCT WHERE CAST(substr(PRODUCTCODE
     }
 
     std::string dir, chief, clerk;
+    SqliteDatabase bare;
 };
 
 Fixture& F() {
@@ -117,6 +130,77 @@ void BM_GetProductExIntoTheList(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GetProductExIntoTheList)->Unit(benchmark::kMillisecond);
+
+// The same list read by hand: the performances in the list's order by their
+// time index, every cell kept as what it is stored as (number or text), and
+// each performance's price rows (read in one pass by the price table's key)
+// hung under it.
+using BareCell = std::variant<std::monostate, std::int64_t, double, std::string>;
+struct BareProduct {
+    std::vector<BareCell> cells;
+    std::vector<std::vector<BareCell>> prices;
+};
+
+BareCell CellOf(const SqliteStatement& stmt, int column) {
+    std::string_view text;
+    switch (stmt.ColumnStorageAndText(column, text)) {
+    case SQLITE_INTEGER: return stmt.ColumnInt(column);
+    case SQLITE_FLOAT: return stmt.ColumnDouble(column);
+    case SQLITE_NULL: return {};
+    default: return std::string(text);
+    }
+}
+
+std::vector<BareProduct> BareProductList(SqliteDatabase& db) {
+    std::vector<BareProduct> list;
+    std::unordered_map<std::string, std::size_t> byCode;
+    SqliteStatement& products = db.Cached(
+        "SELECT CNAME, HAPPENTIME, NODECODE, DOMAINCODE, MAPCODE, PRODUCTCLASSCODE, PRODUCTCODE, ENAME, PLACECODE, "
+        "PRODUCTOWNERGROUP, PLACEGROUP, SALEBEGINTIME, SALEENDTIME, SEATAMOUNT, SALEDAMOUNT, CREATEUSER, CREATEGROUP, "
+        "CHECKUSER, ISSUEUSER, STATUS, ISREGIE, HASPRINTED, ORDERNO, ENTREPRENEUR, UNDERTAKER, FOOTAGE, "
+        "BOOKINGAMOUNT, HOLDEDAMOUNT, GIFTAMOUNT, URL, CHINESEURL, ENGLISHURL, PRODUCTINTRO, USERREGTYPE, "
+        "POINTEDENTREPRENEUR, ENTREPRENEURPROPERTYCODE, PRODUCTSALECLASSCODE, PRODUCTPROPERTYCODE, CHILDCODE "
+        "FROM QOR_PRODUCT WHERE NODECODE = ? ORDER BY HAPPENTIME, PRODUCTCODE");
+    products.Bind(1, Variant("01"));
+    const int columns = products.ColumnCount();
+    while (products.Step()) {
+        BareProduct& row = list.emplace_back();
+        row.cells.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) row.cells.push_back(CellOf(products, c));
+        byCode.emplace(std::get<std::string>(row.cells[6]), list.size() - 1);
+    }
+    products.Reset();
+    SqliteStatement& prices = db.Cached(
+        "SELECT NODECODE, PRODUCTCODE, PRICELEVEL, PRICE, VIPMARK, PRICEMARK FROM QOR_PRICE_SHOW "
+        "WHERE NODECODE = ? ORDER BY PRODUCTCODE, PRICELEVEL");
+    prices.Bind(1, Variant("01"));
+    BareProduct* owner = nullptr;
+    std::string ownerCode;
+    while (prices.Step()) {
+        if (prices.ColumnText(1) != ownerCode) {
+            ownerCode = prices.ColumnText(1);
+            const auto found = byCode.find(ownerCode);
+            owner = found == byCode.end() ? nullptr : &list[found->second];
+        }
+        if (!owner) continue;
+        auto& price = owner->prices.emplace_back();
+        price.reserve(6);
+        for (int c = 0; c < 6; ++c) price.push_back(CellOf(prices, c));
+    }
+    prices.Reset();
+    return list;
+}
+
+void BM_ProductListBare(benchmark::State& state) {
+    F();
+    for (auto _ : state) {
+        const std::vector<BareProduct> list = BareProductList(F().bare);
+        if (list.size() != kProducts || list.front().prices.size() != kPriceLevels)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(list.data());
+    }
+}
+BENCHMARK(BM_ProductListBare)->Unit(benchmark::kMillisecond);
 
 void BM_VisibilityFilterOfALevelGUser(benchmark::State& state) {
     auto module = F().Module(F().clerk);
@@ -167,4 +251,10 @@ BENCHMARK(BM_StdSortOfTheSameNames)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace qor::platform
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return qor::bench::RunWithRatios(
+        argc, argv,
+        {{"the product list with prices", "BM_GetProductExIntoTheList", "BM_ProductListBare"},
+         {"the server's answer alone", "BM_GetProductExPacket", "BM_ProductListBare"},
+         {"a title click's sort", "BM_TitleClickSortByName", "BM_StdSortOfTheSameNames"}});
+}

@@ -1,7 +1,7 @@
 // The reports' costs: the payment report's statement over 1,000,000 sales
 // of 100 performances, through the pipe into the module's dataset and the
-// bare statement on SQLite in the same run; the cross-tab of 100
-// performances x 10 pay modes; a 10-page PDF.
+// bare statement on SQLite in the same run; the cross-tab of the report's
+// own rows (100 performances x the demo's 8 pay modes); a 10-page PDF of it.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <memory>
+
+#include "BenchRatios.h"
 
 #include "AppServer.h"
 #include "CDProductPaymentReport.h"
@@ -113,63 +115,74 @@ void BM_PaymentStatement_Direct(benchmark::State& state) { StepStatement(state, 
 // The per-order payment layout's statement.
 void BM_MultiPaymentStatement_Direct(benchmark::State& state) { StepStatement(state, true); }
 
+// The payment report's module over the year, one row per sale point and pay mode layout.
+struct ReportModule {
+    ReportModule() {
+        auto& f = F();
+        module.SetContext(f.context);
+        module.cdsCondition.Edit();
+        module.cdsCondition.FieldByName("FromTime").SetValue(Variant(*Year().from));
+        module.cdsCondition.FieldByName("ToTime").SetValue(Variant(*Year().to));
+        module.cdsCondition.Post();
+        f.direct.Exec("UPDATE QOR_SYSINFO_SHOW SET DATEVALUE = '0' WHERE CUSTOMMODULE = 'IsMultiplePayments'");
+        for (const char* g : kGroups) points.push_back({g, g});
+    }
+    bool Create() { return module.CreateReport(points, {}); }
+
+    TCDProductPaymentReport module;
+    std::vector<TSalePoint> points;
+};
+
 // The whole report through the pipe: statement, dataset, missing pay modes, cross-tab.
 void BM_PaymentReport_Pipe(benchmark::State& state) {
-    auto& f = F();
-    TCDProductPaymentReport module;
-    module.SetContext(f.context);
-    module.cdsCondition.Edit();
-    module.cdsCondition.FieldByName("FromTime").SetValue(Variant(*Year().from));
-    module.cdsCondition.FieldByName("ToTime").SetValue(Variant(*Year().to));
-    module.cdsCondition.Post();
-    f.direct.Exec("UPDATE QOR_SYSINFO_SHOW SET DATEVALUE = '0' WHERE CUSTOMMODULE = 'IsMultiplePayments'");
-    std::vector<TSalePoint> points;
-    for (const char* g : kGroups) points.push_back({g, g});
+    ReportModule report;
     for (auto _ : state) {
-        if (!module.CreateReport(points, {})) state.SkipWithError("no report");
-        benchmark::DoNotOptimize(module.Report().body.size());
+        if (!report.Create()) state.SkipWithError("no report");
+        benchmark::DoNotOptimize(report.module.Report().body.size());
     }
     state.SetItemsProcessed(state.iterations() * kSales);
 }
 
+// The module's cross-tab layout of one pay line per sale.
 reports::TCrossTabLayout Layout() {
     reports::TCrossTabLayout l;
     l.rowFields = {"PRODUCTNAME", "PLACENAME", "HAPPENTIME"};
     l.rowCaptions = {"演出名称", "剧院", "上演时间"};
     l.columnField = "PAYMODENAME";
+    l.columnCorner = "支付情况 ";
+    l.columnOrderField = "Display";
     l.figures = {{"TICKETS", "票张", reports::TFigureKind::Count}, {"PRICE", "金额", reports::TFigureKind::Money}};
     return l;
 }
 
-std::vector<reports::TCrossTabRecord> Records() {
-    std::vector<reports::TCrossTabRecord> out;
-    for (int p = 0; p < 100; ++p)
-        for (int m = 0; m < 10; ++m)
-            out.push_back({{"演出 " + std::to_string(p), "大剧院", "2027-01-01 19:30"},
-                           "支付方式 " + std::to_string(m),
-                           std::to_string(m),
-                           {double(p + m), 180.0 * (p + m)}});
-    return out;
-}
-
-void BM_CrossTab_100x10(benchmark::State& state) {
-    const auto records = Records();
+// The cross-tab of the rows the report read (its missing pay modes filled in).
+void BM_CrossTab_ReportRows(benchmark::State& state) {
+    ReportModule report;
+    if (!report.Create()) {
+        state.SkipWithError("no report");
+        return;
+    }
+    std::size_t rows = 0, columns = 0;
     for (auto _ : state) {
         reports::TCrossTab tab(Layout());
-        for (const auto& r : records) tab.Add(r);
+        tab.AddDataSet(report.module.cdsReport);
         reports::TReportTable t;
         tab.FillTable(t);
+        rows = tab.Rows().size();
+        columns = tab.Columns().size();
         benchmark::DoNotOptimize(t.body.size());
     }
+    state.counters["rows"] = double(rows);
+    state.counters["columns"] = double(columns);
 }
 
 void BM_Pdf_10Pages(benchmark::State& state) {
-    reports::TCrossTab tab(Layout());
-    for (const auto& r : Records()) tab.Add(r);
-    reports::TReportTable t;
-    t.title = "演出支付报表";
-    t.footerLeft = "第 [Page#] 页";
-    tab.FillTable(t);
+    ReportModule report;
+    if (!report.Create()) {
+        state.SkipWithError("no report");
+        return;
+    }
+    reports::TReportTable t = report.module.Report();
     t.body.resize(std::min<std::size_t>(t.body.size(), 1000));
     while (reports::ReportPageCount(t) > 10) t.body.pop_back();
     while (reports::ReportPageCount(t) < 10) t.body.push_back(t.body.front());
@@ -182,7 +195,7 @@ void BM_Pdf_10Pages(benchmark::State& state) {
 BENCHMARK(BM_PaymentStatement_Direct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentReport_Pipe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiPaymentStatement_Direct)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrossTab_100x10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossTab_ReportRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pdf_10Pages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -191,8 +204,6 @@ BENCHMARK(BM_Pdf_10Pages)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qor::bench::RunWithRatios(
+        argc, argv, {{"the payment report through the pipe", "BM_PaymentReport_Pipe", "BM_PaymentStatement_Direct"}});
 }

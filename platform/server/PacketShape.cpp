@@ -1,5 +1,6 @@
 #include "PacketShape.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -41,42 +42,69 @@ DataPacket QueryPacket(SqliteDatabase& db, const std::string& sql, const std::ve
 
 void NestDetail(DataPacket& master, const std::vector<std::string>& keys, const std::string& name,
                 const DataPacket& detail, const std::vector<std::string>& drop, int position) {
+    NestDetail(master, keys, name, DataPacket(detail), drop, position);
+}
+
+void NestDetail(DataPacket& master, const std::vector<std::string>& keys, const std::string& name,
+                DataPacket&& detail, const std::vector<std::string>& drop, int position) {
     std::vector<int> masterKeys, detailKeys;
     for (const std::string& key : keys) {
         masterKeys.push_back(IndexOf(master, key));
         detailKeys.push_back(IndexOf(detail, key));
     }
-    std::vector<std::size_t> kept;
+    std::vector<std::size_t> dropped;  // detail columns left out, last first
     FieldDef field{name, FieldType::DataSet, 0, false, {}};
     for (std::size_t f = 0; f < detail.fields.size(); ++f) {
-        bool dropped = false;
-        for (const std::string& d : drop) dropped = dropped || SameName(d, detail.fields[f].name);
-        if (dropped) continue;
-        kept.push_back(f);
-        field.children.push_back(detail.fields[f]);
+        bool leftOut = false;
+        for (const std::string& d : drop) leftOut = leftOut || SameName(d, detail.fields[f].name);
+        if (leftOut)
+            dropped.insert(dropped.begin(), f);
+        else
+            field.children.push_back(detail.fields[f]);
     }
-
-    std::unordered_map<std::string, std::vector<const PacketRow*>> groups;
-    for (const PacketRow& row : detail.rows) groups[KeyText(row, detailKeys)].push_back(&row);
 
     const std::size_t at = position < 0 || static_cast<std::size_t>(position) > master.fields.size()
                                ? master.fields.size()
                                : static_cast<std::size_t>(position);
     master.fields.insert(master.fields.begin() + static_cast<std::ptrdiff_t>(at), field);
+    std::vector<std::shared_ptr<DataPacket>> children;
+    children.reserve(master.rows.size());
+    std::unordered_map<std::string, std::vector<DataPacket*>> byKey;
+    byKey.reserve(master.rows.size());
     for (PacketRow& row : master.rows) {
-        auto child = std::make_shared<DataPacket>();
+        auto& child = children.emplace_back(std::make_shared<DataPacket>());
         child->fields = field.children;
-        const auto found = groups.empty() ? groups.end() : groups.find(KeyText(row, masterKeys));
-        if (found != groups.end()) {
-            child->rows.reserve(found->second.size());
-            for (const PacketRow* source : found->second) {
-                PacketRow& copy = child->rows.emplace_back();
-                copy.values.reserve(kept.size());
-                for (std::size_t f : kept) copy.values.push_back(source->values[f]);
-            }
-        }
-        row.values.insert(row.values.begin() + static_cast<std::ptrdiff_t>(at), Variant(std::move(child)));
+        byKey[KeyText(row, masterKeys)].push_back(child.get());
     }
+
+    // The detail rows move into their master rows' packets; a run of rows of
+    // one key (the detail mostly comes sorted by it) looks its masters up once.
+    const std::vector<DataPacket*>* owners = nullptr;
+    std::vector<Variant> runKey;
+    for (PacketRow& row : detail.rows) {
+        bool sameKey = !runKey.empty();
+        for (std::size_t k = 0; sameKey && k < detailKeys.size(); ++k)
+            sameKey = row.values[static_cast<std::size_t>(detailKeys[k])] == runKey[k];
+        if (!sameKey) {
+            runKey.clear();
+            for (int c : detailKeys) runKey.push_back(row.values[static_cast<std::size_t>(c)]);
+            const auto found = byKey.find(KeyText(row, detailKeys));
+            owners = found == byKey.end() ? nullptr : &found->second;
+        }
+        if (!owners) continue;
+        PacketRow nested;
+        if (dropped.empty()) {
+            nested.values = std::move(row.values);
+        } else {
+            for (std::size_t f : dropped) row.values.erase(row.values.begin() + static_cast<std::ptrdiff_t>(f));
+            nested.values = std::move(row.values);
+        }
+        for (std::size_t o = 0; o + 1 < owners->size(); ++o) (*owners)[o]->rows.push_back(nested);
+        owners->back()->rows.push_back(std::move(nested));
+    }
+    for (std::size_t r = 0; r < master.rows.size(); ++r)
+        master.rows[r].values.insert(master.rows[r].values.begin() + static_cast<std::ptrdiff_t>(at),
+                                     Variant(std::move(children[r])));
 }
 
 void DefineField(DataPacket& packet, const std::string& name, FieldType type, int size, bool required) {

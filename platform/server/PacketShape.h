@@ -24,6 +24,9 @@ DataPacket QueryPacket(SqliteDatabase& db, const std::string& sql, const std::ve
 // index of the new field among the master's fields (-1: the end).
 void NestDetail(DataPacket& master, const std::vector<std::string>& keys, const std::string& name,
                 const DataPacket& detail, const std::vector<std::string>& drop = {}, int position = -1);
+// The same, moving the detail's values into the nested rows instead of copying them.
+void NestDetail(DataPacket& master, const std::vector<std::string>& keys, const std::string& name,
+                DataPacket&& detail, const std::vector<std::string>& drop = {}, int position = -1);
 
 // Sets the definition of an existing field, for expression columns whose type
 // comes from their values (and so is lost on an empty result).

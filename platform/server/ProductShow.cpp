@@ -386,13 +386,18 @@ DataPacket AppServer::GetProductEx(const std::string& context, const DataPacket&
         RequireFields(list, {"CNAME", "HAPPENTIME", "NODECODE", "PRODUCTCLASSCODE", "PLACECODE", "SALEBEGINTIME",
                              "SALEENDTIME", "ISREGIE", "ENTREPRENEURPROPERTYCODE", "PRODUCTSALECLASSCODE",
                              "PRODUCTPROPERTYCODE"});
-        const DataPacket prices = QueryPacket(
-            db_,
-            "SELECT pr.NODECODE, pr.PRODUCTCODE, pr.PRICELEVEL, pr.PRICE, pr.VIPMARK, pr.PRICEMARK "
-            "FROM QOR_PRICE_SHOW pr JOIN QOR_PRODUCT p ON p.NODECODE = pr.NODECODE AND p.PRODUCTCODE = pr.PRODUCTCODE" +
-                join + " WHERE p.NODECODE = ?" + where + " ORDER BY pr.PRODUCTCODE, pr.PRICELEVEL",
-            params);
-        NestDetail(list, {"NODECODE", "PRODUCTCODE"}, "SQLPrice", prices, {}, kPricePosition);
+        // With no narrower condition every price of the node is a listed
+        // performance's (each price row has its performance): no join then.
+        constexpr const char* kPriceColumns =
+            "SELECT pr.NODECODE, pr.PRODUCTCODE, pr.PRICELEVEL, pr.PRICE, pr.VIPMARK, pr.PRICEMARK FROM QOR_PRICE_SHOW pr";
+        const std::string priceSql =
+            where.empty() && join.empty()
+                ? std::string(kPriceColumns) + " WHERE pr.NODECODE = ? ORDER BY pr.PRODUCTCODE, pr.PRICELEVEL"
+                : kPriceColumns +
+                      std::string(" JOIN QOR_PRODUCT p ON p.NODECODE = pr.NODECODE AND p.PRODUCTCODE = pr.PRODUCTCODE") +
+                      join + " WHERE p.NODECODE = ?" + where + " ORDER BY pr.PRODUCTCODE, pr.PRICELEVEL";
+        NestDetail(list, {"NODECODE", "PRODUCTCODE"}, "SQLPrice", QueryPacket(db_, priceSql, params), {},
+                   kPricePosition);
     });
     return list;
 }

@@ -343,6 +343,38 @@ TEST_F(ProductShowTest, TheListTakesEveryConditionAsAValue) {
     }
 }
 
+TEST_F(ProductShowTest, EachListedPerformanceCarriesItsOwnPriceLevels) {
+    // The whole list (prices read by node) and a narrowed one (prices joined to the conditions).
+    const std::pair<const char*, const char*> cases[] = {{"no condition", ""}, {"venue", "DF001"}};
+    for (const auto& [name, place] : cases) {
+        SCOPED_TRACE(name);
+        TClientDataSet conditions;
+        conditions.AddField("PlaceCODE", FieldType::String, 16);
+        conditions.CreateDataSet();
+        conditions.Append();
+        if (*place) conditions.FieldByName("PlaceCODE").SetAsString(place);
+        conditions.Post();
+        const DataPacket list = server_->GetProductEx(ContextOf("wangjg"), conditions.Data());
+        ASSERT_FALSE(list.rows.empty());
+        int priced = 0;
+        for (std::size_t r = 0; r < list.rows.size(); ++r) {
+            const std::string code = Text(list, r, "PRODUCTCODE");
+            const DataPacket& prices = Nested(list, r, "SQLPrice");
+            std::string levels;
+            for (std::size_t p = 0; p < prices.rows.size(); ++p)
+                levels += (p ? " " : "") + Text(prices, p, "PRODUCTCODE") + ":" + Text(prices, p, "PRICELEVEL") + "=" +
+                          TextOf(Cell(prices, p, "PRICE"));
+            EXPECT_EQ(levels, Value("SELECT coalesce(group_concat(PRODUCTCODE || ':' || PRICELEVEL || '=' || "
+                                    "printf('%f', PRICE), ' '), '') FROM (SELECT * FROM QOR_PRICE_SHOW "
+                                    "WHERE PRODUCTCODE = ? ORDER BY PRICELEVEL)",
+                                    {code}))
+                << code;
+            priced += !prices.rows.empty();
+        }
+        EXPECT_GT(priced, 1) << "the demo's performances have prices";
+    }
+}
+
 TEST_F(ProductShowTest, PreDataAnswersTheNineListsInTheirOrder) {
     const std::vector<DataPacket> pre = server_->GetPreData(ContextOf("lina"));
     const char* keys[] = {"PRODUCTCLASSCODE", "PLACECODE", "GROUPCODE", "GROUPCODE", "UserCode",
