@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "QORSeatMapCompositeShow.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
+#include "RecordingTicketFace.h"
 #include "ScriptedScreens.h"
 #include "TestFiles.h"
 #include "TicketOfficeShowImpl.h"
@@ -255,9 +257,8 @@ TEST_F(CartSaleEndToEndTest, ASeatTheServerDidNotIssueIsNeitherPrintedNorSkipped
     TwoPerformances();
     CashAndCredit();
     // The server issues no ticket of the second order for the time being.
-    ASSERT_EQ(demo_.Exec("CREATE TRIGGER hold_issue BEFORE UPDATE OF STATUS ON QOR_SEAT_SHOW "
-                         "WHEN NEW.STATUS = 'O' AND OLD.ORDERCODE = '" + orders_[1] +
-                         "' BEGIN SELECT RAISE(IGNORE); END"),
+    ASSERT_EQ(demo_.Exec("CREATE TRIGGER hold_issue BEFORE INSERT ON QOR_TICKET_SHOW "
+                         "WHEN NEW.ORDERCODE = '" + orders_[1] + "' BEGIN SELECT RAISE(IGNORE); END"),
               0);
     Press();
     EXPECT_EQ(Texts(platform::DialogKind::Warning),
@@ -277,6 +278,51 @@ TEST_F(CartSaleEndToEndTest, ASeatTheServerDidNotIssueIsNeitherPrintedNorSkipped
     EXPECT_EQ(Issued(orders_[1]), "1/1/1");
     EXPECT_TRUE(CartClosed());
 }
+
+// The printer fails at the first, the middle or the last seat of the cart
+// (two seats of one order, one of another): the clerk sees the printer's
+// message, the server holds the seats not printed as "A", and the next
+// 收款出票 with the printer back prints exactly those, without a second account.
+class CartPrinterFailureTest : public CartSaleEndToEndTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CartPrinterFailureTest, TheNextRunPrintsExactlyTheSeatsNotPrinted) {
+    const int failFrom = GetParam();
+    TwoPerformances();
+    CashAndCredit();
+    const double due = Module().BatchReceivables();
+    testing::FailingTicketFace printer(*Cart().tf);
+    printer.failFrom = failFrom;
+    Module().SetCartTicketFace(&printer);
+    struct Restore {
+        TCDTicketOfficeShow& m;
+        platform::ITicketFace* face;
+        ~Restore() { m.SetCartTicketFace(face); }
+    } restore{Module(), Cart().tf};
+    Press();
+    EXPECT_EQ(Texts(platform::DialogKind::Error), std::vector<std::string>{testing::FailingTicketFace::kPrinterDownText})
+        << All();
+    EXPECT_TRUE(Texts(platform::DialogKind::Prompt).empty()) << All();
+    EXPECT_EQ(Spooled("BOCA-2"), failFrom);
+    const std::string seats =
+        "SELECT group_concat(STATUS, '') FROM (SELECT STATUS FROM QOR_SEAT_SHOW WHERE ORDERCODE IN (?, ?) "
+        "ORDER BY STATUS DESC)";
+    EXPECT_EQ(Value(seats, {orders_[0], orders_[1]}), std::string(failFrom, 'O') + std::string(3 - failFrom, 'A'));
+
+    printer.down = false;
+    Press();
+    EXPECT_EQ(Texts(platform::DialogKind::Prompt), std::vector<std::string>{kDone}) << All();
+    EXPECT_EQ(Cart().lblProgress2->text().toStdString(), kDone);
+    EXPECT_EQ(Spooled("BOCA-2"), 3);
+    EXPECT_EQ(Value(seats, {orders_[0], orders_[1]}), "OOO");
+    EXPECT_EQ(Issued(orders_[0]), "2/2/2");
+    EXPECT_EQ(Issued(orders_[1]), "1/1/1");
+    EXPECT_DOUBLE_EQ(std::stod(Value("SELECT SUM(RELACCEPTABLES) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE IN (?, ?)",
+                                     {orders_[0], orders_[1]})),
+                     due);
+    for (const std::string& order : orders_) EXPECT_EQ(OrderStatus(order), "O") << order;
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, CartPrinterFailureTest, ::testing::Values(0, 1, 2));
 
 // The account took effect but its answer never reached the clerk: the next
 // press finds the cart accounted, tests no ceiling and sends nothing again.

@@ -105,6 +105,7 @@ public:
                             const std::string& isGift, const std::string& saleClassCode,
                             const std::string& productCode) override;
     DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
+    bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
     int CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) override;
     DataPacket QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
                                       const std::string& conditions) override;
