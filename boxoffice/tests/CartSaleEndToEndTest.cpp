@@ -26,6 +26,7 @@
 #include "CATicketOffice.h"
 #include "DemoChoices.h"
 #include "QORSeatMapCompositeShow.h"
+#include "QORTicketFace.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 #include "RecordingTicketFace.h"
@@ -277,6 +278,29 @@ TEST_F(CartSaleEndToEndTest, ASeatTheServerDidNotIssueIsNeitherPrintedNorSkipped
     EXPECT_EQ(Issued(orders_[0]), "2/2/2");
     EXPECT_EQ(Issued(orders_[1]), "1/1/1");
     EXPECT_TRUE(CartClosed());
+}
+
+// On a 1366x768 till the cart opens at the main form's lower right, on top,
+// leaving the buttons and the map's left part free for the next order; once
+// the clerk moved it, it opens there again.
+TEST_F(CartSaleEndToEndTest, TheCartOpensBesideTheMapAndThenWhereTheClerkLeftIt) {
+    form_->resize(1366, 768);
+    TwoPerformances();
+    const QRect cart = Cart().frameGeometry();
+    QPushButton* batch = form_->findChild<QPushButton*>("btnBatch");
+    ASSERT_NE(batch, nullptr);
+    EXPECT_FALSE(cart.contains(batch->mapToGlobal(batch->rect().center()))) << "跨场售票 stays free";
+    const QRect map(form_->SeatMap()->mapToGlobal(QPoint(0, 0)), form_->SeatMap()->size());
+    EXPECT_FALSE(cart.intersects(QRect(map.topLeft(), QSize(map.width() / 2 - 1, map.height()))))
+        << "the map's left half stays free";
+    EXPECT_TRUE(Cart().windowFlags() & Qt::WindowStaysOnTopHint);
+
+    Cart().hide();
+    Cart().move(40, 60);
+    const QPoint left = Cart().pos();
+    Module().actBatchShowExecute();
+    EXPECT_TRUE(Cart().isVisible());
+    EXPECT_EQ(Cart().pos(), left);
 }
 
 // The printer fails at the first, the middle or the last seat of the cart

@@ -147,6 +147,17 @@ protected:
         d.UpdateActions();
         ASSERT_TRUE(d.btnAccountPrint->isEnabled());
     }
+    // Pays in cash and presses 收款出票 with `printer` failing from ticket
+    // `failFrom` on; the order's code and amount due.
+    static void PressWithPrinterDown(TUITicketOfficeOrderShow& d, testing::FailingTicketFace& printer, int failFrom,
+                                     std::string& orderCode, double& due) {
+        orderCode = d.Module().OrderCode();
+        due = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        PayInCash(d);
+        printer.failFrom = failFrom;
+        d.Module().SetTicketFace(&printer);
+        d.btnAccountPrint->click();
+    }
     // "status:count" of the order's seats on the server, e.g. "A:1 O:2".
     std::string SeatStates(const std::string& order) {
         return Value("SELECT group_concat(STATUS || ':' || n, ' ') FROM (SELECT STATUS, COUNT(*) AS n "
@@ -355,13 +366,8 @@ TEST_P(SaleDialogPrinterFailureTest, TheNextRunPrintsExactlyTheSeatsNotPrinted) 
     std::string orderCode;
     double due = 0;
     Sell([&](TUITicketOfficeOrderShow& d) {
-        orderCode = d.Module().OrderCode();
-        due = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
-        PayInCash(d);
         testing::FailingTicketFace printer(*d.Module().TicketFace());
-        printer.failFrom = failFrom;
-        d.Module().SetTicketFace(&printer);
-        d.btnAccountPrint->click();
+        PressWithPrinterDown(d, printer, failFrom, orderCode, due);
         EXPECT_TRUE(Shown(testing::FailingTicketFace::kPrinterDownText)) << Texts();
         EXPECT_FALSE(Shown("出票完毕!")) << Texts();
         EXPECT_EQ(SeatStates(orderCode), failFrom == 0 ? "A:3" : "A:" + std::to_string(3 - failFrom) + " O:" +
@@ -395,13 +401,8 @@ TEST_F(SaleDialogEndToEndTest, SeatsNotPrintedSurviveARestartAndAreRepairedOnce)
     std::string orderCode;
     double due = 0;
     Sell([&](TUITicketOfficeOrderShow& d) {
-        orderCode = d.Module().OrderCode();
-        due = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
-        PayInCash(d);
         testing::FailingTicketFace printer(*d.Module().TicketFace());
-        printer.failFrom = 1;
-        d.Module().SetTicketFace(&printer);
-        d.btnAccountPrint->click();
+        PressWithPrinterDown(d, printer, 1, orderCode, due);
         d.btnReleaseSeat->click();
     });
     ASSERT_EQ(SeatStates(orderCode), "A:2 O:1");

@@ -470,7 +470,7 @@ TTakeOneResult TReconcilePrint::ContinuePrint() {
         else
             ReportStoppedPrint(*core, result, seats_);
         Rebuild();
-        return listed_.empty() ? TTakeOneResult::Ok : TTakeOneResult::Stay;
+        return TTakeOneResult::Stay;
     } catch (const std::exception&) {
         busy_ = false;
         return TTakeOneResult::Stay;

@@ -542,7 +542,8 @@ TEST_F(OrderTakeOneTest, AfterPrintingTheStatementAtNode11TheMemberPostAndTheRec
         {"posted with the print-note flag", "11", "Y", "", 0, true, {"Statement"}, {"Receipt:standard", "Post:Y:会员卡"}, false},
         {"failed post warns", "11", "Y", "", 0, false, {"Statement"}, {"Receipt:standard", "Post:Y:会员卡"}, true},
         {"PLNQW receipt without points", "11", "N", "PLNQW", 0, true, {"Statement"}, {"Receipt:PLNQW"}, false},
-        {"a failed print: receipt only", "11", "Y", "", 1, true, {}, {"Receipt:standard"}, false},
+        {"a failed print: the reconcile dialog and the receipt", "11", "Y", "", 1, true,
+         {"Reconcile:" + platform::_ResultSaleTicketCoreMsg(2)}, {"Receipt:standard"}, false},
     };
     const std::string hash = "0123456789abcdef0123456789abcdef";
     for (const auto& c : cases) {
