@@ -162,8 +162,6 @@ inline constexpr const char* kSubsidyReplyUnreadableText = "政府补贴平台�
 
 // The display name of an order status; "" for a status not listed.
 std::string OrderStatusName(const std::string& status);
-// The days of validity the face's elements name ("duenum|N"); 0 without one.
-int DueDays(platform::TClientDataSet* elements);
 // The change label: "0" for an empty total, else total - due to 0.01 in
 // shortest text; a total that is no number counts 0.
 std::string ChangeText(const std::string& totalText, double receivables);
@@ -475,8 +473,6 @@ private:
     void PrepareOrderDetails();
     void PrepareSeatInfoFields();
     void cdsSeatInfoCalcFields(platform::TClientDataSet& ds);
-    void cdsTicketCalcFields(platform::TClientDataSet& ds);
-    void cdsTicketAfterOpen(platform::TClientDataSet& ds);
     // Writes the amount into the current pay row (appending one into an empty set).
     void SetCurrentPayMoney(double amount, const std::string* payModeCode);
 

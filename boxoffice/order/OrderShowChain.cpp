@@ -279,8 +279,17 @@ void TCDTicketOfficeOrderShow::PrintTickets() {
         cdsSeat.First();
         const std::int64_t seat = cdsSeat.FieldByName("SEATCODE").AsInteger();
         const std::string gift = IsGift_ || cdsSeat.FieldByName("STATUS").AsString() == "G" ? "Y" : "N";
+        // A seat issued by a run whose printer failed is answered its ticket again.
         SetTicketData(impl.OutputTicket(seat, "1", gift, SaleClassCode_, ProductCode_));
         if (cdsTicket.IsEmpty() || cdsTicket.FieldByName("ORDERCODE").AsString().empty()) {
+            platform::ShowErrorMessage(kTicketFailedText, platform::kCaptionError);
+            return;
+        }
+        SetProgressOption("", kPrintingLabel + cdsTicket.FieldByName("FULLSEATNAME").AsString());
+        // The seat counts as issued once the printer took its face; a printer
+        // error leaves it at the head of the list, and on the server, for the next run.
+        if (ticketFace_) ticketFace_->Print();
+        if (!impl.TicketPrinted(cdsTicket.FieldByName("ORDERCODE").AsString(), seat)) {
             platform::ShowErrorMessage(kTicketFailedText, platform::kCaptionError);
             return;
         }
@@ -290,8 +299,6 @@ void TCDTicketOfficeOrderShow::PrintTickets() {
         // The posted seat leaves the list.
         cdsSeat.SetFiltered(false);
         cdsSeat.SetFiltered(true);
-        SetProgressOption("", kPrintingLabel + cdsTicket.FieldByName("FULLSEATNAME").AsString());
-        if (ticketFace_) ticketFace_->Print();
         controls.StepProgress();
     }
     // The label no longer names a ticket once the last one is out.

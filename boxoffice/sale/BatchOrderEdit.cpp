@@ -297,6 +297,8 @@ bool TBatchOrderEdit::SetEditOrderInfo() {
     }
     cart.Edit();
     CopyFields(TempOrder, cart, kOrderBackFields);
+    // The cart's list shows the discount as the dialog left it.
+    if (!Controls.discountText.empty()) cart.FieldByName("DiscountName").SetAsString(Controls.discountText);
     cart.Post();
     if (TClientDataSet* levels = module_.cdsDiscount()) CopyRowForRow(TempDiscount(), *levels, kDiscountBackFields);
     if (TClientDataSet* pays = module_.cdsOrderAccount()) CopyRowForRow(TempOrderAccount(), *pays, kAccountBackFields);

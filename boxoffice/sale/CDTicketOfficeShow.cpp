@@ -8,6 +8,7 @@
 #include "QORDialog.h"
 #include "StringUtils.h"
 #include "TicketData.h"
+#include "TicketFace.h"
 #include "TicketOfficeShowImpl.h"
 #include "SeatSaleModuleParts.h"
 
@@ -91,13 +92,11 @@ std::vector<std::string> ProductInfoLines(const TProductChoice& c) {
 TCDTicketOfficeShow::TCDTicketOfficeShow() : ticks_(SteadyTicks) {
     cdsSeat.OnCalcFields = [this](TClientDataSet& ds) { CalcSeatFields(ds); };
     cdsSeat.BeforePost = [this](TClientDataSet& ds) { BeforeSeatPost(ds); };
-    // The repair road's ticket and the cart's have one layout and the sale dialog's events.
-    for (TClientDataSet* ticket : {&cdsTicket2, &cdsTicket}) {
-        DeclareTicketData(*ticket);
-        ticket->OnCalcFields = TicketDataCalcFields;
-        ticket->AfterOpen = TicketDataAfterOpen;
-        ticket->CreateDataSet();
-    }
+    // The repair road's ticket and the cart's are filled as the sale dialog's.
+    CreateTicketData(cdsTicket2, {[this] { return QORContext_.LoginGroupName(); },
+                                  [this] { return ticketFace_ ? ticketFace_->GetElementSource() : nullptr; }});
+    CreateTicketData(cdsTicket, {[this] { return QORContext_.LoginGroupName(); },
+                                 [this] { return cartFace_ ? cartFace_->GetElementSource() : nullptr; }});
     cdsPayModeMoney.FieldDefs() = {{"PayModeCode", platform::FieldType::String, 20, false, {}},
                                    {"CName", platform::FieldType::String, 20, false, {}},
                                    {"PayMoney", platform::FieldType::Float, 0, false, {}},

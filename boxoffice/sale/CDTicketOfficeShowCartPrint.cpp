@@ -122,6 +122,8 @@ void TCDTicketOfficeShow::BatchAccountPrint(TClientDataSet& groupMoney) {
     if (!CheckMemberPayByBatch() || !CheckFeesMemberByBatch() || !CheckCanSaleAccount() ||
         !CheckMaxSaleMoney(groupMoney) || !SaleAccount(groupMoney) || !BatchGetTicketFaceAndPrint())
         return;
+    // The label no longer names a ticket once the last one is out.
+    SetProgressOption2("", kPrintDoneText);
     platform::ShowPromptMessage(kPrintDoneText, platform::kCaptionPrompt);
     if (cartForm_ && cartForm_->PayModeChoice() == kMemberCardPayMode && CartMemberIsFeesMember &&
         ConnectJexByDB_ != "H") {
@@ -256,11 +258,8 @@ bool TCDTicketOfficeShow::PrintTickets(const std::string& productCode, const std
         cdsSeatInfo.First();
         const std::int64_t seat = cdsSeatInfo.FieldByName("SEATCODE").AsLargeInt();
         const std::string gift = TextOf(cdsSeatInfo, "STATUS") == "G" ? "Y" : "N";
+        // A seat issued by a run whose printer then failed is answered its ticket again.
         cdsTicket.SetData(impl.OutputTicket(seat, "1", gift, saleClassCode, productCode));
-        // A seat issued by a run whose printer then failed: its ticket is read back.
-        if (cdsTicket.IsEmpty() || TextOf(cdsTicket, "ORDERCODE").empty()) {
-            if (!impl.OutputTicketFail(orderCode, seat)) cdsTicket.SetData(impl.TicketInfoData().Data());
-        }
         // No ticket issued: nothing is printed, the seat stays in the list and
         // the next run starts again at it.
         if (cdsTicket.IsEmpty() || TextOf(cdsTicket, "ORDERCODE").empty()) {
@@ -268,9 +267,14 @@ bool TCDTicketOfficeShow::PrintTickets(const std::string& productCode, const std
             return false;
         }
         SetProgressOption2("", kPrintingLabel + TextOf(cdsTicket, "FULLSEATNAME"));
-        // The seat leaves the list once its ticket is out of the printer; a
-        // printer error leaves it at the head of the list for the next run.
+        // The seat leaves the list once its ticket is out of the printer and
+        // the server knows it; a printer error leaves it at the head of the
+        // list, and "A" on the server, for the next run.
         if (cartFace_) cartFace_->Print();
+        if (!impl.TicketPrinted(orderCode, seat)) {
+            platform::ShowWarningMessage("订单" + orderCode + kOrderPrintFailedText, platform::kCaptionWarning);
+            return false;
+        }
         cdsSeatInfo.Edit();
         cdsSeatInfo.FieldByName("STATUS").SetAsString("O");
         cdsSeatInfo.Post();

@@ -144,17 +144,14 @@ bool TCDTicketOfficeShow::RepairSeat(std::int64_t seatCode) {
     const std::string orderCode = found ? TextOf(order, "OrderCode") : std::string();
 
     TTicketOfficeShowImpl& impl = Impl();
-    // The server issues a ticket once; a seat it issued meanwhile gets its
-    // stored ticket printed again, never a second one.
+    // The server issues a ticket once; a seat issued by a run whose printer
+    // failed is answered that ticket again, a printed one none.
     cdsTicket2.SetData(impl.OutputTicket(seatCode, "1", isGift, saleClass, product));
-    if ((cdsTicket2.IsEmpty() || TextOf(cdsTicket2, "ORDERCODE").empty()) && !orderCode.empty() &&
-        !impl.OutputTicketFail(orderCode, seatCode))
-        cdsTicket2.SetData(impl.TicketInfoData().Data());
     if (cdsTicket2.IsEmpty() || TextOf(cdsTicket2, "ORDERCODE").empty()) return false;
     GetSection();
     LocateTicketFace();
     if (ticketFace_) ticketFace_->Print();
-    return true;
+    return impl.TicketPrinted(TextOf(cdsTicket2, "ORDERCODE"), seatCode);
 }
 
 void TCDTicketOfficeShow::actrepSaleExecute() {

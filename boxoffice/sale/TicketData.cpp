@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "Clock.h"
 #include "Currency.h"
@@ -20,6 +21,7 @@ using platform::Variant;
 namespace {
 
 constexpr const char* kGeneralStyle = "1";
+constexpr int kDueDaysWithoutNumber = 90;
 constexpr const char* kImageElement = "TSImage";
 constexpr const char* kSectionTypeSection = "2";
 
@@ -64,15 +66,66 @@ void TicketDataCalcFields(TClientDataSet& ds) {
     if (!happen.IsNull()) ds.FieldByName("DAYOFWEEK").SetAsString(DayOfWeekText(happen.AsDateTime()));
 }
 
+int DueDays(TClientDataSet* elements) {
+    if (!elements || !elements->Active() || elements->IsEmpty()) return 0;
+    const TField* extra = elements->FindField("EXTRASTRING");
+    if (!extra) return 0;
+    int days = 0;
+    // Read by position: the control's element rows keep their cursor.
+    for (int recNo = 1; recNo <= elements->RecordCount(); ++recNo) {
+        const Variant value = elements->ValueAt(recNo, *extra);
+        if (!value.IsString()) continue;
+        const std::string& text = value.GetString();
+        if (LowerCase(text).find("duenum") == std::string::npos) continue;
+        const auto bar = text.rfind('|');
+        if (const auto n = TryStrToInt(bar == std::string::npos ? text : text.substr(bar + 1))) return *n;
+        days = kDueDaysWithoutNumber;
+    }
+    return days;
+}
+
+void CreateTicketData(TClientDataSet& ds, TicketDataSources sources) {
+    DeclareTicketData(ds);
+    ds.AddCalcField("Duenum", FieldType::String, 50).DisplayLabel = "有效期";
+    ds.AddCalcField("saleplace", FieldType::String, 50).DisplayLabel = "代售点";
+    ds.OnCalcFields = [sources = std::move(sources)](TClientDataSet& row) {
+        TicketDataCalcFields(row);
+        row.FieldByName("saleplace").SetAsString(sources.SalePlace ? sources.SalePlace() : std::string());
+        const int days = DueDays(sources.Elements ? sources.Elements() : nullptr);
+        row.FieldByName("Duenum").SetAsString(FormatDateTime("yyyy年MM月dd日", IncDay(Today(), days)));
+    };
+    ds.AfterOpen = TicketDataAfterOpen;
+    ds.CreateDataSet();
+}
+
+namespace {
+
+// A level mark that only restates the face value ("980元" beside 票价 980.00).
+bool MarkRestatesValue(std::string mark, double value) {
+    mark = Trim(mark);
+    const std::string yuan = "元";
+    if (mark.size() > yuan.size() && mark.compare(mark.size() - yuan.size(), yuan.size(), yuan) == 0)
+        mark.resize(mark.size() - yuan.size());
+    const std::optional<double> number = TryStrToFloat(Trim(mark));
+    return number && RoundTo(*number, -2) == RoundTo(value, -2);
+}
+
+}  // namespace
+
 void TicketDataAfterOpen(TClientDataSet& ds) {
     if (ds.IsEmpty()) return;
     const platform::TBookmark current = ds.GetBookmark();
     TField& parValue = ds.FieldByName("PARVALUE");
+    TField* priceMark = ds.FindField("PRICEMARK");
     for (; !ds.Eof(); ds.Next()) {
         const double value = parValue.AsFloat();
-        if (value == std::trunc(value)) continue;
+        const bool fraction = value != std::trunc(value);
+        // The face prints the value; a mark saying the same is not printed twice.
+        const bool restated = priceMark && MarkRestatesValue(priceMark->AsString(), value);
+        if (!fraction && !restated) continue;
         ds.Edit();
-        parValue.SetAsFloat(RoundTo(value, -2));
+        if (fraction) parValue.SetAsFloat(RoundTo(value, -2));
+        if (restated) priceMark->SetAsString("");
         ds.Post();
     }
     ds.GotoBookmark(current);

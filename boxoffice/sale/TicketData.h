@@ -4,6 +4,7 @@
 // printing: one ticket row from the server's ticket issue with its
 // calculated fields, and the face of the section with its pictures fitted.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,21 @@ void TicketDataCalcFields(platform::TClientDataSet& ds);
 // From the current row to the last, a PARVALUE with a fractional part is
 // rounded to 0.01; the cursor stays.
 void TicketDataAfterOpen(platform::TClientDataSet& ds);
+
+// What a face may name beside the issued row, from where the ticket comes
+// out: the sale point ("saleplace") and the element rows of the face in use,
+// whose "duenum|N" element gives "Duenum", the date N days on.
+struct TicketDataSources {
+    std::function<std::string()> SalePlace;
+    std::function<platform::TClientDataSet*()> Elements;
+};
+// The ticket data of every printing road, made in this one place: the issued
+// row's layout with every calculated field a face may name (FULLSEATNAME,
+// QRCODE, DAYOFWEEK, Duenum, saleplace), its events, created.
+void CreateTicketData(platform::TClientDataSet& ds, TicketDataSources sources);
+// The valid days of the first readable "duenum" element (90 for one without
+// a number), 0 without such an element.
+int DueDays(platform::TClientDataSet* elements);
 
 // The element text with its picture part (after the last "|") replaced.
 std::string FitPIC(const std::string& text, const std::string& picture);

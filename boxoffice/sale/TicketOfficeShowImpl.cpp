@@ -358,6 +358,11 @@ bool TTicketOfficeShowImpl::OutputTicketFail(const std::string& orderCode, std::
     return TicketInfoData_->IsEmpty();
 }
 
+bool TTicketOfficeShowImpl::TicketPrinted(const std::string& orderCode, std::int64_t SeatCode) {
+    platform::TCATicketOffice office;
+    return office.TicketPrinted(ContextText_, orderCode, SeatCode);
+}
+
 // --- policy windows, settlement check and switches --------------------------------
 
 DataPacket TTicketOfficeShowImpl::GetSalePolicies(const std::string& ProductCode) {

@@ -194,6 +194,8 @@ public:
                                       const std::string& SaleClassCode, const std::string& ProductCode);
     // True while the seat has no issued ticket; the answer stays in TicketInfoData.
     bool OutputTicketFail(const std::string& orderCode, std::int64_t SeatCode);
+    // The printer took the seat's face: the server counts the seat printed.
+    bool TicketPrinted(const std::string& orderCode, std::int64_t SeatCode);
 
     // --- policy windows, settlement check and switches (SQL pipe) ---------
     // The package policies of the login node on sale now: per class and

@@ -44,6 +44,13 @@ DemoServer::DemoServer() {
 
 DemoServer::~DemoServer() { platform::SetServer(nullptr); }
 
+void DemoServer::Restart() {
+    platform::SetServer(nullptr);
+    server_.reset();
+    server_ = platform::EmbeddedServer::Open(dir_.File("qor.db"));
+    platform::SetServer(server_);
+}
+
 int DemoServer::Exec(const std::string& sql, const std::vector<Variant>& params) {
     return platform::testing::WriteDirect(dir_.File("qor.db"), sql, params);
 }
@@ -257,6 +264,10 @@ DataPacket RecordingServer::OutputTicket(const std::string& context, std::int64_
 DataPacket RecordingServer::GetTicketInfo(const std::string& context, const std::string& orderCode,
                                           std::int64_t seatCode) {
     return Record({"GetTicketInfo", {context, orderCode, std::to_string(seatCode)}, {}, {}}, {});
+}
+
+bool RecordingServer::TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) {
+    return RecordValue({"TicketPrinted", {context, orderCode, std::to_string(seatCode)}, {}, {}}) != 0;
 }
 
 int RecordingServer::CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) {

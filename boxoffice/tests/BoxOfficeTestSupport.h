@@ -34,6 +34,9 @@ public:
     std::string DatabaseFile() const { return dir_.File("qor.db"); }
     // Writes the database past the server, as its administrator would; the rows changed.
     int Exec(const std::string& sql, const std::vector<platform::Variant>& params = {});
+    // The program stopped and started again on the same database: a new
+    // server, whose operators must log in again (ContextOf).
+    void Restart();
 
 private:
     TempDir dir_;
@@ -121,6 +124,7 @@ public:
                                       const std::string& productCode) override;
     platform::DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode,
                                        std::int64_t seatCode) override;
+    bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
     int CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) override;
     platform::DataPacket QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
                                                 const std::string& conditions) override;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -25,8 +26,10 @@
 #include "CATicketOffice.h"
 #include "DemoChoices.h"
 #include "QORSeatMapCompositeShow.h"
+#include "QORTicketFace.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
+#include "RecordingTicketFace.h"
 #include "ScriptedScreens.h"
 #include "TestFiles.h"
 #include "TicketOfficeShowImpl.h"
@@ -255,9 +258,8 @@ TEST_F(CartSaleEndToEndTest, ASeatTheServerDidNotIssueIsNeitherPrintedNorSkipped
     TwoPerformances();
     CashAndCredit();
     // The server issues no ticket of the second order for the time being.
-    ASSERT_EQ(demo_.Exec("CREATE TRIGGER hold_issue BEFORE UPDATE OF STATUS ON QOR_SEAT_SHOW "
-                         "WHEN NEW.STATUS = 'O' AND OLD.ORDERCODE = '" + orders_[1] +
-                         "' BEGIN SELECT RAISE(IGNORE); END"),
+    ASSERT_EQ(demo_.Exec("CREATE TRIGGER hold_issue BEFORE INSERT ON QOR_TICKET_SHOW "
+                         "WHEN NEW.ORDERCODE = '" + orders_[1] + "' BEGIN SELECT RAISE(IGNORE); END"),
               0);
     Press();
     EXPECT_EQ(Texts(platform::DialogKind::Warning),
@@ -277,6 +279,74 @@ TEST_F(CartSaleEndToEndTest, ASeatTheServerDidNotIssueIsNeitherPrintedNorSkipped
     EXPECT_EQ(Issued(orders_[1]), "1/1/1");
     EXPECT_TRUE(CartClosed());
 }
+
+// On a 1366x768 till the cart opens at the main form's lower right, on top,
+// leaving the buttons and the map's left part free for the next order; once
+// the clerk moved it, it opens there again.
+TEST_F(CartSaleEndToEndTest, TheCartOpensBesideTheMapAndThenWhereTheClerkLeftIt) {
+    form_->resize(1366, 768);
+    TwoPerformances();
+    const QRect cart = Cart().frameGeometry();
+    QPushButton* batch = form_->findChild<QPushButton*>("btnBatch");
+    ASSERT_NE(batch, nullptr);
+    EXPECT_FALSE(cart.contains(batch->mapToGlobal(batch->rect().center()))) << "跨场售票 stays free";
+    const QRect map(form_->SeatMap()->mapToGlobal(QPoint(0, 0)), form_->SeatMap()->size());
+    EXPECT_FALSE(cart.intersects(QRect(map.topLeft(), QSize(map.width() / 2 - 1, map.height()))))
+        << "the map's left half stays free";
+    EXPECT_TRUE(Cart().windowFlags() & Qt::WindowStaysOnTopHint);
+
+    Cart().hide();
+    Cart().move(40, 60);
+    const QPoint left = Cart().pos();
+    Module().actBatchShowExecute();
+    EXPECT_TRUE(Cart().isVisible());
+    EXPECT_EQ(Cart().pos(), left);
+}
+
+// The printer fails at the first, the middle or the last seat of the cart
+// (two seats of one order, one of another): the clerk sees the printer's
+// message, the server holds the seats not printed as "A", and the next
+// 收款出票 with the printer back prints exactly those, without a second account.
+class CartPrinterFailureTest : public CartSaleEndToEndTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CartPrinterFailureTest, TheNextRunPrintsExactlyTheSeatsNotPrinted) {
+    const int failFrom = GetParam();
+    TwoPerformances();
+    CashAndCredit();
+    const double due = Module().BatchReceivables();
+    testing::FailingTicketFace printer(*Cart().tf);
+    printer.failFrom = failFrom;
+    Module().SetCartTicketFace(&printer);
+    struct Restore {
+        TCDTicketOfficeShow& m;
+        platform::ITicketFace* face;
+        ~Restore() { m.SetCartTicketFace(face); }
+    } restore{Module(), Cart().tf};
+    Press();
+    EXPECT_EQ(Texts(platform::DialogKind::Error), std::vector<std::string>{testing::FailingTicketFace::kPrinterDownText})
+        << All();
+    EXPECT_TRUE(Texts(platform::DialogKind::Prompt).empty()) << All();
+    EXPECT_EQ(Spooled("BOCA-2"), failFrom);
+    const std::string seats =
+        "SELECT group_concat(STATUS, '') FROM (SELECT STATUS FROM QOR_SEAT_SHOW WHERE ORDERCODE IN (?, ?) "
+        "ORDER BY STATUS DESC)";
+    EXPECT_EQ(Value(seats, {orders_[0], orders_[1]}), std::string(failFrom, 'O') + std::string(3 - failFrom, 'A'));
+
+    printer.down = false;
+    Press();
+    EXPECT_EQ(Texts(platform::DialogKind::Prompt), std::vector<std::string>{kDone}) << All();
+    EXPECT_EQ(Cart().lblProgress2->text().toStdString(), kDone);
+    EXPECT_EQ(Spooled("BOCA-2"), 3);
+    EXPECT_EQ(Value(seats, {orders_[0], orders_[1]}), "OOO");
+    EXPECT_EQ(Issued(orders_[0]), "2/2/2");
+    EXPECT_EQ(Issued(orders_[1]), "1/1/1");
+    EXPECT_DOUBLE_EQ(std::stod(Value("SELECT SUM(RELACCEPTABLES) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE IN (?, ?)",
+                                     {orders_[0], orders_[1]})),
+                     due);
+    for (const std::string& order : orders_) EXPECT_EQ(OrderStatus(order), "O") << order;
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, CartPrinterFailureTest, ::testing::Values(0, 1, 2));
 
 // The account took effect but its answer never reached the clerk: the next
 // press finds the cart accounted, tests no ceiling and sends nothing again.

@@ -29,6 +29,7 @@
 #include "QORSeatMapCompositeShow.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
+#include "RecordingTicketFace.h"
 #include "SaleFormSteps.h"
 #include "ScriptedScreens.h"
 #include "SpoolFolder.h"
@@ -68,6 +69,10 @@ protected:
     static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
     void SetUp() override {
         ::setenv("QOR_SPOOL_DIR", spool_.Path().c_str(), 1);
+        MakeForm();
+    }
+    // The box office as the program opens it, logged in as zhangw.
+    void MakeForm() {
         form_ = new TUITicketOfficeShow;
         form_->setAttribute(Qt::WA_DeleteOnClose, false);
         form_->resize(1400, 900);
@@ -132,6 +137,39 @@ protected:
     static void TypeAmount(TUITicketOfficeOrderShow& d, const char* text) {
         d.edtRealPrice->selectAll();
         QTest::keyClicks(d.edtRealPrice, QString::fromUtf8(text));
+    }
+
+    // Pays the dialog's order in cash to the amount due.
+    static void PayInCash(TUITicketOfficeOrderShow& d) {
+        const double due = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        TypeAmount(d, QString::number(due).toUtf8().constData());
+        d.btnConfirm->click();
+        d.UpdateActions();
+        ASSERT_TRUE(d.btnAccountPrint->isEnabled());
+    }
+    // Pays in cash and presses 收款出票 with `printer` failing from ticket
+    // `failFrom` on; the order's code and amount due.
+    static void PressWithPrinterDown(TUITicketOfficeOrderShow& d, testing::FailingTicketFace& printer, int failFrom,
+                                     std::string& orderCode, double& due) {
+        orderCode = d.Module().OrderCode();
+        due = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        PayInCash(d);
+        printer.failFrom = failFrom;
+        d.Module().SetTicketFace(&printer);
+        d.btnAccountPrint->click();
+    }
+    // "status:count" of the order's seats on the server, e.g. "A:1 O:2".
+    std::string SeatStates(const std::string& order) {
+        return Value("SELECT group_concat(STATUS || ':' || n, ' ') FROM (SELECT STATUS, COUNT(*) AS n "
+                     "FROM QOR_SEAT_SHOW WHERE ORDERCODE = ? GROUP BY STATUS ORDER BY STATUS)",
+                     {order});
+    }
+    std::string Tickets(const std::string& order) {
+        return Value("SELECT COUNT(*) || '/' || COUNT(DISTINCT SEATCODE) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?",
+                     {order});
+    }
+    double Paid(const std::string& order) {
+        return std::stod(Value("SELECT SUM(RELACCEPTABLES) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {order}));
     }
 
     testing::TempDir spool_;
@@ -313,6 +351,84 @@ TEST_F(SaleDialogEndToEndTest, AMemberCardPaysAndTheConsumptionIsStored) {
                      std::stod(before) - due);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_MEMBER_CONSUME WHERE MEMBER_ID = 1001"), "1");
     for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "O") << seat;
+}
+
+// The printer fails at the first, the middle or the last of three seats:
+// the clerk sees the printer's message, the seats not printed stay "A" on
+// the server with nothing printed for them, and the next 收款出票 with the
+// printer back prints exactly those, each seat once, the money taken once.
+class SaleDialogPrinterFailureTest : public SaleDialogEndToEndTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SaleDialogPrinterFailureTest, TheNextRunPrintsExactlyTheSeatsNotPrinted) {
+    const int failFrom = GetParam();
+    Open(false);
+    ASSERT_EQ(PickSeats(3).size(), 3u);
+    std::string orderCode;
+    double due = 0;
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        testing::FailingTicketFace printer(*d.Module().TicketFace());
+        PressWithPrinterDown(d, printer, failFrom, orderCode, due);
+        EXPECT_TRUE(Shown(testing::FailingTicketFace::kPrinterDownText)) << Texts();
+        EXPECT_FALSE(Shown("出票完毕!")) << Texts();
+        EXPECT_EQ(SeatStates(orderCode), failFrom == 0 ? "A:3" : "A:" + std::to_string(3 - failFrom) + " O:" +
+                                                                     std::to_string(failFrom));
+        EXPECT_EQ(Files(".png"), failFrom);
+        EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {orderCode}), "A");
+
+        printer.down = false;
+        d.UpdateActions();
+        ASSERT_TRUE(d.btnAccountPrint->isEnabled());
+        d.btnAccountPrint->click();
+    });
+    ASSERT_FALSE(orderCode.empty());
+    EXPECT_TRUE(Shown("出票完毕!")) << Texts();
+    EXPECT_EQ(SeatStates(orderCode), "O:3");
+    EXPECT_EQ(Tickets(orderCode), "3/3");
+    EXPECT_EQ(Files(".png"), 3);
+    EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {orderCode}), "O");
+    EXPECT_DOUBLE_EQ(Paid(orderCode), due);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, SaleDialogPrinterFailureTest, ::testing::Values(0, 1, 2));
+
+// The clerk closes the dialog after the printer failed and the program is
+// restarted: the map shows the seats not printed as 正在打印, and the repair
+// prints exactly those with the tickets issued before.
+TEST_F(SaleDialogEndToEndTest, SeatsNotPrintedSurviveARestartAndAreRepairedOnce) {
+    Open(false);
+    const std::vector<std::int64_t> seats = PickSeats(3);
+    ASSERT_EQ(seats.size(), 3u);
+    std::string orderCode;
+    double due = 0;
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        testing::FailingTicketFace printer(*d.Module().TicketFace());
+        PressWithPrinterDown(d, printer, 1, orderCode, due);
+        d.btnReleaseSeat->click();
+    });
+    ASSERT_EQ(SeatStates(orderCode), "A:2 O:1");
+    ASSERT_EQ(Files(".png"), 1);
+
+    delete form_;
+    form_ = nullptr;
+    demo_.Restart();
+    MakeForm();
+    Open(false);
+    int inPrinting = 0;
+    for (std::int64_t seat : seats) inPrinting += SeatStatus(seat) == "A";
+    EXPECT_EQ(inPrinting, 2);
+    dialogs_->SetDefaultConfirm(platform::IDYES);
+    form_->UpdateActions();
+    ASSERT_TRUE(form_->actrepSale()->isEnabled());
+    form_->actrepSale()->trigger();
+    EXPECT_EQ(SeatStates(orderCode), "O:3");
+    EXPECT_EQ(Tickets(orderCode), "3/3");
+    EXPECT_EQ(Files(".png"), 3);
+    EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {orderCode}), "O");
+    EXPECT_DOUBLE_EQ(Paid(orderCode), due);
+    for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "O") << seat;
+    // Nothing is left to repair.
+    form_->actrepSale()->trigger();
+    EXPECT_EQ(Files(".png"), 3);
 }
 
 }  // namespace

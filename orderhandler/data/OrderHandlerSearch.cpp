@@ -184,4 +184,13 @@ bool CanEditOrderCustomer(const TodrHOrderInfoRecord* order, bool mayEditOthers,
 
 bool CanLoadOrderSeats(const TodrHOrderInfoRecord* order) { return order && !order->SeatsLoaded(); }
 
+bool CanReconcileOrder(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRecord& permissions) {
+    if (!order || order->OrderStatus.Code != "A" || !permissions.CanHandle) return false;
+    const TodrHSeatInfoList* seats = order->LoadedSeats();
+    if (!seats) return false;
+    for (int i = 0; i < seats->Count(); ++i)
+        if ((*seats)[i].Status == "A") return true;
+    return false;
+}
+
 }  // namespace qor

@@ -93,5 +93,8 @@ bool CanCancelOrder(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRec
 bool CanEditOrderCustomer(const TodrHOrderInfoRecord* order, bool mayEditOthers, const std::string& loginUserCode,
                           const std::string& loginSubOwnerCode);
 bool CanLoadOrderSeats(const TodrHOrderInfoRecord* order);
+// "纠错-打印出票" from the list: a taken order (已提票) whose loaded seats hold
+// one accounted but not printed ("A"), for an operator who may take it.
+bool CanReconcileOrder(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRecord& permissions);
 
 }  // namespace qor

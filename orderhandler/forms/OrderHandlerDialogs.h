@@ -43,6 +43,8 @@ public:
         (void)owner, (void)order, (void)orders, (void)seatTotal, (void)moneyTotal, (void)memberConnectMode;
         return false;
     }
+    // "纠错-打印出票" for a taken order: prints the seats still missing.
+    virtual void ReconcileOrder(QWidget* owner, TodrHOrderInfoRecord& order) { (void)owner, (void)order; }
     virtual void EditCustomer(QWidget* owner, TodrHOrderInfoRecord& order) { (void)owner, (void)order; }
     virtual void PrintShippingList(QWidget* owner, const TodrHOrderInfoRecord& order) { (void)owner, (void)order; }
     virtual void ShippingListSetup(QWidget* owner) { (void)owner; }

@@ -12,6 +12,7 @@
 #include "OrderHandlerOutput.h"
 #include "OrderMember.h"
 #include "QORDialog.h"
+#include "QORTicketFace.h"
 #include "SaleTicketCoreImpl.h"
 #include "OrderHandlerSetting.h"
 #include "ShippingList.h"
@@ -25,6 +26,8 @@
 namespace qor {
 
 namespace {
+
+constexpr const char* kNothingToReprintText = "没有需重新出票的记录！";
 
 class TOrderHandlerScreens final : public IOrderHandlerDialogs {
 public:
@@ -98,6 +101,21 @@ public:
             reconcile.exec();
         };
         return dialog.exec() == QDialog::Accepted;
+    }
+
+    // --- printing what a stopped run left ---
+    void ReconcileOrder(QWidget* owner, TodrHOrderInfoRecord& order) override {
+        platform::TSeatInfoList& seats = platform::pt_SeatInfoList();
+        if (!PrepareReconcileSeats(order, seats)) {
+            platform::ShowMessage(kNothingToReprintText);
+            return;
+        }
+        // The face control stays hidden: it only prints.
+        platform::TQORTicketFace face;
+        TUIReconcilePrint dialog(order, seats, platform::_ResultSaleTicketCoreMsg(platform::kCorePartlyPrinted),
+                                 &face, owner);
+        dialog.exec();
+        order.ReloadSeats();
     }
 
     // --- statement and member receipts ---

@@ -149,6 +149,9 @@ void TUIOrderHandler::BuildLayout() {
     };
     actOrderTakeTicket = action("订单取票", &TUIOrderHandler::TakeTicketClick);
     actCancelOrder = action("取消订单", &TUIOrderHandler::CancelOrderClick);
+    actReconcilePrint = dialogs("纠错-打印出票", [this](IOrderHandlerDialogs& d) {
+        if (TodrHOrderInfoRecord* o = Selected()) d.ReconcileOrder(this, *o);
+    });
     actSetting = action("设置", &TUIOrderHandler::SettingClick);
     actShippingListSet = dialogs("配送单设置", [this](IOrderHandlerDialogs& d) { d.ShippingListSetup(this); });
     actExportExcel = dialogs("导出EXCEL", [this](IOrderHandlerDialogs& d) { d.ExportExcel(this, results_); });
@@ -171,8 +174,8 @@ void TUIOrderHandler::BuildLayout() {
 
     tbMain = new QToolBar(this);
     tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QAction* a : {actOrderTakeTicket, actCancelOrder, actSetting, actShippingListSet, actExportExcel,
-                       actSearchOrder, actReprintReceipt})
+    for (QAction* a : {actOrderTakeTicket, actReconcilePrint, actCancelOrder, actSetting, actShippingListSet,
+                       actExportExcel, actSearchOrder, actReprintReceipt})
         tbMain->addAction(a);
     // The default button.
     if (auto* search = qobject_cast<QToolButton*>(tbMain->widgetForAction(actSearchOrder))) {
@@ -182,8 +185,8 @@ void TUIOrderHandler::BuildLayout() {
     }
 
     pmOrderList = new QMenu(this);
-    for (QAction* a : {actOrderTakeTicket, actCancelOrder, actGetSeatInfo, actEditCustomer, actPrintShippingList,
-                       actPrintStatement, actTitleSetting})
+    for (QAction* a : {actOrderTakeTicket, actReconcilePrint, actCancelOrder, actGetSeatInfo, actEditCustomer,
+                       actPrintShippingList, actPrintStatement, actTitleSetting})
         pmOrderList->addAction(a);
     connect(pmOrderList, &QMenu::aboutToShow, this, &TUIOrderHandler::UpdateActions);
 
@@ -783,6 +786,15 @@ void TUIOrderHandler::UpdateActions() {
     }
     actOrderTakeTicket->setEnabled(CanTakeOrder(o, allowed));
     actCancelOrder->setEnabled(CanCancelOrder(o, allowed));
+    // A taken order's seats tell whether a print is missing: read once per order.
+    if (o && o->OrderStatus.Code == "A" && allowed.CanHandle && !o->SeatsLoaded()) {
+        try {
+            o->GetSeats();
+        } catch (const std::exception&) {
+            // Read again at the next update.
+        }
+    }
+    actReconcilePrint->setEnabled(CanReconcileOrder(o, allowed));
     const TQORContext& ctx = _odrHContext();
     actEditCustomer->setEnabled(CanEditOrderCustomer(o, privileges_.CanEditOtherUserOrdersInfo(), ctx.LoginUserCode(),
                                                      ctx.ContextEx().GetLoginSubOwnerCode()));

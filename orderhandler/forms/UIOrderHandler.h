@@ -56,7 +56,7 @@ public:
     };
 
     // --- actions: the tool bar and the result list's pop-up menu ------------
-    QAction *actOrderTakeTicket, *actCancelOrder, *actSetting, *actShippingListSet, *actExportExcel, *actSearchOrder,
+    QAction *actOrderTakeTicket, *actReconcilePrint, *actCancelOrder, *actSetting, *actShippingListSet, *actExportExcel, *actSearchOrder,
         *actReprintReceipt, *actGetSeatInfo, *actEditCustomer, *actPrintShippingList, *actPrintStatement,
         *actTitleSetting;
     QToolBar* tbMain;

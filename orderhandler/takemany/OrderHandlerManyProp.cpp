@@ -225,14 +225,22 @@ bool TOrderHandlerManyProp::AccountAndPrint(TodrHOrderInfoRecord& order, IManyPr
                 if (std::optional<DateTime> t = TryStrToDateTime(printTime)) order.OrderHandlerTime = *t;
             printed = true;
             printed_.push_back(order.OrderCode);
-        } else if (print == platform::kCorePartlyPrinted) {
-            // Without the reconcile dialog the operator still learns of the part print.
-            if (Steps.Reconcile)
-                Steps.Reconcile(order, seats, platform::_ResultSaleTicketCoreMsg(print));
-            else
-                platform::ShowErrorMessage(platform::_ResultSaleTicketCoreMsg(print), platform::kCaptionError);
         } else {
-            platform::ShowErrorMessage(platform::_ResultSaleTicketCoreMsg(print), platform::kCaptionError);
+            // Accounted, not all printed: the printer's message, then the seats
+            // still missing (they stay "A" on the server for a later run).
+            label_ = platform::_ResultSaleTicketCoreMsg(platform::kCorePartlyPrinted);
+            view.PrintLabel(label_);
+            if (ReportStoppedPrint(*core, print, seats)) {
+                // Without the reconcile dialog the operator still learns of the part print.
+                if (Steps.Reconcile)
+                    Steps.Reconcile(order, seats, label_);
+                else
+                    platform::ShowErrorMessage(label_, platform::kCaptionError);
+            }
+            if (seats.Unprinted() == 0) {
+                label_ = kPrintedText;
+                view.PrintLabel(label_);
+            }
         }
         busy_ = false;
 

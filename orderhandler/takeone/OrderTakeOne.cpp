@@ -38,6 +38,26 @@ void BindPrintEvents(platform::ISaleTicketCore& core, ITakeOneScreens& screens, 
     core.SetAfterPrintTickets([&screens] { screens.AfterPrintTickets(); });
 }
 
+bool ReportStoppedPrint(const platform::ISaleTicketCore& core, int result, const platform::TSeatInfoList& seats) {
+    std::string text = core.PrintError();
+    if (text.empty() && result != platform::kCoreFailed && result != platform::kCorePartlyPrinted)
+        text = platform::_ResultSaleTicketCoreMsg(result);
+    if (!text.empty()) platform::ShowErrorMessage(text, platform::kCaptionError);
+    return seats.Unprinted() > 0;
+}
+
+bool PrepareReconcileSeats(TodrHOrderInfoRecord& order, platform::TSeatInfoList& seats) {
+    seats.Clear();
+    std::shared_ptr<platform::ISaleTicketCore> core = platform::_SaleTicketCoreIntf();
+    if (!core) return false;
+    std::vector<std::string> codes;
+    const TodrHSeatInfoList& own = order.ReloadSeats();
+    for (int i = 0; i < own.Count(); ++i) codes.push_back(own[i].SeatCode);
+    core->PrepareSeatInfoList(seats, codes, _odrHContext().AsString(), order.ProductCode, order.SaleClassCode,
+                              order.IsGift == "Y");
+    return seats.Unprinted() > 0;
+}
+
 TOrderTakeOne::TOrderTakeOne(TodrHOrderInfoRecord& order, std::string memberConnectMode,
                              ITakeOneMemberSteps& member, ITakeOneScreens& screens,
                              CardSwipeDialogFactory cardSwipeDialogs)
@@ -393,10 +413,9 @@ TTakeOneResult TOrderTakeOne::AccountAndPrint(const std::string& creditCompanyCo
             if (!printTime.empty())
                 if (std::optional<DateTime> t = TryStrToDateTime(printTime)) order_.OrderHandlerTime = *t;
             printed_ = true;
-        } else if (printResult == platform::kCorePartlyPrinted) {
+        } else if (ReportStoppedPrint(*core, printResult, list)) {
+            // The seats left stay "A" on the server: printed here now, or later from the list.
             screens_.Reconcile(order_, list, platform::_ResultSaleTicketCoreMsg(platform::kCorePartlyPrinted));
-        } else {
-            platform::ShowErrorMessage(platform::_ResultSaleTicketCoreMsg(printResult), platform::kCaptionError);
         }
         busy_ = false;
         if (PayModeCode() == kMemberPayMode && order_.IsFeeMember == "Y")
@@ -477,14 +496,15 @@ TTakeOneResult TReconcilePrint::ContinuePrint() {
                                                screens_.TicketFace());
         busy_ = false;
         if (result == platform::kCoreOk) return TTakeOneResult::Ok;
-        if (result == platform::kCorePartlyPrinted) {
-            message_ = platform::_ResultSaleTicketCoreMsg(platform::kCorePartlyPrinted);
+        // The printer's message, then the seats still missing; the next
+        // "继续打印" prints only those.
+        message_ = platform::_ResultSaleTicketCoreMsg(platform::kCorePartlyPrinted);
+        if (core->PrintError().empty() && result != platform::kCoreNoTicketFace)
             platform::ShowErrorMessage(message_, platform::kCaptionError);
-            Rebuild();
-            return TTakeOneResult::Stay;
-        }
-        platform::ShowErrorMessage(platform::_ResultSaleTicketCoreMsg(result), platform::kCaptionError);
-        return TTakeOneResult::Cancel;
+        else
+            ReportStoppedPrint(*core, result, seats_);
+        Rebuild();
+        return TTakeOneResult::Stay;
     } catch (const std::exception&) {
         busy_ = false;
         return TTakeOneResult::Stay;

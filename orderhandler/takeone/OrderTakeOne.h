@@ -208,4 +208,14 @@ inline constexpr const char* kReconcileCaption = "纠错-打印出票";
 // Binds the four print events of the core to the screens' progress.
 void BindPrintEvents(platform::ISaleTicketCore& core, ITakeOneScreens& screens, int seatCount);
 
+// After the print run of an accounted order stopped: shows why (the printer's
+// message, or the missing face) and answers whether seats are left for the
+// reconcile dialog. Never "未能计帐": the order is accounted.
+bool ReportStoppedPrint(const platform::ISaleTicketCore& core, int result, const platform::TSeatInfoList& seats);
+
+// The seat list of a taken order as the server holds it now (seats read
+// again), for the reconcile dialog opened from the order list; true when a
+// seat is still to print.
+bool PrepareReconcileSeats(TodrHOrderInfoRecord& order, platform::TSeatInfoList& seats);
+
 }  // namespace qor

@@ -120,6 +120,10 @@ bool RecordingOrderDialogs::TakeOrders(QWidget*, TodrHOrderInfoRecord& order, co
     return TakeAnswer;
 }
 
+void RecordingOrderDialogs::ReconcileOrder(QWidget*, TodrHOrderInfoRecord& order) {
+    Calls.push_back("ReconcileOrder:" + order.OrderCode);
+}
+
 void RecordingOrderDialogs::EditCustomer(QWidget*, TodrHOrderInfoRecord& order) {
     Calls.push_back("EditCustomer:" + order.OrderCode);
 }

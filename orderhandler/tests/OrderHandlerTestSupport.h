@@ -115,6 +115,7 @@ public:
     bool TakeOrder(QWidget* owner, TodrHOrderInfoRecord& order, const std::string& memberConnectMode) override;
     bool TakeOrders(QWidget* owner, TodrHOrderInfoRecord& order, const TodrHOrderInfoList& orders, int seatTotal,
                     double moneyTotal, const std::string& memberConnectMode) override;
+    void ReconcileOrder(QWidget* owner, TodrHOrderInfoRecord& order) override;
     void EditCustomer(QWidget* owner, TodrHOrderInfoRecord& order) override;
     void PrintShippingList(QWidget* owner, const TodrHOrderInfoRecord& order) override;
     void ShippingListSetup(QWidget* owner) override;

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolBar>
@@ -37,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "CADBPipe.h"
 #include "CardImage.h"
 #include "Clock.h"
 #include "CoreMemberSys_ZKQ.h"
@@ -50,9 +52,12 @@
 #include "RecordingDialogService.h"
 #include "TestFiles.h"
 #include "TextCodec.h"
+#include "QORTicketFace.h"
+#include "SaleTicketCoreImpl.h"
 #include "UIOrderHandler.h"
 #include "UIOrderHandlerSetting.h"
 #include "UIOrderHandlerTitleSetting.h"
+#include "ValueConvert.h"
 
 namespace qor {
 namespace {
@@ -149,6 +154,12 @@ public:
         form.UpdateActions();
         form.actSearchOrder->trigger();
         QApplication::processEvents();  // the enable rules run when idle
+    }
+
+    // The first value of a read through the pipe, as wangjg ("" for none).
+    std::string Text(const std::string& sql, const std::vector<platform::Variant>& params) {
+        const platform::DataPacket p = platform::TCADBPipe().GetData(demo_.ContextOf("wangjg"), sql, params);
+        return p.rows.empty() ? std::string() : platform::VariantToText(p.rows[0].values[0]);
     }
 
     OrderHandlerDemo demo_;
@@ -553,6 +564,129 @@ TEST_F(UIOrderHandlerTest, TheActionsFollowTheOrderAndTheCoresPermissions) {
     }
 }
 
+// 纠错-打印出票 is offered for a taken order (已提票) while one of its seats is
+// accounted but not printed, to an operator who may take it.
+TEST_F(UIOrderHandlerTest, TheReconcileActionOffersTakenOrdersWithSeatsNotPrinted) {
+    auto core = std::make_shared<FakeSaleTicketCore>();
+    ScopedSaleTicketCore installed(core);
+    const struct {
+        const char* name;
+        const char* order;
+        const char* orderStatus;
+        const char* seatStatus;
+        bool canHandle;
+        bool offered;
+    } cases[] = {
+        {"taken, seats not printed", "09000004", "A", "A", true, true},
+        {"taken, one seat not printed", "09000004", "A", "one", true, true},
+        {"taken, every seat printed", "09000004", "A", "O", true, false},
+        {"paid, not taken yet", "09000004", "R", "A", true, false},
+        {"no right to take", "09000004", "A", "A", false, false},
+        {"booked", "09000001", "B", "B", true, false},
+    };
+    demo_.AddTestOrders();
+    TUIOrderHandler& form = Open("wangjg");
+    EXPECT_NE(form.tbMain->widgetForAction(form.actReconcilePrint), nullptr);
+    EXPECT_TRUE(form.pmOrderList->actions().contains(form.actReconcilePrint));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core->CanHandle = c.canHandle;
+        form.SnapIn().SetContext(demo_.ContextOf("lina"));
+        form.SnapIn().SetContext(demo_.ContextOf("wangjg"));
+        demo_.Exec("UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = ? WHERE ORDERCODE = ?", {c.orderStatus, c.order});
+        const std::string seat = c.seatStatus;
+        demo_.Exec("UPDATE QOR_SEAT_SHOW SET STATUS = ? WHERE ORDERCODE = ?", {seat == "one" ? "O" : seat, c.order});
+        if (seat == "one")
+            demo_.Exec("UPDATE QOR_SEAT_SHOW SET STATUS = 'A' WHERE SEATCODE = "
+                       "(SELECT MAX(SEATCODE) FROM QOR_SEAT_SHOW WHERE ORDERCODE = ?)",
+                       {c.order});
+        SearchCode(form, c.order);
+        Select(form, c.order);
+        EXPECT_EQ(form.actReconcilePrint->isEnabled(), c.offered);
+        dialogs_->Calls.clear();
+        if (c.offered) {
+            form.actReconcilePrint->trigger();
+            EXPECT_EQ(dialogs_->Calls, std::vector<std::string>{std::string("ReconcileOrder:") + c.order});
+        }
+    }
+}
+
+// A print run stopped at the first ticket on one till; another operator,
+// later, finds the order as 已提票 and prints exactly its missing seats from
+// the list, through the package's own dialog, core and printer.
+TEST_F(UIOrderHandlerTest, ReconcileFromTheListPrintsTheMissingSeatsOnAnotherTill) {
+    platform::testing::TempDir spool;
+    const std::filesystem::path blocker = std::filesystem::path(spool.Path()) / "blocker";
+    std::ofstream(blocker) << "x";
+    platform::SetSaleTicketCoreFactory([] { return platform::NewSaleTicketCore(); });
+    SetOrderHandlerDialogs(nullptr);
+    demo_.AddTestOrders();
+    const char* order = "09000001";
+    const std::string till1 = demo_.ContextOf("wangjg");
+    {
+        auto core = platform::NewSaleTicketCore();
+        platform::TSaleAccountCondition condition;
+        condition.OrderCode = order;
+        condition.Receivables = std::stod(Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {order}));
+        platform::DataPacket pay;
+        pay.fields = {{"PayModeCode", platform::FieldType::String, 20, false, {}},
+                      {"CName", platform::FieldType::String, 20, false, {}},
+                      {"PayMoney", platform::FieldType::Float, 0, false, {}},
+                      {"Remark", platform::FieldType::String, 20, false, {}}};
+        pay.rows.push_back({platform::RowKind::Inserted,
+                            {platform::Variant("X"), platform::Variant(""), platform::Variant(condition.Receivables),
+                             platform::Variant("")},
+                            {}});
+        ASSERT_EQ(core->SaleAccountByPayModes(till1, condition, "", {}, pay), platform::kCoreOk);
+        platform::TSeatInfoList seats;
+        std::vector<std::string> codes;
+        const platform::DataPacket rows = platform::TCADBPipe().GetData(
+            till1, "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE ORDERCODE = ?", {platform::Variant(order)});
+        for (const platform::PacketRow& row : rows.rows) codes.push_back(platform::VariantToText(row.values[0]));
+        core->PrepareSeatInfoList(seats, codes, till1, testing::kTestProduct, "", false);
+        ASSERT_EQ(seats.Count(), 3);
+        // The printer is out: its spool folder cannot be made.
+        ::setenv(platform::kSpoolDirVariable, (blocker / "spool").c_str(), 1);
+        platform::TQORTicketFace face;
+        std::string printTime;
+        EXPECT_NE(core->PrintTicket(till1, testing::kTestProduct, "H1", "", "", seats, &face, printTime),
+                  platform::kCoreOk);
+        EXPECT_FALSE(core->PrintError().empty());
+    }
+    auto states = [&] {
+        return Text("SELECT group_concat(STATUS, '') FROM QOR_SEAT_SHOW WHERE ORDERCODE = ?", {order});
+    };
+    ASSERT_EQ(states(), "AAA");
+
+    ::setenv(platform::kSpoolDirVariable, spool.Path().c_str(), 1);
+    TUIOrderHandler& form = Open("lina");
+    SearchCode(form, order);
+    Select(form, order);
+    ASSERT_EQ(form.Selected()->OrderStatus.Name, "已提票");
+    ASSERT_TRUE(form.actReconcilePrint->isEnabled());
+    int listed = -1;
+    ModalHand hand([&](QWidget& modal) {
+        if (modal.windowTitle() != QStringLiteral("纠错-打印出票")) return;
+        if (auto* seats = modal.findChild<QTableWidget*>()) listed = seats->rowCount();
+        for (QPushButton* b : modal.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("继续打印")) b->click();
+    });
+    form.actReconcilePrint->trigger();
+    EXPECT_EQ(listed, 3);
+    EXPECT_EQ(states(), "OOO");
+    EXPECT_EQ(Text("SELECT COUNT(*) || '/' || COUNT(DISTINCT SEATCODE) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?",
+                   {order}),
+              "3/3");
+    int pngs = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(spool.Path()))
+        pngs += e.path().extension() == ".png";
+    EXPECT_EQ(pngs, 3);
+    form.UpdateActions();
+    EXPECT_FALSE(form.actReconcilePrint->isEnabled()) << "nothing is left to print";
+    ::unsetenv(platform::kSpoolDirVariable);
+    platform::SetSaleTicketCoreFactory({});
+}
+
 TEST_F(UIOrderHandlerTest, WithoutATakeTicketsCoreNothingMayBeTakenOrCancelled) {
     // The package installs the real core when it loads; here the fetch answers none.
     ScopedSaleTicketCore none(nullptr);
@@ -794,8 +928,14 @@ TEST_F(UIOrderHandlerTest, EveryActionAndButtonIsPressedThroughQt) {
         Select(form, "09000005");
     };
     rec_->SetDefaultConfirm(platform::IDNO);
+    // A taken order with seats not printed offers 纠错-打印出票.
+    demo_.Exec("UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'A' WHERE ORDERCODE = '09000004'");
     for (QAction* a : form.findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
         list();
+        if (a == form.actReconcilePrint) {
+            SearchCode(form, "09000004");
+            Select(form, "09000004");
+        }
         ASSERT_TRUE(a->isEnabled()) << a->text().toStdString();
         const bool inMenu = form.pmOrderList->actions().contains(a);
         const bool inBar = form.tbMain->widgetForAction(a) != nullptr;
@@ -806,10 +946,10 @@ TEST_F(UIOrderHandlerTest, EveryActionAndButtonIsPressedThroughQt) {
             a->trigger();
         pressed.insert(a->text().toStdString());
     }
-    EXPECT_EQ(pressed, (std::set<std::string>{"订单取票", "取消订单", "设置", "配送单设置", "导出EXCEL", "查询订单",
+    EXPECT_EQ(pressed, (std::set<std::string>{"订单取票", "纠错-打印出票", "取消订单", "设置", "配送单设置", "导出EXCEL", "查询订单",
                                               "重打小票", "获取座位信息", "修改订单顾客信息", "打印配送单",
                                               "打印对帐单", "销售信息显示设置"}));
-    for (const char* call : {"TakeOrder:09000005", "ShippingListSetup", "ExportExcel:1", "ReprintReceipt",
+    for (const char* call : {"TakeOrder:09000005", "ReconcileOrder:09000004", "ShippingListSetup", "ExportExcel:1", "ReprintReceipt",
                                     "EditCustomer:09000005", "PrintShippingList:09000005",
                                     "PrintStatement:09000005"})
         EXPECT_NE(std::find(dialogs_->Calls.begin(), dialogs_->Calls.end(), call), dialogs_->Calls.end()) << call;

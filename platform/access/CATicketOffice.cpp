@@ -80,4 +80,8 @@ DataPacket TCATicketOffice::GetTicketInfo(const std::string& context, const std:
     return SharedTicketOfficeServer()->GetTicketInfo(context, orderCode, seatCode);
 }
 
+bool TCATicketOffice::TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) {
+    return SharedTicketOfficeServer()->TicketPrinted(context, orderCode, seatCode);
+}
+
 }  // namespace qor::platform

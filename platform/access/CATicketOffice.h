@@ -46,6 +46,7 @@ public:
                             const std::string& isGift, const std::string& saleClassCode,
                             const std::string& productCode);
     DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode);
+    bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode);
 };
 
 }  // namespace qor::platform

@@ -13,6 +13,7 @@ std::shared_ptr<IServerConnection> EmbeddedServer::Open(const std::string& datab
     PipeLimits limits;
     limits.statementTime = statementTimeLimit;
     server->SetPipeLimits(limits);
+    server->StartHoldSweepTimer(std::chrono::seconds(kHoldSweepTimerSeconds));
     return server;
 }
 

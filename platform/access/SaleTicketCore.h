@@ -26,8 +26,9 @@ struct TSaleAccountCondition {
     double Receivables = 0;
 };
 
-// One seat of a print run, as PrepareSeatInfoList fills it; Printed once its
-// ticket came out, so that a reprint prints only the others.
+// One seat of a print run, as PrepareSeatInfoList fills it; Printed once the
+// printer took its face (the server's seat is "O" then), so that a reprint
+// prints only the others.
 struct TSaleSeatInfo {
     std::int64_t SeatCode = 0;
     std::string OrderCode, SectionCode, SectionName, FloorName, RowName, SeatNo, PriceLevel, SaleClassCode, TicketCode;
@@ -97,6 +98,10 @@ public:
                               const std::string& productCode, const std::string& sectionCode,
                               const std::string& ticketStyle, const std::string& saleClassCode, TSeatInfoList& seats,
                               ITicketFace* face) = 0;
+
+    // Why the last print run stopped at the printer ("打开打印机…失败！"); empty
+    // when the printer took every face it was given.
+    virtual std::string PrintError() const { return {}; }
 
     virtual void SetAfterPrintATicket(TPrintATicketEvent handler) = 0;
     virtual void SetAfterPrintTickets(TNotifyEvent handler) = 0;

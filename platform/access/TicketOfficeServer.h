@@ -100,14 +100,18 @@ public:
     // The seats of one order in the layout of GetSeat; issued seats have STATUS "O".
     virtual DataPacket GetSeatByBatch(const std::string& context, const std::string& orderCode) = 0;
     // Issues the ticket of one seat of an accounted order, once: one row in the
-    // ticket layout; no row when the seat's ticket cannot be issued (issued
-    // already, or the seat not accounted).
+    // ticket layout. The seat stays "A" until TicketPrinted; until then every
+    // call answers the same ticket again. No row when the seat is not
+    // accounted, or printed already.
     virtual DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
                                     const std::string& isGift, const std::string& saleClassCode,
                                     const std::string& productCode) = 0;
     // The issued ticket of a seat of an order; no row while none was issued.
     virtual DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode,
                                      std::int64_t seatCode) = 0;
+    // The printer took the face of the seat's issued ticket: the seat turns "O"
+    // (the order too with its last seat). True when the seat is out now.
+    virtual bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) = 0;
 
     // --- sale ceilings -------------------------------------------------------
     // Tickets-per-sale ceiling for the operator: above 0 the count is allowed;

@@ -146,6 +146,7 @@ int TSaleTicketCoreImpl::PrintUnprinted(const std::string& context, const std::s
                                         const std::string& sectionCode, const std::string& ticketStyle,
                                         const std::string& saleClassCode, TSeatInfoList& seats, ITicketFace* face,
                                         std::string* printTime) {
+    printError_.clear();
     if (!face) return kCoreFailed;
     const bool printedBefore = seats.Unprinted() < seats.Count();
     Faces faces;
@@ -155,17 +156,10 @@ int TSaleTicketCoreImpl::PrintUnprinted(const std::string& context, const std::s
         if (!ticketStyle.empty() && faces.Style() != ticketStyle &&
             !faces.faces.Locate("TICKETSTYLE", Variant(ticketStyle)))
             return kCoreNoTicketFace;
-        DeclareTicketData(ticket);
-        // The face's sale-point element names the group the ticket came out at.
-        ticket.AddCalcField("saleplace", FieldType::String, 50).DisplayLabel = "代售点";
         TQORContext ctx;
         ctx.SetAsString(context);
-        ticket.OnCalcFields = [salePlace = ctx.LoginGroupName()](TClientDataSet& ds) {
-            TicketDataCalcFields(ds);
-            ds.FieldByName("saleplace").SetAsString(salePlace);
-        };
-        ticket.AfterOpen = [](TClientDataSet& ds) { TicketDataAfterOpen(ds); };
-        ticket.CreateDataSet();
+        CreateTicketData(ticket, {[salePlace = ctx.LoginGroupName()] { return salePlace; },
+                                  [face] { return face->GetElementSource(); }});
         face->SetFaceSource(&faces.faces);
         face->SetElementSource(faces.Elements());
         face->SetDataSource(&ticket);
@@ -184,18 +178,29 @@ int TSaleTicketCoreImpl::PrintUnprinted(const std::string& context, const std::s
         const std::string place = PlaceOf(seat);
         if (beforeATicket_) beforeATicket_(place);
         try {
+            // Issued by an earlier run whose print failed: the server answers
+            // the same ticket again, never a second one.
             DataPacket row = office.OutputTicket(context, seat.SeatCode, "1", seat.IsGift ? "Y" : "N",
                                                  seat.SaleClassCode.empty() ? saleClassCode : seat.SaleClassCode,
                                                  productCode);
-            // Issued by an earlier run whose print failed: its ticket prints again, never a second one.
-            if (row.rows.empty()) row = office.GetTicketInfo(context, seat.OrderCode, seat.SeatCode);
             if (row.rows.empty()) {
                 stopped = true;
                 break;
             }
             seat.TicketCode = TextAt(row, row.rows.front(), "BARCODE");
             ticket.SetData(row);
-            face->Print();
+            try {
+                face->Print();
+            } catch (const std::exception& e) {
+                printError_ = e.what();
+                stopped = true;
+                break;
+            }
+            // Printed only once the server knows it; else the next run prints it.
+            if (!office.TicketPrinted(context, TextAt(row, row.rows.front(), "ORDERCODE"), seat.SeatCode)) {
+                stopped = true;
+                break;
+            }
         } catch (const std::exception&) {
             stopped = true;
             break;
@@ -204,7 +209,8 @@ int TSaleTicketCoreImpl::PrintUnprinted(const std::string& context, const std::s
         ++printed;
         if (afterATicket_) afterATicket_(place);
     }
-    if (afterTickets_) afterTickets_();
+    // "打印完毕" only when every ticket is out.
+    if (afterTickets_ && !stopped) afterTickets_();
     if (printTime && printed > 0) *printTime = FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
     // Detach the face from this run's datasets.
     face->SetDataSource(nullptr);

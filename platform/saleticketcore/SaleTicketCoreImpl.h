@@ -32,6 +32,8 @@ public:
                       const std::string& sectionCode, const std::string& ticketStyle,
                       const std::string& saleClassCode, TSeatInfoList& seats, ITicketFace* face) override;
 
+    std::string PrintError() const override { return printError_; }
+
     void SetAfterPrintATicket(TPrintATicketEvent handler) override { afterATicket_ = std::move(handler); }
     void SetAfterPrintTickets(TNotifyEvent handler) override { afterTickets_ = std::move(handler); }
     void SetBeforePrintATicket(TPrintATicketEvent handler) override { beforeATicket_ = std::move(handler); }
@@ -46,6 +48,7 @@ private:
 
     TPrintATicketEvent afterATicket_, beforeATicket_;
     TNotifyEvent afterTickets_, beforeTickets_;
+    std::string printError_;
 };
 
 // A new core, as the package's factory hands it out.

@@ -56,7 +56,30 @@ std::shared_ptr<AppServer> AppServer::Open(const std::string& path, std::span<co
 
 AppServer::AppServer(SqliteDatabase db) : db_(std::move(db)), auth_(db_) { InstallTextSizeGuards(db_); }
 
-AppServer::~AppServer() = default;
+AppServer::~AppServer() {
+    {
+        std::lock_guard lock(timerMutex_);
+        timerStop_ = true;
+    }
+    timerWake_.notify_all();
+    if (sweeper_.joinable()) sweeper_.join();
+}
+
+void AppServer::StartHoldSweepTimer(std::chrono::milliseconds every) {
+    if (sweeper_.joinable()) return;
+    sweeper_ = std::thread([this, every] {
+        std::unique_lock lock(timerMutex_);
+        while (!timerWake_.wait_for(lock, every, [this] { return timerStop_; })) {
+            lock.unlock();
+            try {
+                SweepStaleHolds();
+            } catch (const std::exception&) {
+                // The file is busy or gone for now: the next tick tries again.
+            }
+            lock.lock();
+        }
+    });
+}
 
 void AppServer::CheckOperator(const ContextOperator& op) {
     // A context proves nothing by itself: its operator must have logged in here.

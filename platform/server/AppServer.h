@@ -6,6 +6,7 @@
 // time-out) lets several processes share the file.
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,6 +107,7 @@ public:
                             const std::string& isGift, const std::string& saleClassCode,
                             const std::string& productCode) override;
     DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
+    bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
     int CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) override;
     DataPacket QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
                                       const std::string& conditions) override;
@@ -144,6 +147,10 @@ public:
     std::vector<OperatorEntry> Operators();
     // Sweeps the stale holds of every node in one transaction (HoldSweep.h).
     HoldSweep SweepStaleHolds();
+    // From now on SweepStaleHolds runs every `every` on a thread of its own
+    // as well, until the server goes: a quiet desk gets the seats of a till
+    // that died back without anybody making an order.
+    void StartHoldSweepTimer(std::chrono::milliseconds every);
 
     // The time and size limits of every later pipe statement.
     void SetPipeLimits(const PipeLimits& limits);
@@ -224,6 +231,11 @@ private:
         bool committed = false;
     };
     CodeBlock codes_;
+    // The sweep timer's thread and how it is told to stop.
+    std::mutex timerMutex_;
+    std::condition_variable timerWake_;
+    bool timerStop_ = false;
+    std::thread sweeper_;
 };
 
 struct DemoCardPin {

@@ -349,6 +349,10 @@ bool AppServer::ReleaseSeat(const std::string& context, const std::string& order
     return released;
 }
 
+// A ticket is issued in two steps, so that none is lost to a printer: the
+// issue gives the ticket its number while the seat stays "A"; the seat turns
+// "O" only once the printer took the face (TicketPrinted). Until then every
+// run, on any till and after a restart, is answered the same ticket again.
 DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seatCode, const std::string&,
                                    const std::string& isGift, const std::string& saleClassCode,
                                    const std::string& productCode) {
@@ -368,6 +372,14 @@ DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seat
         if (seat.rows.empty()) return false;
         const PacketRow& row = seat.rows.front();
         const std::string orderCode = row.values[0].GetString();
+        // Issued by a run whose print failed: the same ticket, never a second one.
+        if (QueryWhole(db_,
+                       "SELECT EXISTS (SELECT 1 FROM QOR_TICKET_SHOW WHERE NODECODE = ? AND ORDERCODE = ? "
+                       "AND SEATCODE = ?)",
+                       {op.nodeCode, orderCode, seatCode})) {
+            answer = ReadTicket(db_, op.nodeCode, orderCode, seatCode);
+            return false;
+        }
         const bool gift = isGift == "Y" || TextOf(seat, row, "ISGIFT") == "Y";
         const bool original = TextOf(seat, row, "PRINTORIGINAL") == "Y";
         // The level row's price after the policy; the list price when it asks
@@ -380,8 +392,6 @@ DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seat
                                     : (ticketPrice.IsNull() ? listPrice : ticketPrice);
         const std::int64_t cents = CentsOf(parValue).value_or(0);
 
-        if (RunWrite(db_, "UPDATE QOR_SEAT_SHOW SET STATUS = 'O' WHERE SEATCODE = ? AND STATUS = 'A'", {seatCode}) != 1)
-            return false;
         const std::int64_t serial = NextSequence(db_, "TICKET", op.nodeCode + productCode);
         const std::string saleClass = saleClassCode.empty() ? TextOf(seat, row, "SALECLASSCODE") : saleClassCode;
         RunWrite(db_,
@@ -391,6 +401,33 @@ DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seat
                  {op.nodeCode, orderCode, seatCode, productCode, TicketBarcode(op.nodeCode, productCode, serial),
                   serial, MoneyOfCents(cents), gift ? "Y" : "N", saleClass, gift ? Variant("赠票") : Variant(),
                   op.groupCode, op.userCode, NowText()});
+        answer = ReadTicket(db_, op.nodeCode, orderCode, seatCode);
+        return true;
+    });
+    return answer;
+}
+
+bool AppServer::TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) {
+    bool printed = false;
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        if (RunWrite(db_,
+                     "UPDATE QOR_SEAT_SHOW SET STATUS = 'O' WHERE SEATCODE = ?1 AND NODECODE = ?2 AND ORDERCODE = ?3 "
+                     "AND STATUS = 'A' AND EXISTS (SELECT 1 FROM QOR_TICKET_SHOW t WHERE t.NODECODE = ?2 "
+                     "AND t.ORDERCODE = ?3 AND t.SEATCODE = ?1)",
+                     {seatCode, op.nodeCode, orderCode}) != 1) {
+            // Told before: the seat is out already.
+            printed = QueryWhole(db_,
+                                 "SELECT EXISTS (SELECT 1 FROM QOR_SEAT_SHOW s JOIN QOR_TICKET_SHOW t "
+                                 "ON t.NODECODE = s.NODECODE AND t.ORDERCODE = s.ORDERCODE AND t.SEATCODE = s.SEATCODE "
+                                 "WHERE s.SEATCODE = ? AND s.NODECODE = ? AND s.ORDERCODE = ? AND s.STATUS = 'O')",
+                                 {seatCode, op.nodeCode, orderCode}) != 0;
+            return false;
+        }
+        // The ticket names the till and the time it came out at.
+        RunWrite(db_,
+                 "UPDATE QOR_TICKET_SHOW SET PRINTGROUP = ?, PRINTUSER = ?, PRINTTIME = ? "
+                 "WHERE NODECODE = ? AND ORDERCODE = ? AND SEATCODE = ?",
+                 {op.groupCode, op.userCode, NowText(), op.nodeCode, orderCode, seatCode});
         // The order is issued with its last seat; one taken in order handling
         // stays "A", which order handling shows as taken.
         RunWrite(db_,
@@ -399,10 +436,10 @@ DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seat
                  "WHERE ORDERCODE = ?2 AND NODECODE = ?1 AND STATUS IN ('A', 'B')) THEN ORDERSTATUS ELSE 'O' END "
                  "WHERE NODECODE = ?1 AND ORDERCODE = ?2",
                  {op.nodeCode, orderCode});
-        answer = ReadTicket(db_, op.nodeCode, orderCode, seatCode);
+        printed = true;
         return true;
     });
-    return answer;
+    return printed;
 }
 
 DataPacket AppServer::GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode) {

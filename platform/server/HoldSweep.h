@@ -18,6 +18,8 @@ inline constexpr int kHoldSweepMarginMinutes = 5;
 inline constexpr int kDefaultCountDownMinutes = 5;
 // How often order creation sweeps on one connection at most.
 inline constexpr int kHoldSweepEverySeconds = 10;
+// How often the program's server connection sweeps on its own, orders or not.
+inline constexpr int kHoldSweepTimerSeconds = 60;
 
 struct HoldSweep {
     int released = 0;  // open orders past their hold

@@ -127,6 +127,38 @@ TEST_F(TicketDataTest, TheTicketRowNamesTheSeatTheDayAndTheSalePoint) {
     EXPECT_EQ(module_->cdsTicket.FieldByName("saleplace").DisplayLabel, "代售点");
 }
 
+// The sale dialog's ticket, the cart's and the repair road's are filled in
+// one place: each names the sale point and the validity date.
+TEST_F(TicketDataTest, EveryRoadsTicketNamesTheSalePointAndTheValidity) {
+    const std::pair<const char*, TClientDataSet*> roads[] = {
+        {"sale dialog", &module_->cdsTicket}, {"cart", &main_.cdsTicket}, {"repair", &main_.cdsTicket2}};
+    for (const auto& [road, ticket] : roads) {
+        ticket->SetData(Ticket(EncodeDateTime(2026, 12, 20, 19, 30), 180));
+        EXPECT_EQ(ticket->FieldByName("saleplace").AsString(), "大剧院售票处") << road;
+        EXPECT_EQ(ticket->FieldByName("Duenum").AsString(), "2026年12月15日") << road;
+        EXPECT_EQ(ticket->FieldByName("FULLSEATNAME").AsString(), "池座 一层 5排 12号座") << road;
+    }
+}
+
+// A level mark that only restates the face value is not printed beside it.
+TEST_F(TicketDataTest, AMarkThatIsThePriceIsNotPrintedTwice) {
+    const struct {
+        const char* mark;
+        double value;
+        const char* printed;
+    } cases[] = {
+        {"980元", 980, ""},      {"980", 980, ""},         {" 980.00元 ", 980, ""},
+        {"980元", 784, "980元"}, {"VIP", 980, "VIP"},      {"A区980元", 980, "A区980元"},
+        {"", 980, ""},
+    };
+    for (const auto& c : cases) {
+        DataPacket ticket = Ticket(EncodeDateTime(2026, 12, 20), c.value);
+        ticket.rows[0].values[static_cast<std::size_t>(ticket.FieldIndex("PRICEMARK"))] = Variant(c.mark);
+        module_->SetTicketData(ticket);
+        EXPECT_EQ(module_->cdsTicket.FieldByName("PRICEMARK").AsString(), c.printed) << c.mark << " / " << c.value;
+    }
+}
+
 TEST_F(TicketDataTest, AFaceValueWithAFractionIsRoundedToTheCent) {
     const std::pair<double, double> cases[] = {{180, 180}, {93.456, 93.46}, {0.5, 0.5}, {66.664, 66.66}};
     for (const auto& [in, out] : cases) {

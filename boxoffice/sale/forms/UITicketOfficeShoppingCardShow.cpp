@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "DataSetTableModel.h"
@@ -255,7 +256,23 @@ void TUITicketOfficeShoppingCardShow::ShowCart() {
         raise();
         return;
     }
+    if (!placed_) {
+        PlaceBesideMap();
+        placed_ = true;
+    }
     show();
+}
+
+void TUITicketOfficeShoppingCardShow::PlaceBesideMap() {
+    QWidget* owner = parentWidget();
+    if (!owner) return;
+    const QRect area(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+    const QSize least = minimumSizeHint();
+    const QSize size(std::max(least.width(), std::min(width(), area.width() / 2)),
+                     std::max(least.height(), std::min(height(), area.height() * 3 / 4)));
+    resize(size);
+    move(std::max(area.left(), area.right() + 1 - size.width()),
+         std::max(area.top(), area.bottom() + 1 - size.height()));
 }
 
 void TUITicketOfficeShoppingCardShow::showEvent(QShowEvent* event) {

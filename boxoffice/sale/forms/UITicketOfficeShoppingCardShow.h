@@ -90,9 +90,14 @@ private:
     template <typename Action>
     void Run(Action&& action);
 
+    // The first time it opens: at the lower right of the main form, at most
+    // half its width, so that the map's left part and the buttons stay free.
+    void PlaceBesideMap();
+
     TCDTicketOfficeShow& module_;
     TTicketOfficeShowImpl& impl_;
     std::string CartCode_;
+    bool placed_ = false;  // afterwards it opens where the clerk left it
     std::unique_ptr<platform::TDataSetTableModel> orderModel_, levelModel_, payModel_;
 };
 

@@ -264,8 +264,10 @@ TEST_F(TakeManyDialogTest, OneFailingOrderDoesNotStopTheRun) {
         {"accounting refused", [&](RecordingCore& c) { c.AccountResult[first] = 1; }, {second}, {second},
          {{DialogKind::Error, failedMsg, "错误"}}, {}, ""},
         {"print raises", [&](RecordingCore& c) { c.ThrowOnPrint = first; }, {first, second}, {second}, {}, {}, ""},
+        // Accounted but not printed: the failure's message, then the seats left to reconcile.
         {"print failed", [&](RecordingCore& c) { c.PrintResult[first] = 7; }, {first, second}, {second},
-         {{DialogKind::Error, platform::_ResultSaleTicketCoreMsg(7), "错误"}}, {}, ""},
+         {{DialogKind::Error, platform::_ResultSaleTicketCoreMsg(7), "错误"}},
+         {first + ":" + platform::_ResultSaleTicketCoreMsg(2)}, ""},
         {"partly printed", [&](RecordingCore& c) { c.PrintResult[first] = 2; }, {first, second}, {second}, {},
          {first + ":" + platform::_ResultSaleTicketCoreMsg(2)}, ""},
         {"member post fails", [](RecordingCore&) {}, {first, second}, {first, second},

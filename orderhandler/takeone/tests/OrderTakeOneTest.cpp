@@ -529,15 +529,20 @@ TEST_F(OrderTakeOneTest, AccountAndPrintResultsDecideTheDialogsEnd) {
         TTakeOneResult result;
         bool printed;
         std::optional<DialogRecord> message;
-        bool reconcile;
+        int reconcile;  // seats the reconcile dialog is opened with, -1 when it is not
+        std::string printer = {};  // the core's PrintError
     } cases[] = {
-        {"printed", 0, 0, false, TTakeOneResult::Ok, true, {}, false},
+        {"printed", 0, 0, false, TTakeOneResult::Ok, true, {}, -1},
         {"account refused", 3, 0, false, TTakeOneResult::Cancel, false,
-         DialogRecord{DialogKind::Error, platform::_ResultSaleTicketCoreMsg(3), "错误"}, false},
-        {"partly printed", 0, 2, false, TTakeOneResult::Ok, false, {}, true},
-        {"print failed", 0, 1, false, TTakeOneResult::Ok, false,
-         DialogRecord{DialogKind::Error, platform::_ResultSaleTicketCoreMsg(1), "错误"}, false},
-        {"error while printing", 0, 0, true, TTakeOneResult::Cancel, false, {}, false},
+         DialogRecord{DialogKind::Error, platform::_ResultSaleTicketCoreMsg(3), "错误"}, -1},
+        {"partly printed", 0, 2, false, TTakeOneResult::Ok, false, {}, 1},
+        // Accounted, nothing printed: never "未能计帐", the seats go to the reconcile dialog.
+        {"print failed", 0, 1, false, TTakeOneResult::Ok, false, {}, 2},
+        {"printer down at the first ticket", 0, 1, false, TTakeOneResult::Ok, false,
+         DialogRecord{DialogKind::Error, "打开打印机BOCA-2失败！", "错误"}, 2, "打开打印机BOCA-2失败！"},
+        {"printer down at the second ticket", 0, 2, false, TTakeOneResult::Ok, false,
+         DialogRecord{DialogKind::Error, "打开打印机BOCA-2失败！", "错误"}, 1, "打开打印机BOCA-2失败！"},
+        {"error while printing", 0, 0, true, TTakeOneResult::Cancel, false, {}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -547,6 +552,7 @@ TEST_F(OrderTakeOneTest, AccountAndPrintResultsDecideTheDialogsEnd) {
         core_->PrintResults = {c.print};
         core_->PrintCounts.clear();
         core_->ThrowOnPrint = c.throws;
+        core_->PrinterMessage = c.printer;
         Open();
         Line("X", "100");
         EXPECT_EQ(module_->TakeTickets(), c.result);
@@ -559,10 +565,11 @@ TEST_F(OrderTakeOneTest, AccountAndPrintResultsDecideTheDialogsEnd) {
         }
         const bool reconciled = std::find(screens_.Calls.begin(), screens_.Calls.end(),
                                           "Reconcile:" + platform::_ResultSaleTicketCoreMsg(2)) != screens_.Calls.end();
-        EXPECT_EQ(reconciled, c.reconcile);
-        if (c.reconcile) {
-            EXPECT_EQ(screens_.ReconcileUnprinted, 1) << "one of two seats left";
+        EXPECT_EQ(reconciled, c.reconcile >= 0);
+        if (c.reconcile >= 0) {
+            EXPECT_EQ(screens_.ReconcileUnprinted, c.reconcile);
         }
+
     }
 }
 
@@ -583,7 +590,8 @@ TEST_F(OrderTakeOneTest, AfterPrintingTheStatementAtNode11TheMemberPostAndTheRec
         {"posted with the print-note flag", "11", "Y", "", 0, true, {"Statement"}, {"Receipt:standard", "Post:Y:会员卡"}, false},
         {"failed post warns", "11", "Y", "", 0, false, {"Statement"}, {"Receipt:standard", "Post:Y:会员卡"}, true},
         {"PLNQW receipt without points", "11", "N", "PLNQW", 0, true, {"Statement"}, {"Receipt:PLNQW"}, false},
-        {"a failed print: receipt only", "11", "Y", "", 1, true, {}, {"Receipt:standard"}, false},
+        {"a failed print: the reconcile dialog and the receipt", "11", "Y", "", 1, true,
+         {"Reconcile:" + platform::_ResultSaleTicketCoreMsg(2)}, {"Receipt:standard"}, false},
     };
     const std::string hash = "0123456789abcdef0123456789abcdef";
     for (const auto& c : cases) {
@@ -633,7 +641,8 @@ TEST_F(OrderTakeOneTest, ReconcileListsTheUnprintedSeatsAndReprintsUntilDone) {
         std::optional<DialogRecord> message;
     } cases[] = {
         {2, TTakeOneResult::Stay, DialogRecord{DialogKind::Error, platform::_ResultSaleTicketCoreMsg(2), "错误"}},
-        {1, TTakeOneResult::Cancel, DialogRecord{DialogKind::Error, platform::_ResultSaleTicketCoreMsg(1), "错误"}},
+        // Nothing printed this time: the seats stay listed for the next 继续打印.
+        {1, TTakeOneResult::Stay, DialogRecord{DialogKind::Error, platform::_ResultSaleTicketCoreMsg(2), "错误"}},
         {0, TTakeOneResult::Ok, {}},
     };
     for (const auto& c : cases) {

@@ -59,6 +59,7 @@ int RecordingSaleTicketCore::PrintTicket(const std::string&, const std::string&,
     const int call = int(PrintCounts.size());
     const int result = call < int(PrintResults.size()) ? PrintResults[call] : 0;
     PrintCounts.push_back(Run(seats, result == 2 ? 1 : result == 0 ? -1 : 0));
+    lastError_ = result == 0 ? "" : PrinterMessage;
     printTime = result == 0 ? PrintTime : "";
     return result;
 }
@@ -72,6 +73,7 @@ int RecordingSaleTicketCore::RePrintTicket(const std::string&, const std::string
     const int result = call < int(RePrintResults.size()) ? RePrintResults[call] : 0;
     // A partial run prints all but one of what is left.
     RePrintCounts.push_back(Run(seats, result == 2 ? std::max(0, seats.Unprinted() - 1) : result == 0 ? -1 : 0));
+    lastError_ = result == 0 ? "" : PrinterMessage;
     return result;
 }
 

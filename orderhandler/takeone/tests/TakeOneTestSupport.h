@@ -26,6 +26,7 @@ public:
     std::string PrintTime = "2026-12-16 09:30:00";
     bool ThrowOnAccount = false, ThrowOnPrint = false;
     std::function<void()> DuringPrint;  // called inside a print run
+    std::string PrinterMessage;  // PrintError after a run that did not print everything
 
     std::vector<std::string> Calls;  // slot names in order
     platform::TSaleAccountCondition Condition;
@@ -52,6 +53,7 @@ public:
     int RePrintTicket(const std::string&, const std::string&, const std::string&, const std::string&,
                       const std::string&, const std::string&, platform::TSeatInfoList& seats,
                       platform::ITicketFace* face) override;
+    std::string PrintError() const override { return lastError_; }
     void SetAfterPrintATicket(platform::TPrintATicketEvent h) override { afterOne_ = std::move(h); }
     void SetAfterPrintTickets(platform::TNotifyEvent h) override { afterAll_ = std::move(h); }
     void SetBeforePrintATicket(platform::TPrintATicketEvent h) override { beforeOne_ = std::move(h); }
@@ -61,6 +63,7 @@ private:
     int Run(platform::TSeatInfoList& seats, int printable);
     platform::TPrintATicketEvent afterOne_, beforeOne_;
     platform::TNotifyEvent afterAll_, beforeAll_;
+    std::string lastError_;
 };
 
 // The same core for every fetch while the object lives.

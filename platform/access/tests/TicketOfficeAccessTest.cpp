@@ -114,6 +114,10 @@ public:
     DataPacket GetTicketInfo(const std::string& c, const std::string& order, std::int64_t seat) override {
         return Record("GetTicketInfo|" + c + "|" + order + "|" + std::to_string(seat));
     }
+    bool TicketPrinted(const std::string& c, const std::string& order, std::int64_t seat) override {
+        Record("TicketPrinted|" + c + "|" + order + "|" + std::to_string(seat));
+        return true;
+    }
     int CheckSaleTicketNum(const std::string& c, int seatCount, const std::string& product) override {
         Record("CheckSaleTicketNum|" + c + "|" + std::to_string(seatCount) + "|" + product);
         return -seatCount;
@@ -235,6 +239,8 @@ TEST_F(TicketOfficeAccessTest, OrderCallsForwardArgumentsPacketsAndAnswers) {
     EXPECT_EQ(Answer(office.OutputTicket("ctx", 4200000001, "1", "N", "SC01", "P0000001")),
               "OutputTicket|ctx|4200000001|1|N|SC01|P0000001");
     EXPECT_EQ(Answer(office.GetTicketInfo("ctx", "O4", 12)), "GetTicketInfo|ctx|O4|12");
+    EXPECT_TRUE(office.TicketPrinted("ctx", "O4", 12));
+    EXPECT_EQ(server->calls.back(), "TicketPrinted|ctx|O4|12");
 }
 
 TEST_F(TicketOfficeAccessTest, CeilingServicesTakeTheirOwnArgumentOrder) {

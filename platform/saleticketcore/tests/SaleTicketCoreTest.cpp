@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "CoreTestSupport.h"
@@ -241,10 +242,12 @@ TEST_F(SaleTicketCoreTest, PartialPrintThenReprintIssuesEachSeatOnce) {
     EXPECT_EQ(seats.Unprinted(), 2);
     EXPECT_EQ(face.printed.size(), 2u);
     const std::string place = "before " + seats.Items[0].SectionName;
-    ASSERT_GE(events.size(), 6u);
+    ASSERT_GE(events.size(), 5u);
     EXPECT_EQ(events.front(), "begin");
     EXPECT_EQ(events[1].rfind(place, 0), 0u) << events[1];
-    EXPECT_EQ(events.back(), "end");
+    // A run that stopped never reports "all printed".
+    EXPECT_EQ(std::count(events.begin(), events.end(), "end"), 0) << events.back();
+    EXPECT_EQ(core_->PrintError(), "printer out of paper");
     EXPECT_EQ(printTime.size(), 19u) << printTime;  // yyyy-mm-dd hh:nn:ss
     EXPECT_EQ(printTime[4], '-');
     EXPECT_EQ(printTime[13], ':');
@@ -288,6 +291,71 @@ TEST_F(SaleTicketCoreTest, PrintFailingAtTheFirstTicketIsAFailure) {
     EXPECT_NE(result, kCorePartlyPrinted);
     EXPECT_TRUE(printTime.empty());
     EXPECT_EQ(seats.Unprinted(), 4);
+}
+
+// The printer fails at the first, a middle and the last ticket; the program
+// is restarted; a new run prints exactly the seats the server still holds
+// as not printed, with the ticket issued before the failure, never a second.
+TEST_F(SaleTicketCoreTest, APrintFailureIsKnownToTheServerAndFinishedAfterARestart) {
+    for (const int failAt : {0, 2, 3}) {
+        SCOPED_TRACE("printer fails at ticket " + std::to_string(failAt));
+        CoreDemo demo;
+        std::string context = demo.ContextOf("wangjg");
+        const double due =
+            std::stod(demo.Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}));
+        TSaleAccountCondition condition;
+        condition.OrderCode = kBooking;
+        condition.Receivables = due;
+        ASSERT_EQ(core_->SaleAccountByPayModes(context, condition, "", {}, PayLines({{"X", due, ""}})), kCoreOk);
+        TSeatInfoList seats;
+        core_->PrepareSeatInfoList(seats, demo.SeatCodes(kBooking), context, "P0000006", "SC01", false);
+        RecordingFace face;
+        face.failAt = failAt;
+        std::string printTime;
+        EXPECT_NE(core_->PrintTicket(context, "P0000006", "H1", "", "SC01", seats, &face, printTime), kCoreOk);
+        EXPECT_EQ(core_->PrintError(), "printer out of paper");
+        EXPECT_EQ(seats.Unprinted(), 4 - failAt);
+        // The printed seats are out, the rest accounted but not printed; the
+        // ticket of the seat at the failure is issued, its number kept.
+        EXPECT_EQ(demo.Text("SELECT group_concat(STATUS, '') FROM (SELECT STATUS FROM QOR_SEAT_SHOW "
+                            "WHERE ORDERCODE = ? ORDER BY STATUS DESC)",
+                            {kBooking}),
+                  std::string(failAt, 'O') + std::string(4 - failAt, 'A'));
+        const std::string issued = demo.Text(
+            "SELECT t.BARCODE FROM QOR_TICKET_SHOW t JOIN QOR_SEAT_SHOW s ON s.SEATCODE = t.SEATCODE "
+            "AND s.ORDERCODE = t.ORDERCODE WHERE t.ORDERCODE = ? AND s.STATUS = 'A'",
+            {kBooking});
+        EXPECT_FALSE(issued.empty());
+
+        demo.demo.Restart();
+        context = demo.ContextOf("wangjg");
+        auto core = NewSaleTicketCore();
+        TSeatInfoList again;
+        core->PrepareSeatInfoList(again, demo.SeatCodes(kBooking), context, "P0000006", "SC01", false);
+        EXPECT_EQ(again.Unprinted(), 4 - failAt);
+        RecordingFace back;
+        EXPECT_EQ(core->RePrintTicket(context, kBooking, "P0000006", "H1", "", "SC01", again, &back), kCoreOk);
+        ASSERT_EQ(back.printed.size(), std::size_t(4 - failAt));
+        EXPECT_EQ(back.printed.front(), issued);
+        std::set<std::string> all(face.printed.begin(), face.printed.end());
+        all.insert(back.printed.begin(), back.printed.end());
+        EXPECT_EQ(all.size(), 4u);
+        EXPECT_EQ(demo.Text("SELECT count(*) || '/' || count(DISTINCT SEATCODE) FROM QOR_TICKET_SHOW "
+                            "WHERE ORDERCODE = ?",
+                            {kBooking}),
+                  "4/4");
+        EXPECT_EQ(demo.Text("SELECT group_concat(STATUS, '') FROM QOR_SEAT_SHOW WHERE ORDERCODE = ?", {kBooking}),
+                  "OOOO");
+        // The money was taken once.
+        EXPECT_EQ(std::stod(demo.Text("SELECT sum(RELACCEPTABLES) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?",
+                                      {kBooking})),
+                  due);
+        // Nothing is left: a further run prints nothing.
+        core->PrepareSeatInfoList(again, demo.SeatCodes(kBooking), context, "P0000006", "SC01", false);
+        EXPECT_EQ(again.Unprinted(), 0);
+        EXPECT_EQ(core->RePrintTicket(context, kBooking, "P0000006", "H1", "", "SC01", again, &back), kCoreOk);
+        EXPECT_EQ(back.printed.size(), std::size_t(4 - failAt));
+    }
 }
 
 TEST_F(SaleTicketCoreTest, CancelFreesTheSeats) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "Clock.h"
 #include "HoldSweep.h"
@@ -325,6 +327,19 @@ TEST_F(SweepTest, OrderCreationReleasesOpenOrdersPastTheirHold) {
     EXPECT_EQ(server_->SaleAccount(clerk_, SettleParams({open}), PricedOrder(open), DataPacket(),
                                    PayLines({{"X", 1}})),
               4);
+}
+
+TEST_F(SweepTest, OnAQuietDeskTheTimerFreesTheHoldOfATillThatDied) {
+    const std::string open = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2));
+    At(hold_ + 1);
+    // Nobody makes another order: the connection's own timer sweeps.
+    server_->StartHoldSweepTimer(std::chrono::milliseconds(5));
+    // A bounded wait for the other thread, never a measure of speed.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Status(open) != "C" && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Status(open), "C");
+    EXPECT_EQ(HeldSeats(open), "0");
 }
 
 TEST_F(SweepTest, HoldFollowsTheNodesCountDown) {
