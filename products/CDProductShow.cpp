@@ -506,6 +506,15 @@ void TCDProductShow::ProductNewRecord(TClientDataSet& ds) {
         .SetAsString(context_.ContextEx().GetLoginSubOwnerCode());
     ds.FieldByName("USERREGType").SetAsString("N");
     ds.FieldByName("ISREGIE").SetAsString("N");
+    // Times a new performance can keep: the next evening at 19:30, on sale
+    // from this minute until it begins.
+    const DateTime now = Now();
+    const DateTimeParts at = DecodeDateTime(now);
+    DateTime evening = EncodeDateTime(at.year, at.month, at.day, 19, 30);
+    if (!(now < evening)) evening = IncDay(evening, 1);
+    ds.FieldByName("HAPPENTIME").SetAsDateTime(evening);
+    ds.FieldByName("SALEBEGINTIME").SetAsDateTime(EncodeDateTime(at.year, at.month, at.day, at.hour, at.minute));
+    ds.FieldByName("SALEENDTIME").SetAsDateTime(evening);
 }
 
 void TCDProductShow::ProductBeforePost(TClientDataSet& ds) {

@@ -73,6 +73,16 @@ std::unique_ptr<TMemberUserInfoList_ZKQ> SearchMember(const TodrHOrderInfoRecord
     return MemberSysAgentIntf()->GetUserInfo(criteria, mode);
 }
 
+// The server and the SOAP service search only the members of the login
+// sub-owner (the operator's ticket centre): say so, and whose the order is.
+std::string NoMemberText(const TodrHOrderInfoRecord& order, const std::string& mode) {
+    if (mode != "Y" && mode != "N") return kNoMemberText;
+    std::string card = order.MemberCardNo.empty() || order.MemberCardNo == "-1" ? std::string()
+                                                                               : "，卡号 " + order.MemberCardNo;
+    return std::string(kNoMemberText) + "\n订单的会员（会员号 " + order.MemberID + card + "）不是本票务中心 " +
+           _odrHContext().ContextEx().GetLoginSubOwnerCode() + " 的会员，请由该会员所属票务中心的操作员取票。";
+}
+
 bool PostByServer(TodrHOrderInfoRecord& order, bool doPost, bool doPrint, const std::string& payModeName) {
     CopyContext();
     const TQORContext& context = _odrHContext();
@@ -196,7 +206,7 @@ std::optional<TOrderMemberInfoItem> GetOrderMemberInfo(const TodrHOrderInfoRecor
                                         "",      "",             "false"};
         const TMemberUserInfoRecord_ZKQ* first = found ? found->First() : nullptr;
         if (!first) {
-            dialogs.Prompt(kNoMemberText, platform::kCaptionPrompt);
+            dialogs.Prompt(NoMemberText(order, mode), platform::kCaptionPrompt);
             return std::nullopt;
         }
         return ItemFromMember(order, *first, mode);

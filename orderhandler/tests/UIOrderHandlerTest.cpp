@@ -50,6 +50,8 @@
 #include "RawReceipt.h"
 #include "RawSpooler.h"
 #include "RecordingDialogService.h"
+#include "ShippingList.h"
+#include "SpoolFolder.h"
 #include "TestFiles.h"
 #include "TextCodec.h"
 #include "QORTicketFace.h"
@@ -58,6 +60,7 @@
 #include "UIOrderHandlerSetting.h"
 #include "UIOrderHandlerTitleSetting.h"
 #include "ValueConvert.h"
+#include "OrderHandlerDialogs.h"
 
 namespace qor {
 namespace {
@@ -852,6 +855,78 @@ TEST_F(UIOrderHandlerTest, SettingsOkPresetsTheCreationWindowAgain) {
     EXPECT_EQ(TIniFile(demo_.ProgramFile("CONFIGURE.CONF")).ReadString("OrderTimePeriodInOrderHandler",
                                                                        "BeginOrderTimeKind", ""),
               "NoDefine");
+}
+
+// On a desk without printer queues: 设置 offers the spool folder, 配送单设置
+// shows the same printer, and 打印配送单 writes the order's note as a PDF.
+TEST_F(UIOrderHandlerTest, TheDeliveryNoteHasOnePrinterSettingAndPrintsToTheSpoolFolder) {
+    platform::testing::TempDir spool;
+    ::setenv(platform::kSpoolDirVariable, spool.Path().c_str(), 1);
+    SetOrderHandlerDialogs(NewOrderHandlerScreens());
+    struct Reset {
+        ~Reset() { ::unsetenv(platform::kSpoolDirVariable); }
+    } reset;
+    TUIOrderHandler& form = Open("lina");
+    {
+        ModalHand hand([](QWidget& modal) {
+            auto* dialog = qobject_cast<TUIOrderHandlerSetting*>(&modal);
+            ASSERT_NE(dialog, nullptr);
+            const int spooled = dialog->PrinterBox()->findText(Q(platform::kShippingQueue));
+            ASSERT_GT(spooled, 0) << Items(dialog->PrinterBox()).join(",").toStdString();
+            dialog->PrinterBox()->setCurrentIndex(spooled);
+            dialog->OkButton()->click();
+        });
+        form.actSetting->trigger();
+        EXPECT_EQ(hand.Handled(), 1);
+    }
+    EXPECT_TRUE(rec_->Empty()) << rec_->Last().text;
+    {
+        QString shown;
+        ModalHand hand([&shown](QWidget& modal) {
+            auto* dialog = qobject_cast<platform::TShippingListPrintSetDialog*>(&modal);
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->PrinterBox()->currentText();
+            dialog->reject();
+        });
+        form.actShippingListSet->trigger();
+        EXPECT_EQ(hand.Handled(), 1);
+        EXPECT_EQ(shown, Q(platform::kShippingQueue));
+    }
+    SearchCode(form, "01000006");
+    Select(form, "01000006");
+    ASSERT_TRUE(form.actPrintShippingList->isEnabled());
+    form.actPrintShippingList->trigger();
+    EXPECT_TRUE(rec_->Empty()) << rec_->Last().text;
+    const std::vector<platform::SpooledJob> notes = platform::SpooledJobs(platform::kShippingQueue);
+    ASSERT_EQ(notes.size(), 1u);
+    std::ifstream pdf(notes.front().file, std::ios::binary);
+    std::string head(4, '\0');
+    pdf.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+}
+
+// The demo's own orders reach the several-orders dialog: two paid orders behind one password.
+TEST_F(UIOrderHandlerTest, TheDemosSharedPasswordOpensTheSeveralOrdersDialog) {
+    ScopedSaleTicketCore installed(std::make_shared<FakeSaleTicketCore>());
+    for (const char* user : {"lina", "wangjg"}) {
+        SCOPED_TRACE(user);
+        TUIOrderHandler& form = Open(user);
+        form.pcSearch->setCurrentIndex(1);
+        form.edOrderCode->clear();
+        form.edOrderPassword->setText("309175862241");
+        form.UpdateActions();
+        form.actSearchOrder->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(ListedCodes(form), (std::vector<std::string>{"0100000A", "0100000S"}));
+        Select(form, "0100000A");
+        dialogs_->Calls.clear();
+        dialogs_->ManyOrders.clear();
+        ASSERT_TRUE(form.actOrderTakeTicket->isEnabled());
+        form.actOrderTakeTicket->trigger();
+        EXPECT_EQ(dialogs_->Calls, std::vector<std::string>{"TakeOrders:0100000A"});
+        std::sort(dialogs_->ManyOrders.begin(), dialogs_->ManyOrders.end());
+        EXPECT_EQ(dialogs_->ManyOrders, (std::vector<std::string>{"0100000A", "0100000S"}));
+    }
 }
 
 TEST_F(UIOrderHandlerTest, TheColumnDialogsOkRebuildsTheColumnsAndSavesThem) {

@@ -31,6 +31,7 @@ struct OperatorInfo {
     std::string subOwnerCode;   // the operator's ticket centre
     std::vector<std::string> subOwnerCodes;
     int userId = 0;
+    std::string domainCode;     // the node's working domain, one character
 };
 
 class IServerConnection {

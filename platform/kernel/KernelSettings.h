@@ -18,7 +18,7 @@ struct TKernelSettings {
     std::string terminalCode;      // default: the host name
     int terminalNumber = 1;
     std::string terminalIdentify;  // default: the machine id, else the host name
-    std::string workingDomain;     // empty: the login node
+    std::string workingDomain;     // empty: the login node's domain
 };
 
 // Reads programDir + "/QORKernel.ini"; a missing file or key gives the default.

@@ -23,7 +23,7 @@ TQORContext BuildOperatorContext(const OperatorInfo& op, const TKernelSettings& 
         ex.SetSubOwnerCodes({op.subOwnerCode});
     c.SetInDelegateModel(false);
     c.SetWorkingNodeCode(op.nodeCode);
-    c.SetWorkingDomainCode(settings.workingDomain.empty() ? op.nodeCode : settings.workingDomain);
+    c.SetWorkingDomainCode(settings.workingDomain.empty() ? op.domainCode : settings.workingDomain);
     c.SetTerminalCode(settings.terminalCode);
     c.SetTerminalIdentify(settings.terminalIdentify);
     c.SetLoginUserName(op.userName);

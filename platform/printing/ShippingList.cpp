@@ -85,10 +85,19 @@ const std::vector<std::string>& ShippingListPapers() {
 
 std::string ShippingListSettingsFile() { return BesideProgram(kPrintSetFileName); }
 
+std::string ShippingPrinterFile() { return BesideProgram("CONFIGURE.CONF"); }
+
+std::vector<std::string> ShippingPrinterChoices() {
+    std::vector<std::string> names;
+    if (SpoolOnly()) names.push_back(kShippingQueue);
+    for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(name.toStdString());
+    return names;
+}
+
 ShippingListSettings ReadShippingListSettings(const std::string& file) {
     const TIniFile ini(file);
     ShippingListSettings settings;
-    settings.printerName = ini.ReadString(kShippingListSection, "PrinterName", "");
+    settings.printerName = TIniFile(ShippingPrinterFile()).ReadString(kShippingPrinterSection, "PrinterName", "");
     const std::string paper = ini.ReadString(kShippingListSection, "Paper", settings.paper);
     const auto& papers = ShippingListPapers();
     if (std::find(papers.begin(), papers.end(), paper) != papers.end()) settings.paper = paper;
@@ -97,9 +106,11 @@ ShippingListSettings ReadShippingListSettings(const std::string& file) {
 
 void WriteShippingListSettings(const ShippingListSettings& settings, const std::string& file) {
     TIniFile ini(file, {.secret = false, .autoSave = false});
-    ini.WriteString(kShippingListSection, "PrinterName", settings.printerName);
     ini.WriteString(kShippingListSection, "Paper", settings.paper);
     ini.UpdateFile();
+    TIniFile printer(ShippingPrinterFile(), {.secret = false, .autoSave = false});
+    printer.WriteString(kShippingPrinterSection, "PrinterName", settings.printerName);
+    printer.UpdateFile();
 }
 
 std::vector<ShippingListLine> ShippingListLines(const DataPacket& packet) {
@@ -210,7 +221,7 @@ TShippingListPrintSetDialog::TShippingListPrintSetDialog(std::string settingsFil
     // A printer not installed here may still be typed (the note then goes to the spool folder).
     printers_->setEditable(true);
     printers_->addItem(QString());
-    for (const QString& name : QPrinterInfo::availablePrinterNames()) printers_->addItem(name);
+    for (const std::string& name : ShippingPrinterChoices()) printers_->addItem(Q(name));
     for (const std::string& paper : ShippingListPapers()) papers_->addItem(Q(paper));
     printers_->setMinimumWidth(220);
 

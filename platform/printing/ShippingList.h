@@ -22,8 +22,16 @@ inline constexpr const char* kShippingQueue = "shipping";
 inline constexpr const char* kShippingListSection = "ShippingList";
 inline constexpr const char* kShippingListTitle = "配送单";
 
+// The note's printer is one setting, the one order handling prints with:
+// "[OrderShippingList] PrinterName" of "CONFIGURE.CONF" beside the program.
+inline constexpr const char* kShippingPrinterSection = "OrderShippingList";
+std::string ShippingPrinterFile();
+// What a note can be printed on: the spool folder's queue for notes while
+// printing goes to the spool folder, then the CUPS queues.
+std::vector<std::string> ShippingPrinterChoices();
+
 struct ShippingListSettings {
-    std::string printerName;  // used when the caller names none
+    std::string printerName;  // used when the caller names none (ShippingPrinterFile)
     std::string paper = "A5";  // one of ShippingListPapers()
     friend bool operator==(const ShippingListSettings&, const ShippingListSettings&) = default;
 };
@@ -32,7 +40,8 @@ struct ShippingListSettings {
 const std::vector<std::string>& ShippingListPapers();
 // "QORPrintSet.ini" beside the program.
 std::string ShippingListSettingsFile();
-// A missing file or an unknown paper reads as the defaults.
+// A missing file or an unknown paper reads as the defaults; the paper is
+// kept in `file`, the printer in ShippingPrinterFile().
 ShippingListSettings ReadShippingListSettings(const std::string& file = ShippingListSettingsFile());
 void WriteShippingListSettings(const ShippingListSettings& settings,
                                const std::string& file = ShippingListSettingsFile());
@@ -67,7 +76,7 @@ ShippingListJob PrintShippingList(const DataPacket& packet, const std::string& p
 // not used (callers pass none).
 void ShippingListReportPrintSet(const DataPacket* packet, const std::string& printerName);
 
-// The set-up dialog: printer and paper, saved to the settings file on "确定".
+// The set-up dialog: printer and paper, saved on "确定".
 class TShippingListPrintSetDialog : public QDialog {
     Q_OBJECT
 public:

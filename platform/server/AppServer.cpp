@@ -354,6 +354,9 @@ std::optional<OperatorInfo> AppServer::BuildOperator(const std::string& userCode
     info.userLevel = Text(user, 3);
     info.userId = static_cast<int>(user.ColumnInt(4));
     info.userCode = userCode;
+    auto node = db_.Prepare("SELECT DOMAINCODE FROM QOR_NODE WHERE NodeCode = ?");
+    node.Bind(1, info.nodeCode);
+    if (node.Step()) info.domainCode = Text(node, 0);
 
     std::map<std::string, GroupRow> groups;
     auto rows = db_.Prepare("SELECT GroupCode, CName, GroupType, OwnerCode, ISVALID FROM QOR_GROUP WHERE NodeCode = ?");

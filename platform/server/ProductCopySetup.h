@@ -1,8 +1,9 @@
 #pragma once
 // What a copied performance takes over from its model besides the product
 // row: its sections with their floors, rows and seats (every seat free
-// again, no order), and its sale classes with their level terms and
-// privileges.
+// again, no order), its sale classes with their level terms and
+// privileges, its product and reserve privileges, its ticket faces, and the
+// ceilings and member limits set for it: all the box office needs to sell it.
 
 #include <string>
 

@@ -154,6 +154,15 @@ bool TProductPropDialog::OkEnabled() const {
 
 bool TProductPropDialog::ExecuteOk() {
     TClientDataSet& ds = Products();
+    // A refused store drops the new row and leaves the list on another
+    // performance: the form of a new one must not go on editing that one.
+    std::vector<std::pair<std::string, Variant>> typed;
+    if (mode_ == TProductPropDialogType::ppNew && ds.State() == platform::dsInsert)
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            const platform::TField& field = ds.Fields(i);
+            if (field.FieldKind() == platform::fkData && field.DataType() != platform::FieldType::DataSet)
+                typed.emplace_back(field.FieldName(), field.Value());
+        }
     // The module's checks run here; a failure leaves the row in editing.
     if (Editing(ds)) ds.Post();
     TClientDataSet& sponsors = module_.cdsDesignatedSponsor;
@@ -162,6 +171,10 @@ bool TProductPropDialog::ExecuteOk() {
         if (sponsors.Active() && (sponsors.ChangeCount() > 0 || Editing(sponsors))) module_.UpdateDesignatedSponsor();
     } catch (const std::exception& e) {
         platform::ShowErrorMessage(Caption() + std::string(kStoreFailedText) + e.what(), platform::kCaptionErrorInfo);
+        if (mode_ == TProductPropDialogType::ppNew && !typed.empty() && !Editing(ds)) {
+            ds.Insert();
+            for (const auto& [name, value] : typed) ds.FieldByName(name).SetValue(value);
+        }
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Clock.h"
+#include "FormatUtils.h"
 #include "ProductTestSupport.h"
 
 namespace qor {
@@ -65,7 +66,7 @@ protected:
 TEST_F(CDProductShowTest, EachLevelSeesItsPerformances) {
     const std::set<std::string> all = {"P0000001", "P0000002", "P0000003", "P0000004", "P0000005", "P0000006",
                                        "P0000007", "P0000008", "P0000009", "P0000010", "P0000101", "P0000102",
-                                       "P0000103", "P0000104", "P0000105", "P0000106", "P0000107"};
+                                       "P0000103", "P0000104", "P0000105", "P0000106", "P0000107", "P0000108"};
     struct Case {
         const char* name;
         const char* user;
@@ -156,10 +157,37 @@ TEST_F(CDProductShowTest, ANewRowTakesTheOperatorsDefaults) {
         {"CREATEUSER", "zhangw"}, {"CREATEGROUP", "BO001"}, {"STATUS", "1"},       {"HASPRINTED", "N"},
         {"ISSUEUSER", ""},        {"CHECKUSER", ""},        {"NODECODE", "01"},    {"PRODUCTCODE", "-1"},
         {"PRODUCTOWNERGROUP", "TC001"}, {"USERREGType", "N"}, {"ISREGIE", "N"},   {"SEATAMOUNT", "0"},
-        {"GIFTAMOUNT", "0"},
+        {"GIFTAMOUNT", "0"},      {"DOMAINCODE", "1"},
     };
     for (const auto& [field, value] : expected) EXPECT_EQ(List().FieldByName(field).AsString(), value) << field;
     List().Cancel();
+}
+
+TEST_F(CDProductShowTest, ANewRowStartsTonightAtHalfPastSevenOnSaleFromNow) {
+    Open("zhangw");
+    struct Case {
+        const char* name;
+        DateTime now;
+        const char* happen;   // also the sale's end
+        const char* saleBegin;
+    };
+    const Case cases[] = {
+        {"morning", EncodeDateTime(2030, 3, 1, 9, 15, 42), "2030-03-01 19:30:00", "2030-03-01 09:15:00"},
+        {"a minute before", EncodeDateTime(2030, 3, 1, 19, 29, 5), "2030-03-01 19:30:00", "2030-03-01 19:29:00"},
+        {"at half past seven: tomorrow's", EncodeDateTime(2030, 3, 1, 19, 30), "2030-03-02 19:30:00",
+         "2030-03-01 19:30:00"},
+        {"late at night, at the year's end", EncodeDateTime(2030, 12, 31, 23, 50), "2031-01-01 19:30:00",
+         "2030-12-31 23:50:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedClock clock(c.now);
+        List().Append();
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", List().FieldByName("HAPPENTIME").AsDateTime()), c.happen);
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", List().FieldByName("SALEENDTIME").AsDateTime()), c.happen);
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", List().FieldByName("SALEBEGINTIME").AsDateTime()), c.saleBegin);
+        List().Cancel();
+    }
 }
 
 TEST_F(CDProductShowTest, TheChecksBeforeStoringStopAtTheFirstFailureInTheirOrder) {
@@ -368,11 +396,11 @@ TEST(ProductRowActions, EnabledStateByRowsCreatorStatusAndEditing) {
 TEST_F(CDProductShowTest, SubsidyIsOfferedToItsGroupOnly) {
     Open("zhangw");
     EXPECT_FALSE(module_->ActionVisible(TProductAction::actSubsidy));
-    demo_.Exec("INSERT INTO QOR_GROUP (NodeCode, GroupCode, CName, GroupType, OwnerCode) "
-               "VALUES ('01', 'TVRK', '补贴组', 'S', 'TC001')");
-    demo_.Exec("UPDATE QOR_USER SET GroupCode = 'TVRK' WHERE UserCode = 'zhangw'");
-    Open("zhangw");
+    // The demo's subsidy desk, on his own draft.
+    Open("zhaoxv");
     EXPECT_TRUE(module_->ActionVisible(TProductAction::actSubsidy));
+    Go("P0000108");
+    EXPECT_TRUE(module_->ActionEnabled(TProductAction::actSubsidy));
 }
 
 TEST_F(CDProductShowTest, LifecycleActionsAskRunOnTheServerAndBringTheRowUpToDate) {

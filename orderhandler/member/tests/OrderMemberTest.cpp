@@ -229,6 +229,10 @@ TEST_F(OrderMemberTest, ReprintWithAndWithoutTheFile) {
 
 TEST_F(OrderMemberTest, LookUpByDialogModeAndAnswer) {
     const DialogRecord noMember{DialogKind::Prompt, "没有查到会员信息，请与管理员联系！", "操作提示"};
+    const DialogRecord notOfTheCentre{DialogKind::Prompt,
+                                      "没有查到会员信息，请与管理员联系！\n订单的会员（会员号 1001，卡号 80000009）"
+                                      "不是本票务中心 TC001 的会员，请由该会员所属票务中心的操作员取票。",
+                                      "操作提示"};
     const DialogRecord failed{DialogKind::Prompt, "网络故障，无法查询到会员卡里的金额，请与管理员联系！", "操作提示"};
     const TOrderMemberInfoItem found{"孙丽", "1001", "Y", "500", "Y", "80000001", "TC001", "h4sh", "1200", "true"};
     const TOrderMemberInfoItem fromOrder{"", "1001", "Y", "10000000", "H", "80000009", "TC001", "", "", "false"};
@@ -243,7 +247,7 @@ TEST_F(OrderMemberTest, LookUpByDialogModeAndAnswer) {
     };
     const std::vector<Case> cases = {
         {"one, found", false, "Y", true, false, found, {}},
-        {"one, nobody", false, "Y", false, false, std::nullopt, {noMember}},
+        {"one, nobody", false, "Y", false, false, std::nullopt, {notOfTheCentre}},
         {"one, unknown mode", false, "X", true, false, std::nullopt, {noMember}},
         {"one, loyalty mode from the order", false, "H", false, false, fromOrder, {}},
         {"one, failure", false, "Y", true, true, std::nullopt, {failed}},

@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTime>
@@ -16,6 +15,7 @@
 
 #include "Clock.h"
 #include "QORDialog.h"
+#include "ShippingList.h"
 
 using qor::platform::ShowErrorMessage;
 using qor::platform::ShowPromptMessage;
@@ -40,10 +40,17 @@ QTime ToQTime(DateTime time) {
 
 DateTime FromQTime(const QTime& t) { return EncodeTime(t.hour(), t.minute(), t.second()); }
 
+// The printers the delivery note may go to, the spool folder's among them on a desk that spools.
+QStringList ShippingPrinters() {
+    QStringList names;
+    for (const std::string& name : platform::ShippingPrinterChoices()) names << QString::fromStdString(name);
+    return names;
+}
+
 }  // namespace
 
 TUIOrderHandlerSetting::TUIOrderHandlerSetting(QWidget* parent, std::string file)
-    : TUIOrderHandlerSetting(QPrinterInfo::availablePrinterNames(), std::move(file), parent) {}
+    : TUIOrderHandlerSetting(ShippingPrinters(), std::move(file), parent) {}
 
 TUIOrderHandlerSetting::TUIOrderHandlerSetting(QStringList printers, std::string file, QWidget* parent)
     : QDialog(parent), file_(std::move(file)) {

@@ -241,15 +241,16 @@ TEST(OperatorContext, EveryLineOfTheTextIsFilledFromLoginAndSettings) {
     EXPECT_EQ(read.LoginUserId(), 1003);
 }
 
-TEST(OperatorContext, DomainDefaultsToTheLoginNodeAndTheListToTheSubOwner) {
+TEST(OperatorContext, DomainDefaultsToTheLoginNodesDomainAndTheListToTheSubOwner) {
     OperatorInfo op = SampleOperator();
     op.subOwnerCodes.clear();
+    op.domainCode = "1";
     TKernelSettings s = SampleSettings();
     s.workingDomain.clear();
     const std::vector<std::string> lines = SplitLines(BuildOperatorContext(op, s).AsString());
     ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(lines[6], "TC001");
-    EXPECT_EQ(lines[9], "01");
+    EXPECT_EQ(lines[9], "1");
 }
 
 TEST(OperatorContext, AValueWithALineBreakIsRefusedNotWritten) {

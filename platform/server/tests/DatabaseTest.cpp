@@ -168,7 +168,7 @@ TEST(DatabaseTest, DemoDatabaseHoldsTheOrganisationAndTheSwitches) {
     SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
     EXPECT_EQ(QueryText(db, "SELECT group_concat(GroupType, '') FROM (SELECT GroupType FROM QOR_GROUP "
                             "WHERE ISVALID = 'Y' ORDER BY GroupCode)"),
-              "SSAC");  // BO001 BO002 DF001 TC001
+              "SSACS");  // BO001 BO002 DF001 TC001 TVRK
     EXPECT_EQ(QueryText(db, "SELECT group_concat(UserLevel, '') FROM (SELECT DISTINCT UserLevel FROM QOR_USER "
                             "ORDER BY 1)"),
               "ACG");
@@ -183,7 +183,7 @@ TEST(DatabaseTest, DemoDatabaseHoldsTheOrganisationAndTheSwitches) {
     // Every operator has a hash of its own (own salt).
     EXPECT_EQ(QueryText(db, "SELECT count(DISTINCT PASSWORDHASH) FROM QOR_USER WHERE PASSWORDHASH LIKE "
                             "'pbkdf2-sha256$%'"),
-              "5");
+              "6");
 }
 
 TEST(DatabaseTest, DemoDatabaseIsForItsOwnerOnly) {
@@ -244,7 +244,7 @@ TEST(DatabaseTest, DemoCardPinsAreDrawnForEachDatabaseAndWrittenForItsOwnerOnly)
 
     std::vector<std::string> firstPins, secondPins;
     for (const DemoSecrets* made : {&first, &second}) {
-        ASSERT_EQ(made->cardPins.size(), 5u);
+        ASSERT_EQ(made->cardPins.size(), 6u);
         const std::string db = made == &first ? typed : random;
         EXPECT_EQ(made->file, DemoSecretsFile(db));
         const auto perms = std::filesystem::status(made->file).permissions();

@@ -38,10 +38,10 @@ TEST_F(LoginTest, RightPasswordGivesTheOperatorWithGroupAndOwners) {
         const char* user;
         OperatorInfo info;
     } cases[] = {
-        {"zhangw", {"01", "BO001", "大剧院售票处", "zhangw", "张伟", "G", "DF001", "TC001", {"TC001"}, 1003}},
-        {"liuy", {"01", "BO002", "南京路售票点", "liuy", "刘洋", "G", "DF001", "TC001", {"TC001"}, 1004}},
-        {"lina", {"01", "TC001", "东方票务中心", "lina", "李娜", "C", "DF001", "TC001", {"TC001"}, 1002}},
-        {"wangjg", {"01", "DF001", "东方大剧院", "wangjg", "王建国", "A", "DF001", "DF001", {"DF001", "TC001"}, 1001}},
+        {"zhangw", {"01", "BO001", "大剧院售票处", "zhangw", "张伟", "G", "DF001", "TC001", {"TC001"}, 1003, "1"}},
+        {"liuy", {"01", "BO002", "南京路售票点", "liuy", "刘洋", "G", "DF001", "TC001", {"TC001"}, 1004, "1"}},
+        {"lina", {"01", "TC001", "东方票务中心", "lina", "李娜", "C", "DF001", "TC001", {"TC001"}, 1002, "1"}},
+        {"wangjg", {"01", "DF001", "东方大剧院", "wangjg", "王建国", "A", "DF001", "DF001", {"DF001", "TC001"}, 1001, "1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
@@ -57,6 +57,7 @@ TEST_F(LoginTest, RightPasswordGivesTheOperatorWithGroupAndOwners) {
         EXPECT_EQ(op->subOwnerCode, c.info.subOwnerCode);
         EXPECT_EQ(op->subOwnerCodes, c.info.subOwnerCodes);
         EXPECT_EQ(op->userId, c.info.userId);
+        EXPECT_EQ(op->domainCode, c.info.domainCode);
     }
 }
 
@@ -181,7 +182,7 @@ TEST_F(LoginTest, FailedLoginsDelayTheUsersNextTryMoreAndMore) {
 
 TEST_F(LoginTest, OperatorListCarriesNoHash) {
     const auto list = server_->Operators();
-    ASSERT_EQ(list.size(), 5u);
+    ASSERT_EQ(list.size(), 6u);
     EXPECT_EQ(list[0].userCode, "wangjg");
     EXPECT_EQ(list[0].userLevel, "A");
     EXPECT_EQ(list[0].groupName, "东方大剧院");

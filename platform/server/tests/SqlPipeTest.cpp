@@ -217,9 +217,10 @@ TEST_F(PipeTest, ValuesBindToPlaceholdersInOrder) {
     const DataPacket p = server_->GetData(
         ctx_, "select GroupCode, GroupType from QOR_GROUP where NodeCode = ? and GroupType = ? order by GroupCode",
         {"01", "S"});
-    ASSERT_EQ(p.rows.size(), 2u);
+    ASSERT_EQ(p.rows.size(), 3u);
     EXPECT_EQ(p.rows[0].values[0].GetString(), "BO001");
     EXPECT_EQ(p.rows[1].values[0].GetString(), "BO002");
+    EXPECT_EQ(p.rows[2].values[0].GetString(), "TVRK");
 
     // A quote in a value is data, not SQL.
     const std::string odd = "O'Brien'); delete from QOR_USER; --";
@@ -227,7 +228,7 @@ TEST_F(PipeTest, ValuesBindToPlaceholdersInOrder) {
                                {odd, "01TEST01"}),
               1);
     EXPECT_EQ(Direct("select COMMENT from QOR_ORDER_CLIENT_SHOW where ORDERCODE = '01TEST01'"), odd);
-    EXPECT_EQ(Direct("select count(*) from QOR_USER"), "5");
+    EXPECT_EQ(Direct("select count(*) from QOR_USER"), "6");
 }
 
 TEST_F(PipeTest, ValueKindsBind) {
@@ -353,7 +354,7 @@ TEST_F(PipeTest, FieldsBearTheStatementsColumnNamesFoundWithoutCase) {
     EXPECT_EQ(p.FieldIndex("CName"), 1);
     EXPECT_EQ(p.FieldIndex("owner"), 2);
     EXPECT_EQ(p.FieldIndex("OwnerCode"), -1);
-    ASSERT_EQ(p.rows.size(), 4u);
+    ASSERT_EQ(p.rows.size(), 5u);
     EXPECT_EQ(p.rows[0].values[static_cast<std::size_t>(p.FieldIndex("CNAME"))].GetString(), "大剧院售票处");
 
     // Every column of a table under its declared name.

@@ -197,6 +197,113 @@ TEST_F(ProductDialogsFormsTest, APerformanceCreatedEditedCopiedAndLookedUp) {
     EXPECT_EQ(Products().State(), platform::dsBrowse);
 }
 
+// 新建 after each other mode opens empty, with the new row's defaults, and stores a new performance.
+TEST_F(ProductDialogsFormsTest, NewAfterEachOtherModeOpensEmptyAndStores) {
+    ScopedClock clock(EncodeDateTime(2026, 12, 16, 10, 5, 30));
+    struct Case {
+        const char* name;
+        const char* product;
+        TProductAction action;
+        std::function<void()> expectDialog;  // acts on the dialog the action opens
+    };
+    const Case cases[] = {
+        {"编辑", "P0000007", TProductAction::actModifiy,
+         [] {
+             OnNextDialog<TUIProductPropShow>([](TUIProductPropShow& f) {
+                 TypeInto(f.edtFootage, QStringLiteral("120分钟"));
+                 Click(f.btnOK);
+             });
+         }},
+        {"复制", "P0000001", TProductAction::actCopy,
+         [] {
+             OnNextDialog<TUICopyProductShow>([](TUICopyProductShow& f) {
+                 QTest::keyClicks(f.edtCount, "1");
+                 Click(f.btnCopy);
+                 Click(f.btnSave);
+             });
+         }},
+        {"演出介绍 shown", "P0000001", TProductAction::actProductIntro,
+         [] { OnNextDialog<TUIProductIntroShow>([](TUIProductIntroShow& f) { Click(f.btnClose); }); }},
+        {"演出介绍 stored", "P0000007", TProductAction::actProductIntro,
+         [] {
+             OnNextDialog<TUIProductIntroShow>([](TUIProductIntroShow& f) {
+                 f.memIntro->selectAll();
+                 f.memIntro->insertPlainText(QStringLiteral("改过的介绍"));
+                 Click(f.btnOK);
+             });
+         }},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.service->Clear();
+        ASSERT_TRUE(Products().Locate("PRODUCTCODE", Variant(c.product)));
+        c.expectDialog();
+        module_.Execute(c.action);
+        EXPECT_TRUE(dialogs_.service->Empty()) << dialogs_.service->Last().text;
+
+        const std::string name = "新剧目" + std::to_string(++made);
+        OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
+            EXPECT_EQ(f.windowTitle(), QStringLiteral("新建演出计划"));
+            EXPECT_EQ(f.edtCName->text(), QString());
+            EXPECT_EQ(f.edtFootage->text(), QString());
+            EXPECT_EQ(f.edtOrderNo->text(), QString());
+            EXPECT_EQ(f.cbxPlace->currentIndex(), -1);
+            EXPECT_EQ(f.edtHappenTime->dateTime(), QDateTime(QDate(2026, 12, 16), QTime(19, 30)));
+            EXPECT_EQ(f.edtSaleBeginTime->dateTime(), QDateTime(QDate(2026, 12, 16), QTime(10, 5)));
+            EXPECT_EQ(f.edtSaleEndTime->dateTime(), QDateTime(QDate(2026, 12, 16), QTime(19, 30)));
+            TypeInto(f.edtCName, QString::fromStdString(name));
+            Choose(f.cbxProductClass, "0004");
+            Choose(f.cbxPlace, "DF001");
+            for (QComboBox* box : {f.cbxProductProperty, f.cbxEntrepreneurProperty, f.cbxSaleClass})
+                Choose(box, box->itemData(box->count() - 1).toString());
+            Click(f.btnOK);
+        });
+        module_.Execute(TProductAction::actAdd);
+        EXPECT_TRUE(dialogs_.service->Empty()) << dialogs_.service->Last().text;
+        EXPECT_EQ(Row("SELECT CREATEUSER || '|' || STATUS || '|' || HAPPENTIME FROM QOR_PRODUCT WHERE CNAME = '" +
+                      name + "'"),
+                  "wangjg|1|2026-12-16 19:30:00");
+        EXPECT_EQ(Products().State(), platform::dsBrowse);
+        EXPECT_EQ(Products().ChangeCount(), 0);
+    }
+}
+
+// A new performance the server refuses stays a new one in its form, with
+// what was typed: it never turns into the list's current performance, and
+// the next 确定 stores it as new.
+TEST_F(ProductDialogsFormsTest, ANewPerformanceTheServerRefusesStaysNewWithItsInput) {
+    ASSERT_EQ(server_.Exec("CREATE TRIGGER refuse_name BEFORE INSERT ON QOR_PRODUCT WHEN NEW.CNAME = '拒收' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    ASSERT_TRUE(Products().Locate("PRODUCTCODE", Variant("P0000001")));
+    const std::string before = Row("SELECT CNAME || '|' || coalesce(FOOTAGE, '') FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000001'");
+    OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
+        TypeInto(f.edtCName, QStringLiteral("拒收"));
+        TypeInto(f.edtFootage, QStringLiteral("90分钟"));
+        Choose(f.cbxProductClass, "0004");
+        Choose(f.cbxPlace, "DF001");
+        for (QComboBox* box : {f.cbxProductProperty, f.cbxEntrepreneurProperty, f.cbxSaleClass})
+            Choose(box, box->itemData(box->count() - 1).toString());
+        Click(f.btnOK);
+        ASSERT_TRUE(f.isVisible());
+        EXPECT_EQ(f.edtCName->text(), QStringLiteral("拒收"));
+        EXPECT_EQ(f.edtFootage->text(), QStringLiteral("90分钟"));
+        EXPECT_EQ(f.edtOrderNo->text(), QString());
+        EXPECT_EQ(Products().State(), platform::dsInsert);
+        TypeInto(f.edtCName, QStringLiteral("话剧《原野》"));
+        Click(f.btnOK);
+    });
+    module_.Execute(TProductAction::actAdd);
+    EXPECT_EQ(dialogs_.service->Records(),
+              (std::vector<platform::DialogRecord>{
+                  {DialogKind::Error, "新建演出计划失败，原因如下：Error For Update Product!", "错误信息"}}));
+    EXPECT_EQ(Row("SELECT FOOTAGE || '|' || CREATEUSER || '|' || STATUS FROM QOR_PRODUCT WHERE CNAME = '话剧《原野》'"),
+              "90分钟|wangjg|1");
+    EXPECT_EQ(Row("SELECT CNAME || '|' || coalesce(FOOTAGE, '') FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000001'"),
+              before);
+}
+
 TEST_F(ProductDialogsFormsTest, ANewPerformanceClosedLeavesNoRowAndAFailedCheckKeepsTheInput) {
     const int rows = Products().RecordCount();
     OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
