@@ -8,6 +8,7 @@
 // implements and tests replace.
 
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,10 @@ private:
     void ProductNewRecord(platform::TClientDataSet& ds);
     void ProductBeforePost(platform::TClientDataSet& ds);
     void DesignatedSponsorCalc(platform::TClientDataSet& ds);
+    // The user's name for a code field of the row (its lookup, else the trimmed code's).
+    std::string UserNameOf(platform::TClientDataSet& ds, const char* codeField, const char* lookupField);
+    // The node's designated sponsors' group names, by product code.
+    std::map<std::string, std::vector<std::string>> DesignatedSponsorNames();
     std::string PlaceGroupOf(const std::string& placeCode) const;
     TProductRowState RowState() const;
     void ActReset();
