@@ -711,6 +711,65 @@ bool TCDProductShow::ActionEnabled(TProductAction action) {
     return RowActionEnabled(action, RowState());
 }
 
+namespace {
+
+constexpr const char* kNeedRow = "请先查询并选择一场演出";
+constexpr const char* kNeedSaved = "请先保存或取消正在编辑的演出";
+
+std::string StatusNeed(int status) {
+    const char* name = status >= 0 && status < platform::kProductStatusCount ? platform::_ProductStatusNameArry[status] : "";
+    return std::string("演出状态为“") + name + "”时不可用";
+}
+
+std::optional<platform::TProductStatusStep> StepOf(TProductAction action) {
+    using S = platform::TProductStatusStep;
+    switch (action) {
+        case TProductAction::actSubmitToAudit: return S::SubmitToAudit;
+        case TProductAction::actAudit: return S::Audit;
+        case TProductAction::actIssue: return S::Issue;
+        case TProductAction::actAllowModify: return S::AllowModify;
+        case TProductAction::actOverModify: return S::OverModify;
+        case TProductAction::actCancelProduct: return S::Cancel;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string RowActionNeed(TProductAction action, const TProductRowState& s) {
+    if (RowActionEnabled(action, s)) return {};
+    switch (action) {
+        case TProductAction::actModifiy:
+        case TProductAction::actSubsidy:
+        case TProductAction::actDel:
+        case TProductAction::actSeatEdit:
+            if (!s.rows && action != TProductAction::actSeatEdit) return kNeedRow;
+            if (!s.ownRow) return "只有演出的创建人可以使用";
+            return StatusNeed(s.status);
+        case TProductAction::actCopy: return s.rows ? StatusNeed(s.status) : kNeedRow;
+        case TProductAction::actExportExcel: return s.rows ? kNeedSaved : "请先查询出要导出的演出";
+        default: return kNeedRow;
+    }
+}
+
+std::string TCDProductShow::ActionNeed(TProductAction action) {
+    if (ActionEnabled(action)) return {};
+    const TProductRowState state = RowState();
+    if (const auto step = StepOf(action)) {
+        if (!state.rows) return kNeedRow;
+        if (!state.browsing) return kNeedSaved;
+        if (!platform::ProductStepAccepts(*step, std::to_string(state.status))) return StatusNeed(state.status);
+        switch (platform::ProductStepRole(*step)) {
+            case platform::TProductStepRole::Creator: return "只有演出的创建人可以使用";
+            case platform::TProductStepRole::Auditor: return "需要演出审核人的权限";
+            case platform::TProductStepRole::Issuer: return "需要演出发布人的权限";
+        }
+        return {};
+    }
+    if (*ProductActionInfo(action).snapInName) return kNeedRow;
+    return RowActionNeed(action, state);
+}
+
 bool TCDProductShow::ActionVisible(TProductAction action) const {
     if (action == TProductAction::actSubsidy) return context_.LoginGroupCode() == kSubsidyGroupCode;
     return true;

@@ -89,5 +89,11 @@ bool CanCancelOrder(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRec
 bool CanEditOrderCustomer(const TodrHOrderInfoRecord* order, bool mayEditOthers, const std::string& loginUserCode,
                           const std::string& loginSubOwnerCode);
 bool CanLoadOrderSeats(const TodrHOrderInfoRecord* order);
+// What each greyed action lacks first, for its tooltip ("" when nothing).
+std::string TakeOrderNeed(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRecord& permissions);
+std::string CancelOrderNeed(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRecord& permissions);
+std::string EditOrderCustomerNeed(const TodrHOrderInfoRecord* order, bool mayEditOthers);
+std::string LoadOrderSeatsNeed(const TodrHOrderInfoRecord* order);
+inline constexpr const char* kNeedSelectedOrder = "请先在列表中选择一个订单";
 
 }  // namespace qor
