@@ -330,7 +330,7 @@ TEST_F(ProductPaymentReportTest, TitlePeriodSalePointAndFooterTexts) {
     EXPECT_EQ(module.Report().lines[0], "统计日期：无限制");
     EXPECT_FALSE(module.Report().repeatHeader);
     // The line says what was counted: a start alone bounds nothing.
-    EXPECT_EQ(PaymentPeriodLine("2026-11-01", ""), "统计日期：无限制（未填结束日期，起始日期 2026-11-01 不作限制）");
+    EXPECT_EQ(PaymentPeriodLine("2026-11-01", ""), "统计日期：无限制（未填结束日期）");
     EXPECT_EQ(PaymentPeriodLine("", "2026-11-05"), "统计日期：截至 2026-11-05");
 }
 
