@@ -2,7 +2,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <string>
@@ -92,6 +94,53 @@ std::string ConvertText(std::string_view text, const char* from, const char* to,
     std::size_t oLeft = sizeof buffer;
     iconv(conv.Handle(), nullptr, nullptr, &o, &oLeft);
     out.append(buffer, static_cast<std::size_t>(o - buffer));
+    return out;
+}
+
+namespace {
+
+// Bytes of the UTF-8 character at `i`: its length when well formed, else 0
+// with `skip` the bytes a lenient reading drops for it.
+std::size_t Utf8CharAt(std::string_view text, std::size_t i, std::size_t& skip) {
+    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    const auto lead = static_cast<unsigned char>(text[i]);
+    skip = 1;
+    if (lead < 0x80) return 1;
+    const std::size_t length = lead >= 0xC0 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xF0 && lead < 0xF8 ? 4 : 0;
+    if (length == 0) return 0;
+    const std::size_t have = std::min(length, text.size() - i);
+    std::uint32_t cp = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < have; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    skip = have;  // a character cut off at the end is one bad character
+    if (have < length) return 0;
+    if (cp < kSmallest[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+    return length;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+    std::size_t skip = 0;
+    for (std::size_t i = 0; i < text.size(); i += skip)
+        if (Utf8CharAt(text, i, skip) == 0) return false;
+    return true;
+}
+
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t skip = 0;
+    for (std::size_t i = 0; i < text.size(); i += skip) {
+        if (const std::size_t n = Utf8CharAt(text, i, skip))
+            out.append(text.substr(i, n));
+        else
+            out += '?';
+    }
     return out;
 }
 

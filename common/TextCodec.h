@@ -17,4 +17,11 @@ std::string Gb2312ToUtf8(std::string_view text, bool strict = true);
 // Any pair of code pages glibc's iconv knows ("UTF-8", "GBK", "GB2312", ...).
 std::string ConvertText(std::string_view text, const char* from, const char* to, bool strict = true);
 
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+// The text with each malformed sequence replaced by '?', as a lenient
+// conversion does.
+std::string ValidUtf8(std::string_view text);
+
 }  // namespace qor

@@ -8,6 +8,7 @@
 #include "OperatorContext.h"
 #include "QORClientKernel.h"
 #include "QtDialogService.h"
+#include "QtTranslations.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ public:
         // the main window's title begins with the program's name already.
         QApplication::setApplicationVersion(QString::fromStdString(qor::platform::ClientVersion()));
         qor::platform::InstallQtDialogService();
+        qor::platform::InstallQtChineseTranslations();
         qor::platform::WarnWhenNoChineseFont();
     }
 

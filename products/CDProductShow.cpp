@@ -294,17 +294,36 @@ void TCDProductShow::PrepareProductFields() {
         cdsProduct.AddLookupField(l.name, FieldType::String, 80, this->*l.table, l.key, l.tableKey, l.result);
     for (const CalcName& c : kCalcNames) cdsProduct.AddCalcField(c.name, FieldType::String, 80);
     cdsProduct.OnCalcFields = [this](TClientDataSet& ds) {
-        for (const CalcName& c : kCalcNames) {
-            // Codes of fixed-width columns come padded; the name is the trimmed code's.
-            const std::string code = Trim(ds.FieldByName(c.code).AsString());
-            std::string name = ds.FieldByName(c.lookup).AsString();
-            if (name.empty() && !code.empty() && cdsUserBrief.Active()) {
-                const Variant found = cdsUserBrief.Lookup("UserCode", {Variant(code)}, "CNAME");
-                if (found.IsString()) name = found.GetString();
-            }
-            ds.FieldByName(c.name).SetAsString(code + "|" + name);
-        }
+        for (const CalcName& c : kCalcNames)
+            ds.FieldByName(c.name).SetAsString(Trim(ds.FieldByName(c.code).AsString()) + "|" + UserNameOf(ds, c.code, c.lookup));
     };
+}
+
+std::string TCDProductShow::UserNameOf(TClientDataSet& ds, const char* codeField, const char* lookupField) {
+    // Codes of fixed-width columns come padded; the name is the trimmed code's.
+    const std::string code = Trim(ds.FieldByName(codeField).AsString());
+    std::string name = ds.FieldByName(lookupField).AsString();
+    if (name.empty() && !code.empty() && cdsUserBrief.Active()) {
+        const Variant found = cdsUserBrief.Lookup("UserCode", {Variant(code)}, "CNAME");
+        if (found.IsString()) name = found.GetString();
+    }
+    return name;
+}
+
+std::map<std::string, std::vector<std::string>> TCDProductShow::DesignatedSponsorNames() {
+    platform::TCADBPipe pipe;
+    TClientDataSet sponsors("cdsSponsors");
+    sponsors.SetData(pipe.GetData(GetContext(),
+                                  "SELECT PRODUCTCODE, GROUPCODE FROM QOR_PRODUCT_DESIGNATED_SPONSOR WHERE NODECODE = ? "
+                                  "ORDER BY PRODUCTCODE, GROUPCODE",
+                                  {Variant(context_.LoginNodeCode())}));
+    std::map<std::string, std::vector<std::string>> names;
+    for (sponsors.First(); !sponsors.Eof(); sponsors.Next()) {
+        std::string name;
+        GetLookUpFieldData(cdsGroupBrief, "GROUPCODE", name, "CNAME", sponsors.FieldByName("GROUPCODE").AsString());
+        if (!name.empty()) names[Trim(sponsors.FieldByName("PRODUCTCODE").AsString())].push_back(name);
+    }
+    return names;
 }
 
 void TCDProductShow::Initialize() {
@@ -645,6 +664,7 @@ void TCDProductShow::FillExportDataSet() {
     for (const FieldLabel& l : kExportLabels) ExportDataSet.FieldByName(l.field).DisplayLabel = l.label;
 
     if (!cdsProduct.Active()) return;
+    const auto sponsors = DesignatedSponsorNames();
     const platform::TBookmark mark = cdsProduct.IsEmpty() ? -1 : cdsProduct.GetBookmark();
     platform::ScopedDisableControls quiet(cdsProduct);
     // The list as the operator sees it: the visibility rule holds here too.
@@ -652,12 +672,19 @@ void TCDProductShow::FillExportDataSet() {
         ExportDataSet.Append();
         for (const std::string& name : names)
             if (const TField* from = cdsProduct.FindField(name)) ExportDataSet.FieldByName(name).SetValue(from->Value());
+        // The names the list shows beside the codes.
+        for (const CalcName& c : kCalcNames)
+            ExportDataSet.FieldByName(c.lookup).SetAsString(UserNameOf(cdsProduct, c.code, c.lookup));
         ExportDataSet.FieldByName("CalHappenTime").SetAsString(TimeText(cdsProduct.FieldByName("HAPPENTIME")));
         ExportDataSet.FieldByName("CalSaleBeginTime").SetAsString(TimeText(cdsProduct.FieldByName("SALEBEGINTIME")));
         ExportDataSet.FieldByName("CalSaleEndTime").SetAsString(TimeText(cdsProduct.FieldByName("SALEENDTIME")));
         std::string text;
         GetLookUpFieldData(cdsGroupBrief, "GROUPCODE", text, "CNAME",
-                           cdsProduct.FieldByName("POINTEDENTREPRENEUR").AsString());
+                           Trim(cdsProduct.FieldByName("POINTEDENTREPRENEUR").AsString()));
+        // The sponsors the property form lists, after the product's own one.
+        if (const auto it = sponsors.find(Trim(cdsProduct.FieldByName("PRODUCTCODE").AsString())); it != sponsors.end())
+            for (const std::string& name : it->second)
+                if (name != text) text += (text.empty() ? "" : "、") + name;
         ExportDataSet.FieldByName("CalPointedEntrepreneur").SetAsString(text);
         GetLookUpFieldData(cdsProductProperty, "PRODUCTPROPERTYCODE", text, "CNAME",
                            cdsProduct.FieldByName("PRODUCTPROPERTYCODE").AsString());
@@ -691,6 +718,65 @@ bool TCDProductShow::ActionEnabled(TProductAction action) {
     const TProductActionInfo& info = ProductActionInfo(action);
     if (*info.snapInName) return ctrlCenter_->CanExecuteSnapIn(info.snapInName);
     return RowActionEnabled(action, RowState());
+}
+
+namespace {
+
+constexpr const char* kNeedRow = "请先查询并选择一场演出";
+constexpr const char* kNeedSaved = "请先保存或取消正在编辑的演出";
+
+std::string StatusNeed(int status) {
+    const char* name = status >= 0 && status < platform::kProductStatusCount ? platform::_ProductStatusNameArry[status] : "";
+    return std::string("演出状态为“") + name + "”时不可用";
+}
+
+std::optional<platform::TProductStatusStep> StepOf(TProductAction action) {
+    using S = platform::TProductStatusStep;
+    switch (action) {
+        case TProductAction::actSubmitToAudit: return S::SubmitToAudit;
+        case TProductAction::actAudit: return S::Audit;
+        case TProductAction::actIssue: return S::Issue;
+        case TProductAction::actAllowModify: return S::AllowModify;
+        case TProductAction::actOverModify: return S::OverModify;
+        case TProductAction::actCancelProduct: return S::Cancel;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string RowActionNeed(TProductAction action, const TProductRowState& s) {
+    if (RowActionEnabled(action, s)) return {};
+    switch (action) {
+        case TProductAction::actModifiy:
+        case TProductAction::actSubsidy:
+        case TProductAction::actDel:
+        case TProductAction::actSeatEdit:
+            if (!s.rows && action != TProductAction::actSeatEdit) return kNeedRow;
+            if (!s.ownRow) return "只有演出的创建人可以使用";
+            return StatusNeed(s.status);
+        case TProductAction::actCopy: return s.rows ? StatusNeed(s.status) : kNeedRow;
+        case TProductAction::actExportExcel: return s.rows ? kNeedSaved : "请先查询出要导出的演出";
+        default: return kNeedRow;
+    }
+}
+
+std::string TCDProductShow::ActionNeed(TProductAction action) {
+    if (ActionEnabled(action)) return {};
+    const TProductRowState state = RowState();
+    if (const auto step = StepOf(action)) {
+        if (!state.rows) return kNeedRow;
+        if (!state.browsing) return kNeedSaved;
+        if (!platform::ProductStepAccepts(*step, std::to_string(state.status))) return StatusNeed(state.status);
+        switch (platform::ProductStepRole(*step)) {
+            case platform::TProductStepRole::Creator: return "只有演出的创建人可以使用";
+            case platform::TProductStepRole::Auditor: return "需要演出审核人的权限";
+            case platform::TProductStepRole::Issuer: return "需要演出发布人的权限";
+        }
+        return {};
+    }
+    if (*ProductActionInfo(action).snapInName) return kNeedRow;
+    return RowActionNeed(action, state);
 }
 
 bool TCDProductShow::ActionVisible(TProductAction action) const {

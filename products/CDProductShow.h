@@ -8,6 +8,7 @@
 // implements and tests replace.
 
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ struct TProductRowState {
 // The enabled state of the tool-bar and row actions (not the lifecycle and
 // control-centre ones, which their services answer).
 bool RowActionEnabled(TProductAction action, const TProductRowState& state);
+// What a greyed tool-bar or row action lacks first, for its tooltip ("" when nothing).
+std::string RowActionNeed(TProductAction action, const TProductRowState& state);
 
 inline constexpr const char* kProductQueryCaption = "操作提示";
 inline constexpr const char* kProductErrorCaption = "错误";
@@ -165,6 +168,8 @@ public:
     void FillExportDataSet();
 
     bool ActionEnabled(TProductAction action);
+    // What a greyed action lacks first (a row, a saved performance, a status, a right).
+    std::string ActionNeed(TProductAction action);
     bool ActionVisible(TProductAction action) const;
     // Runs the action as the screen's button does, showing its failure as the
     // action's rule says.
@@ -197,6 +202,10 @@ private:
     void ProductNewRecord(platform::TClientDataSet& ds);
     void ProductBeforePost(platform::TClientDataSet& ds);
     void DesignatedSponsorCalc(platform::TClientDataSet& ds);
+    // The user's name for a code field of the row (its lookup, else the trimmed code's).
+    std::string UserNameOf(platform::TClientDataSet& ds, const char* codeField, const char* lookupField);
+    // The node's designated sponsors' group names, by product code.
+    std::map<std::string, std::vector<std::string>> DesignatedSponsorNames();
     std::string PlaceGroupOf(const std::string& placeCode) const;
     TProductRowState RowState() const;
     void ActReset();

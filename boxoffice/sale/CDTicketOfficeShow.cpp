@@ -529,4 +529,20 @@ bool TCDTicketOfficeShow::actrepSaleUpdate(bool cartOpen) const {
     return !SectionCode_.empty() && CanSale_ && !cartOpen;
 }
 
+std::string TCDTicketOfficeShow::ActionNeed(TSaleAction action, bool cartOpen) const {
+    using A = TSaleAction;
+    if (action == A::SectionPicture) return SectionPictureAvailable_ ? "" : "本区域没有区域图";
+    if (action == A::BatchShow) {
+        if (!CartEnabled) return "本售票点未启用购物车";
+        return CartOpen() ? "" : "购物车中还没有座位：请先选座并点“放入购物车”";
+    }
+    if (SectionCode_.empty()) return "请先选择演出和区域";
+    if (action == A::Book ? !CanForeBook_ : !CanSale_)
+        return action == A::Book ? "您没有本场演出的预订权限" : "您没有本场演出的售票权限";
+    if (action == A::Batch && !CartEnabled) return "本售票点未启用购物车";
+    if (action != A::Batch && cartOpen) return "购物车打开时不可用：请先结算或释放购物车";
+    if (action != A::RepSale && !(map_ && map_->GetSelectedCellCount() > 0)) return "请先在座位图上选择座位";
+    return {};
+}
+
 }  // namespace qor

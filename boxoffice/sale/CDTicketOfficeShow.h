@@ -442,6 +442,10 @@ public:
     bool actBookUpdate(bool cartOpen) const;
     bool actrepSaleUpdate(bool cartOpen) const;
     bool actShowSectionPICUpdate() const { return SectionPictureAvailable_; }
+    // What a greyed action of the sale screen lacks first, for its tooltip;
+    // "" when it lacks nothing lasting (a step of its own is running).
+    enum class TSaleAction { Sale, Book, RepSale, Batch, BatchShow, SectionPicture };
+    std::string ActionNeed(TSaleAction action, bool cartOpen) const;
 
 private:
     ISeatMap& Map() const;

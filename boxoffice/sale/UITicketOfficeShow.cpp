@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "ActionNeed.h"
 #include "ImageLoadEncryptedPIC.h"
 #include "IniFile.h"
 #include "ProgramDir.h"
@@ -270,12 +271,16 @@ void TUITicketOfficeShow::ScheduleUpdate() {
 void TUITicketOfficeShow::UpdateActions() {
     // While a cart is open the single sale, booking and repair are not offered.
     const bool cartOpen = module_->CartOpen();
-    actSale_->setEnabled(module_->actSaleUpdate(cartOpen));
-    actBook_->setEnabled(module_->actBookUpdate(cartOpen));
-    actShowSectionPIC_->setEnabled(module_->actShowSectionPICUpdate());
-    actrepSale_->setEnabled(module_->actrepSaleUpdate(cartOpen));
-    actBatch_->setEnabled(module_->actBatchUpdate());
-    actBatchShow_->setEnabled(module_->actBatchShowUpdate());
+    using A = TCDTicketOfficeShow::TSaleAction;
+    auto set = [&](QAction* action, bool enabled, A which) {
+        platform::SetEnabledWithNeed(action, enabled, enabled ? std::string() : module_->ActionNeed(which, cartOpen));
+    };
+    set(actSale_, module_->actSaleUpdate(cartOpen), A::Sale);
+    set(actBook_, module_->actBookUpdate(cartOpen), A::Book);
+    set(actShowSectionPIC_, module_->actShowSectionPICUpdate(), A::SectionPicture);
+    set(actrepSale_, module_->actrepSaleUpdate(cartOpen), A::RepSale);
+    set(actBatch_, module_->actBatchUpdate(), A::Batch);
+    set(actBatchShow_, module_->actBatchShowUpdate(), A::BatchShow);
     if (cartForm_->isVisible()) cartForm_->UpdateActions();
 }
 

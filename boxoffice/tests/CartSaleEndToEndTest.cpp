@@ -200,6 +200,36 @@ protected:
     std::vector<std::string> orders_;
 };
 
+// The sale screen's greyed buttons say what they lack, step by step, and an
+// enabled one shows its own tooltip again.
+TEST_F(CartSaleEndToEndTest, GreyedSaleButtonsSayWhatTheyNeed) {
+    auto tip = [](QAction* a) { return a->toolTip().toStdString(); };
+    form_->UpdateActions();
+    EXPECT_FALSE(form_->actSale()->isEnabled());
+    EXPECT_EQ(tip(form_->actSale()), "请先选择演出和区域");
+    EXPECT_EQ(tip(form_->actBook()), "请先选择演出和区域");
+
+    screens_.choices.push_back(testing::HallChoice("P0000001"));
+    screens_.sections.push_back("H1");
+    form_->actSelectProduct()->trigger();
+    ASSERT_TRUE(Module().SectionLoaded());
+    form_->UpdateActions();
+    EXPECT_EQ(tip(form_->actSale()), "请先在座位图上选择座位");
+    EXPECT_EQ(tip(form_->actBatch()), "请先在座位图上选择座位");
+    EXPECT_TRUE(form_->actrepSale()->isEnabled());
+
+    orders_ = {AddOrder("P0000001", 1, "A")};
+    ASSERT_FALSE(orders_[0].empty());
+    const std::int64_t seat = FreeSeats(Module().cdsSeat, "A", 1)[0];
+    QTest::mouseClick(form_->SeatMap(), Qt::LeftButton, {}, form_->SeatMap()->SeatRect(seat).center().toPoint());
+    form_->UpdateActions();
+    EXPECT_FALSE(form_->actSale()->isEnabled());
+    EXPECT_EQ(tip(form_->actSale()), "购物车打开时不可用：请先结算或释放购物车");
+    EXPECT_EQ(tip(form_->actrepSale()), "购物车打开时不可用：请先结算或释放购物车");
+    EXPECT_TRUE(form_->actBatch()->isEnabled());
+    EXPECT_EQ(tip(form_->actBatch()), "跨场售票") << "enabled, its own tooltip";
+}
+
 TEST_F(CartSaleEndToEndTest, CashAndCreditSettleTwoPerformancesOnceAndPrintEveryTicketOnce) {
     TwoPerformances();
     const std::string cart = TicketOfficeShowImpl->BatchCode();

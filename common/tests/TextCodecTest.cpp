@@ -73,6 +73,29 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+TEST(TextCodecTest, MalformedUtf8IsFoundAndReplaced) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::string valid;
+    } cases[] = {
+        {"plain and Chinese", "订单 A1 😀", "订单 A1 😀"},
+        {"lone continuation byte", "a\x80" "b", "a?b"},
+        {"lead byte without its tail", "\xE8\xAE" "x", "??x"},
+        {"cut at the end", "票\xE7\xA5", "票?"},
+        {"overlong slash", "\xC0\xAF", "?"},
+        {"encoded surrogate", "x\xED\xA0\x80y", "x?y"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "?"},
+        {"byte FF", "\xFF", "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsValidUtf8(c.input), c.input == c.valid);
+        EXPECT_EQ(ValidUtf8(c.input), c.valid);
+        EXPECT_TRUE(IsValidUtf8(ValidUtf8(c.input)));
+    }
+}
+
 TEST(TextCodecTest, GbkAndGb2312ConvertEachOther) {
     EXPECT_EQ(ConvertText("\xD6\xD0\xCE\xC4", "GBK", "GB2312"), "\xD6\xD0\xCE\xC4");
     EXPECT_THROW(ConvertText("x", "NO-SUCH-CODE-PAGE", "UTF-8"), CodecError);

@@ -193,4 +193,37 @@ bool CanReconcileOrder(const TodrHOrderInfoRecord* order, const TCanOrderHandler
     return false;
 }
 
+namespace {
+
+const char* OpenStatusNeed(const TodrHOrderInfoRecord& order) {
+    return OpenStatus(order) ? "" : "只有已预订、未完成或已支付的订单可以处理";
+}
+
+}  // namespace
+
+std::string TakeOrderNeed(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRecord& permissions) {
+    if (!order) return kNeedSelectedOrder;
+    if (*OpenStatusNeed(*order)) return OpenStatusNeed(*order);
+    if (!permissions.CanHandle) return "您没有本场演出的取票权限";
+    if (order->IsPrint != "N") return "本订单的票已打印";
+    return {};
+}
+
+std::string CancelOrderNeed(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRecord& permissions) {
+    if (!order) return kNeedSelectedOrder;
+    if (*OpenStatusNeed(*order)) return OpenStatusNeed(*order);
+    if (!permissions.CanCancel) return "您没有本场演出的取消订单权限";
+    return {};
+}
+
+std::string EditOrderCustomerNeed(const TodrHOrderInfoRecord* order, bool mayEditOthers) {
+    if (!order) return kNeedSelectedOrder;
+    return mayEditOthers ? "只能修改本组的网上订单的顾客信息" : "您没有修改他人网上订单顾客信息的权限";
+}
+
+std::string LoadOrderSeatsNeed(const TodrHOrderInfoRecord* order) {
+    if (!order) return kNeedSelectedOrder;
+    return order->SeatsLoaded() ? "本订单的座位已显示" : "";
+}
+
 }  // namespace qor

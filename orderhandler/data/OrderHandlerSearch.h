@@ -96,5 +96,11 @@ bool CanLoadOrderSeats(const TodrHOrderInfoRecord* order);
 // "纠错-打印出票" from the list: a taken order (已提票) whose loaded seats hold
 // one accounted but not printed ("A"), for an operator who may take it.
 bool CanReconcileOrder(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRecord& permissions);
+// What each greyed action lacks first, for its tooltip ("" when nothing).
+std::string TakeOrderNeed(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRecord& permissions);
+std::string CancelOrderNeed(const TodrHOrderInfoRecord* order, const TCanOrderHandlerRecord& permissions);
+std::string EditOrderCustomerNeed(const TodrHOrderInfoRecord* order, bool mayEditOthers);
+std::string LoadOrderSeatsNeed(const TodrHOrderInfoRecord* order);
+inline constexpr const char* kNeedSelectedOrder = "请先在列表中选择一个订单";
 
 }  // namespace qor

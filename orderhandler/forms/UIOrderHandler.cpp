@@ -26,6 +26,7 @@
 
 #include <exception>
 
+#include "ActionNeed.h"
 #include "BusyCursor.h"
 #include "CIOrderHandler.h"
 #include "Clock.h"
@@ -784,8 +785,9 @@ void TUIOrderHandler::UpdateActions() {
             // Asked again at the next update; until then nothing is allowed.
         }
     }
-    actOrderTakeTicket->setEnabled(CanTakeOrder(o, allowed));
-    actCancelOrder->setEnabled(CanCancelOrder(o, allowed));
+    using platform::SetEnabledWithNeed;
+    SetEnabledWithNeed(actOrderTakeTicket, CanTakeOrder(o, allowed), TakeOrderNeed(o, allowed));
+    SetEnabledWithNeed(actCancelOrder, CanCancelOrder(o, allowed), CancelOrderNeed(o, allowed));
     // A taken order's seats tell whether a print is missing: read once per order.
     if (o && o->OrderStatus.Code == "A" && allowed.CanHandle && !o->SeatsLoaded()) {
         try {
@@ -794,17 +796,21 @@ void TUIOrderHandler::UpdateActions() {
             // Read again at the next update.
         }
     }
-    actReconcilePrint->setEnabled(CanReconcileOrder(o, allowed));
+    SetEnabledWithNeed(actReconcilePrint, CanReconcileOrder(o, allowed),
+                       o ? "只有已提票且有座位未打印的订单可以纠错打印" : kNeedSelectedOrder);
     const TQORContext& ctx = _odrHContext();
-    actEditCustomer->setEnabled(CanEditOrderCustomer(o, privileges_.CanEditOtherUserOrdersInfo(), ctx.LoginUserCode(),
-                                                     ctx.ContextEx().GetLoginSubOwnerCode()));
-    actPrintShippingList->setEnabled(o != nullptr);
-    actExportExcel->setEnabled(results_.Count() > 0 && privileges_.CanToExcel());
-    actPrintStatement->setEnabled(o != nullptr);
-    actGetSeatInfo->setEnabled(CanLoadOrderSeats(o));
-    btnResetProduct->setEnabled(!edProductNames->text().isEmpty());
-    actSearchOrder->setEnabled(!PreciseTab() || !edOrderCode->text().isEmpty() ||
-                               !edOrderPassword->text().isEmpty());
+    const bool mayEditOthers = privileges_.CanEditOtherUserOrdersInfo();
+    SetEnabledWithNeed(actEditCustomer,
+                       CanEditOrderCustomer(o, mayEditOthers, ctx.LoginUserCode(), ctx.ContextEx().GetLoginSubOwnerCode()),
+                       EditOrderCustomerNeed(o, mayEditOthers));
+    SetEnabledWithNeed(actPrintShippingList, o != nullptr, kNeedSelectedOrder);
+    SetEnabledWithNeed(actExportExcel, results_.Count() > 0 && privileges_.CanToExcel(),
+                       !privileges_.CanToExcel() ? "您没有导出Excel的权限" : "请先查询出要导出的订单");
+    SetEnabledWithNeed(actPrintStatement, o != nullptr, kNeedSelectedOrder);
+    SetEnabledWithNeed(actGetSeatInfo, CanLoadOrderSeats(o), LoadOrderSeatsNeed(o));
+    SetEnabledWithNeed(btnResetProduct, !edProductNames->text().isEmpty(), "还没有选择演出");
+    SetEnabledWithNeed(actSearchOrder, !PreciseTab() || !edOrderCode->text().isEmpty() || !edOrderPassword->text().isEmpty(),
+                       "请输入订单编号或订单密码");
 }
 
 template <class F>

@@ -516,18 +516,21 @@ TEST_F(UIOrderHandlerTest, TheRowHintAdvisesLoadingTheSeatsUntilTheyAreLoaded) {
 TEST_F(UIOrderHandlerTest, TheActionsFollowTheOrderAndTheCoresPermissions) {
     auto core = std::make_shared<FakeSaleTicketCore>();
     ScopedSaleTicketCore installed(core);
+    // A greyed action's tooltip says what it lacks.
+    const char* const closed = "只有已预订、未完成或已支付的订单可以处理";
     struct Case {
         const char* order;
         bool canHandle, canCancel;
         bool take, cancel;
+        const char *takeNeed, *cancelNeed;
     } cases[] = {
-        {"09000001", true, true, true, true},     // booked
-        {"09000001", false, true, false, true},   // the performance may not be taken
-        {"09000001", true, false, true, false},   // nor cancelled
-        {"09000004", true, true, false, true},    // paid but already printed
-        {"09000003", true, true, false, false},   // cancelled
-        {"09000005", true, true, true, true},     // a new web order
-        {"09000007", true, true, false, false},   // a cancelled web order
+        {"09000001", true, true, true, true, "", ""},                                   // booked
+        {"09000001", false, true, false, true, "您没有本场演出的取票权限", ""},         // the performance may not be taken
+        {"09000001", true, false, true, false, "", "您没有本场演出的取消订单权限"},     // nor cancelled
+        {"09000004", true, true, false, true, "本订单的票已打印", ""},                  // paid but already printed
+        {"09000003", true, true, false, false, closed, closed},                         // cancelled
+        {"09000005", true, true, true, true, "", ""},                                   // a new web order
+        {"09000007", true, true, false, false, closed, closed},                         // a cancelled web order
     };
     demo_.AddTestOrders();
     TUIOrderHandler& form = Open("wangjg");
@@ -542,9 +545,13 @@ TEST_F(UIOrderHandlerTest, TheActionsFollowTheOrderAndTheCoresPermissions) {
         SearchCode(form, c.order);
         ASSERT_EQ(form.lvOrderList->topLevelItemCount(), 1);
         EXPECT_FALSE(form.actOrderTakeTicket->isEnabled()) << "no selection";
+        EXPECT_EQ(form.actOrderTakeTicket->toolTip(), Q(kNeedSelectedOrder));
+        EXPECT_EQ(form.actPrintStatement->toolTip(), Q(kNeedSelectedOrder));
         Select(form, c.order);
         EXPECT_EQ(form.actOrderTakeTicket->isEnabled(), c.take);
         EXPECT_EQ(form.actCancelOrder->isEnabled(), c.cancel);
+        EXPECT_EQ(form.actOrderTakeTicket->toolTip(), *c.takeNeed ? Q(c.takeNeed) : form.actOrderTakeTicket->text());
+        EXPECT_EQ(form.actCancelOrder->toolTip(), *c.cancelNeed ? Q(c.cancelNeed) : form.actCancelOrder->text());
         EXPECT_TRUE(form.actPrintShippingList->isEnabled());
         EXPECT_TRUE(form.actPrintStatement->isEnabled());
     }

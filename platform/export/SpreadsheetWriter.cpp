@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <limits>
+#include <map>
 
+#include "PrivateFile.h"
+#include "TextCodec.h"
 #include "ValueConvert.h"
 
 namespace qor::platform {
@@ -14,9 +17,11 @@ struct TSpreadsheetWriter::Impl {
     lxw_worksheet* sheet = nullptr;
     lxw_format* caption = nullptr;
     lxw_format* cell = nullptr;
+    std::map<std::string, lxw_format*> numberFormats;  // bordered, by display format
     std::string path;
     lxw_row_t row = 0;
     std::size_t columns = 0;
+    std::string scratch;
 
     // Frees the workbook without a usable file: libxlsxwriter writes the
     // zip only on close, so whatever it leaves behind is removed.
@@ -26,6 +31,10 @@ struct TSpreadsheetWriter::Impl {
         book = nullptr;
         std::remove(path.c_str());
     }
+
+    // One row of cells, however they are held; `write` answers false for a blank.
+    template <class Cells, class Write>
+    void Row(const Cells& cells, Write write);
 };
 
 TSpreadsheetWriter::TSpreadsheetWriter() : impl_(std::make_unique<Impl>()) {}
@@ -40,19 +49,61 @@ void Check(lxw_error err, const char* what) {
     if (err != LXW_NO_ERROR) throw ExportError(std::string(what) + ": " + lxw_strerror(err));
 }
 
+// UTF-16 units of the UTF-8 character that starts with `lead`.
+std::size_t Utf16Units(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
+
+// The text as a cell can hold it: valid UTF-8, at most kMaxCellChars long
+// with the cut told at its end. Answers `text` itself when it needs nothing.
+const std::string& CellText(const std::string& text, std::string& scratch) {
+    const bool valid = IsValidUtf8(text);
+    if (valid && text.size() <= kMaxCellChars) return text;  // bytes bound the units from above
+    scratch = valid ? text : ValidUtf8(text);
+    std::size_t units = 0;
+    for (unsigned char c : scratch)
+        if ((c & 0xC0) != 0x80) units += Utf16Units(c);
+    if (units <= kMaxCellChars) return scratch;
+    const std::string cut(kCellCutText);
+    std::size_t room = kMaxCellChars;
+    for (unsigned char c : cut)
+        if ((c & 0xC0) != 0x80) room -= Utf16Units(c);
+    std::size_t at = 0;
+    units = 0;
+    while (at < scratch.size()) {
+        const auto c = static_cast<unsigned char>(scratch[at]);
+        if ((c & 0xC0) != 0x80) {
+            if (units + Utf16Units(c) > room) break;
+            units += Utf16Units(c);
+        }
+        ++at;
+    }
+    scratch.resize(at);
+    scratch += cut;
+    return scratch;
+}
+
 }  // namespace
 
 void TSpreadsheetWriter::Open(const std::string& path, const std::vector<TSheetColumn>& columns) {
     if (impl_->book) throw ExportError("工作簿已打开");
     if (columns.size() > LXW_COL_MAX) throw ExportError("列数超过上限");
+    // Created owner-only and empty: the workbook truncates it, keeping the mode.
+    try {
+        WriteOwnerOnlyFile(path, {});
+    } catch (const Error& e) {
+        throw ExportError(e.what());
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
-    if (!book) throw ExportError("无法创建文件: " + path);
+    if (!book) {
+        std::remove(path.c_str());
+        throw ExportError("无法创建文件: " + path);
+    }
     impl_->book = book;
     impl_->path = path;
     impl_->row = 0;
     impl_->columns = columns.size();
+    impl_->numberFormats.clear();
     impl_->sheet = workbook_add_worksheet(book, nullptr);
     if (!impl_->sheet) {
         impl_->Abandon();
@@ -73,8 +124,8 @@ void TSpreadsheetWriter::Open(const std::string& path, const std::vector<TSheetC
                 Check(worksheet_set_column(impl_->sheet, col, col, columns[c].width, nullptr), "列宽");
         }
         for (std::size_t c = 0; c < columns.size(); ++c)
-            Check(worksheet_write_string(impl_->sheet, 0, static_cast<lxw_col_t>(c), columns[c].caption.c_str(),
-                                         impl_->caption),
+            Check(worksheet_write_string(impl_->sheet, 0, static_cast<lxw_col_t>(c),
+                                         CellText(columns[c].caption, impl_->scratch).c_str(), impl_->caption),
                   "标题");
     } catch (...) {
         impl_->Abandon();
@@ -83,26 +134,52 @@ void TSpreadsheetWriter::Open(const std::string& path, const std::vector<TSheetC
     impl_->row = 1;
 }
 
-void TSpreadsheetWriter::WriteRow(const std::vector<std::string>& cells) {
-    if (!impl_->book) throw ExportError("工作簿未打开");
-    if (impl_->row > LXW_ROW_MAX - 1) {
-        impl_->Abandon();
+template <class Cells, class Write>
+void TSpreadsheetWriter::Impl::Row(const Cells& cells, Write write) {
+    if (!book) throw ExportError("工作簿未打开");
+    if (row > LXW_ROW_MAX - 1) {
+        Abandon();
         throw ExportError("行数超过上限");
     }
     try {
-        for (std::size_t c = 0; c < impl_->columns; ++c) {
+        for (std::size_t c = 0; c < columns; ++c) {
             const auto col = static_cast<lxw_col_t>(c);
             // An empty cell still carries its border.
-            if (c < cells.size() && !cells[c].empty())
-                Check(worksheet_write_string(impl_->sheet, impl_->row, col, cells[c].c_str(), impl_->cell), "单元格");
-            else
-                Check(worksheet_write_blank(impl_->sheet, impl_->row, col, impl_->cell), "单元格");
+            if (c >= cells.size() || !write(col, cells[c])) Check(worksheet_write_blank(sheet, row, col, cell), "单元格");
         }
     } catch (...) {
-        impl_->Abandon();
+        Abandon();
         throw;
     }
-    ++impl_->row;
+    ++row;
+}
+
+void TSpreadsheetWriter::WriteRow(const std::vector<std::string>& cells) {
+    Impl& w = *impl_;
+    w.Row(cells, [&w](lxw_col_t col, const std::string& text) {
+        if (text.empty()) return false;
+        Check(worksheet_write_string(w.sheet, w.row, col, CellText(text, w.scratch).c_str(), w.cell), "单元格");
+        return true;
+    });
+}
+
+void TSpreadsheetWriter::WriteCells(const std::vector<TSheetCell>& cells) {
+    Impl& w = *impl_;
+    w.Row(cells, [&w](lxw_col_t col, const TSheetCell& cell) {
+        if (cell.number) {
+            lxw_format*& format = w.numberFormats[cell.numberFormat];
+            if (!format) {
+                format = workbook_add_format(w.book);
+                format_set_border(format, LXW_BORDER_THIN);
+                if (!cell.numberFormat.empty()) format_set_num_format(format, cell.numberFormat.c_str());
+            }
+            Check(worksheet_write_number(w.sheet, w.row, col, *cell.number, format), "单元格");
+            return true;
+        }
+        if (cell.text.empty()) return false;
+        Check(worksheet_write_string(w.sheet, w.row, col, CellText(cell.text, w.scratch).c_str(), w.cell), "单元格");
+        return true;
+    });
 }
 
 void TSpreadsheetWriter::Close() {

@@ -81,7 +81,7 @@ TReportRow TCrossTab::FigureCells(const Figures& values, bool bold) const {
     for (std::size_t i = 0; i < layout_.figures.size(); ++i) {
         const double v = i < values.size() ? values[i] : 0.0;
         const bool count = layout_.figures[i].kind == TFigureKind::Count;
-        out.push_back({count ? CountText(v) : MoneyText(v), TAlign::Right, bold});
+        out.push_back(FigureCell(count ? TFigure::Count : TFigure::Money, v, bold));
     }
     return out;
 }

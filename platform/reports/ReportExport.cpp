@@ -42,16 +42,23 @@ void ExportReportToXlsx(const TReportTable& table, const std::string& path) {
     for (int c = 0; c < columns; ++c) sheet.push_back({ColumnCaption(table, c), std::max(8, table.widths[c] / 7)});
     platform::TSpreadsheetWriter writer;
     writer.Open(path, sheet);
+    std::vector<platform::TSheetCell> cells;
     for (const TReportRow& row : table.body) {
-        std::vector<std::string> cells(columns);
+        cells.assign(columns, {});
         bool empty = true;
         const auto spread = Spread(row, columns);
-        for (int c = 0; c < columns; ++c)
-            if (spread[c]) {
-                cells[c] = spread[c]->text;
-                empty = empty && cells[c].empty();
+        for (int c = 0; c < columns; ++c) {
+            const TReportCell* cell = spread[c];
+            if (!cell || cell->text.empty()) continue;  // an empty figure stays blank, as printed
+            empty = false;
+            if (cell->figure == TFigure::None) {
+                cells[c].text = cell->text;
+            } else {
+                cells[c].number = cell->value;
+                cells[c].numberFormat = cell->figure == TFigure::Count ? kCountFormat : kMoneyFormat;
             }
-        if (!empty) writer.WriteRow(cells);
+        }
+        if (!empty) writer.WriteCells(cells);
     }
     writer.Close();
 }

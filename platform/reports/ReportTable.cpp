@@ -16,12 +16,19 @@ std::string FooterText(const std::string& pattern, int page) {
 
 std::string MoneyText(double value) {
     if (std::fabs(value) < 0.005) return {};
-    return FormatFloat("#,##0.00", value);
+    return FormatFloat(kMoneyFormat, value);
 }
 
 std::string CountText(double value) {
     if (std::fabs(value) < 0.5) return {};
-    return FormatFloat("0", value);
+    return FormatFloat(kCountFormat, value);
+}
+
+TReportCell FigureCell(TFigure figure, double value, bool bold) {
+    TReportCell cell{figure == TFigure::Count ? CountText(value) : MoneyText(value), TAlign::Right, bold};
+    cell.figure = figure;
+    cell.value = value;
+    return cell;
 }
 
 bool TableContains(const TReportTable& table, const std::string& text) {

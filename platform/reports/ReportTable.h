@@ -12,11 +12,16 @@ namespace qor::reports {
 
 enum class TAlign { Left, Centre, Right };
 
+// What a figure cell's text shows, so that a spreadsheet can hold the number.
+enum class TFigure { None, Money, Count };
+
 struct TReportCell {
     std::string text;
     TAlign align = TAlign::Left;
     bool bold = false;
     int span = 1;  // columns the cell covers (header cells)
+    TFigure figure = TFigure::None;
+    double value = 0;  // the figure's number
 };
 using TReportRow = std::vector<TReportCell>;
 
@@ -39,6 +44,10 @@ std::string FooterText(const std::string& pattern, int page);
 // Money "#,##0.00", ticket counts as plain numbers; zero cells stay empty.
 std::string MoneyText(double value);
 std::string CountText(double value);
+inline constexpr const char* kMoneyFormat = "#,##0.00";
+inline constexpr const char* kCountFormat = "0";
+// A figure cell: its text as above, right-aligned, with the number it shows.
+TReportCell FigureCell(TFigure figure, double value, bool bold = false);
 
 // Every cell text of the table, in reading order, for a search.
 bool TableContains(const TReportTable& table, const std::string& text);

@@ -75,6 +75,18 @@ std::string TVReport::Fill(const std::string& text) const {
     return out;
 }
 
+namespace {
+
+// A definition's figure column shows zero too ("0", "0.00").
+TReportCell Figure(const std::string& format, double value, bool bold) {
+    TReportCell cell{FormatFloat(format == "integer" ? kCountFormat : kMoneyFormat, value), TAlign::Right, bold};
+    cell.figure = format == "integer" ? TFigure::Count : TFigure::Money;
+    cell.value = value;
+    return cell;
+}
+
+}  // namespace
+
 TReportTable TVReport::Layout() const {
     if (!prepared_) throw std::logic_error("report not prepared");
     TReportTable t;
@@ -91,13 +103,9 @@ TReportTable TVReport::Layout() const {
     platform::TClientDataSet& data = *aliases_.at(alias_);
     std::vector<double> sums(columns_.size(), 0.0);
     auto text = [](const TReportColumn& c, platform::TField& f, double& sum) -> TReportCell {
-        if (c.format == "integer") {
+        if (c.format == "integer" || c.format == "money") {
             sum += f.AsFloat();
-            return {FormatFloat("0", f.AsFloat()), TAlign::Right};
-        }
-        if (c.format == "money") {
-            sum += f.AsFloat();
-            return {FormatFloat("#,##0.00", f.AsFloat()), TAlign::Right};
+            return Figure(c.format, f.AsFloat(), false);
         }
         if (c.format == "datetime" && !f.IsNull() && f.Value().IsDateTime())
             return {FormatDateTime("yyyy-mm-dd hh:nn", f.Value().GetDateTime()), TAlign::Centre};
@@ -113,10 +121,8 @@ TReportTable TVReport::Layout() const {
         TReportRow row{{Fill(totalCaption_), TAlign::Centre, true, totalSpan_}};
         for (std::size_t i = static_cast<std::size_t>(totalSpan_); i < columns_.size(); ++i) {
             const std::string& f = columns_[i].format;
-            row.push_back({f == "integer" ? FormatFloat("0", sums[i])
-                           : f == "money" ? FormatFloat("#,##0.00", sums[i])
-                                          : std::string(),
-                           TAlign::Right, true});
+            row.push_back(f == "integer" || f == "money" ? Figure(f, sums[i], true)
+                                                         : TReportCell{std::string(), TAlign::Right, true});
         }
         t.body.push_back(row);
     }

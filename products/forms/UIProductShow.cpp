@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "ActionNeed.h"
 #include "Clock.h"
 #include "FormatUtils.h"
 #include "QORDBGridEx.h"
@@ -370,7 +371,8 @@ void TUIProductShow::RunAction(TProductAction action) {
 
 void TUIProductShow::UpdateActions() {
     for (auto& [which, action] : actions_) {
-        action->setEnabled(module_->ActionEnabled(which));
+        const bool enabled = module_->ActionEnabled(which);
+        platform::SetEnabledWithNeed(action, enabled, enabled ? std::string() : module_->ActionNeed(which));
         action->setVisible(module_->ActionVisible(which));
     }
     // Buttons outside a tool bar do not follow their action's visibility.

@@ -475,6 +475,46 @@ TEST_F(CDProductShowTest, TheExportTakesTheShownRowsWithTheirNamedCodes) {
     EXPECT_EQ(ex.Fields(2).DisplayLabel, "上演时间");
 }
 
+// The export shows what the screen shows: the names beside padded operator
+// codes, and the sponsors the property form set.
+TEST_F(CDProductShowTest, TheExportNamesPaddedOperatorsAndTheSetSponsors) {
+    demo_.Exec("UPDATE QOR_PRODUCT SET CREATEUSER = 'zhangw    ', CHECKUSER = 'wangjg    ', ISSUEUSER = 'lina  ' "
+               "WHERE PRODUCTCODE = 'P0000102'");
+    Open("zhangw");
+    module_->GetDesignatedSponsor("P0000101");
+    for (const char* group : {"BO002", "BO001"}) {
+        auto& sponsors = module_->cdsDesignatedSponsor;
+        if (sponsors.Locate("GROUPCODE", Variant(group))) continue;
+        sponsors.Append();
+        sponsors.FieldByName("NODECODE").SetAsString("01");
+        sponsors.FieldByName("PRODUCTCODE").SetAsString("P0000101");
+        sponsors.FieldByName("GROUPCODE").SetAsString(group);
+        sponsors.Post();
+    }
+    module_->UpdateDesignatedSponsor();
+    module_->Execute(TProductAction::actRetrieve);
+
+    module_->FillExportDataSet();
+    auto& ex = module_->ExportDataSet;
+    ASSERT_TRUE(List().Locate("PRODUCTCODE", Variant("P0000102")));
+    ASSERT_TRUE(ex.Locate("PRODUCTCODE", Variant("P0000102")));
+    const struct {
+        const char* exported;
+        const char* shown;
+        const char* name;
+    } names[] = {{"CREATEUSERNAME", "CALCREATEUSERNAME", "张伟"},
+                 {"CHECKUSERNAME", "CALCHECKUSERNAME", "王建国"},
+                 {"ISSUEUSERNAME", "CALISSUEUSERNAME", "李娜"}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.exported);
+        EXPECT_EQ(ex.FieldByName(n.exported).AsString(), n.name);
+        const std::string shown = List().FieldByName(n.shown).AsString();
+        EXPECT_EQ(shown.substr(shown.find('|') + 1), n.name) << "the list shows the same name";
+    }
+    ASSERT_TRUE(ex.Locate("PRODUCTCODE", Variant("P0000101")));
+    EXPECT_EQ(ex.FieldByName("CalPointedEntrepreneur").AsString(), "大剧院售票处、南京路售票点");
+}
+
 TEST_F(CDProductShowTest, RowActionsWithoutTheirDialogsSaySo) {
     Open("zhangw");
     Go("P0000101");

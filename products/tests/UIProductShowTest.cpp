@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QAction>
 #include <QToolButton>
 
 #include "Clock.h"
@@ -124,6 +126,45 @@ TEST_F(UIProductShowTest, TheSearchPanelQueriesAndResetRestoresItsDefaultsWithou
     form_->deEndTime()->setDate(QDate::currentDate().addDays(-1));
     form_->btnRetrieve()->click();
     EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Prompt, kQueryDatesText, kProductQueryCaption}));
+}
+
+// A greyed button says what it lacks; enabled again, it shows its own tooltip.
+TEST_F(UIProductShowTest, GreyedActionsSayWhatTheyNeed) {
+    Show("zhangw");
+    const QString status1 = QString::fromUtf8("演出状态为“") + QString::fromUtf8(platform::_ProductStatusNameArry[1]) +
+                            QString::fromUtf8("”时不可用");
+    const struct {
+        const char* product;
+        const char* action;
+        bool enabled;
+        QString tip;
+    } cases[] = {
+        {"P0000101", "actModifiy", true, QString::fromUtf8("编辑")},
+        {"P0000101", "actAudit", false, status1},
+        {"P0000101", "actCopy", false, status1},
+        {"P0000103", "actModifiy", false, QString::fromUtf8("只有演出的创建人可以使用")},
+        {"P0000103", "actIssue", false, QString::fromUtf8("需要演出发布人的权限")},
+        {"P0000103", "actCopy", true, QString::fromUtf8("复制")},
+        {"P0000101", "actModifiy", true, QString::fromUtf8("编辑")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " " + c.action);
+        GoTo(c.product);
+        QAction* action = form_->findChild<QAction*>(c.action);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->isEnabled(), c.enabled);
+        EXPECT_EQ(action->toolTip(), c.tip);
+    }
+    // The tool button shows its action's tooltip.
+    GoTo("P0000103");
+    EXPECT_FALSE(Button("tbnModify")->isEnabled());
+    EXPECT_EQ(Button("tbnModify")->toolTip(), QString::fromUtf8("只有演出的创建人可以使用"));
+
+    // An empty list: the row actions ask for a row.
+    form_->Module().cdsProduct.EmptyDataSet();
+    form_->UpdateActions();
+    EXPECT_EQ(Button("tbnExport")->toolTip(), QString::fromUtf8("请先查询出要导出的演出"));
+    EXPECT_EQ(Button("tbnDel")->toolTip(), QString::fromUtf8("请先查询并选择一场演出"));
 }
 
 TEST_F(UIProductShowTest, TheControlCentreToggleShowsAndHidesItsPanel) {

@@ -29,8 +29,11 @@ constexpr const char* kSingleGroup =
 
 }  // namespace
 
+// Says what the query counted: a start without an end bounds nothing.
 std::string PaymentPeriodLine(const std::string& from, const std::string& to) {
-    if (from.empty() && to.empty()) return "统计日期：无限制";
+    if (to.empty())
+        return from.empty() ? "统计日期：无限制" : "统计日期：无限制（未填结束日期）";
+    if (from.empty()) return "统计日期：截至 " + to;
     return "统计日期：" + from + " 至 " + to;
 }
 

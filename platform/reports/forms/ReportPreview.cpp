@@ -59,6 +59,8 @@ TReportPreview::TReportPreview(TReportTable table, QWidget* parent)
     bar->addSeparator();
     pdf_ = bar->addAction(QStringLiteral("导出PDF"), this, &TReportPreview::ExportPdf);
     excel_ = bar->addAction(QStringLiteral("导出Excel"), this, &TReportPreview::ExportExcel);
+    bar->addSeparator();
+    close_ = bar->addAction(QStringLiteral("关闭"), this, &QDialog::close);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

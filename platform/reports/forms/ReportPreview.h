@@ -56,6 +56,7 @@ public:
     QAction* FindAction() const { return findNext_; }
     QAction* PdfAction() const { return pdf_; }
     QAction* ExcelAction() const { return excel_; }
+    QAction* CloseAction() const { return close_; }
     // The page the last find went to (1-based), 0 when the text was not found.
     int FoundPage() const { return foundPage_; }
 
@@ -70,7 +71,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     QPrintPreviewWidget* view_;
     QLineEdit* find_;
-    QAction *print_, *setup_, *zoomIn_, *zoomOut_, *fit_, *findNext_, *pdf_, *excel_;
+    QAction *print_, *setup_, *zoomIn_, *zoomOut_, *fit_, *findNext_, *pdf_, *excel_, *close_;
     int foundPage_ = 0;
     int findFrom_ = 0;
 };

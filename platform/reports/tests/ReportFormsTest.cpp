@@ -13,7 +13,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -50,16 +53,11 @@ std::vector<std::string> PdfPages(const std::string& file) {
     return pages;
 }
 
-// The page text without blanks. The CJK font shares some glyphs between an
-// ideograph and its radical, and the PDF's text map names the radical:
-// those few are read as the ideograph.
+// The page text without blanks.
 std::string Readable(const std::string& text) {
     std::string out;
     for (char c : text)
         if (c != ' ' && c != '\n') out += c;
-    for (auto [radical, ideograph] : {std::pair{"⻚", "页"}, {"⼈", "人"}})
-        for (std::size_t at; (at = out.find(radical)) != std::string::npos;)
-            out.replace(at, std::strlen(radical), ideograph);
     return out;
 }
 
@@ -133,6 +131,39 @@ TEST_F(ReportFormsTest, PagesRepeatTheHeaderOnlyWhenAskedAndNumberTheFooter) {
     EXPECT_EQ(ReportPageCount(LongTable(3, true)), 1);
 }
 
+// A report's PDF can be searched: each ideograph the font draws with a
+// radical's glyph reads back as itself; and the file is the owner's only.
+TEST_F(ReportFormsTest, ThePdfTextReadsBackAsWrittenAndTheFileIsTheOwnersOnly) {
+    TReportTable t = LongTable(3, true);
+    const std::string words = "支付日期至方大心人页见长门车风";
+    t.lines.push_back("统计：" + words);
+    t.body.push_back({{"支付宝"}, {"大剧院"}, {"心"}});
+    t.header[1][0].bold = true;
+    const std::string file = dir.File("words.pdf");
+    {
+        FILE* older = std::fopen(file.c_str(), "w");  // an older file the operator chose to replace
+        ASSERT_NE(older, nullptr);
+        std::fclose(older);
+        ::chmod(file.c_str(), 0644);
+    }
+    ASSERT_TRUE(WriteReportPdf(t, QString::fromStdString(file)));
+    const std::vector<std::string> pages = PdfPages(file);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string text = Readable(pages[0]);
+    EXPECT_NE(text.find("统计：" + words), std::string::npos) << text;
+    for (const char* word : {"支付宝", "大剧院", "演出名称", "第1页", "打印人：王建国"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    // No character of the radical blocks is left in the text layer.
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(text[i]), b1 = static_cast<unsigned char>(text[i + 1]);
+        EXPECT_FALSE(b0 == 0xE2 && (b1 == 0xBA || b1 == 0xBB || b1 == 0xBC || b1 == 0xBD || b1 == 0xBE || b1 == 0xBF))
+            << "radical at byte " << i << " of " << text;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(ReportFormsTest, PreviewActionsPrintExportFindZoomAndSetThePageUp) {
     TReportPreview preview(LongTable(120, true));
     preview.show();
@@ -187,6 +218,16 @@ TEST_F(ReportFormsTest, PreviewActionsPrintExportFindZoomAndSetThePageUp) {
     preview.PageSetupAction()->trigger();
     QApplication::processEvents();
     EXPECT_LT(preview.Pages()->pageCount(), landscape) << "a portrait page holds more rows";
+
+    // Its own button closes it, as the tool bar shows it.
+    QToolBar* bar = preview.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    QWidget* button = bar->widgetForAction(preview.CloseAction());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(preview.CloseAction()->text(), QStringLiteral("关闭"));
+    EXPECT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(preview.isVisible());
 }
 
 TEST_F(ReportFormsTest, TheSalePointTreeTicksWholeBranches) {

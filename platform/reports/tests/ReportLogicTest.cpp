@@ -94,12 +94,31 @@ TEST(ReportExportTest, OneSheetWithAColumnCaptionEachAndNoEmptyRows) {
     EXPECT_EQ(sheet.RowTexts(0), (std::vector<std::string>{"演出名称", "剧院", "上演时间", "现金 票张", "现金 金额",
                                                            "会员卡 票张", "会员卡 金额", "合计 票张", "合计 金额"}));
     ASSERT_EQ(sheet.RowCount(), 1 + 4) << "two rows, their subtotal and the total; the empty row left out";
-    EXPECT_EQ(sheet.RowTexts(1), (std::vector<std::string>{"甲", "大剧院", "11-01", "2", "200.00", "", "", "2", "200.00"}));
-    EXPECT_EQ(sheet.RowTexts(3),
-              (std::vector<std::string>{"甲", "小计", "", "2", "200.00", "1", "1,500.00", "3", "1,700.00"}))
+    EXPECT_EQ(sheet.RowTexts(1), (std::vector<std::string>{"甲", "大剧院", "11-01", "2", "200", "", "", "2", "200"}));
+    EXPECT_EQ(sheet.RowTexts(3), (std::vector<std::string>{"甲", "小计", "", "2", "200", "1", "1500", "3", "1700"}))
         << "a spanning cell fills its first column";
     EXPECT_EQ(sheet.Text(4, 0), "合计");
     EXPECT_EQ(sheet.Text(4, 3), "2");
+
+    // Figures are numbers a spreadsheet can add up, shown as printed; empty figures stay blank.
+    const auto standard = platform::testing::ReadXlsxWithStandardReader(file);
+    ASSERT_EQ(standard.size(), 5u);
+    const struct {
+        std::size_t row, col;
+        double value;
+        const char* format;
+    } figures[] = {{1, 3, 2, "0"}, {1, 4, 200, "#,##0.00"}, {3, 6, 1500, "#,##0.00"}, {4, 8, 1700, "#,##0.00"}};
+    for (const auto& f : figures) {
+        SCOPED_TRACE("row " + std::to_string(f.row) + " col " + std::to_string(f.col));
+        ASSERT_LT(f.col, standard[f.row].size());
+        const auto& cell = standard[f.row][f.col];
+        EXPECT_TRUE(cell.number);
+        EXPECT_DOUBLE_EQ(cell.value, f.value);
+        EXPECT_EQ(cell.format, f.format);
+    }
+    EXPECT_FALSE(standard[1][5].present);
+    EXPECT_FALSE(standard[1][0].number);
+    EXPECT_EQ(standard[1][2].text, "11-01") << "a text stays text";
 }
 
 TEST(CrossTabTest, OneFigureLeavesOutTheCaptionRow) {

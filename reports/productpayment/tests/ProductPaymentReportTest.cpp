@@ -329,7 +329,9 @@ TEST_F(ProductPaymentReportTest, TitlePeriodSalePointAndFooterTexts) {
     ASSERT_TRUE(module.CreateReport(point, {}));
     EXPECT_EQ(module.Report().lines[0], "统计日期：无限制");
     EXPECT_FALSE(module.Report().repeatHeader);
-    EXPECT_EQ(PaymentPeriodLine("2026-11-01", ""), "统计日期：2026-11-01 至 ");
+    // The line says what was counted: a start alone bounds nothing.
+    EXPECT_EQ(PaymentPeriodLine("2026-11-01", ""), "统计日期：无限制（未填结束日期）");
+    EXPECT_EQ(PaymentPeriodLine("", "2026-11-05"), "统计日期：截至 2026-11-05");
 }
 
 }  // namespace

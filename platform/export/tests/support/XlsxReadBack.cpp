@@ -2,7 +2,9 @@
 
 #include <zip.h>
 
+#include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <stdexcept>
 
@@ -151,6 +153,68 @@ TXlsxSheet ReadXlsx(const std::string& path) {
                 cell.bold = xfs[s].bold;
                 cell.centred = xfs[s].centred;
                 cell.bordered = xfs[s].bordered;
+            }
+        }
+    }
+    return sheet;
+}
+
+namespace {
+
+constexpr const char* kStandardReader = R"(
+import json, sys
+import openpyxl
+try:
+    sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+except Exception as e:
+    print(json.dumps({"error": repr(e)}))
+    sys.exit(0)
+rows = []
+for row in sheet.iter_rows():
+    cells = []
+    for c in row:
+        v = c.value
+        if v is None:
+            cells.append(None)
+        elif isinstance(v, (int, float)) and not isinstance(v, bool):
+            cells.append({"number": float(v), "format": c.number_format})
+        else:
+            cells.append({"text": str(v), "format": c.number_format})
+    rows.append(cells)
+print(json.dumps({"rows": rows}))
+)";
+
+std::string ShellQuoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+TStandardSheet ReadXlsxWithStandardReader(const std::string& path) {
+    const std::string command = "/usr/bin/python3 -c " + ShellQuoted(kStandardReader) + " " + ShellQuoted(path);
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) throw std::runtime_error("cannot start python3");
+    std::string output;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) output.append(buffer, n);
+    const nlohmann::json answer = nlohmann::json::parse(output, nullptr, false);
+    if (answer.is_discarded()) throw std::runtime_error("python3 with openpyxl answered: " + output);
+    if (answer.contains("error")) throw std::runtime_error("openpyxl cannot open " + path + ": " + answer["error"].get<std::string>());
+    TStandardSheet sheet;
+    for (const auto& row : answer.at("rows")) {
+        auto& cells = sheet.emplace_back();
+        for (const auto& c : row) {
+            TStandardCell& cell = cells.emplace_back();
+            if (c.is_null()) continue;
+            cell.present = true;
+            cell.format = c.value("format", "");
+            if (c.contains("number")) {
+                cell.number = true;
+                cell.value = c["number"].get<double>();
+            } else {
+                cell.text = c["text"].get<std::string>();
             }
         }
     }

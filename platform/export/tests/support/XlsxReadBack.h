@@ -30,4 +30,18 @@ struct TXlsxSheet {
 // Raises std::runtime_error when the file is no readable workbook.
 TXlsxSheet ReadXlsx(const std::string& path);
 
+// A cell as a standard reader (Python's openpyxl) sees it.
+struct TStandardCell {
+    bool present = false;  // false for an empty cell
+    bool number = false;
+    std::string text;      // a text cell's text
+    double value = 0;      // a number cell's value
+    std::string format;    // its number format ("General" when none)
+};
+using TStandardSheet = std::vector<std::vector<TStandardCell>>;
+
+// The first sheet read by /usr/bin/python3 with openpyxl; raises
+// std::runtime_error with the reader's complaint when it cannot open the file.
+TStandardSheet ReadXlsxWithStandardReader(const std::string& path);
+
 }  // namespace qor::platform::testing
