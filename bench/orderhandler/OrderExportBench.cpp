@@ -25,69 +25,67 @@
 namespace {
 
 using namespace qor;
-using platform::DataPacket;
-using platform::FieldType;
-using platform::Variant;
 
 constexpr int kOrders = 10000;
 
-platform::FieldDef Def(const char* name, FieldType type) {
-    platform::FieldDef d;
-    d.name = name;
-    d.type = type;
-    return d;
+// The listed orders, as the search makes them.
+const TodrHOrderInfoList& ListedOrders() {
+    static const TodrHOrderInfoList orders = [] {
+        TodrHOrderInfoList list;
+        const DateTime base = EncodeDateTime(2026, 3, 1, 10, 0);
+        for (int i = 0; i < kOrders; ++i) {
+            char code[16];
+            std::snprintf(code, sizeof code, "%08d", i + 1);
+            auto o = std::make_unique<TodrHOrderInfoRecord>();
+            o->OrderCode = code;
+            o->SaleClassCode = "SC01";
+            o->SectionCode = "S001";
+            o->OrderFrom = i % 2 ? TCodeName{"2", "呼叫中心订单"} : TCodeName{"3", "网上订单"};
+            o->ProductCode = "P0000004";
+            o->InvoiceHead = "上海某某贸易有限公司";
+            o->ProductName = "话剧《雷雨》（日场）";
+            o->ProductOwnerGroup = "TC001";
+            o->IsGift = "N";
+            o->MemberID = "-1";
+            o->PlaceName = "东方大剧院歌剧厅";
+            o->ProductHappenTime = IncDay(base, 12);
+            o->SaleClassName = "九折优惠(85%)";
+            o->SeatCount = 1 + i % 6;
+            o->Receivables = 180.0 * (1 + i % 6) * 0.85;
+            o->CreateGroupName = "票务中心";
+            o->CreateUser = "lina";
+            o->CreateUserName = "李娜";
+            o->OrderTime = IncMinute(base, i);
+            o->ContinuedTime = "3天5时";
+            o->CustomerType = {i % 3 ? "3" : "1", ""};
+            o->CustomerName = "测试顾客";
+            o->CustomerCellPhone = "13900990001";
+            o->ShippingComment = "工作日下午送达";
+            o->CustomerTel = "021-55556666";
+            o->ShippingWay = i % 2 ? TCodeName{"1", "现场取票"} : TCodeName{"2", "送票上门"};
+            o->OrderStatus = {"B", "未处理"};
+            o->OrderHandlerGroup = "票务中心";
+            o->OrderHandlerUser = "wangjg";
+            o->OrderHandlerUserName = "王经理";
+            o->OrderHandlerTime = IncMinute(base, i + 60);
+            o->CertificateType = {"01", "身份证", 1};
+            o->CertificateNo = "310101199001011234";
+            o->PayModeCode = "X";
+            list.Add(std::move(o));
+        }
+        return list;
+    }();
+    return orders;
 }
 
-DataPacket MasterPacket() {
-    DataPacket discounts;
-    discounts.fields = {Def("OrderCode", FieldType::String), Def("Discount", FieldType::Integer)};
-    DataPacket m;
-    const std::pair<const char*, FieldType> fields[] = {
-        {"NODECODE", FieldType::String},        {"ORDERCODE", FieldType::String},
-        {"SaleClassCode", FieldType::String},   {"SectionCode", FieldType::String},
-        {"ORDERFROM", FieldType::String},       {"ProductCode", FieldType::String},
-        {"INVOICEHEAD", FieldType::String},     {"PRODUCTNAME", FieldType::String},
-        {"PRODUCTOWNERGROUP", FieldType::String}, {"IsGift", FieldType::String},
-        {"MEMBERID", FieldType::Integer},       {"PLACENAME", FieldType::String},
-        {"PRODUCTHAPPENTIME", FieldType::DateTime}, {"SALECLASSNAME", FieldType::String},
-        {"SEATCOUNT", FieldType::Integer},      {"RECEIVABLES", FieldType::Float},
-        {"CREATEGROUPNAME", FieldType::String}, {"CREATEUSER", FieldType::String},
-        {"USERNAME", FieldType::String},        {"ORDERTIME", FieldType::DateTime},
-        {"CLIENTTYPE", FieldType::String},      {"CUSTOMERNAME", FieldType::String},
-        {"CUSTOMERCELLPHONE", FieldType::String}, {"ShippingComment", FieldType::String},
-        {"CUSTOMERTEL", FieldType::String},     {"FETCHWAY", FieldType::String},
-        {"ORDERSTATUS", FieldType::String},     {"ORDERHANDLERGROUP", FieldType::String},
-        {"ORDERHANDLERUSER", FieldType::String}, {"ORDERHANDLERUSERNAME", FieldType::String},
-        {"ORDERHANDLERTIME", FieldType::DateTime}, {"CERTIFICATETYPE", FieldType::String},
-        {"IDENTCODE", FieldType::String},       {"PAYMODECODE", FieldType::String},
-    };
-    for (const auto& [name, type] : fields) m.fields.push_back(Def(name, type));
-    platform::FieldDef nested = Def(kOrderDiscountDetailName, FieldType::DataSet);
-    nested.children = discounts.fields;
-    m.fields.push_back(nested);
-    const DateTime base = EncodeDateTime(2026, 3, 1, 10, 0);
-    for (int i = 0; i < kOrders; ++i) {
-        char code[16];
-        std::snprintf(code, sizeof code, "%08d", i + 1);
-        auto d = std::make_shared<DataPacket>(discounts);
-        d->rows.push_back({platform::RowKind::Unchanged, {code, 85}, {}});
-        m.rows.push_back({platform::RowKind::Unchanged,
-                          {"01", code, "SC01", "S001", i % 2 ? "2" : "3", "P0000004", "上海某某贸易有限公司",
-                           "话剧《雷雨》（日场）", "TC001", "N", -1, "东方大剧院歌剧厅", IncDay(base, 12),
-                           "九折优惠", 1 + i % 6, 180.0 * (1 + i % 6) * 0.85, "票务中心", "lina", "李娜",
-                           IncMinute(base, i), i % 3 ? "3" : "1", "测试顾客", "13900990001", "工作日下午送达",
-                           "021-55556666", i % 2 ? "1" : "2", "B", "票务中心", "wangjg", "王经理",
-                           IncMinute(base, i + 60), "01", "310101199001011234", "1", Variant(d)},
-                          {}});
-    }
-    return m;
+std::vector<const TodrHOrderInfoRecord*> OrderPointers() {
+    std::vector<const TodrHOrderInfoRecord*> orders;
+    for (int i = 0; i < ListedOrders().Count(); ++i) orders.push_back(&ListedOrders()[i]);
+    return orders;
 }
 
 TOrderExportNames Names() {
-    return {[](const std::string& f) { return f == "2" ? std::string("呼叫中心订单") : std::string("网上订单"); },
-            [](const std::string& w) { return w == "1" ? std::string("现场取票") : std::string("送票上门"); },
-            [](const std::string&, const std::string&) { return std::string("现金"); },
-            [](DateTime) { return std::string("3天5时"); }};
+    return {[](const std::string&) { return std::string("现金"); }};
 }
 
 struct Fixture {
@@ -96,7 +94,7 @@ struct Fixture {
     std::vector<platform::TExportColumn> all;      // every field, hidden ones too (39)
     std::string dir;
     Fixture() {
-        BuildOrderExportDataSet(ds, MasterPacket(), [](int) { return true; }, Names());
+        BuildOrderExportDataSet(ds, OrderPointers(), [](int) { return true; }, Names());
         columns = OrderExportColumns(ds);
         for (int i = 0; i < ds.FieldCount(); ++i)
             all.push_back({ds.Fields(i).FieldName(), ds.Fields(i).FieldName(), 30});
@@ -118,10 +116,10 @@ void PeakMemory(benchmark::State& state) {
 }
 
 void BM_BuildExportDataSet(benchmark::State& state) {
-    const DataPacket master = MasterPacket();
+    const std::vector<const TodrHOrderInfoRecord*> orders = OrderPointers();
     for (auto _ : state) {
         platform::TClientDataSet ds("cdsExport");
-        BuildOrderExportDataSet(ds, master, [](int) { return true; }, Names());
+        BuildOrderExportDataSet(ds, orders, [](int) { return true; }, Names());
         benchmark::DoNotOptimize(ds.RecordCount());
     }
     PeakMemory(state);

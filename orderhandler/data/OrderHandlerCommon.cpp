@@ -80,6 +80,42 @@ DateTime Time(const DataPacket& packet, const PacketRow& row, const char* field)
     return DateTime{};
 }
 
+// The text of a master value, moved out of the row (which is read once).
+std::string Take(const DataPacket& packet, PacketRow& row, const char* field) {
+    const int index = FieldPosition(packet, field);
+    if (index < 0) throw std::runtime_error(std::string("Field '") + field + "' not found");
+    Variant& v = row.values[std::size_t(index)];
+    if (!v.IsString()) return platform::VariantToText(v);
+    std::string text = std::move(const_cast<std::string&>(v.GetString()));
+    v = Variant();
+    return text;
+}
+
+// The names a listing looks up for every order, asked once per code.
+class TOrderLookups {
+public:
+    TOrderLookups() {
+        TodrHDataProvider& data = odrHDataProvider();
+        data.GetCertificateTypes();
+        data.GetPayModeData();
+        data.GetCreditCompanyData();
+    }
+    const std::string& OrderFromName(const std::string& code) {
+        auto [it, added] = fromNames_.try_emplace(code);
+        if (added) it->second = GetOrderFromDisplayName(code);
+        return it->second;
+    }
+    bool PrintNote(const std::string& memberId, const std::string& payMode) {
+        auto [it, added] = printNotes_.try_emplace(payMode);
+        if (added) it->second = odrHDataProvider().NeedPrintNote(memberId, "03", payMode);
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> fromNames_;
+    std::unordered_map<std::string, bool> printNotes_;
+};
+
 // --- building the statements -----------------------------------------------------
 
 // Masked where the sale class is WEBQJ: the server cuts the name, so the
@@ -162,10 +198,12 @@ TOrderSql OrderSearchByPasswordSql(const std::string& password) {
 
 TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
     SqlBuilder b;
-    // A customer's name, phone or certificate finds a handful of orders
-    // through its own index; the order's source, status and window (which
-    // every detailed search names) must not lead the plan then.
-    const bool byCustomer = !c.NoName || !c.NoTelephone || !c.NoCellPhone || !c.NoCertificate;
+    // A customer's name, phone, certificate or member card finds a handful
+    // of orders through its own index; the order's source, status, window
+    // and performances (which every detailed search names) must not lead the
+    // plan then.
+    const bool byCustomer =
+        !c.NoName || !c.NoTelephone || !c.NoCellPhone || !c.NoCertificate || !c.NoMemberCard;
     const std::string o = byCustomer ? "+o." : "o.";
     if (!c.NoCustomerType) b.And("o.CLIENTTYPE = ?", {c.CustomerType});
     if (!c.NoStatus) b.And(o + "ORDERSTATUS = ?", {c.OrderStatus});
@@ -179,7 +217,7 @@ TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
                 in += in.empty() ? "?" : ", ?";
                 codes.emplace_back(code);
             }
-            b.And("o.PRODUCTCODE IN (" + in + ")", std::move(codes));
+            b.And(o + "PRODUCTCODE IN (" + in + ")", std::move(codes));
         }
     }
     if (!c.NoOrderFrom) {
@@ -255,55 +293,57 @@ std::string GetOrderContinuedTime(DateTime orderTime) {
 
 namespace {
 
-std::unique_ptr<TodrHOrderInfoRecord> BuildOrder(const DataPacket& m, const PacketRow& row) {
+std::unique_ptr<TodrHOrderInfoRecord> BuildOrder(const DataPacket& m, PacketRow& row, TOrderLookups& lookups) {
     auto r = std::make_unique<TodrHOrderInfoRecord>();
-    r->OrderCode = Text(m, row, "ORDERCODE");
-    r->SectionCode = Text(m, row, "SECTIONCODE");
-    r->IsGift = Text(m, row, "ISGIFT");
-    r->ProductCode = Text(m, row, "PRODUCTCODE");
-    r->UserRegType = Text(m, row, "USERREGTYPE");
-    r->ProductName = Text(m, row, "PRODUCTNAME");
-    r->PlaceName = Text(m, row, "PLACENAME");
-    r->SaleClassCode = Text(m, row, "SALECLASSCODE");
-    r->GroupType = Text(m, row, "GROUPTYPE");
-    r->CreateGroup = Text(m, row, "CREATEGROUP");
-    r->CreateGroupName = Text(m, row, "CREATEGROUPNAME");
-    r->OwnerCode = Text(m, row, "OWNERCODE");
-    r->OrderFrom.Code = Text(m, row, "ORDERFROM");
-    r->OrderFrom.Name = GetOrderFromDisplayName(r->OrderFrom.Code);
-    r->CreateUser = r->OrderFrom.Code == "3" ? "(" + r->CreateGroup + ")网上售票" : Text(m, row, "CREATEUSER");
-    r->MemberID = Text(m, row, "MEMBERID");
-    r->CustomerName = Text(m, row, "CUSTOMERNAME");
-    r->CustomerTel = Text(m, row, "CUSTOMERTEL");
-    r->CustomerCellPhone = Text(m, row, "CUSTOMERCELLPHONE");
-    r->ShippingAddress = Text(m, row, "FETCHADDRESS");
-    r->ShippingComment = Text(m, row, "ShippingComment");
-    r->InvoiceHead = Text(m, row, "INVOICEHEAD");
-    r->EMail = Text(m, row, "EMAIL");
-    r->Sex = Text(m, row, "SEX");
-    r->ClientLevel = Text(m, row, "CLIENTLEVEL");
-    r->CertificateNo = Text(m, row, "IDENTCODE");
-    r->OrderHandlerGroup = Text(m, row, "ORDERHANDLERGROUP");
-    r->OrderHandlerUser = Text(m, row, "ORDERHANDLERUSER");
-    r->PayModeCode = Text(m, row, "PAYMODECODE");
-    r->ProductOwnerGroup = Text(m, row, "PRODUCTOWNERGROUP");
-    r->IsFeeMember = Text(m, row, "ISFeeMember");
-    r->MemberCardNo = Text(m, row, "MEMBERCARDNO");
+    // Each master value is read once: its text moves into the record.
+    const auto T = [&](const char* field) { return Take(m, row, field); };
+    r->OrderCode = T("ORDERCODE");
+    r->SectionCode = T("SECTIONCODE");
+    r->IsGift = T("ISGIFT");
+    r->ProductCode = T("PRODUCTCODE");
+    r->UserRegType = T("USERREGTYPE");
+    r->ProductName = T("PRODUCTNAME");
+    r->PlaceName = T("PLACENAME");
+    r->SaleClassCode = T("SALECLASSCODE");
+    r->GroupType = T("GROUPTYPE");
+    r->CreateGroup = T("CREATEGROUP");
+    r->CreateGroupName = T("CREATEGROUPNAME");
+    r->OwnerCode = T("OWNERCODE");
+    r->OrderFrom.Code = T("ORDERFROM");
+    r->OrderFrom.Name = lookups.OrderFromName(r->OrderFrom.Code);
+    r->CreateUser = r->OrderFrom.Code == "3" ? "(" + r->CreateGroup + ")网上售票" : T("CREATEUSER");
+    r->MemberID = T("MEMBERID");
+    r->CustomerName = T("CUSTOMERNAME");
+    r->CustomerTel = T("CUSTOMERTEL");
+    r->CustomerCellPhone = T("CUSTOMERCELLPHONE");
+    r->ShippingAddress = T("FETCHADDRESS");
+    r->ShippingComment = T("ShippingComment");
+    r->InvoiceHead = T("INVOICEHEAD");
+    r->EMail = T("EMAIL");
+    r->Sex = T("SEX");
+    r->ClientLevel = T("CLIENTLEVEL");
+    r->CertificateNo = T("IDENTCODE");
+    r->OrderHandlerGroup = T("ORDERHANDLERGROUP");
+    r->OrderHandlerUser = T("ORDERHANDLERUSER");
+    r->PayModeCode = T("PAYMODECODE");
+    r->ProductOwnerGroup = T("PRODUCTOWNERGROUP");
+    r->IsFeeMember = T("ISFeeMember");
+    r->MemberCardNo = T("MEMBERCARDNO");
     if (r->MemberCardNo == "-1") r->MemberCardNo.clear();
-    r->CreateUserName = Text(m, row, "USERNAME");
-    r->OrderHandlerUserName = Text(m, row, "ORDERHANDLERUSERNAME");
+    r->CreateUserName = T("USERNAME");
+    r->OrderHandlerUserName = T("ORDERHANDLERUSERNAME");
     r->OrderTime = Time(m, row, "ORDERTIME");
     r->ContinuedTime = GetOrderContinuedTime(r->OrderTime);
-    r->IsPrint = Text(m, row, "ISPRINT");
-    r->IsPrintNote = odrHDataProvider().NeedPrintNote(r->MemberID, "03", r->PayModeCode);
-    r->ShippingWay = {Text(m, row, "FETCHWAY"), ""};
+    r->IsPrint = T("ISPRINT");
+    r->IsPrintNote = lookups.PrintNote(r->MemberID, r->PayModeCode);
+    r->ShippingWay = {T("FETCHWAY"), ""};
     r->ShippingWay.Name = GetShippingWayDisplayName(r->ShippingWay.Code);
-    r->CustomerType = {Text(m, row, "CLIENTTYPE"), ""};
+    r->CustomerType = {T("CLIENTTYPE"), ""};
     r->CustomerType.Name = GetCustomerTypeDisplayName(r->CustomerType.Code);
-    r->CertificateType.Code = Text(m, row, "CERTIFICATETYPE");
-    r->CertificateType.Name = Text(m, row, "IDENTTYPENAME");
+    r->CertificateType.Code = T("CERTIFICATETYPE");
+    r->CertificateType.Name = T("IDENTTYPENAME");
     r->CertificateType.ID = GetCertificateID(r->CertificateType.Code);
-    r->OrderStatus = {Text(m, row, "ORDERSTATUS"), ""};
+    r->OrderStatus = {T("ORDERSTATUS"), ""};
     r->OrderStatus.Name = GetOrderStatusDisplayname(r->OrderStatus.Code);
     r->SeatCount = Int(m, row, "SEATCOUNT");
     r->IdentTypeID = Int(m, row, "IDENTTYPEID");
@@ -322,23 +362,29 @@ std::unique_ptr<TodrHOrderInfoRecord> BuildOrder(const DataPacket& m, const Pack
             r->Description += FloatToStr(Float(d, d.rows[i], "Price")) + "X" + Text(d, d.rows[i], "SeatAmount") + ";";
         }
     }
-    r->SaleClassName = Text(m, row, "SALECLASSNAME") + "(" + discount + "%)";
+    r->SaleClassName = T("SALECLASSNAME") + "(" + discount + "%)";
     return r;
 }
 
 }  // namespace
 
 std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::ReadOrders(const TOrderSql& master) {
-    lastMasterSql_ = master.Sql;
-    const DataPacket packet = PipeProxy().GetMasterDetailData(ContextText(), master.Sql, master.Params,
-                                                              OrderDiscountDetailSql(), kOrderDiscountDetailName);
-    master_.SetData(packet);
+    lastMaster_ = master;
+    // The tables a record looks names up in are read first: nothing may call
+    // the server while the orders come.
+    TOrderLookups lookups;
     auto orders = std::make_unique<TodrHOrderInfoList>();
-    for (const PacketRow& row : packet.rows) {
-        // A call-centre order still being made is no order to handle yet.
-        if (Text(packet, row, "ORDERFROM") != "3" && Text(packet, row, "ORDERSTATUS") == "N") continue;
-        orders->Add(BuildOrder(packet, row));
-    }
+    // In parts, each made into records and dropped before the next: a long
+    // listing never stands in memory twice.
+    PipeProxy().GetMasterDetailBatches(
+        ContextText(), master.Sql, master.Params, OrderDiscountDetailSql(), kOrderDiscountDetailName,
+        kListingBatchRows, [&](DataPacket& packet) {
+            for (PacketRow& row : packet.rows) {
+                // A call-centre order still being made is no order to handle yet.
+                if (Text(packet, row, "ORDERFROM") != "3" && Text(packet, row, "ORDERSTATUS") == "N") continue;
+                orders->Add(BuildOrder(packet, row, lookups));
+            }
+        });
     return orders;
 }
 
@@ -430,6 +476,18 @@ void TodrHDataProvider::GetPayModeData() {
                                     "FROM QOR_PAYMODE_DISPLAY d JOIN QOR_PAYMODE p ON p.PAYMODECODE = d.PAYMODECODE "
                                     "ORDER BY p.Display"));
     payModesLoaded_ = true;
+}
+
+std::string TodrHDataProvider::GetPayModeName(const std::string& payModeCode) {
+    if (!payModeNamesLoaded_) {
+        const DataPacket p = read_.GetData(ContextText(), "SELECT PAYMODECODE, CNAME FROM QOR_PAYMODE");
+        payModeNames_.clear();
+        for (const PacketRow& row : p.rows) payModeNames_.push_back({Text(p, row, "PAYMODECODE"), Text(p, row, "CNAME")});
+        payModeNamesLoaded_ = true;
+    }
+    for (const TPayModeItem& mode : payModeNames_)
+        if (mode.Code == payModeCode) return mode.Name;
+    return "";
 }
 
 std::vector<TPayModeItem> TodrHDataProvider::GetPayModes(const std::string& orderFrom) {
@@ -553,8 +611,9 @@ bool TodrHDataProvider::UpdateCustomerClientInfo(const std::string& orderCode, c
 }
 
 void TodrHDataProvider::ClearCache() {
-    certificatesLoaded_ = payModesLoaded_ = creditLoaded_ = false;
+    certificatesLoaded_ = payModesLoaded_ = creditLoaded_ = payModeNamesLoaded_ = false;
     certificates_.clear();
+    payModeNames_.clear();
     payModes_.Close();
     creditCompanies_.Close();
     products_.Close();

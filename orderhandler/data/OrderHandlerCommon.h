@@ -2,6 +2,7 @@
 // Order handling's package-wide objects and its two data providers. Every
 // server call passes the text of _odrHContext, taken afresh at the call.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& conditio
 // The detail statement: named parameters :NODECODE and :ORDERCODE bound from the master row.
 std::string OrderDiscountDetailSql();
 inline constexpr const char* kOrderDiscountDetailName = "OrderDiscountDataSet";
+// Master rows in one packet of a listing.
+inline constexpr std::size_t kListingBatchRows = 2000;
 TOrderSql OrderSeatSql(const std::string& nodeCode, const std::string& orderCode);
 // A "contains" pattern: % _ and the escape character \ escaped (used with ESCAPE '\').
 std::string ContainsPattern(const std::string& text);
@@ -65,15 +68,16 @@ public:
     std::string GetSysInfo();
     std::string GetOrderContinuedTime(DateTime orderTime) { return qor::GetOrderContinuedTime(orderTime); }
 
-    // The last search's master packet (with the nested detail rows), for the export.
-    TClientDataSet& MasterDataSet() { return master_; }
-    const std::string& LastMasterSql() const { return lastMasterSql_; }
+    // The last search's master statement and its values. Its rows are kept
+    // only as the records the search answered (the export is made from them).
+    const TOrderSql& LastMaster() const { return lastMaster_; }
+    const std::string& LastMasterSql() const { return lastMaster_.Sql; }
     const std::string& LastSeatSql() const { return lastSeatSql_; }
 
 private:
     std::unique_ptr<TodrHOrderInfoList> ReadOrders(const TOrderSql& master);
-    TClientDataSet master_;
-    std::string lastMasterSql_, lastSeatSql_;
+    TOrderSql lastMaster_;
+    std::string lastSeatSql_;
 };
 TodrHOrderInfoDataProvider& odrHOrderInfoDataProvider();
 
@@ -88,6 +92,9 @@ public:
     // none), in display order, without "8" (whose name goes to gGovernmentSubsidyName).
     std::vector<TPayModeItem> GetPayModes(const std::string& orderFrom);
     void GetPayModeData();
+    // The name of a stored pay-mode code (QOR_PAYMODE), whichever module
+    // offers it or none; empty for an unknown code. Read once.
+    std::string GetPayModeName(const std::string& payModeCode);
     bool NeedPrintNote(const std::string& memberId, const std::string& actionModule, const std::string& payModeCode);
     void GetCreditCompanyData();
     std::vector<TCreditCompanyItem> GetCreditCompanyList();
@@ -117,7 +124,8 @@ private:
     bool certificatesLoaded_ = false;
     std::vector<TCertificateTypeCodeName> certificates_;
     TClientDataSet payModes_, creditCompanies_, products_;
-    bool payModesLoaded_ = false, creditLoaded_ = false;
+    bool payModesLoaded_ = false, creditLoaded_ = false, payModeNamesLoaded_ = false;
+    std::vector<TPayModeItem> payModeNames_;
 };
 TodrHDataProvider& odrHDataProvider();
 

@@ -58,6 +58,12 @@ void TodrHOrderInfoList::Assign(const TodrHOrderInfoList& other) {
     for (int i = 0; i < other.Count(); ++i) Add(other.GetCloneItems(i));
 }
 
+void TodrHOrderInfoList::MoveFrom(TodrHOrderInfoList& other) {
+    items_.reserve(items_.size() + other.items_.size());
+    for (auto& order : other.items_) items_.push_back(std::move(order));
+    other.items_.clear();
+}
+
 // --- the code tables -----------------------------------------------------------
 
 namespace {

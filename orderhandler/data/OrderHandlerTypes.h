@@ -114,6 +114,8 @@ public:
     std::unique_ptr<TodrHOrderInfoRecord> GetCloneItems(int i) const;
     // Clears, then adds a clone of each of the other's orders.
     void Assign(const TodrHOrderInfoList& other);
+    // Moves the other's orders to the end of this list; the other is left empty.
+    void MoveFrom(TodrHOrderInfoList& other);
 
 private:
     std::vector<std::unique_ptr<TodrHOrderInfoRecord>> items_;

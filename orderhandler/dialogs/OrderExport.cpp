@@ -1,13 +1,17 @@
 #include "OrderExport.h"
 
+#include <functional>
+#include <unordered_map>
+
 #include "FormatUtils.h"
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerTypes.h"
+#include "OrderTitleInfo.h"
+#include "StringUtils.h"
 #include "ValueConvert.h"
 
 namespace qor {
 
-using platform::DataPacket;
 using platform::FieldType;
 using platform::TClientDataSet;
 using platform::TField;
@@ -20,7 +24,7 @@ struct ExportField {
     const char* caption;  // nullptr: a hidden field
     FieldType type;
     int size;
-    bool calculated = false;
+    bool calculated = false;  // a name of the list's, not a column of the order table
     int customerRight = 0;  // CanCustomerToExcel(n); 0: always there
 };
 
@@ -68,84 +72,90 @@ const ExportField kFields[] = {
     {"PAYMODENAME", "支付方式", S, 20, true},
 };
 
-std::string Text(const DataPacket& p, const platform::PacketRow& row, const char* name) {
-    const int i = p.FieldIndex(name);
-    return i < 0 ? std::string() : platform::VariantToText(row.values[std::size_t(i)]);
-}
+Variant TimeOrNull(DateTime t) { return t.days == 0 ? Variant() : Variant(t); }
 
-// A value of the master as the export field stores it; empty text of a
-// number or time field is no value.
-Variant ExportValue(const Variant& v, FieldType type) {
-    if (type != FieldType::String && v.IsString() && v.GetString().empty()) return {};
-    if (type == FieldType::DateTime && v.IsString()) {
-        if (auto t = TryStrToDateTime(v.GetString())) return Variant(*t);
-        return {};
-    }
-    return v;
+// The order's value of an export field, as the result list shows it.
+Variant ExportValue(const TodrHOrderInfoRecord& o, const std::string& field, const TOrderExportNames& names) {
+    static const std::unordered_map<std::string, std::function<Variant(const TodrHOrderInfoRecord&,
+                                                                         const TOrderExportNames&)>>
+        values = {
+            {"ORDERCODE", [](auto& o, auto&) { return Variant(o.OrderCode); }},
+            {"SALECLASSCODE", [](auto& o, auto&) { return Variant(o.SaleClassCode); }},
+            {"SECTIONCODE", [](auto& o, auto&) { return Variant(o.SectionCode); }},
+            {"ORDERFROM", [](auto& o, auto&) { return Variant(o.OrderFrom.Code); }},
+            {"PRODUCTCODE", [](auto& o, auto&) { return Variant(o.ProductCode); }},
+            {"INVOICEHEAD", [](auto& o, auto&) { return Variant(o.InvoiceHead); }},
+            {"PRODUCTNAME", [](auto& o, auto&) { return Variant(o.ProductName); }},
+            {"PRODUCTOWNERGROUP", [](auto& o, auto&) { return Variant(o.ProductOwnerGroup); }},
+            {"ISGIFT", [](auto& o, auto&) { return Variant(o.IsGift); }},
+            {"MEMBERID",
+             [](auto& o, auto&) {
+                 const auto id = TryStrToInt(o.MemberID);
+                 return id ? Variant(*id) : Variant();
+             }},
+            {"PLACENAME", [](auto& o, auto&) { return Variant(o.PlaceName); }},
+            {"PRODUCTHAPPENTIME", [](auto& o, auto&) { return TimeOrNull(o.ProductHappenTime); }},
+            {"SALECLASSNAME", [](auto& o, auto&) { return Variant(o.SaleClassName); }},
+            {"SEATCOUNT", [](auto& o, auto&) { return Variant(o.SeatCount); }},
+            // At most two decimals.
+            {"RECEIVABLES", [](auto& o, auto&) { return Variant(std::stod(FormatFloat("0.##", o.Receivables))); }},
+            {"CREATEGROUPNAME", [](auto& o, auto&) { return Variant(o.CreateGroupName); }},
+            {"CREATEUSER", [](auto& o, auto&) { return Variant(o.CreateUser); }},
+            {"USERNAME", [](auto& o, auto&) { return Variant(OrderUserCellText(o.CreateUser, o.CreateUserName)); }},
+            {"ORDERTIME", [](auto& o, auto&) { return TimeOrNull(o.OrderTime); }},
+            {"ContinuedTime", [](auto& o, auto&) { return Variant(o.ContinuedTime); }},
+            {"CLIENTTYPE", [](auto& o, auto&) { return Variant(o.CustomerType.Code); }},
+            {"CUSTOMERNAME", [](auto& o, auto&) { return Variant(o.CustomerName); }},
+            {"CUSTOMERCELLPHONE", [](auto& o, auto&) { return Variant(o.CustomerCellPhone); }},
+            {"SHIPPINGCOMMENT", [](auto& o, auto&) { return Variant(o.ShippingComment); }},
+            {"CUSTOMERTEL", [](auto& o, auto&) { return Variant(o.CustomerTel); }},
+            {"FETCHWAY", [](auto& o, auto&) { return Variant(o.ShippingWay.Code); }},
+            {"ORDERSTATUS", [](auto& o, auto&) { return Variant(o.OrderStatus.Code); }},
+            {"ORDERHANDLERGROUP", [](auto& o, auto&) { return Variant(o.OrderHandlerGroup); }},
+            {"ORDERHANDLERUSER", [](auto& o, auto&) { return Variant(o.OrderHandlerUser); }},
+            {"ORDERHANDLERUSERNAME",
+             [](auto& o, auto&) { return Variant(OrderUserCellText(o.OrderHandlerUser, o.OrderHandlerUserName)); }},
+            {"ORDERHANDLERTIME", [](auto& o, auto&) { return TimeOrNull(o.OrderHandlerTime); }},
+            {"CERTIFICATETYPE", [](auto& o, auto&) { return Variant(o.CertificateType.Code); }},
+            {"IDENTCODE", [](auto& o, auto&) { return Variant(o.CertificateNo); }},
+            {"PAYMODECODE", [](auto& o, auto&) { return Variant(o.PayModeCode); }},
+            {"ORDERFROMNAME", [](auto& o, auto&) { return Variant(o.OrderFrom.Name); }},
+            {"CLIENTTYPENAME", [](auto& o, auto&) { return Variant(GetExportCustomerTypeName(o.CustomerType.Code)); }},
+            {"FETCHWAYNAME", [](auto& o, auto&) { return Variant(o.ShippingWay.Name); }},
+            {"PAYMODENAME", [](auto& o, auto& n) { return Variant(n.PayMode(o.PayModeCode)); }},
+        };
+    const auto it = values.find(field);
+    return it == values.end() ? Variant() : it->second(o, names);
 }
 
 }  // namespace
 
 TOrderExportNames PackageOrderExportNames() {
-    return {GetOrderFromDisplayName, GetShippingWayDisplayName, GetPayModeDisplayName,
-            [](DateTime t) { return GetOrderContinuedTime(t); }};
+    return {[](const std::string& payMode) { return odrHDataProvider().GetPayModeName(payMode); }};
 }
 
-void BuildOrderExportDataSet(TClientDataSet& out, const DataPacket& master, const TCustomerFieldRight& mayExport,
-                             const TOrderExportNames& names) {
+void BuildOrderExportDataSet(TClientDataSet& out, const std::vector<const TodrHOrderInfoRecord*>& orders,
+                             const TCustomerFieldRight& mayExport, const TOrderExportNames& names) {
     out.Close();
     out.FieldDefs().clear();
     out.OnCalcFields = nullptr;
-    std::vector<const ExportField*> calculated;
+    // The names are the list's own, taken with the rest of the row.
+    std::vector<const ExportField*> fields;
     for (const ExportField& f : kFields)
-        if (!f.calculated && (f.customerRight == 0 || mayExport(f.customerRight))) out.AddField(f.name, f.type, f.size);
+        if (f.customerRight == 0 || mayExport(f.customerRight)) {
+            out.AddField(f.name, f.type, f.size);
+            fields.push_back(&f);
+        }
     out.CreateDataSet();
-    // Calculated fields after opening (the engine adds them at any time), then
-    // every field put in the table's order for the views.
-    for (const ExportField& f : kFields)
-        if (f.calculated) out.AddCalcField(f.name, f.type, f.size);
-    for (const ExportField& f : kFields) {
-        TField* field = out.FindField(f.name);
-        if (!field) continue;
-        field->Visible = f.caption != nullptr;
-        if (f.caption) field->DisplayLabel = f.caption;
-        field->DisplayWidth = 30;
+    for (const ExportField* f : fields) {
+        TField& field = out.FieldByName(f->name);
+        field.Visible = f->caption != nullptr;
+        if (f->caption) field.DisplayLabel = f->caption;
+        field.DisplayWidth = 30;
     }
-
-    out.OnCalcFields = [names](TClientDataSet& ds) {
-        const std::string from = ds.FieldByName("ORDERFROM").AsString();
-        ds.FieldByName("ORDERFROMNAME").SetAsString(names.OrderFrom(from));
-        ds.FieldByName("CLIENTTYPENAME").SetAsString(GetExportCustomerTypeName(ds.FieldByName("CLIENTTYPE").AsString()));
-        ds.FieldByName("FETCHWAYNAME").SetAsString(names.ShippingWay(ds.FieldByName("FETCHWAY").AsString()));
-        ds.FieldByName("PAYMODENAME").SetAsString(names.PayMode(from, ds.FieldByName("PAYMODECODE").AsString()));
-        TField& time = ds.FieldByName("ORDERTIME");
-        ds.FieldByName("ContinuedTime").SetAsString(time.IsNull() ? std::string() : names.ContinuedTime(time.AsDateTime()));
-    };
-
-    const int discounts = master.FieldIndex(kOrderDiscountDetailName);
-    for (const platform::PacketRow& row : master.rows) {
+    for (const TodrHOrderInfoRecord* order : orders) {
         out.Append();
-        for (int i = 0; i < out.FieldCount(); ++i) {
-            TField& f = out.Fields(i);
-            if (f.FieldKind() != platform::fkData) continue;
-            const int m = master.FieldIndex(f.FieldName());
-            if (m >= 0) f.SetValue(ExportValue(row.values[std::size_t(m)], f.DataType()));
-        }
-        // The order's discount rows travel nested in its master row.
-        std::string discount;
-        if (discounts >= 0 && row.values[std::size_t(discounts)].IsDataSet()) {
-            const auto& d = row.values[std::size_t(discounts)].GetDataSet();
-            if (d && !d->rows.empty()) discount = Text(*d, d->rows.front(), "Discount");
-        }
-        TField& receivables = out.FieldByName("RECEIVABLES");
-        if (!receivables.IsNull())
-            receivables.SetAsFloat(std::stod(FormatFloat("0.##", receivables.AsFloat())));
-        TField& user = out.FieldByName("USERNAME");
-        user.SetAsString(out.FieldByName("CREATEUSER").AsString() + "|" + user.AsString());
-        TField& handler = out.FieldByName("ORDERHANDLERUSERNAME");
-        handler.SetAsString(out.FieldByName("ORDERHANDLERUSER").AsString() + "|" + handler.AsString());
-        TField& saleClass = out.FieldByName("SALECLASSNAME");
-        saleClass.SetAsString(saleClass.AsString() + "(" + discount + "%)");
+        for (const ExportField* f : fields) out.FieldByName(f->name).SetValue(ExportValue(*order, f->name, names));
         out.Post();
     }
     out.First();

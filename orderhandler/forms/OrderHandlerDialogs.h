@@ -50,7 +50,10 @@ public:
     virtual void ShippingListSetup(QWidget* owner) { (void)owner; }
     virtual void PrintStatement(QWidget* owner, const TodrHOrderInfoRecord& order) { (void)owner, (void)order; }
     virtual void ReprintReceipt(QWidget* owner) { (void)owner; }
-    virtual void ExportExcel(QWidget* owner, const TodrHOrderInfoList& orders) { (void)owner, (void)orders; }
+    // The listed orders in the list's order.
+    virtual void ExportExcel(QWidget* owner, const std::vector<const TodrHOrderInfoRecord*>& orders) {
+        (void)owner, (void)orders;
+    }
 };
 
 // nullptr puts the package's own back (NewOrderHandlerScreens).

@@ -54,7 +54,9 @@ public:
     void ShippingListSetup(QWidget*) override { platform::ShippingListReportPrintSet(nullptr, ""); }
 
     // --- the Excel export ---
-    void ExportExcel(QWidget* owner, const TodrHOrderInfoList&) override { ExportOrdersToExcel(owner); }
+    void ExportExcel(QWidget* owner, const std::vector<const TodrHOrderInfoRecord*>& orders) override {
+        ExportOrdersToExcel(owner, orders);
+    }
 
     // --- taking the tickets of one order ---
     bool TakeOrder(QWidget* owner, TodrHOrderInfoRecord& order, const std::string& memberConnectMode) override {

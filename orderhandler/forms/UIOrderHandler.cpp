@@ -69,16 +69,19 @@ DateTime FromQDateTime(const QDate& d, const QTime& t) {
     return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 
-// A result row: its order stays owned by the form's result list. Rows sort by
-// the column's value kind, not by the cell text.
+// A result row: its order stays owned by the form's result list. Its cells
+// are read from the order when shown, so that a row holds no copy of them.
+// Rows sort by the column's value kind, not by the cell text.
 class TOrderItem final : public QTreeWidgetItem {
 public:
     TOrderItem(TodrHOrderInfoRecord& order, const TOrderTitleInfoList& titles) : order_(order), titles_(titles) {}
     TodrHOrderInfoRecord& Order() const { return order_; }
-    void Refresh() {
-        const OrderTitleValueSource values = OrderTitleValues(order_);
-        const int columns = treeWidget() ? treeWidget()->columnCount() : 0;
-        for (int p = 0; p < columns; ++p) setText(p, Q(OrderTitleCellText(titles_, p, values)));
+    // The order or the columns changed.
+    void Refresh() { emitDataChanged(); }
+    QVariant data(int column, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return QTreeWidgetItem::data(column, role);
+        if (!treeWidget() || column < 0 || column >= treeWidget()->columnCount()) return QVariant();
+        return Q(OrderTitleCellText(titles_, column, OrderTitleValues(order_)));
     }
     bool operator<(const QTreeWidgetItem& other) const override {
         const TOrderTitleInfoRecord* column =
@@ -155,7 +158,7 @@ void TUIOrderHandler::BuildLayout() {
     });
     actSetting = action("设置", &TUIOrderHandler::SettingClick);
     actShippingListSet = dialogs("配送单设置", [this](IOrderHandlerDialogs& d) { d.ShippingListSetup(this); });
-    actExportExcel = dialogs("导出EXCEL", [this](IOrderHandlerDialogs& d) { d.ExportExcel(this, results_); });
+    actExportExcel = dialogs("导出EXCEL", [this](IOrderHandlerDialogs& d) { d.ExportExcel(this, ListedOrders()); });
     actSearchOrder = action("查询订单", &TUIOrderHandler::SearchOrderClick);
     actReprintReceipt = dialogs("重打小票", [this](IOrderHandlerDialogs& d) { d.ReprintReceipt(this); });
     actGetSeatInfo = action("获取座位信息", &TUIOrderHandler::GetSeatInfoClick);
@@ -640,10 +643,11 @@ void TUIOrderHandler::AddRow(TodrHOrderInfoRecord& order) {
     item->Refresh();
 }
 
-void TUIOrderHandler::ListResult(const TodrHOrderInfoList& found) {
-    for (int i = 0; i < found.Count(); ++i) {
-        results_.Add(found.GetCloneItems(i));
-        TodrHOrderInfoRecord& order = results_[results_.Count() - 1];
+void TUIOrderHandler::ListResult(TodrHOrderInfoList& found) {
+    const int first = results_.Count();
+    results_.MoveFrom(found);  // a long listing is not held twice
+    for (int i = first; i < results_.Count(); ++i) {
+        TodrHOrderInfoRecord& order = results_[i];
         seatTotal_ += order.SeatCount;
         moneyTotal_ += order.Receivables;
         AddRow(order);
@@ -673,6 +677,14 @@ void TUIOrderHandler::RemoveOrder(TodrHOrderInfoRecord* order) {
     }
     ShowResultCaption(false);
     ShowSelectionCaption();
+}
+
+std::vector<const TodrHOrderInfoRecord*> TUIOrderHandler::ListedOrders() const {
+    std::vector<const TodrHOrderInfoRecord*> orders;
+    orders.reserve(std::size_t(lvOrderList->topLevelItemCount()));
+    for (int i = 0; i < lvOrderList->topLevelItemCount(); ++i)
+        orders.push_back(&static_cast<const TOrderItem*>(lvOrderList->topLevelItem(i))->Order());
+    return orders;
 }
 
 TodrHOrderInfoRecord* TUIOrderHandler::Selected() const {

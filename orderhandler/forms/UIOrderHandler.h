@@ -86,6 +86,8 @@ public:
     platform::TSPOrderHandler& Privileges() { return privileges_; }
     // The selected order (owned by the result list), or nullptr.
     TodrHOrderInfoRecord* Selected() const;
+    // The listed orders in the list's order, as sorted on screen.
+    std::vector<const TodrHOrderInfoRecord*> ListedOrders() const;
     // The hint of a row as its tool tip shows it.
     QString RowHint(const QTreeWidgetItem* item) const;
     // The precise tab is the current one.
@@ -128,7 +130,8 @@ private:
 
     TOrderSearchFields GatherFields() const;
     void ClearResults();
-    void ListResult(const TodrHOrderInfoList& found);
+    // Takes the found orders over (`found` is left empty).
+    void ListResult(TodrHOrderInfoList& found);
     void AddRow(TodrHOrderInfoRecord& order);
     void RemoveOrder(TodrHOrderInfoRecord* order);
     void LoadTitles();

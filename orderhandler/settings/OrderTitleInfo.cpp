@@ -183,11 +183,17 @@ void SaveOrderTitleInfoList(const TOrderTitleInfoList& list, const std::string& 
     if (!doc.save_file(file.c_str())) throw Error("cannot write " + file);
 }
 
+std::string OrderUserCellText(const std::string& code, const std::string& name) {
+    // An order nobody handled yet shows no handler; a user without a name shows the code.
+    if (name.empty()) return code;
+    return code + "|" + name;
+}
+
 std::string OrderTitleCellText(const TOrderTitleInfoList& list, int position, const OrderTitleValueSource& values) {
     const TOrderTitleInfoRecord* column = list.GetOrderTitleInfoRecord(position);
     if (!column) return "";
     const TOrderTitleValue v = values(column->Index);
-    if (column->Index == kCreateUser || column->Index == kOrderHandlerUser) return TextOf(v.Value) + "|" + v.Name;
+    if (column->Index == kCreateUser || column->Index == kOrderHandlerUser) return OrderUserCellText(TextOf(v.Value), v.Name);
     if (column->Kind == 2 && v.Value.IsNumber()) {
         char text[64];
         std::snprintf(text, sizeof text, "%8.2f元", v.Value.AsNumber());

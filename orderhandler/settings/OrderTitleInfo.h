@@ -72,6 +72,9 @@ struct TOrderTitleValue {
 // Given a column index, the order's value; the order record supplies it.
 using OrderTitleValueSource = std::function<TOrderTitleValue(int columnIndex)>;
 
+// A user column's text: code + "|" + name; the code alone without a name,
+// nothing without either.
+std::string OrderUserCellText(const std::string& code, const std::string& name);
 // The text of the column shown at `position`; empty when no column is there.
 std::string OrderTitleCellText(const TOrderTitleInfoList& list, int position, const OrderTitleValueSource& values);
 // <0, 0, >0 by the column's value kind: integers, numbers (date-times by their

@@ -135,8 +135,8 @@ void RecordingOrderDialogs::PrintStatement(QWidget*, const TodrHOrderInfoRecord&
     Calls.push_back("PrintStatement:" + order.OrderCode);
 }
 void RecordingOrderDialogs::ReprintReceipt(QWidget*) { Calls.push_back("ReprintReceipt"); }
-void RecordingOrderDialogs::ExportExcel(QWidget*, const TodrHOrderInfoList& orders) {
-    Calls.push_back("ExportExcel:" + std::to_string(orders.Count()));
+void RecordingOrderDialogs::ExportExcel(QWidget*, const std::vector<const TodrHOrderInfoRecord*>& orders) {
+    Calls.push_back("ExportExcel:" + std::to_string(orders.size()));
 }
 
 ModalHand::ModalHand(Step step) : step_(std::move(step)) {

@@ -121,7 +121,7 @@ public:
     void ShippingListSetup(QWidget* owner) override;
     void PrintStatement(QWidget* owner, const TodrHOrderInfoRecord& order) override;
     void ReprintReceipt(QWidget* owner) override;
-    void ExportExcel(QWidget* owner, const TodrHOrderInfoList& orders) override;
+    void ExportExcel(QWidget* owner, const std::vector<const TodrHOrderInfoRecord*>& orders) override;
 };
 
 // Runs `step` on each modal dialog that opens while the object lives (the

@@ -3,6 +3,8 @@
 // kernel's remote-object connection ORB(), which here is the process's
 // server connection.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,14 @@ public:
     virtual DataPacket GetMasterDetailData(const std::string& context, const std::string& masterSql,
                                            const std::vector<Variant>& masterParams, const std::string& detailSql,
                                            const std::string& detailName) = 0;
+    // The same read handed to `take` in packets of at most `batchRows` master
+    // rows, each under the pipe's limits, so that a long listing never stands
+    // whole in one packet. `take` runs while the read goes on and must not
+    // call the server.
+    virtual void GetMasterDetailBatches(const std::string& context, const std::string& masterSql,
+                                        const std::vector<Variant>& masterParams, const std::string& detailSql,
+                                        const std::string& detailName, std::size_t batchRows,
+                                        const std::function<void(DataPacket&)>& take) = 0;
 };
 
 // The kernel's remote-object connection.
@@ -38,6 +48,10 @@ public:
     DataPacket GetMasterDetailData(const std::string& context, const std::string& masterSql,
                                    const std::vector<Variant>& masterParams, const std::string& detailSql,
                                    const std::string& detailName);
+    void GetMasterDetailBatches(const std::string& context, const std::string& masterSql,
+                                const std::vector<Variant>& masterParams, const std::string& detailSql,
+                                const std::string& detailName, std::size_t batchRows,
+                                const std::function<void(DataPacket&)>& take);
     DataPacket GetData(const std::string& context, const std::string& sql, const std::vector<Variant>& params = {});
 
 private:

@@ -193,8 +193,26 @@ std::size_t PacketBytes(const DataPacket& packet) {
 DataPacket AppServer::GetMasterDetailData(const std::string& context, const std::string& masterSql,
                                           const std::vector<Variant>& masterParams, const std::string& detailSql,
                                           const std::string& detailName) {
+    DataPacket whole;
+    ReadMasterDetail(context, masterSql, masterParams, detailSql, detailName, SIZE_MAX,
+                     [&whole](DataPacket& packet) { whole = std::move(packet); });
+    return whole;
+}
+
+void AppServer::GetMasterDetailBatches(const std::string& context, const std::string& masterSql,
+                                       const std::vector<Variant>& masterParams, const std::string& detailSql,
+                                       const std::string& detailName, std::size_t batchRows,
+                                       const std::function<void(DataPacket&)>& take) {
+    ReadMasterDetail(context, masterSql, masterParams, detailSql, detailName, std::max<std::size_t>(batchRows, 1),
+                     take);
+}
+
+void AppServer::ReadMasterDetail(const std::string& context, const std::string& masterSql,
+                                 const std::vector<Variant>& masterParams, const std::string& detailSql,
+                                 const std::string& detailName, std::size_t batchRows,
+                                 const std::function<void(DataPacket&)>& take) {
     if (detailName.empty()) throw ServerError("the detail dataset has no name");
-    return ReadAs(context, [&](const ContextOperator&) {
+    ReadAs(context, [&](const ContextOperator&) {
         PipeAuthorizer::Scope scope(auth_, PipeKind::Read);
         SqliteStatement master = auth_.Prepare(PipeKind::Read, masterSql, masterParams);
         SqliteStatement detail = auth_.PrepareUnbound(PipeKind::Read, detailSql);
@@ -203,42 +221,52 @@ DataPacket AppServer::GetMasterDetailData(const std::string& context, const std:
             if (!name || name[0] == '?')
                 throw ServerError("a detail statement names its parameters after the master's columns");
         }
-        return WithinTimeLimit([&] {
-            DataPacket packet = ReadPacket(master, limits_.resultBytes, 1);
-            if (packet.FieldIndex(detailName) >= 0)
-                throw ServerError("the master statement has a column named " + detailName);
-            std::size_t bytes = PacketBytes(packet);
+        WithinTimeLimit([&] {
             FieldDef nested{detailName, FieldType::DataSet, 0, false, {}};
             bool shaped = false;
-            for (PacketRow& row : packet.rows) {
-                detail.Reset();
-                for (int p = 1; p <= detail.ParameterCount(); ++p) {
-                    const char* name = sqlite3_bind_parameter_name(detail.Handle(), p);
-                    const Variant* value = MasterValue(packet, row, name);
-                    if (!value) throw ServerError(std::string("the master statement has no column for ") + name);
-                    detail.Bind(p, *value);
+            // Each packet is held to the size limit on its own: a listing
+            // handed over in parts never stands in memory whole.
+            for (bool more = true; more;) {
+                DataPacket packet = ReadPacket(master, limits_.resultBytes, 1, batchRows);
+                more = packet.rows.size() == batchRows;
+                if (packet.FieldIndex(detailName) >= 0)
+                    throw ServerError("the master statement has a column named " + detailName);
+                std::size_t bytes = PacketBytes(packet);
+                for (PacketRow& row : packet.rows) {
+                    detail.Reset();
+                    for (int p = 1; p <= detail.ParameterCount(); ++p) {
+                        const char* name = sqlite3_bind_parameter_name(detail.Handle(), p);
+                        const Variant* value = MasterValue(packet, row, name);
+                        if (!value) throw ServerError(std::string("the master statement has no column for ") + name);
+                        detail.Bind(p, *value);
+                    }
+                    auto rows = std::make_shared<DataPacket>(
+                        ReadPacket(detail, limits_.resultBytes - std::min(bytes, limits_.resultBytes)));
+                    bytes += PacketBytes(*rows);
+                    if (bytes > limits_.resultBytes)
+                        throw ServerError("the result passes the size limit of " +
+                                          std::to_string(limits_.resultBytes) + " bytes");
+                    if (!shaped) {
+                        nested.children = rows->fields;
+                        shaped = true;
+                    }
+                    rows->fields = nested.children;
+                    row.values.emplace_back(std::move(rows));
                 }
-                auto rows = std::make_shared<DataPacket>(
-                    ReadPacket(detail, limits_.resultBytes - std::min(bytes, limits_.resultBytes)));
-                bytes += PacketBytes(*rows);
-                if (bytes > limits_.resultBytes)
-                    throw ServerError("the result passes the size limit of " + std::to_string(limits_.resultBytes) +
-                                      " bytes");
                 if (!shaped) {
-                    nested.children = rows->fields;
+                    // No master row: the detail's fields still come from its statement.
+                    detail.Reset();
+                    nested.children = ReadPacket(detail, limits_.resultBytes).fields;
                     shaped = true;
                 }
-                rows->fields = nested.children;
-                row.values.emplace_back(std::move(rows));
+                packet.fields.push_back(nested);
+                // What the caller does with a part is not the statement's time.
+                const auto handed = std::chrono::steady_clock::now();
+                take(packet);
+                deadline_ += std::chrono::steady_clock::now() - handed;
             }
-            if (!shaped) {
-                // No master row: the detail's fields still come from its statement.
-                detail.Reset();
-                nested.children = ReadPacket(detail, limits_.resultBytes).fields;
-            }
-            packet.fields.push_back(std::move(nested));
-            return packet;
         });
+        return DataPacket{};
     });
 }
 

@@ -69,6 +69,10 @@ public:
     DataPacket GetMasterDetailData(const std::string& context, const std::string& masterSql,
                                    const std::vector<Variant>& masterParams, const std::string& detailSql,
                                    const std::string& detailName) override;
+    void GetMasterDetailBatches(const std::string& context, const std::string& masterSql,
+                                const std::vector<Variant>& masterParams, const std::string& detailSql,
+                                const std::string& detailName, std::size_t batchRows,
+                                const std::function<void(DataPacket&)>& take) override;
 
     // The box office's reads.
     DataPacket GetSeat(const std::string& context, const std::string& sectionCode,
@@ -164,6 +168,11 @@ private:
     // Runs `body` for the context's operator in one read transaction, after
     // the operator was found known and valid in the same snapshot.
     DataPacket ReadAs(const std::string& context, const std::function<DataPacket(const ContextOperator&)>& body);
+    // Both master-detail reads: `take` gets packets of at most `batchRows` master rows.
+    void ReadMasterDetail(const std::string& context, const std::string& masterSql,
+                          const std::vector<Variant>& masterParams, const std::string& detailSql,
+                          const std::string& detailName, std::size_t batchRows,
+                          const std::function<void(DataPacket&)>& take);
     void CheckOperator(const ContextOperator& op);
     // CheckOperator, then the operator's group and level, read once while the operator stays known.
     const BoxOfficeOperator& KnownOperator(const ContextOperator& op);

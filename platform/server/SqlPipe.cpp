@@ -561,7 +561,7 @@ void SettleExpressionColumn(DataPacket& packet, std::size_t col) {
 
 }  // namespace
 
-DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes, std::size_t spareCells) {
+DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes, std::size_t spareCells, std::size_t maxRows) {
     DataPacket packet;
     const int columns = stmt.ColumnCount();
     std::vector<bool> declared(static_cast<std::size_t>(columns));
@@ -581,7 +581,7 @@ DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes, std::size_t s
     // Counted as the rows come, so that a huge result is refused before it fills the memory.
     std::size_t bytes = 0;
     try {
-        while (stmt.Step()) {
+        while (packet.rows.size() < maxRows && stmt.Step()) {
             PacketRow& row = packet.rows.emplace_back();
             row.values.reserve(static_cast<std::size_t>(columns) + spareCells);
             bytes += sizeof(PacketRow) + static_cast<std::size_t>(columns) * sizeof(Variant);

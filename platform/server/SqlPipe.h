@@ -169,6 +169,9 @@ ColumnField FieldFromDeclType(const std::string& name, const std::string& declTy
 // the field types. A value that does not fit its declared type is an error,
 // and so is a result of more than about `maxBytes`.
 // `spareCells`: room kept in each row for values the caller adds after the columns.
-DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes = SIZE_MAX, std::size_t spareCells = 0);
+// `maxRows`: stops after that many rows, the statement left where it stands,
+// so that the next call goes on with the rows after them.
+DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes = SIZE_MAX, std::size_t spareCells = 0,
+                      std::size_t maxRows = SIZE_MAX);
 
 }  // namespace qor::platform

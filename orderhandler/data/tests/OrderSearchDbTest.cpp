@@ -14,6 +14,8 @@
 #include "OrderHandlerSearch.h"
 #include "PipeProxy.h"
 #include "SPOrderHandler.h"
+#include "Sqlite.h"
+#include "TPDBPipe.h"
 #include "TestFiles.h"
 
 namespace qor {
@@ -67,6 +69,20 @@ bool PacketHolds(const DataPacket& packet, const std::string& part) {
             if (v.IsDataSet() && v.GetDataSet() && PacketHolds(*v.GetDataSet(), part)) return true;
         }
     return false;
+}
+
+// What the server answers to the last search's statement: every packet of the
+// listing, its rows gathered into one.
+DataPacket LastSearchPackets() {
+    const TOrderSql& master = odrHOrderInfoDataProvider().LastMaster();
+    DataPacket all;
+    platform::TTPDBPipe(platform::ORB())
+        .GetMasterDetailBatches(_odrHContext().AsString(), master.Sql, master.Params, OrderDiscountDetailSql(),
+                                kOrderDiscountDetailName, 1, [&](DataPacket& part) {
+                                    all.fields = part.fields;
+                                    for (auto& row : part.rows) all.rows.push_back(std::move(row));
+                                });
+    return all;
 }
 
 class OrderSearchDb : public ::testing::Test {
@@ -148,9 +164,9 @@ protected:
         login_ = {op->userLevel, op->groupCode, op->subOwnerCode};
     }
 
-    // A detailed search of the last month's orders of one source and status.
-    std::unique_ptr<TodrHOrderInfoList> Search(const std::string& source, const std::string& status,
-                                               const std::function<void(TOrderSearchFields&)>& change = {}) {
+    // The condition of a detailed search of the last month's orders of one source and status.
+    TOrderHandlerSearchCondition Condition(const std::string& source, const std::string& status,
+                                           const std::function<void(TOrderSearchFields&)>& change = {}) {
         TOrderSearchFields f;
         f.OrderFromText = source == "3" ? "网上订单" : "呼叫中心订单";
         f.OrderFromCode = source;
@@ -158,7 +174,21 @@ protected:
         f.OrderStatusCode = status;
         f.CreateTime = {false, DaysAgo(30), kNow};
         if (change) change(f);
-        return odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(BuildOrderSearchCondition(f, privileges_, login_));
+        return BuildOrderSearchCondition(f, privileges_, login_);
+    }
+    std::unique_ptr<TodrHOrderInfoList> Search(const std::string& source, const std::string& status,
+                                               const std::function<void(TOrderSearchFields&)>& change = {}) {
+        return odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(Condition(source, status, change));
+    }
+
+    // The plan SQLite makes for a statement, one line per step.
+    std::string Plan(const std::string& sql) {
+        platform::SqliteDatabase db(file_, SQLITE_OPEN_READONLY);
+        platform::RegisterServerFunctions(db);
+        platform::SqliteStatement stmt = db.Prepare("EXPLAIN QUERY PLAN " + sql);
+        std::string plan;
+        while (stmt.Step()) plan += std::string(stmt.ColumnText(3)) + "\n";
+        return plan;
     }
 
     ScopedClock clock_{kNow};
@@ -196,10 +226,103 @@ TEST_F(OrderSearchDb, NoPasswordReachesTheClient) {
     const auto found = odrHOrderInfoDataProvider().SearchOrderHandlerInfoExPS("PW1");
     ASSERT_EQ(found->Count(), 2);
     for (int i = 0; i < found->Count(); ++i) EXPECT_EQ((*found)[i].OrderPassword, "") << (*found)[i].OrderCode;
-    const DataPacket packet = odrHOrderInfoDataProvider().MasterDataSet().Data();
+    const DataPacket packet = LastSearchPackets();
     ASSERT_EQ(packet.rows.size(), 2u);
     EXPECT_FALSE(PacketHolds(packet, "PW1"));
     EXPECT_EQ(odrHOrderInfoDataProvider().LastMasterSql().find("PW1"), std::string::npos);
+}
+
+// Every search the screen offers finds its orders through an index: none
+// reads the orders or their customers from end to end.
+TEST_F(OrderSearchDb, EverySearchUsesItsIndex) {
+    const auto none = [](TOrderSearchFields&) {};
+    const auto noWindow = [](TOrderSearchFields& f) {
+        f.CreateTime.Unlimited = true;
+        f.ProductCodes = {"P0000001", "P0000002"};
+    };
+    struct Case {
+        const char* what;
+        TOrderSql sql;
+        const char* index;
+    } cases[] = {
+        {"by order code", OrderSearchByCodeSql("C0000002"), "USING INDEX QOR_ORDER_SHOW_CODE_IDX"},
+        {"by password", OrderSearchByPasswordSql("PW1"), "USING INDEX QOR_ORDER_SHOW_PASSWORD_IDX"},
+        {"a month of one source", OrderSearchByConditionSql(Condition("2", "", none)),
+         "USING INDEX QOR_ORDER_SHOW_FROM_TIME_IDX"},
+        {"a month of one source and status", OrderSearchByConditionSql(Condition("3", "N", none)),
+         "USING INDEX QOR_ORDER_SHOW_SEARCH_IDX"},
+        {"chosen performances", OrderSearchByConditionSql(Condition("2", "B", noWindow)),
+         "USING INDEX QOR_ORDER_SHOW_PRODUCT_FROM_IDX"},
+        {"a customer's name",
+         OrderSearchByConditionSql(Condition("2", "B", [](TOrderSearchFields& f) { f.Name = "王小明"; })),
+         "USING INDEX QOR_ORDER_CLIENT_SHOW_CNAME_IDX"},
+        {"a telephone",
+         OrderSearchByConditionSql(Condition("2", "B", [](TOrderSearchFields& f) { f.Telephone = "021-61234567"; })),
+         "USING INDEX QOR_ORDER_CLIENT_SHOW_TEL_IDX"},
+        {"a cellphone",
+         OrderSearchByConditionSql(Condition("3", "N", [](TOrderSearchFields& f) { f.CellPhone = "13812345678"; })),
+         "USING INDEX QOR_ORDER_CLIENT_SHOW_CELLPHONE_IDX"},
+        {"a certificate", OrderSearchByConditionSql(Condition("2", "B", [](TOrderSearchFields& f) {
+             f.CertificateTypeCode = "02";
+             f.CertificateNo = "E1234567";
+         })),
+         "USING INDEX QOR_ORDER_CLIENT_SHOW_IDENTCODE_IDX"},
+        {"a member card", OrderSearchByConditionSql(Condition("2", "B", [&](TOrderSearchFields& f) {
+             noWindow(f);
+             f.MemberCardNo = "80000003";
+         })),
+         "USING INDEX QOR_ORDER_SHOW_MEMBERCARD_IDX"},
+        {"an order's discount rows", {OrderDiscountDetailSql(), {}}, "USING "},
+    };
+    for (const Case& c : cases) {
+        const std::string plan = Plan(c.sql.Sql);
+        EXPECT_NE(plan.find(c.index), std::string::npos) << c.what << ":\n" << plan;
+        for (const char* table : {"SCAN o", "SCAN c", "SCAN QOR_ORDER"})
+            EXPECT_EQ(plan.find(table), std::string::npos) << c.what << ":\n" << plan;
+    }
+}
+
+// A month of a big theatre's web orders: every search the screen offers
+// lists it whole, nothing refused for its size.
+TEST_F(OrderSearchDb, AHundredThousandOrdersAreListed) {
+    const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) ";
+    ASSERT_EQ(Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, "
+                   "RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATEGROUP, CREATETIME, SALECLASSCODE, ORDERFROM, "
+                   "CLIENTTYPE, PAYMODECODE, FETCHWAY) " +
+                       numbers +
+                       "SELECT '01', printf('L%07d', i), 'P0000001', 'H1', 'N', 360, 2, 'N', 'TC001', ?, 'SC01', "
+                       "'3', '3', 'W', '1' FROM n",
+                   {DaysAgo(2)}),
+              100000);
+    ASSERT_EQ(Exec("INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, CNAME, CELLPHONE, EMAIL, "
+                   "CADDRESS) " +
+                   numbers +
+                   "SELECT '01', printf('L%07d', i), 'P0000001', '网上顾客', printf('139%08d', i), "
+                   "printf('c%d@example.com', i), '上海市浦东新区世纪大道1号' FROM n"),
+              100000);
+    ASSERT_EQ(Exec("INSERT INTO QOR_ORDER_DISCOUNT_SHOW (NODECODE, ORDERCODE, PRICELEVEL, SEATAMOUNT, DISCOUNT, "
+                   "PRICE, TICKETPRICE, TOTALPRICE) " +
+                   numbers + "SELECT '01', printf('L%07d', i), 'A', 2, 100, 180, 180, 360 FROM n"),
+              100000);
+    struct Case {
+        const char* status;  // "" for none
+        int expected;        // with the fixture's own web orders of the month
+    } cases[] = {{"B", 100001}, {"", 100003}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::unique_ptr<TodrHOrderInfoList> found;
+        ASSERT_NO_THROW(found = Search("3", c.status));
+        ASSERT_EQ(found->Count(), c.expected);
+        int generated = 0;
+        for (int i = 0; i < found->Count(); ++i) {
+            const TodrHOrderInfoRecord& o = (*found)[i];
+            if (o.OrderCode[0] != 'L') continue;
+            ++generated;
+            if (o.Description != "180X2;" || o.CustomerName != "网上顾客" || o.SaleClassName != "普通票(100%)")
+                FAIL() << o.OrderCode << ": " << o.Description << " " << o.CustomerName << " " << o.SaleClassName;
+        }
+        EXPECT_EQ(generated, 100000);
+    }
 }
 
 TEST_F(OrderSearchDb, DetailedSearches) {
@@ -309,7 +432,7 @@ TEST_F(OrderSearchDb, WebCustomersAreMaskedOnTheServer) {
         EXPECT_EQ(o.CustomerCellPhone, c.cell) << c.code;
     }
     Search("3", "B", [](TOrderSearchFields& f) { f.Name = "张三丰"; });
-    const DataPacket packet = odrHOrderInfoDataProvider().MasterDataSet().Data();
+    const DataPacket packet = LastSearchPackets();
     ASSERT_EQ(packet.rows.size(), 1u);  // found by the stored name ...
     for (const char* stored : {"三丰", "1234567", "12345678"})
         EXPECT_FALSE(PacketHolds(packet, stored)) << stored;  // ... which never leaves the server

@@ -266,8 +266,8 @@ TEST(OrderSearchStatements, DetailedClausesInTheirFixedOrder) {
 
     const TOrderSql sql = OrderSearchByConditionSql(c);
     EXPECT_EQ(Tail(sql),
-              // With a customer key given, source, status and window use no index ("+").
-              " AND o.CLIENTTYPE = ? AND +o.ORDERSTATUS = ? AND o.PRODUCTCODE IN (?, ?) AND +o.ORDERFROM = ?"
+              // With a customer key given, source, status, performances and window use no index ("+").
+              " AND o.CLIENTTYPE = ? AND +o.ORDERSTATUS = ? AND +o.PRODUCTCODE IN (?, ?) AND +o.ORDERFROM = ?"
               " AND o.SYSTEMBOOKING = 'Y' AND c.CNAME = ? AND c.TEL = ? AND c.CELLPHONE = ?"
               " AND it.CERTIFICATETYPE = ? AND c.IDENTCODE = ? AND +o.CREATETIME BETWEEN ? AND ?"
               " AND o.ORDERHANDLERTIME BETWEEN ? AND ? AND o.FAILTIME BETWEEN ? AND ? AND o.MEMBERCARDNO = ?"

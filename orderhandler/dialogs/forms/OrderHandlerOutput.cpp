@@ -14,15 +14,14 @@ TShippingListPrinting PackageShippingListPrinting() {
             CupsDefaultPrinter, SetCupsDefaultPrinter};
 }
 
-std::string ExportOrdersToExcel(QWidget* owner) {
+std::string ExportOrdersToExcel(QWidget* owner, const std::vector<const TodrHOrderInfoRecord*>& orders) {
     const QString path = platform::AskSavePath(owner, QStringLiteral("订单.xlsx"));
     if (path.isEmpty()) return {};
-    TClientDataSet& master = odrHOrderInfoDataProvider().MasterDataSet();
-    const platform::DataPacket packet = master.Active() ? master.Data() : platform::DataPacket{};
+    // Made only now, from the orders as listed.
     platform::TClientDataSet exported("cdsExport");
     const TSPOrderHandler* rights = SPOrderHandler;
     BuildOrderExportDataSet(
-        exported, packet, [rights](int field) { return rights && rights->CanCustomerToExcel(field); },
+        exported, orders, [rights](int field) { return rights && rights->CanCustomerToExcel(field); },
         PackageOrderExportNames());
     platform::ExportDataSetToXlsx(exported, OrderExportColumns(exported), path.toStdString());
     return path.toStdString();

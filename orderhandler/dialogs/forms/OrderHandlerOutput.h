@@ -2,6 +2,10 @@
 // The order-handling screen's outputs: the delivery note on its printer and
 // the orders of the last search to Excel.
 
+#include <string>
+#include <vector>
+
+#include "OrderHandlerTypes.h"
 #include "OrderShippingList.h"
 
 class QWidget;
@@ -12,8 +16,9 @@ namespace qor {
 TShippingListPrinting PackageShippingListPrinting();
 
 // "导出EXCEL": asks for the file (the export's save-path seam) and writes the
-// last search's orders there; the operator's customer-field rights decide
-// which customer columns exist. Answers the path written, "" when cancelled.
-std::string ExportOrdersToExcel(QWidget* owner);
+// listed orders there in the given order; the operator's customer-field
+// rights decide which customer columns exist. Answers the path written, ""
+// when cancelled.
+std::string ExportOrdersToExcel(QWidget* owner, const std::vector<const TodrHOrderInfoRecord*>& orders);
 
 }  // namespace qor

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "Clock.h"
 #include "CustomerEdit.h"
@@ -342,47 +343,55 @@ TEST(ShippingList, NoPrinterNamePromptsAndPrintsNothing) {
 
 // --- Excel export ------------------------------------------------------------------------
 
-platform::FieldDef Def(const char* name, FieldType type) {
-    platform::FieldDef d;
-    d.name = name;
-    d.type = type;
-    return d;
-}
-
-// A master packet as the order search returns it, with nested discount rows.
-DataPacket MasterPacket() {
-    DataPacket discounts;
-    discounts.fields = {Def("NodeCode", FieldType::String), Def("OrderCode", FieldType::String),
-                        Def("SeatAmount", FieldType::Integer), Def("Price", FieldType::Float),
-                        Def("TicketPrice", FieldType::Float), Def("Discount", FieldType::Integer)};
-    discounts.rows.push_back({platform::RowKind::Unchanged, {"01", "00001001", 2, 100.0, 85.0, 85}, {}});
-    discounts.rows.push_back({platform::RowKind::Unchanged, {"01", "00001001", 1, 80.0, 80.0, 100}, {}});
-    DataPacket m;
-    const char* names[] = {"NODECODE", "ORDERCODE", "SaleClassCode", "ORDERFROM", "PRODUCTNAME", "PLACENAME",
-                           "PRODUCTHAPPENTIME", "SALECLASSNAME", "SEATCOUNT", "RECEIVABLES", "CREATEUSER",
-                           "USERNAME", "ORDERTIME", "CLIENTTYPE", "CUSTOMERNAME", "CUSTOMERCELLPHONE",
-                           "ShippingComment", "CUSTOMERTEL", "FETCHWAY", "ORDERHANDLERUSER", "ORDERHANDLERUSERNAME",
-                           "IDENTCODE", "PAYMODECODE", "MEMBERID", "EMAIL"};
-    for (const char* n : names) m.fields.push_back(Def(n, FieldType::String));
-    m.fields[6].type = m.fields[12].type = FieldType::DateTime;
-    m.fields[8].type = FieldType::Integer;
-    m.fields[9].type = FieldType::Float;
-    platform::FieldDef nestedDef = Def("OrderDiscountDataSet", FieldType::DataSet);
-    nestedDef.children = discounts.fields;
-    m.fields.push_back(nestedDef);
-    auto nested = std::make_shared<DataPacket>(discounts);
-    m.rows.push_back({platform::RowKind::Unchanged,
-                      {"01", "00001001", "SC01", "3", "雷雨", "大剧场", EncodeDateTime(2026, 3, 7, 19, 30), "九折",
-                       3, 123.456, "lina", "李娜", EncodeDateTime(2026, 3, 1, 10, 0), "1", "张三", "13900001111",
-                       "下午送", "021-5555", "2", "wangjg", "王经理", "310101", "1", "", "x@y.z", Variant(nested)},
-                      {}});
-    return m;
+// A listed order as the search makes it.
+TodrHOrderInfoRecord ListedOrder(const char* code) {
+    TodrHOrderInfoRecord o;
+    o.OrderCode = code;
+    o.SaleClassCode = "SC01";
+    o.OrderFrom = {"3", "网上订单"};
+    o.ProductName = "雷雨";
+    o.PlaceName = "大剧场";
+    o.ProductHappenTime = EncodeDateTime(2026, 3, 7, 19, 30);
+    o.SaleClassName = "九折(85%)";
+    o.SeatCount = 3;
+    o.Receivables = 123.456;
+    o.CreateUser = "lina";
+    o.CreateUserName = "李娜";
+    o.OrderTime = EncodeDateTime(2026, 3, 1, 10, 0);
+    o.ContinuedTime = "5天3时";
+    o.CustomerType = {"1", "会员"};
+    o.CustomerName = "张三";
+    o.CustomerCellPhone = "13900001111";
+    o.ShippingComment = "下午送";
+    o.CustomerTel = "021-5555";
+    o.ShippingWay = {"2", "送票上门"};
+    o.OrderStatus = {"A", "已提票"};
+    o.OrderHandlerUser = "wangjg";
+    o.OrderHandlerUserName = "王经理";
+    o.CertificateNo = "310101";
+    o.PayModeCode = "Z";
+    o.EMail = "x@y.z";
+    return o;
 }
 
 TOrderExportNames FixedNames() {
-    return {[](const std::string& f) { return "来源" + f; }, [](const std::string& w) { return "方式" + w; },
-            [](const std::string& f, const std::string& p) { return "支付" + f + p; },
-            [](DateTime) { return std::string("5天3时"); }};
+    return {[](const std::string& p) { return "支付" + p; }};
+}
+
+std::vector<std::map<std::string, std::string>> ExportedRows(const std::vector<const TodrHOrderInfoRecord*>& orders,
+                                                             const std::filesystem::path& dir) {
+    platform::TClientDataSet ds("cdsExport");
+    BuildOrderExportDataSet(ds, orders, [](int) { return true; }, FixedNames());
+    const std::string path = (dir / "orders.xlsx").string();
+    platform::ExportDataSetToXlsx(ds, OrderExportColumns(ds), path);
+    const auto sheet = platform::testing::ReadXlsx(path);
+    std::vector<std::map<std::string, std::string>> rows;
+    const std::vector<std::string> captions = sheet.RowTexts(0);
+    for (int r = 1; r < sheet.RowCount(); ++r) {
+        auto& row = rows.emplace_back();
+        for (int c = 0; c < int(captions.size()); ++c) row[captions[std::size_t(c)]] = sheet.Text(r, c);
+    }
+    return rows;
 }
 
 const std::vector<std::string> kAllShown = {
@@ -408,8 +417,9 @@ TEST(OrderExport, CustomerFieldsExistOnlyWithTheirRightAndTheSheetReadsBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::TClientDataSet ds("cdsExport");
+        const TodrHOrderInfoRecord order = ListedOrder("00001001");
         BuildOrderExportDataSet(
-            ds, MasterPacket(),
+            ds, {&order},
             [&](int f) { return std::find(c.rights.begin(), c.rights.end(), f) != c.rights.end(); }, FixedNames());
         EXPECT_EQ(ds.FieldCount(), 39 - int(c.absent.size()));
         for (const std::string& name : c.absent) EXPECT_EQ(ds.FindField(name), nullptr) << name;
@@ -432,7 +442,7 @@ TEST(OrderExport, CustomerFieldsExistOnlyWithTheirRightAndTheSheetReadsBack) {
             {"订单编号", "00001001"}, {"演出名称", "雷雨"}, {"演出时间", "2026-03-07 19:30:00"},
             {"销售政策", "九折(85%)"}, {"座位数量", "3"}, {"应收金额", "123.46"}, {"预定操作员", "lina|李娜"},
             {"订单持续时间", "5天3时"}, {"配送备注", "下午送"}, {"订单处理人", "wangjg|王经理"},
-            {"订单来源", "来源3"}, {"顾客类型", "会员"}, {"配送方式", "方式2"}, {"支付方式", "支付31"},
+            {"订单来源", "网上订单"}, {"顾客类型", "会员"}, {"配送方式", "送票上门"}, {"支付方式", "支付Z"},
             {"顾客姓名", "张三"}, {"顾客手机", "13900001111"}, {"证件号码", "310101"}, {"顾客电话", "021-5555"},
         };
         for (const auto& [caption, text] : expected) {
@@ -440,6 +450,42 @@ TEST(OrderExport, CustomerFieldsExistOnlyWithTheirRightAndTheSheetReadsBack) {
             EXPECT_EQ(row[caption], text) << caption;
         }
     }
+    std::filesystem::remove_all(dir);
+}
+
+// The sheet lists the orders in the order it is given (the list's, as sorted
+// on screen), each user column as the list shows it.
+TEST(OrderExport, RowsFollowTheListAndUserColumnsReadAsListed) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qor_order_export_rows_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    TodrHOrderInfoRecord handled = ListedOrder("00001001");
+    TodrHOrderInfoRecord unhandled = ListedOrder("00001002");
+    unhandled.OrderStatus = {"N", "未处理"};
+    unhandled.OrderHandlerUser.clear();
+    unhandled.OrderHandlerUserName.clear();
+    unhandled.OrderHandlerTime = {};
+    unhandled.CreateUser = "(TC001)网上售票";  // a web order has no creating user
+    unhandled.CreateUserName.clear();
+    TodrHOrderInfoRecord third = ListedOrder("00001003");
+    const auto rows = ExportedRows({&third, &unhandled, &handled}, dir);
+    ASSERT_EQ(rows.size(), 3u);
+    struct Expected {
+        const char* code;
+        const char* creator;
+        const char* handler;
+    } expected[] = {
+        {"00001003", "lina|李娜", "wangjg|王经理"},
+        {"00001002", "(TC001)网上售票", ""},
+        {"00001001", "lina|李娜", "wangjg|王经理"},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].at("订单编号"), expected[i].code);
+        EXPECT_EQ(rows[i].at("预定操作员"), expected[i].creator);
+        EXPECT_EQ(rows[i].at("订单处理人"), expected[i].handler);
+    }
+    EXPECT_EQ(rows[1].at("订单处理时间"), "");
     std::filesystem::remove_all(dir);
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "Clock.h"
@@ -50,6 +51,7 @@ using testing::ModalHand;
 using testing::OrderHandlerDemo;
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
+std::string S(const QString& s) { return s.toStdString(); }
 
 fs::path PictureDir() {
     const char* dir = std::getenv("QOR_PICTURE_DIR");
@@ -330,8 +332,8 @@ TEST_F(UIOrderDialogsTest, ExportWritesTheLastSearchWithTheOperatorsCustomerColu
         const auto col = [&](const char* caption) {
             return int(std::find(captions.begin(), captions.end(), caption) - captions.begin());
         };
-        // All rows of the last search as the server answered them.
-        EXPECT_EQ(sheet.RowCount() - 1, odrHOrderInfoDataProvider().MasterDataSet().RecordCount());
+        // The listed orders, in the list's order.
+        ASSERT_EQ(sheet.RowCount() - 1, form.lvOrderList->topLevelItemCount());
         std::map<std::string, int> rowOf;
         for (int r = 1; r < sheet.RowCount(); ++r) rowOf[sheet.Text(r, col("订单编号"))] = r;
         for (int i = 0; i < form.Results().Count(); ++i) {
@@ -351,6 +353,61 @@ TEST_F(UIOrderDialogsTest, ExportWritesTheLastSearchWithTheOperatorsCustomerColu
         form_.reset();
         FinalizeOrderHandler();
     }
+}
+
+// The sheet is the list as the operator sees it: sorted by a header click,
+// the handler column as the list shows it (nothing for an order nobody
+// handled), and the name of every pay mode, those no module offers too.
+TEST_F(UIOrderDialogsTest, ExportFollowsTheSortedListAndNamesEveryPayMode) {
+    demo_.AddTestOrders();
+    ordersAdded_ = true;
+    const std::map<std::string, std::string> payModes = {
+        {"09000001", "Z"}, {"09000002", "Q"}, {"09000003", "F"}, {"09000004", "8"}, {"09000005", "W"}};
+    for (const auto& [code, mode] : payModes)
+        ASSERT_EQ(demo_.Exec("UPDATE QOR_ORDER_SHOW SET PAYMODECODE = ? WHERE ORDERCODE = ?", {mode, code}), 1);
+    TUIOrderHandler& form = ListTestOrders("wangjg");
+    ASSERT_GE(form.lvOrderList->topLevelItemCount(), 2);
+    const auto column = [&](const char* caption) {
+        for (int c = 0; c < form.lvOrderList->columnCount(); ++c)
+            if (form.lvOrderList->headerItem()->text(c) == Q(caption)) return c;
+        return -1;
+    };
+    // Receivables, ascending: a click on the header (the search found them the other way round).
+    QHeaderView* header = form.lvOrderList->header();
+    const int money = column("应收金额"), handler = column("订单处理员");
+    ASSERT_GE(money, 0);
+    ASSERT_GE(handler, 0);
+    const QPoint at(header->sectionViewportPosition(money) + header->sectionSize(money) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    const std::string path = (PictureDir() / "order_export_sorted.xlsx").string();
+    fs::remove(path);
+    platform::SetSavePathAsker([&](QWidget*, const QString&) { return QString::fromStdString(path); });
+    form.actExportExcel->trigger();
+    const auto sheet = platform::testing::ReadXlsx(path);
+    const std::vector<std::string> captions = sheet.RowTexts(0);
+    const auto col = [&](const char* caption) {
+        return int(std::find(captions.begin(), captions.end(), caption) - captions.begin());
+    };
+    ASSERT_EQ(sheet.RowCount() - 1, form.lvOrderList->topLevelItemCount());
+    const std::map<std::string, std::string> names = {
+        {"Z", "支付宝"}, {"Q", "网上银行"}, {"F", "第三方平台"}, {"8", "政府补贴"}, {"W", "微信支付"}};
+    bool unhandledSeen = false;
+    for (int r = 1; r < sheet.RowCount(); ++r) {
+        const QTreeWidgetItem* item = form.lvOrderList->topLevelItem(r - 1);
+        const std::string code = sheet.Text(r, col("订单编号"));
+        SCOPED_TRACE(code);
+        EXPECT_EQ(code, S(item->text(column("订单编号"))));
+        EXPECT_EQ(sheet.Text(r, col("订单处理人")), S(item->text(handler)));
+        if (item->text(handler).isEmpty()) unhandledSeen = true;
+        EXPECT_EQ(item->text(handler).contains('|'), !item->text(handler).isEmpty());
+        if (payModes.count(code)) {
+            EXPECT_EQ(sheet.Text(r, col("支付方式")), names.at(payModes.at(code)));
+        }
+        if (r > 1) {
+            EXPECT_LT(std::stod(sheet.Text(r - 1, col("应收金额"))), std::stod(sheet.Text(r, col("应收金额"))));
+        }
+    }
+    EXPECT_TRUE(unhandledSeen);
 }
 
 TEST_F(UIOrderDialogsTest, ExportNeedsRowsAndTheExportRight) {

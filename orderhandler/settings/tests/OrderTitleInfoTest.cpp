@@ -153,7 +153,7 @@ TEST(OrderTitleInfoTest, CellTextFormsEachKindOfValue) {
             case 9: return {Variant(3), ""};
             case 11: return {Variant("u01"), "张三"};
             case 13: return {Variant(orderTime), ""};
-            case 16: return {Variant(""), ""};
+            case 16: return {Variant(""), ""};  // nobody handled the order yet
             case 17: return {Variant(DateTime{}), ""};
             default: return {Variant(), ""};
         }
@@ -166,7 +166,7 @@ TEST(OrderTitleInfoTest, CellTextFormsEachKindOfValue) {
         const char* text;
     };
     const Case cases[] = {{0, "00012345"},       {7, "    9.50元"},        {8, "3"}, {10, "u01|张三"},
-                          {12, "2026-03-10 14:25"}, {15, "|"},            {16, ""}, {25, ""},
+                          {12, "2026-03-10 14:25"}, {15, ""},             {16, ""}, {25, ""},
                           {-1, ""}};
     for (const Case& c : cases) EXPECT_EQ(OrderTitleCellText(list, c.position, values), c.text) << c.position;
     EXPECT_EQ(OrderTitleCellText(TOrderTitleInfoList{}, 0, values), "");

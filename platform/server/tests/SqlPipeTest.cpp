@@ -659,6 +659,48 @@ TEST_F(PipeTest, ResultBeyondTheSizeLimitIsRefused) {
     }
 }
 
+// A listing handed over in parts is held to the limit part by part: the
+// screens' long listings pass, one part beyond the limit is still refused.
+TEST_F(PipeTest, MasterDetailPartsAreEachHeldToTheSizeLimit) {
+    server_->SetPipeLimits({PipeLimits().statementTime, 1u << 20});
+    const std::string rows = "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+                             "select i, printf('%0500d', i) as filler from n";
+    const std::string detail = "select :i as i, 'x' as mark";
+    struct Case {
+        const char* what;
+        std::size_t batchRows;
+        bool refused;
+    } cases[] = {
+        {"parts of 1,000 rows", 1000, false},
+        {"one part of every row", 100000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t received = 0, largest = 0;
+        std::int64_t last = 0;
+        bool inOrder = true;
+        try {
+            server_->GetMasterDetailBatches(ctx_, rows, {}, detail, "D", c.batchRows, [&](DataPacket& part) {
+                largest = std::max(largest, part.rows.size());
+                for (const auto& row : part.rows) {
+                    inOrder &= row.values[0].GetInt() == last + 1;
+                    last = row.values[0].GetInt();
+                    inOrder &= row.values[2].GetDataSet()->rows.size() == 1u;
+                }
+                received += part.rows.size();
+            });
+            EXPECT_FALSE(c.refused);
+            EXPECT_EQ(received, 100000u);
+            EXPECT_LE(largest, c.batchRows);
+            EXPECT_TRUE(inOrder);
+        } catch (const ServerError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_NE(std::string(e.what()).find("size limit"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(server_->GetMasterDetailData(ctx_, rows, {}, detail, "D"), ServerError);
+}
+
 // --- the operator of each call ---------------------------------------------------------
 
 TEST_F(PipeTest, ContextMustNameAKnownValidOperator) {
