@@ -74,6 +74,7 @@ struct Fixture {
         if (!op) throw std::runtime_error("bench login refused");
         context = platform::BuildOperatorContext(*op, platform::TKernelSettings{}).AsString();
         direct = platform::SqliteDatabase(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+        direct.Exec("PRAGMA mmap_size = 268435456");  // read as the server reads it
     }
     ~Fixture() {
         platform::SetServer(nullptr);
