@@ -27,6 +27,7 @@
 #include "RecordingDialogService.h"
 #include "SaleFormSteps.h"
 #include "ScriptedScreens.h"
+#include "SubsidisedMatinee.h"
 #include "TicketOfficeShowDM.h"
 #include "UITicketOfficeBookShow.h"
 #include "UITicketOfficeShow.h"
@@ -201,6 +202,77 @@ TEST_F(BookingDialogEndToEndTest, TheCountDownReleasesOnceAndWaitsForAnOpenBox) 
     });
     EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "C");
     for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "F") << seat;
+}
+
+// Valid days that are no whole number (pasted, or past an integer) are told
+// and leave the lapse time as it was.
+TEST_F(BookingDialogEndToEndTest, ValidDaysThatAreNoIntegerLeaveTheLapseTime) {
+    PickSeats(1);
+    Book([&](TUITicketOfficeBookShow& d) {
+        d.edtDay->setText(QStringLiteral("3"));
+        const QString lapse = d.edtFailTime->text();
+        EXPECT_EQ(lapse.toStdString(), FormatDateTime("yyyy-mm-dd", IncDay(Today(), 3)) + " 23:59:59");
+        for (const char* text : {"99999999999", "3天"}) {
+            SCOPED_TRACE(text);
+            dialogs_->Clear();
+            d.edtDay->setText(QString::fromUtf8(text));
+            EXPECT_EQ(dialogs_->Records(), (std::vector<platform::DialogRecord>{
+                                               {platform::DialogKind::Error, "订单有效天数只能输入整数！", "错误"}}));
+            EXPECT_EQ(d.edtFailTime->text(), lapse);
+        }
+    });
+}
+
+// "政府补贴" for the login group that sees it, on the subsidised matinee:
+// a mobile is needed on either tab; the platform's answer is the label, or
+// its refusal in a message box with the label left empty.
+TEST_F(MemberBookingTest, TheSubsidyButtonAsksForAMobileAndShowsTheGrantedAmount) {
+    const testing::SubsidisedMatinee matinee(*form_, screens_, context_, true);
+    ASSERT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+    testing::ScriptedMemberPoint& subsidy = *matinee.platform;
+    PickSeats(2);
+
+    struct Case {
+        const char* name;
+        int tab;  // 0 the client, 1 the member
+        const char* mobile;
+        const char* reply;
+        std::vector<platform::DialogRecord> shown;
+        bool sent;
+        std::string label;
+        bool reported;
+    };
+    const char* refused = R"({"status":0,"msg":"手机号未注册"})";
+    const Case cases[] = {
+        {"no mobile", 0, "  ", refused, {{platform::DialogKind::Message, "请输入手机号后，再查询！", ""}}, false, "",
+         false},
+        {"no member", 1, "13800000001", refused,
+         {{platform::DialogKind::Message, "请先查询会员或此会员的手机号为空，不能使用政府补贴功能!", ""}}, false, "",
+         false},
+        {"refused", 0, "13800000001", refused, {{platform::DialogKind::Message, "手机号未注册", ""}}, true, "", false},
+        {"nothing granted", 0, "13800000001", R"({"status":1,"msg":"ok","data":0})", {}, true,
+         "此演出项目不享受政府补贴！", true},
+        {"thirty granted", 0, "13800000001", R"({"status":1,"msg":"ok","data":30})", {}, true,
+         "此演出项目享受政府补贴: 30.00元", true},
+        {"refused after a grant", 0, "13800000001", refused, {{platform::DialogKind::Message, "手机号未注册", ""}},
+         true, "", true},
+    };
+    Book([&](TUITicketOfficeBookShow& d) {
+        ASSERT_TRUE(d.btnSubsidy->isVisible());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            dialogs_->Clear();
+            subsidy.reply = c.reply;
+            const std::size_t calls = subsidy.calls.size();
+            d.PageControl1->setCurrentIndex(c.tab);
+            d.edtMobile->setText(QString::fromUtf8(c.mobile));
+            d.btnSubsidy->click();
+            EXPECT_EQ(dialogs_->Records(), c.shown);
+            EXPECT_EQ(subsidy.calls.size() > calls, c.sent);
+            EXPECT_EQ(d.lblSubsidy->text().toStdString(), c.label);
+            EXPECT_EQ(d.Module().IsCallSubsidy(), c.reported);
+        }
+    });
 }
 
 TEST_F(BookingDialogEndToEndTest, GroupConnectionAndSwitchesShapeTheDialog) {

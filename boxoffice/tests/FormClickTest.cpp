@@ -466,6 +466,11 @@ void OpenSectionChooser(Env& env, const Visit& visit) {
 }
 
 void OpenProductInfo(Env&, const Visit& visit) {
+    // The addresses are the demo's, not reachable here: the embedded browser stays out.
+    TUIProductInfoShow::SetUrlOpener([](const QUrl&) {});
+    struct Reset {
+        ~Reset() { TUIProductInfoShow::SetUrlOpener(nullptr); }
+    } reset;
     TUIProductInfoShow form({"歌剧《茶花女》", "www.orient-theatre.cn/traviata", "https://www.orient-theatre.cn/en"});
     Shown(form, visit);
 }

@@ -32,6 +32,7 @@
 #include "RecordingTicketFace.h"
 #include "SaleFormSteps.h"
 #include "ScriptedScreens.h"
+#include "SubsidisedMatinee.h"
 #include "SpoolFolder.h"
 #include "TestFiles.h"
 #include "UITicketOfficeOrderShow.h"
@@ -266,6 +267,70 @@ TEST_F(SaleDialogEndToEndTest, PrintingThatBrokeOffIsRepairedFromTheMainFormWith
     EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {orderCode}), "O");
     EXPECT_EQ(Files(".png", "BOCA-2"), inPrinting);
     for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "O") << seat;
+}
+
+// "政府补贴" in the sale dialog, for the login group that sees it, on the
+// subsidised matinee: the subsidy pay mode must exist, a mobile is needed on
+// either page, and a granted amount becomes the pay line "8".
+TEST_F(SaleDialogEndToEndTest, TheSubsidyButtonNeedsItsPayModeAndAMobileAndAddsTheGrantedLine) {
+    const testing::SubsidisedMatinee matinee(*form_, screens_, context_, false);
+    testing::ScriptedMemberPoint& subsidy = *matinee.platform;
+
+    using platform::DialogKind;
+    using platform::DialogRecord;
+    struct Case {
+        const char* name;
+        int page;  // 0 "售票", 1 "会员售票"
+        const char* mobile;
+        const char* reply;
+        std::vector<DialogRecord> shown;
+        bool sent;
+        double subsidyLine;  // 0: none
+    };
+    const Case cases[] = {
+        {"no mobile", 0, " ", "", {{DialogKind::Message, "请输入手机号后，再查询！", ""}}, false, 0},
+        {"no member", 1, "13800000001", "",
+         {{DialogKind::Message, "请先查询会员或此会员的手机号为空，不能使用政府补贴功能!", ""}}, false, 0},
+        {"nothing granted", 0, "13800000001", R"({"status":1,"msg":"ok","data":0})",
+         {{DialogKind::Message, "此演出项目不享受政府补贴！", ""}}, true, 0},
+        {"thirty granted", 0, "13800000001", R"({"status":1,"msg":"ok","data":30})", {}, true, 30},
+    };
+    PickSeats(2);
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        ASSERT_TRUE(d.btnSubsidy->isVisible());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            dialogs_->Clear();
+            subsidy.reply = c.reply;
+            const std::size_t calls = subsidy.calls.size();
+            d.tabClient->setCurrentIndex(c.page);
+            d.edtClientMobile->setText(QString::fromUtf8(c.mobile));
+            d.btnSubsidy->click();
+            EXPECT_EQ(dialogs_->Records(), c.shown);
+            EXPECT_EQ(subsidy.calls.size() > calls, c.sent);
+            platform::TClientDataSet& lines = d.Module().cdsPayModeMoney;
+            const bool line = lines.Locate("PayModeCode", Variant("8"));
+            EXPECT_EQ(line, c.subsidyLine > 0);
+            if (line) {
+                EXPECT_DOUBLE_EQ(lines.FieldByName("PayMoney").AsFloat(), c.subsidyLine);
+            }
+        }
+    });
+
+    // Without the subsidy pay mode nothing is reported.
+    ASSERT_EQ(demo_.Exec("DELETE FROM QOR_PAYMODE_DISPLAY WHERE PayModeCode = '8' AND ACTIONMODULE = '01'"), 1);
+    PickSeats(1);
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        dialogs_->Clear();
+        const std::size_t calls = subsidy.calls.size();
+        d.edtClientMobile->setText(QStringLiteral("13800000001"));
+        d.btnSubsidy->click();
+        EXPECT_EQ(dialogs_->Records(),
+                  (std::vector<DialogRecord>{
+                      {DialogKind::Warning, "没有定义政府补贴支付方式代码，请管理员设置后才能用此功能！", "警告"}}));
+        EXPECT_EQ(subsidy.calls.size(), calls);
+        EXPECT_FALSE(d.Module().cdsPayModeMoney.Locate("PayModeCode", Variant("8")));
+    });
 }
 
 TEST_F(SaleDialogEndToEndTest, ClosingTheDialogLeavesTheSeatsFree) {
