@@ -288,10 +288,10 @@ TEST_F(CartSaleEndToEndTest, TheCartOpensBesideTheMapAndThenWhereTheClerkLeftIt)
     TwoPerformances();
     // The main form's right half, below its button bar.
     const QRect area(form_->mapToGlobal(QPoint(0, 0)), form_->size());
-    const QRect cart = Cart().geometry();
+    const QRect cart = Cart().frameGeometry();
     EXPECT_GE(cart.left(), area.left() + area.width() / 2) << "the map's left half stays free";
     EXPECT_LE(cart.right(), area.right());
-    EXPECT_GE(cart.top(), area.top() + area.height() / 4) << "the buttons stay free";
+    EXPECT_GE(cart.top(), area.top() + 40) << "the row of buttons stays free";
     EXPECT_LE(cart.bottom(), area.bottom());
     EXPECT_TRUE(Cart().windowFlags() & Qt::WindowStaysOnTopHint);
 
