@@ -293,6 +293,8 @@ void TCDTicketOfficeOrderShow::PrintTickets() {
             platform::ShowErrorMessage(kTicketFailedText, platform::kCaptionError);
             return;
         }
+        // Back on the seat printed, wherever the list's cursor went meanwhile.
+        if (!cdsSeat.Locate("SEATCODE", Variant(seat))) continue;
         cdsSeat.Edit();
         cdsSeat.FieldByName("STATUS").SetAsString("O");
         cdsSeat.Post();

@@ -275,6 +275,8 @@ bool TCDTicketOfficeShow::PrintTickets(const std::string& productCode, const std
             platform::ShowWarningMessage("订单" + orderCode + kOrderPrintFailedText, platform::kCaptionWarning);
             return false;
         }
+        // Back on the seat printed, wherever the list's cursor went meanwhile.
+        if (!cdsSeatInfo.Locate("SEATCODE", Variant(seat))) continue;
         cdsSeatInfo.Edit();
         cdsSeatInfo.FieldByName("STATUS").SetAsString("O");
         cdsSeatInfo.Post();

@@ -694,7 +694,7 @@ TEST_F(CDTicketOfficeShowDemoTest, TheRepairsFaceTakesTheSectionsPictureInItsPic
 
 // --- the repair's server calls ------------------------------------------------------
 
-TEST_F(ModuleFixture, TheRepairReadsTheSeatsOrderWithTheSeatCodeBoundAndAsksForItsStoredTicket) {
+TEST_F(ModuleFixture, TheRepairReadsTheSeatsOrderWithTheSeatCodeBoundAndAsksTheServerForItsTicket) {
     testing::ScopedRecordingServer server;
     server->Answer("GetPrice", testing::TextPacket({"PRICELEVEL", "PRICE"}, {{"A", "100"}}));
     server->Answer("GetSeat", testing::TextPacket({"SEATCODE", "ORDERCODE", "STATUS", "KIND", "SELECTED"},
@@ -717,8 +717,9 @@ TEST_F(ModuleFixture, TheRepairReadsTheSeatsOrderWithTheSeatCodeBoundAndAsksForI
     EXPECT_EQ(reads[0].params.at(0).AsNumber(), 1234567);
     EXPECT_EQ(reads[0].args[1].find("1234567"), std::string::npos);
     EXPECT_EQ(reads[0].args[1].find('\''), std::string::npos);
-    // Not issued and no stored ticket: skipped without a word; then the seats are read again.
-    EXPECT_EQ(server->Ops(), (std::vector<std::string>{"GetData", "OutputTicket", "GetTicketInfo", "GetSeat"}));
+    // No ticket answered (the server answers a stored one itself): skipped
+    // without a word, nothing printed or confirmed; then the seats are read again.
+    EXPECT_EQ(server->Ops(), (std::vector<std::string>{"GetData", "OutputTicket", "GetSeat"}));
     EXPECT_EQ(server->CallsOf("OutputTicket")[0].args,
               (std::vector<std::string>{module_.ContextText(), "1234567", "1", "N", "SC01", "P0000001"}));
     EXPECT_EQ(dialogs_->Records().size(), 1u);  // the confirmation only

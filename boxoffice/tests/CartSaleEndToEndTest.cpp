@@ -316,13 +316,13 @@ TEST_F(CartSaleEndToEndTest, ASeatTheServerDidNotIssueIsNeitherPrintedNorSkipped
 TEST_F(CartSaleEndToEndTest, TheCartOpensBesideTheMapAndThenWhereTheClerkLeftIt) {
     form_->resize(1366, 768);
     TwoPerformances();
+    // The main form's right half, below its button bar.
+    const QRect area(form_->mapToGlobal(QPoint(0, 0)), form_->size());
     const QRect cart = Cart().frameGeometry();
-    QPushButton* batch = form_->findChild<QPushButton*>("btnBatch");
-    ASSERT_NE(batch, nullptr);
-    EXPECT_FALSE(cart.contains(batch->mapToGlobal(batch->rect().center()))) << "跨场售票 stays free";
-    const QRect map(form_->SeatMap()->mapToGlobal(QPoint(0, 0)), form_->SeatMap()->size());
-    EXPECT_FALSE(cart.intersects(QRect(map.topLeft(), QSize(map.width() / 2 - 1, map.height()))))
-        << "the map's left half stays free";
+    EXPECT_GE(cart.left(), area.left() + area.width() / 2) << "the map's left half stays free";
+    EXPECT_LE(cart.right(), area.right());
+    EXPECT_GE(cart.top(), area.top() + 40) << "the row of buttons stays free";
+    EXPECT_LE(cart.bottom(), area.bottom());
     EXPECT_TRUE(Cart().windowFlags() & Qt::WindowStaysOnTopHint);
 
     Cart().hide();
@@ -338,6 +338,28 @@ TEST_F(CartSaleEndToEndTest, TheCartOpensBesideTheMapAndThenWhereTheClerkLeftIt)
 // message, the server holds the seats not printed as "A", and the next
 // 收款出票 with the printer back prints exactly those, without a second account.
 class CartPrinterFailureTest : public CartSaleEndToEndTest, public ::testing::WithParamInterface<int> {};
+
+// Records what the cart's ticket label says while each prompt is up, and
+// hands every dialog on to the test's recorder.
+class LabelAtPrompt final : public platform::IDialogService {
+public:
+    LabelAtPrompt(QLabel* label, std::shared_ptr<platform::RecordingDialogService> next)
+        : label_(label), next_(std::move(next)) {}
+    void Prompt(const std::string& text, const std::string& caption) override {
+        labels.push_back(label_->text().toStdString());
+        next_->Prompt(text, caption);
+    }
+    void Warning(const std::string& text, const std::string& caption) override { next_->Warning(text, caption); }
+    void Error(const std::string& text, const std::string& caption) override { next_->Error(text, caption); }
+    int Confirm(const std::string& text, const std::string& caption) override { return next_->Confirm(text, caption); }
+    void Help(const std::string& screen) override { next_->Help(screen); }
+    void Message(const std::string& text) override { next_->Message(text); }
+    std::vector<std::string> labels;
+
+private:
+    QLabel* label_;
+    std::shared_ptr<platform::RecordingDialogService> next_;
+};
 
 TEST_P(CartPrinterFailureTest, TheNextRunPrintsExactlyTheSeatsNotPrinted) {
     const int failFrom = GetParam();
@@ -363,9 +385,13 @@ TEST_P(CartPrinterFailureTest, TheNextRunPrintsExactlyTheSeatsNotPrinted) {
     EXPECT_EQ(Value(seats, {orders_[0], orders_[1]}), std::string(failFrom, 'O') + std::string(3 - failFrom, 'A'));
 
     printer.down = false;
-    Press();
+    auto watch = std::make_shared<LabelAtPrompt>(Cart().lblProgress2, dialogs_);
+    {
+        platform::ScopedDialogService watching(watch);
+        Press();
+    }
     EXPECT_EQ(Texts(platform::DialogKind::Prompt), std::vector<std::string>{kDone}) << All();
-    EXPECT_EQ(Cart().lblProgress2->text().toStdString(), kDone);
+    EXPECT_EQ(watch->labels, std::vector<std::string>{kDone}) << "the label names no ticket once all are out";
     EXPECT_EQ(Spooled("BOCA-2"), 3);
     EXPECT_EQ(Value(seats, {orders_[0], orders_[1]}), "OOO");
     EXPECT_EQ(Issued(orders_[0]), "2/2/2");

@@ -252,7 +252,8 @@ TEST_F(SaleDialogEndToEndTest, PrintingThatBrokeOffIsRepairedFromTheMainFormWith
     const std::string issued = Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode});
     int inPrinting = 0;
     for (std::int64_t seat : seats) inPrinting += SeatStatus(seat) == "A";
-    ASSERT_EQ(std::to_string(3 - inPrinting), issued);
+    // The seat the printer failed at keeps the number issued for it.
+    ASSERT_EQ(std::to_string(3 - inPrinting + 1), issued);
     ASSERT_GT(inPrinting, 0);
     EXPECT_EQ(Files(".png"), 0);
 

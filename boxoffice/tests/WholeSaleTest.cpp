@@ -180,7 +180,12 @@ TEST_F(WholeSaleTest, OneSalePointGetsTheSeatsSettlesAndIssuesTheirTicketsOnce) 
                 ASSERT_FALSE(ticket.IsEmpty());
                 EXPECT_EQ(ticket.FieldByName("ORDERCODE").AsString(), order);
                 EXPECT_FALSE(box.impl.OutputTicketFail(order, seat));
-                // A ticket is issued once.
+                // A ticket is issued once: until the printer took it, asking
+                // again answers the same ticket; afterwards none.
+                const std::string barcode = ticket.FieldByName("BARCODE").AsString();
+                ticket.SetData(box.impl.OutputTicket(seat, "1", "N", "SC01", "P0000001"));
+                EXPECT_EQ(ticket.FieldByName("BARCODE").AsString(), barcode);
+                EXPECT_TRUE(box.impl.TicketPrinted(order, seat));
                 ticket.SetData(box.impl.OutputTicket(seat, "1", "N", "SC01", "P0000001"));
                 EXPECT_TRUE(ticket.IsEmpty() || ticket.FieldByName("ORDERCODE").AsString().empty());
             }
@@ -249,6 +254,7 @@ protected:
             TQORClientDataSet ticket("ticket");
             ticket.SetData(box_.impl.OutputTicket(seats_[0], "1", "N", "SC01", "P0000001"));
             ASSERT_FALSE(ticket.IsEmpty());
+            ASSERT_TRUE(box_.impl.TicketPrinted(order_, seats_[0]));
         };
         box_.map.selected = {seats_.begin(), seats_.end()};
         box_.Act([&] { box_.module.actSaleExecute(); });
@@ -282,7 +288,8 @@ TEST_F(RepairTest, TheSeatsLeftInPrintingAreIssuedOnceAndASeatIssuedMeanwhileIsP
     EXPECT_EQ(box_.SeatStatus(seats_[0]), "O");
     EXPECT_EQ(box_.SeatStatus(seats_[1]), "A");
     EXPECT_EQ(box_.SeatStatus(seats_[2]), "A");
-    // Another screen issues the second seat; this map still shows it in printing.
+    // Another screen issues the second seat, and its printer fails; this map
+    // shows it in printing, as the server does.
     box_.Act([&] {
         TQORClientDataSet ticket("ticket");
         ticket.SetData(box_.impl.OutputTicket(seats_[1], "1", "N", "SC01", "P0000001"));

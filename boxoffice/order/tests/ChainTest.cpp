@@ -54,8 +54,9 @@ class PrintingFace : public testing::RecordingTicketFace {
 public:
     void Print() override {
         ++prints;
-        if (ticket) printed.push_back(ticket->FieldByName("BARCODE").AsString());
+        // A print that raises put nothing on paper.
         if (onPrint) onPrint(prints);
+        if (ticket) printed.push_back(ticket->FieldByName("BARCODE").AsString());
     }
     int prints = 0;
     Texts printed;
@@ -523,10 +524,12 @@ TEST_F(ChainTest, ASeatThatCannotBeIssuedEndsThePrintButNotTheSale) {
         PayInCash(m);
         controls_.payModeCode = "X";
         std::int64_t withdrawn = 0;
-        // After the first ticket the next seat in print order is taken away.
+        // While the first ticket prints (it heads the list until it is out),
+        // the next seat in print order is taken away.
         face_.onPrint = [&](int n) {
             if (n != 1) return;
             m.cdsSeat.First();
+            m.cdsSeat.Next();
             withdrawn = m.cdsSeat.FieldByName("SEATCODE").AsInteger();
             ASSERT_EQ(ExecSQL("UPDATE QOR_SEAT_SHOW SET STATUS = 'X' WHERE SEATCODE = ?", {Variant(withdrawn)}), 1);
         };
@@ -551,7 +554,7 @@ TEST_F(ChainTest, PrintingResumedAfterAnErrorPrintsTheRestWithoutTestingTheCeili
                           {Variant(Due(m))}),
                   1);
         face_.onPrint = [](int n) {
-            if (n == 2) {
+            if (n == 3) {
                 throw std::runtime_error("printer out of paper");
             }
         };

@@ -256,11 +256,12 @@ void TUITicketOfficeShoppingCardShow::ShowCart() {
         raise();
         return;
     }
+    show();
+    // Placed once shown, when its frame is known.
     if (!placed_) {
         PlaceBesideMap();
         placed_ = true;
     }
-    show();
 }
 
 void TUITicketOfficeShoppingCardShow::PlaceBesideMap() {
@@ -268,11 +269,14 @@ void TUITicketOfficeShoppingCardShow::PlaceBesideMap() {
     if (!owner) return;
     const QRect area(owner->mapToGlobal(QPoint(0, 0)), owner->size());
     const QSize least = minimumSizeHint();
-    const QSize size(std::max(least.width(), std::min(width(), area.width() / 2)),
-                     std::max(least.height(), std::min(height(), area.height() * 3 / 4)));
+    // move() places the frame: its borders count.
+    const QSize border = frameGeometry().size() - geometry().size();
+    const QSize size(std::max(least.width(), std::min(width(), area.width() / 2 - border.width())),
+                     std::max(least.height(), std::min(height(), area.height() * 3 / 4 - border.height())));
     resize(size);
-    move(std::max(area.left(), area.right() + 1 - size.width()),
-         std::max(area.top(), area.bottom() + 1 - size.height()));
+    const QSize frame = border + size;
+    move(std::max(area.left(), area.right() + 1 - frame.width()),
+         std::max(area.top(), area.bottom() + 1 - frame.height()));
 }
 
 void TUITicketOfficeShoppingCardShow::showEvent(QShowEvent* event) {

@@ -194,6 +194,8 @@ TEST_F(CartTest, TheCartsReadsAnswerOneSaleClassAndIssuedSeats) {
     EXPECT_EQ(Column(before, "STATUS"), "A A");
     const std::int64_t first = Cell(before, 0, "SEATCODE").GetInt();
     ASSERT_EQ(server_->OutputTicket(clerk_, first, "1", "N", "", "P0000001").rows.size(), 1u);
+    EXPECT_EQ(Column(server_->GetSeatByBatch(clerk_, sold), "STATUS"), "A A") << "issued, not yet printed";
+    ASSERT_TRUE(server_->TicketPrinted(clerk_, sold, first));
     EXPECT_EQ(Column(server_->GetSeatByBatch(clerk_, sold), "STATUS"), "O A");
 }
 

@@ -202,6 +202,7 @@ TEST_F(ConsumptionTest, AnIssuedOrderTakesAPostAndTheOrderCodeComesFromThePacket
     const std::string code = MemberSale(clerk_, 1002, "2");
     const std::int64_t seat = std::stoll(Value("SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE ORDERCODE = '" + code + "'"));
     ASSERT_EQ(server_->OutputTicket(clerk_, seat, "1", "N", "SC08", "P0000001").rows.size(), 1u);
+    ASSERT_TRUE(server_->TicketPrinted(clerk_, code, seat));
     ASSERT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'"), "O");
 
     // The packet's ORDERCODE names the order, whatever the consumption text says.

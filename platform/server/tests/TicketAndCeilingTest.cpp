@@ -67,18 +67,32 @@ TEST_F(TicketTest, EachSeatIsIssuedOnceAndTheLastOneIssuesTheOrder) {
     EXPECT_DOUBLE_EQ(Cell(first, 0, "PARVALUE").AsNumber(),
                      std::stod(Value("SELECT p.PRICE FROM QOR_SEAT_SHOW s JOIN QOR_PRICE_SHOW p ON p.PRODUCTCODE = "
                                      "s.PRODUCTCODE AND p.PRICELEVEL = s.PRICELEVEL WHERE s.SEATCODE = " + seat)));
+    // Issued, not yet printed: the seat stays accounted, and asked again (a
+    // run whose printer failed, another till, a restart) it answers the same
+    // ticket, writing nothing.
+    EXPECT_EQ(Value("SELECT STATUS FROM QOR_SEAT_SHOW WHERE SEATCODE = " + seat), "A");
+    EXPECT_EQ(server_->OutputTicket(clerk_, seats[0], "1", "N", "SC01", "P0000001"), first);
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = '" + code + "'"), "1");
+    EXPECT_FALSE(server_->TicketPrinted(clerk_, code, seats[1])) << "no ticket issued for it";
+    EXPECT_EQ(Value("SELECT STATUS FROM QOR_SEAT_SHOW WHERE SEATCODE = " + std::to_string(seats[1])), "A");
+
+    // The printer took it: the seat is out, the order waits for its last seat.
+    EXPECT_TRUE(server_->TicketPrinted(clerk_, code, seats[0]));
     EXPECT_EQ(Value("SELECT STATUS FROM QOR_SEAT_SHOW WHERE SEATCODE = " + seat), "O");
     EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'"), "A");
+    EXPECT_TRUE(server_->TicketPrinted(clerk_, code, seats[0])) << "told twice, still out";
 
     // The same seat again: no row, nothing written; the look-up finds the ticket.
     EXPECT_TRUE(server_->OutputTicket(clerk_, seats[0], "1", "N", "SC01", "P0000001").rows.empty());
     EXPECT_EQ(Value("SELECT count(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = '" + code + "'"), "1");
-    EXPECT_EQ(server_->GetTicketInfo(clerk_, code, seats[0]), first);
+    EXPECT_EQ(server_->GetTicketInfo(clerk_, code, seats[0]).rows.size(), 1u);
 
     const DataPacket second = server_->OutputTicket(clerk_, seats[1], "1", "N", "SC01", "P0000001");
     ASSERT_EQ(second.rows.size(), 1u);
     EXPECT_EQ(Cell(second, 0, "TICKETSERIAL").GetInt(), 2);
     EXPECT_NE(Text(second, 0, "BARCODE"), Text(first, 0, "BARCODE"));
+    EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'"), "A");
+    EXPECT_TRUE(server_->TicketPrinted(clerk_, code, seats[1]));
     EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'"), "O");
     EXPECT_FALSE(server_->ISAccountFail(clerk_, code));
     EXPECT_FALSE(server_->ReleaseSeat(clerk_, code));
