@@ -12,6 +12,11 @@ std::string DateTimeToServerText(DateTime value) { return qor::FormatDateTime("y
 std::optional<DateTime> ServerTextToDateTime(std::string_view text) { return qor::TryStrToDateTime(text); }
 
 ContextOperator ReadContextOperator(const std::string& context) {
+    // The 17 lines of a context are short; a huge text is refused before it is
+    // split into lines, and never repeated in the answer.
+    if (context.size() > kMaxContextBytes)
+        throw ServerError("the operator context has " + std::to_string(context.size()) + " bytes, more than " +
+                          std::to_string(kMaxContextBytes) + ": refused");
     qor::TQORContext parsed;
     try {
         parsed.SetAsString(context);
