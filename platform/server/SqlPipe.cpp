@@ -103,11 +103,9 @@ const char* KindText(PipeKind kind) {
 // --- what the screens write ---------------------------------------------------
 
 // The subsidy link of a performance is changed, as product management offers
-// it, by the operator who created the performance while it is still being
-// prepared (status 1, 2 or 7).
+// it, by the operator who created the performance.
 const char* const kSubsidyLinkRight =
-    "SELECT 1 FROM QOR_PRODUCT WHERE NODECODE = ?1 AND PRODUCTCODE = ?2 AND trim(CREATEUSER) = trim(?3) "
-    "AND STATUS IN ('1', '2', '7')";
+    "SELECT 1 FROM QOR_PRODUCT WHERE NODECODE = ?1 AND PRODUCTCODE = ?2 AND trim(CREATEUSER) = trim(?3)";
 
 const std::vector<PipeWriteRule>& PipeWriteRules() {
     static const std::vector<PipeWriteRule> rules{

@@ -238,10 +238,10 @@ TEST_F(ClerkProgramTest, ProductsAreCopiedAndLinkedOnlyUnderTheScreensRights) {
     EXPECT_EQ(Value(products), count);
     EXPECT_TRUE(server_->CopyProduct(ContextOf("wangjg"), "P0000001", copy));
 
-    // The subsidy link: its creator's, while the performance is being prepared.
+    // The subsidy link: its creator's.
     const std::string links = "SELECT count(*) FROM QOR_PRODUCT_XV WHERE PRODUCTCODE = 'P0000004'";
     ASSERT_EQ(Value(links), "1");
-    for (const char* user : {"zhangw", "wangjg"}) {
+    for (const char* user : {"zhangw", "liuy"}) {
         SCOPED_TRACE(user);
         EXPECT_THROW(server_->ExecSQL(ContextOf(user), "DELETE FROM QOR_PRODUCT_XV WHERE PRODUCTCODE = 'P0000004'", {}),
                      ServerError);
