@@ -151,7 +151,7 @@ void TTicketOfficeClientInfoData::IniCdsClientInfo() {
         const platform::DataPacket saved = pipe_.GetData(
             getContext(),
             "SELECT C.CNAME, C.IDENTTYPEID, C.IDENTCODE, C.TEL, C.CELLPHONE, O.FETCHWAY, C.CADDRESS, O.INVOICEHEAD, "
-            "C.COMMENT, C.PRODUCTCODE FROM QOR_ORDER_CLIENT_SHOW C LEFT JOIN QOR_ORDER_SHOW O "
+            "C.COMMENT, C.PRODUCTCODE FROM QOR_ORDER_CLIENT_MASKED C LEFT JOIN QOR_ORDER_SHOW O "
             "ON O.NODECODE = C.NODECODE AND O.ORDERCODE = C.ORDERCODE WHERE O.NODECODE = ? AND O.ORDERCODE = ?",
             {NodeCode(), OrderCode});
         cdsClientInfo.EmptyDataSet();

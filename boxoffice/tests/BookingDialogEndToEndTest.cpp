@@ -117,7 +117,7 @@ TEST_F(BookingDialogEndToEndTest, ABookingHoldsTheSeatsUntilItsLapseTime) {
               FormatDateTime("yyyy-mm-dd", IncDay(Today(), kDefaultValidDays)) + " 23:59:59");
     EXPECT_EQ(Value("SELECT INVOICEHEAD FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "东城文化公司");
     EXPECT_EQ(Value("SELECT FETCHWAY FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "1");
-    EXPECT_EQ(Value("SELECT CNAME || '/' || TEL || '/' || CLIENTLEVEL FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = ?"),
+    EXPECT_EQ(Value("SELECT CNAME || '/' || TEL || '/' || CLIENTLEVEL FROM QOR_ORDER_CLIENT_MASKED WHERE ORDERCODE = ?"),
               "李华/010-66668888/3");
     EXPECT_EQ(Value("SELECT sum(SEATAMOUNT) FROM QOR_ORDER_DISCOUNT_SHOW WHERE ORDERCODE = ?"), "3");
     // The refreshed map shows the seats held by the booked order.
@@ -150,7 +150,7 @@ TEST_F(MemberBookingTest, AMemberBookingIsTheMembersAfterTheFrozenBalanceIsConfi
     EXPECT_EQ(Value("SELECT o.MEMBERID = m.MEMBER_ID FROM QOR_ORDER_SHOW o JOIN QOR_MEMBER m "
                     "ON m.MEMBER_CARD_NO = '80000001' WHERE o.ORDERCODE = ?"),
               "1");
-    EXPECT_EQ(Value("SELECT CNAME FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = ?"), "孙丽");
+    EXPECT_EQ(Value("SELECT CNAME FROM QOR_ORDER_CLIENT_MASKED WHERE ORDERCODE = ?"), "孙丽");
 }
 
 TEST_F(BookingDialogEndToEndTest, CustomerChecksKeepTheDialogOpen) {

@@ -118,8 +118,9 @@ private:
 
 // --- building the statements -----------------------------------------------------
 
-// Masked where the sale class is WEBQJ: the server cuts the name, so the
-// stored one never leaves it.
+// The customer comes masked where the sale class is WEBQJ: the server's view
+// QOR_ORDER_CLIENT_MASKED cuts the name and stars the phones, so the stored
+// ones never leave it.
 constexpr const char* kMasterSql =
     "SELECT o.NODECODE, o.ORDERCODE, o.SALECLASSCODE AS SaleClassCode, o.SECTIONCODE AS SectionCode, o.ORDERFROM, "
     "o.PRODUCTCODE AS ProductCode, o.INVOICEHEAD, p.CNAME AS PRODUCTNAME, p.PRODUCTOWNERGROUP, o.ISGIFT AS IsGift, "
@@ -127,11 +128,9 @@ constexpr const char* kMasterSql =
     "sc.CNAME AS SALECLASSNAME, o.SEATCOUNT, o.RECEIVABLES, g.OwnerCode AS OWNERCODE, g.GroupType AS GROUPTYPE, "
     "o.CREATEGROUP, g.CName AS CREATEGROUPNAME, o.CREATEUSER, o.MEMBERCARDNO, cu.CName AS USERNAME, "
     "substr(hu.CName, 1, 100) AS ORDERHANDLERUSERNAME, o.CREATETIME AS ORDERTIME, o.CLIENTTYPE, "
-    "CASE WHEN o.SALECLASSCODE = 'WEBQJ' THEN QOR_MASKNAME(c.CNAME) ELSE c.CNAME END AS CUSTOMERNAME, "
-    "CASE WHEN o.SALECLASSCODE = 'WEBQJ' THEN '*******' || substr(c.CELLPHONE, 8) ELSE c.CELLPHONE END "
-    "AS CUSTOMERCELLPHONE, "
+    "c.CNAME AS CUSTOMERNAME, c.CELLPHONE AS CUSTOMERCELLPHONE, "
     "c.COMMENT AS ShippingComment, c.EMAIL, c.SEX, c.CLIENTLEVEL, c.IDENTTYPEID, "
-    "CASE WHEN o.SALECLASSCODE = 'WEBQJ' THEN '*******' || substr(c.TEL, 8) ELSE c.TEL END AS CUSTOMERTEL, "
+    "c.TEL AS CUSTOMERTEL, "
     "c.CADDRESS AS FETCHADDRESS, o.FETCHWAY, o.ORDERSTATUS, o.ORDERHANDLERUSER, hg.CName AS ORDERHANDLERGROUP, "
     "o.ORDERHANDLERTIME, '' AS ORDERPASSWORD, it.IDENTTYPENAME, it.CERTIFICATETYPE, c.IDENTCODE, o.PAYMODECODE, "
     "o.ISFEEMEMBER AS ISFeeMember, o.ISPRINT "
@@ -141,13 +140,19 @@ constexpr const char* kMasterSql =
     "LEFT JOIN QOR_GROUP g ON g.NodeCode = o.NODECODE AND g.GroupCode = o.CREATEGROUP "
     "LEFT JOIN QOR_SALECLASS sc ON sc.NODECODE = o.NODECODE AND sc.PRODUCTCODE = o.PRODUCTCODE "
     "AND sc.SALECLASSCODE = o.SALECLASSCODE "
-    "LEFT JOIN QOR_ORDER_CLIENT_SHOW c ON c.NODECODE = o.NODECODE AND c.ORDERCODE = o.ORDERCODE "
+    "LEFT JOIN QOR_ORDER_CLIENT_MASKED c ON c.NODECODE = o.NODECODE AND c.ORDERCODE = o.ORDERCODE "
     "LEFT JOIN QOR_MEMBER_IDENTTYPE it ON it.NODECODE = o.NODECODE AND it.IDENTTYPEID = c.IDENTTYPEID "
     "LEFT JOIN QOR_USER cu ON cu.UserCode = o.CREATEUSER "
     "LEFT JOIN QOR_USER hu ON hu.UserCode = o.ORDERHANDLERUSER "
     // A group code is unique within its node only: the handler's own node.
     "LEFT JOIN QOR_GROUP hg ON hg.NodeCode = hu.NodeCode AND hg.GroupCode = hu.GroupCode "
     "WHERE o.SEATCOUNT > 0";
+
+// The password and the customer's masked fields are compared by the server:
+// QOR_ORDERS_WHERE answers the codes of the orders whose column equals the value.
+std::string OrdersWhereClause(const char* column) {
+    return std::string("o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('") + column + "', ?)))";
+}
 
 class SqlBuilder {
 public:
@@ -191,7 +196,7 @@ TOrderSql OrderSearchByCodeSql(const std::string& orderCode) {
 
 TOrderSql OrderSearchByPasswordSql(const std::string& password) {
     SqlBuilder b;
-    b.And("o.ORDERPASSWORD = ?", {password});
+    b.And(OrdersWhereClause("ORDERPASSWORD"), {password});
     b.And("o.CREATETIME BETWEEN ? AND ?", {IncDay(Today(), -360), IncDay(Today(), 1)});
     return b.Done();
 }
@@ -224,10 +229,11 @@ TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
         b.And(o + "ORDERFROM = ?", {c.OrderFrom});
         if (c.OrderFrom == "2") b.And("o.SYSTEMBOOKING = 'Y'");
     }
-    if (!c.NoName) b.And("c.CNAME = ?", {c.CustomerName});
-    if (!c.NoTelephone) b.And("c.TEL = ?", {c.Telephone});
-    if (!c.NoCellPhone) b.And("c.CELLPHONE = ?", {c.CellPhone});
-    if (!c.NoCertificate) b.And("it.CERTIFICATETYPE = ? AND c.IDENTCODE = ?", {c.CertificateType, c.CertificateNo});
+    if (!c.NoName) b.And(OrdersWhereClause("CNAME"), {c.CustomerName});
+    if (!c.NoTelephone) b.And(OrdersWhereClause("TEL"), {c.Telephone});
+    if (!c.NoCellPhone) b.And(OrdersWhereClause("CELLPHONE"), {c.CellPhone});
+    if (!c.NoCertificate)
+        b.And("it.CERTIFICATETYPE = ? AND " + OrdersWhereClause("IDENTCODE"), {c.CertificateType, c.CertificateNo});
     if (!c.NoCreateTime)
         b.And(o + "CREATETIME BETWEEN ? AND ?", {Seconds(c.CreateTimeFrom), Seconds(c.CreateTimeTo)});
     if (!c.NoHandlerTime)

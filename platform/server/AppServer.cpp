@@ -11,8 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "Digest.h"
+#include "OrderStore.h"
 #include "Clock.h"
 #include "Password.h"
 #include "ServerText.h"
@@ -31,6 +33,7 @@ constexpr const char* kOperatorCheckSql =
 constexpr int kFreeLoginFailures = 3;
 constexpr std::int64_t kMaxLoginDelaySeconds = 15 * 60;
 constexpr std::size_t kLoginFailuresKept = 10000;
+constexpr std::size_t kLoginCodeKept = 64;  // of a typed user code; operators' codes are shorter
 
 // A hash to compare against when the user is unknown, so that a wrong user
 // code costs as long as a wrong password.
@@ -54,7 +57,90 @@ std::shared_ptr<AppServer> AppServer::Open(const std::string& path, std::span<co
     return std::make_shared<AppServer>(OpenServerDatabase(path, OpenMode::Existing, migrations));
 }
 
-AppServer::AppServer(SqliteDatabase db) : db_(std::move(db)), auth_(db_) { InstallTextSizeGuards(db_); }
+AppServer::AppServer(SqliteDatabase db) : db_(std::move(db)), auth_(db_) {
+    db_.Check(sqlite3_create_function_v2(db_.Handle(), "QOR_ORDERS_WHERE", 2, SQLITE_UTF8, this,
+                                         &AppServer::OrdersWhere, nullptr, nullptr, nullptr));
+    // json_each, which the searches read QOR_ORDERS_WHERE's answer with, sets
+    // itself up on first use by writing the schema table: done here, before
+    // any pipe statement, whose guards would refuse that write.
+    db_.Exec("SELECT value FROM json_each('[]')");
+    InstallTextSizeGuards(db_);
+}
+
+namespace {
+
+// What QOR_ORDERS_WHERE compares, each through its own index.
+struct SearchedColumn {
+    const char* name;
+    const char* sql;
+};
+constexpr SearchedColumn kSearchedColumns[] = {
+    {"ORDERPASSWORD", "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERPASSWORD = ?"},
+    {"CNAME", "SELECT ORDERCODE FROM QOR_ORDER_CLIENT_SHOW WHERE NODECODE = ? AND CNAME = ?"},
+    {"TEL", "SELECT ORDERCODE FROM QOR_ORDER_CLIENT_SHOW WHERE NODECODE = ? AND TEL = ?"},
+    {"CELLPHONE", "SELECT ORDERCODE FROM QOR_ORDER_CLIENT_SHOW WHERE NODECODE = ? AND CELLPHONE = ?"},
+    {"IDENTCODE", "SELECT ORDERCODE FROM QOR_ORDER_CLIENT_SHOW WHERE NODECODE = ? AND IDENTCODE = ?"},
+};
+
+}  // namespace
+
+void AppServer::OrdersWhere(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto& self = *static_cast<AppServer*>(sqlite3_user_data(ctx));
+    const auto text = [](sqlite3_value* v) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    };
+    const std::string column = text(argv[0]);
+    const SearchedColumn* searched = nullptr;
+    for (const SearchedColumn& c : kSearchedColumns)
+        if (column == c.name) searched = &c;
+    if (!searched || self.pipeNode_.empty()) {
+        sqlite3_result_error(ctx, "QOR_ORDERS_WHERE compares ORDERPASSWORD, CNAME, TEL, CELLPHONE or IDENTCODE", -1);
+        return;
+    }
+    const std::string value = sqlite3_value_type(argv[1]) == SQLITE_NULL ? std::string() : text(argv[1]);
+    // One value per column and pipe statement, as a search asks: no statement tries many.
+    const auto [it, first] = self.searched_.try_emplace(column, value, std::string());
+    if (!first && it->second.first != value) {
+        sqlite3_result_error(ctx, "QOR_ORDERS_WHERE takes one value per column in a statement", -1);
+        return;
+    }
+    if (first) {
+        std::string json = "[";
+        try {
+            PipeAuthorizer::Pause quiet(self.auth_);
+            SqliteStatement& stmt = self.db_.Cached(searched->sql);
+            StatementReset reset{stmt};
+            stmt.Bind(1, self.pipeNode_);
+            stmt.Bind(2, value);
+            while (!value.empty() && stmt.Step()) {
+                if (json.size() > 1) json += ',';
+                json += '"';
+                for (char c : stmt.ColumnText(0)) {
+                    if (c == '"' || c == '\\') json += '\\';
+                    json += c;
+                }
+                json += '"';
+            }
+        } catch (const SqliteError& e) {
+            sqlite3_result_error(ctx, e.what(), -1);
+            return;
+        }
+        it->second.second = json + "]";
+    }
+    const std::string& json = it->second.second;
+    sqlite3_result_text(ctx, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+}
+
+AppServer::PipeCall::PipeCall(AppServer& server, const std::string& nodeCode) : server_(server) {
+    server_.pipeNode_ = nodeCode;
+    server_.searched_.clear();
+}
+
+AppServer::PipeCall::~PipeCall() {
+    server_.pipeNode_.clear();
+    server_.searched_.clear();
+}
 
 AppServer::~AppServer() {
     {
@@ -96,6 +182,7 @@ void AppServer::CheckOperator(const ContextOperator& op) {
         return;
     knownValid_ = false;
     knownDetail_.reset();
+    knownRights_.clear();
     SqliteStatement& check = db_.Cached(kOperatorCheckSql);
     check.Bind(1, op.userCode);
     check.Bind(2, op.nodeCode);
@@ -140,8 +227,8 @@ int AppServer::PastDeadline(void* self) {
 }
 
 template <class F>
-auto AppServer::WithinTimeLimit(F&& body) {
-    deadline_ = std::chrono::steady_clock::now() + limits_.statementTime;
+auto AppServer::WithinTimeLimit(F&& body, std::chrono::milliseconds limit) {
+    deadline_ = std::chrono::steady_clock::now() + limit;
     sqlite3_progress_handler(db_.Handle(), kProgressSteps, &AppServer::PastDeadline, this);
     struct Disarm {
         sqlite3* db;
@@ -151,21 +238,25 @@ auto AppServer::WithinTimeLimit(F&& body) {
         return body();
     } catch (const SqliteError& e) {
         if (e.Code() != SQLITE_INTERRUPT) throw;
-        throw ServerError("the statement was stopped at the time limit of " +
-                          std::to_string(limits_.statementTime.count()) + " ms");
+        throw ServerError("the statement was stopped at the time limit of " + std::to_string(limit.count()) +
+                          " ms");
     }
 }
 
 void AppServer::SetPipeLimits(const PipeLimits& limits) {
     std::lock_guard lock(mutex_);
     limits_ = limits;
+    // A write holds the lock every other terminal waits for: it must end well within their wait.
+    limits_.writeStatementTime =
+        std::min({limits_.writeStatementTime, limits_.statementTime, std::chrono::milliseconds(kBusyTimeoutMs / 4)});
 }
 
 DataPacket AppServer::GetData(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {
-    return ReadAs(context, [&](const ContextOperator&) {
+    return ReadAs(context, [&](const ContextOperator& op) {
+        PipeCall call(*this, op.nodeCode);
         PipeAuthorizer::Scope scope(auth_, PipeKind::Read);
         SqliteStatement stmt = auth_.Prepare(PipeKind::Read, sql, params);
-        return WithinTimeLimit([&] { return ReadPacket(stmt, limits_.resultBytes); });
+        return WithinTimeLimit([&] { return ReadPacket(stmt, limits_.resultBytes); }, limits_.statementTime);
     });
 }
 
@@ -212,7 +303,8 @@ void AppServer::ReadMasterDetail(const std::string& context, const std::string& 
                                  const std::string& detailName, std::size_t batchRows,
                                  const std::function<void(DataPacket&)>& take) {
     if (detailName.empty()) throw ServerError("the detail dataset has no name");
-    ReadAs(context, [&](const ContextOperator&) {
+    ReadAs(context, [&](const ContextOperator& op) {
+        PipeCall call(*this, op.nodeCode);
         PipeAuthorizer::Scope scope(auth_, PipeKind::Read);
         SqliteStatement master = auth_.Prepare(PipeKind::Read, masterSql, masterParams);
         SqliteStatement detail = auth_.PrepareUnbound(PipeKind::Read, detailSql);
@@ -265,21 +357,46 @@ void AppServer::ReadMasterDetail(const std::string& context, const std::string& 
                 take(packet);
                 deadline_ += std::chrono::steady_clock::now() - handed;
             }
-        });
+        }, limits_.statementTime);
         return DataPacket{};
     });
 }
 
+void AppServer::AwaitPipeWriteTurn() {
+    std::chrono::steady_clock::time_point resume;
+    {
+        std::lock_guard lock(mutex_);
+        resume = pipeWriteResume_;
+    }
+    // Outside the lock: the connection's other calls go on meanwhile.
+    std::this_thread::sleep_until(resume);
+}
+
 int AppServer::ExecSQL(const std::string& context, const std::string& sql, const std::vector<Variant>& params) {
+    // A writer that held the write lock for a while lets go of it for as long
+    // again, so that the other terminals, which poll for it, get their turn
+    // even when one program sends long writes back to back.
+    AwaitPipeWriteTurn();
     std::lock_guard lock(mutex_);
     const ContextOperator op = OperatorOf(context);
+    struct HeldFor {
+        AppServer& server;
+        std::optional<std::chrono::steady_clock::time_point> since;
+        ~HeldFor() {
+            if (!since) return;
+            const auto now = std::chrono::steady_clock::now();
+            server.pipeWriteResume_ = now + (now - *since);
+        }
+    } held{*this, std::nullopt};  // ended after the transaction below
     std::optional<SqliteTransaction> tx;
     try {
         tx.emplace(db_);
+        held.since = std::chrono::steady_clock::now();
     } catch (const SqliteError& e) {
         lastExecError_ = e.what();  // the write lock stayed taken past the time-out
         return 0;
     }
+    PipeCall call(*this, op.nodeCode);
     SqliteStatement stmt;
     try {
         CheckOperator(op);
@@ -294,8 +411,8 @@ int AppServer::ExecSQL(const std::string& context, const std::string& sql, const
             // change is judged again, and every row it changes is looked at.
             PipeAuthorizer::Scope scope(auth_, PipeKind::Write);
             if (auth_.WritesOperators()) knownValid_ = false;
-            PipeAuthorizer::RowWatch watch(auth_, op.nodeCode);
-            WithinTimeLimit([&] { stmt.Run(); });
+            PipeAuthorizer::RowWatch watch(auth_, op.nodeCode, op.userCode);
+            WithinTimeLimit([&] { stmt.Run(); }, limits_.writeStatementTime);
             stmt = SqliteStatement();
             watch.Check();  // a refusal rolls the transaction back
         }
@@ -314,34 +431,51 @@ std::string AppServer::LastExecError() const {
     return lastExecError_;
 }
 
-bool AppServer::LoginAllowed(const std::string& userCode) {
-    const auto it = loginFailures_.find(userCode);
-    return it == loginFailures_.end() || qor::Now() >= it->second.retryAt;
+AppServer::LoginTry AppServer::LoginAllowed(const std::string& userCode) {
+    SqliteStatement& stmt = db_.Cached("SELECT RETRYAT FROM QOR_LOGIN_FAILURE WHERE USERCODE = ?");
+    StatementReset reset{stmt};
+    stmt.Bind(1, userCode.substr(0, kLoginCodeKept));
+    if (!stmt.Step()) return LoginTry::Fresh;
+    return qor::Now().days < stmt.ColumnDouble(0) ? LoginTry::Delayed : LoginTry::AfterFailures;
 }
 
-void AppServer::RecordLogin(const std::string& userCode, bool succeeded) {
+void AppServer::RecordLogin(const std::string& userCode, bool succeeded, LoginTry before) {
+    const std::string key = userCode.substr(0, kLoginCodeKept);
+    SqliteTransaction tx(db_);
     if (succeeded) {
-        loginFailures_.erase(userCode);
+        if (before == LoginTry::Fresh) return;
+        RunWrite(db_, "DELETE FROM QOR_LOGIN_FAILURE WHERE USERCODE = ?", {key});
+        tx.Commit();
         return;
     }
-    // Codes nobody tries any more are forgotten, so that guessed codes cannot fill the memory.
-    if (loginFailures_.size() >= kLoginFailuresKept) {
-        const DateTime now = qor::Now();
-        std::erase_if(loginFailures_, [now](const auto& entry) { return entry.second.retryAt <= now; });
+    const DateTime now = qor::Now();
+    // Codes nobody tries any more are forgotten, so that guessed codes cannot fill the table.
+    if (before == LoginTry::Fresh)
+        RunWrite(db_,
+                 "DELETE FROM QOR_LOGIN_FAILURE WHERE RETRYAT <= ?1 "
+                 "AND (SELECT count(*) FROM QOR_LOGIN_FAILURE) >= ?2",
+                 {now.days, static_cast<std::int64_t>(kLoginFailuresKept)});
+    // Counted in the one write transaction: failures of other connections meanwhile add up.
+    const int failures = static_cast<int>(
+        QueryWhole(db_, "SELECT coalesce((SELECT FAILURES FROM QOR_LOGIN_FAILURE WHERE USERCODE = ?), 0) + 1", {key}));
+    std::int64_t delay = 0;
+    if (failures >= kFreeLoginFailures) {
+        const int doublings = std::min(failures - kFreeLoginFailures, 16);
+        delay = std::min<std::int64_t>(std::int64_t{1} << doublings, kMaxLoginDelaySeconds);
     }
-    LoginFailures& failures = loginFailures_[userCode];
-    ++failures.count;
-    if (failures.count < kFreeLoginFailures) return;
-    const int doublings = std::min(failures.count - kFreeLoginFailures, 16);
-    const std::int64_t seconds = std::min<std::int64_t>(std::int64_t{1} << doublings, kMaxLoginDelaySeconds);
-    failures.retryAt = qor::IncSecond(qor::Now(), seconds);
+    RunWrite(db_,
+             "INSERT INTO QOR_LOGIN_FAILURE (USERCODE, FAILURES, RETRYAT) VALUES (?1, ?2, ?3) "
+             "ON CONFLICT (USERCODE) DO UPDATE SET FAILURES = excluded.FAILURES, RETRYAT = excluded.RETRYAT",
+             {key, failures, qor::IncSecond(now, delay).days});
+    tx.Commit();
 }
 
 std::optional<OperatorInfo> AppServer::Login(const std::string& userCode, const std::string& password) {
     std::unique_lock lock(mutex_);
-    // Within the delay after failures the password is not even tried.
-    if (!LoginAllowed(userCode)) return std::nullopt;
     try {
+        // Within the delay after failures, on whichever connection, the password is not even tried.
+        const LoginTry before = LoginAllowed(userCode);
+        if (before == LoginTry::Delayed) return std::nullopt;
         bool usable = false;
         std::string hash;
         {
@@ -358,11 +492,11 @@ std::optional<OperatorInfo> AppServer::Login(const std::string& userCode, const 
         const bool match = VerifyPassword(password, usable ? hash : DummyHash());
         lock.lock();
         if (!usable || !match) {
-            RecordLogin(userCode, false);
+            RecordLogin(userCode, false, before);
             return std::nullopt;
         }
         std::optional<OperatorInfo> info = BuildOperator(userCode);
-        RecordLogin(userCode, info.has_value());
+        RecordLogin(userCode, info.has_value(), before);
         if (info) loggedIn_.insert({info->nodeCode, info->userCode});
         return info;
     } catch (const SqliteError& e) {

@@ -33,6 +33,9 @@
 #include "TPDBPipe.h"
 #include "TicketOfficeServer.h"
 
+struct sqlite3_context;
+struct sqlite3_value;
+
 namespace qor::platform {
 
 // An operator as the administration lists it; never with a password or hash.
@@ -195,6 +198,12 @@ private:
                                             const std::string& sectionCode, int seatCount,
                                             const std::vector<std::int64_t>& seats);
     void OrderCreationEnded(bool committed);
+    // The operator's rights on a performance of its node, as the box office's
+    // search resolves them; `ownRegie`: the operator's group's own regie show.
+    struct SeatRights {
+        bool sell = false, book = false;
+    };
+    SeatRights RightsOn(const BoxOfficeOperator& op, const std::string& productCode, bool ownRegie);
     // The same in a read transaction.
     void ReadAsOperator(const std::string& context, const std::function<void(const BoxOfficeOperator&)>& body);
     std::optional<OperatorInfo> BuildOperator(const std::string& userCode);
@@ -205,26 +214,46 @@ private:
     // Runs `body` with the pipe's time limit armed: SQLite's progress
     // handler stops the statement once the limit has passed.
     template <class F>
-    auto WithinTimeLimit(F&& body);
+    auto WithinTimeLimit(F&& body, std::chrono::milliseconds limit);
+    // QOR_ORDERS_WHERE(column, value) in pipe statements: a JSON array of the
+    // codes of the orders of the operator's node whose ORDERPASSWORD (or
+    // customer CNAME, TEL, CELLPHONE, IDENTCODE) equals `value`, so that
+    // searches compare secrets and masked data on the server. One value per
+    // column in a statement.
+    static void OrdersWhere(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+    // The node of the pipe statement being run, while it runs.
+    class PipeCall {
+    public:
+        PipeCall(AppServer& server, const std::string& nodeCode);
+        PipeCall(const PipeCall&) = delete;
+        PipeCall& operator=(const PipeCall&) = delete;
+        ~PipeCall();
+
+    private:
+        AppServer& server_;
+    };
+    // Waits until this connection's next pipe write may take the write lock.
+    void AwaitPipeWriteTurn();
     static int PastDeadline(void* self);
 
-    // Failed logins of a user code as typed, and when the next try is heard.
-    struct LoginFailures {
-        int count = 0;
-        DateTime retryAt{};
-    };
-    // Answers true when the user may try now; RecordLogin after the try.
-    bool LoginAllowed(const std::string& userCode);
-    void RecordLogin(const std::string& userCode, bool succeeded);
+    // Failed logins of a user code as typed live in the database, so that
+    // every connection and process counts the same; the first ones are free,
+    // then each one delays the next try more.
+    enum class LoginTry { Fresh, AfterFailures, Delayed };
+    LoginTry LoginAllowed(const std::string& userCode);
+    // Counts a failure, or forgets the failures after a success.
+    void RecordLogin(const std::string& userCode, bool succeeded, LoginTry before);
 
     mutable std::mutex mutex_;
     // The operators (node, user) that logged in on this connection; contexts of others are refused.
     std::set<std::pair<std::string, std::string>> loggedIn_;
-    std::map<std::string, LoginFailures> loginFailures_;
     PipeLimits limits_;
     std::string sweptNode_;  // the latest sweep order creation ran, and when
     DateTime sweptAt_{};
     std::chrono::steady_clock::time_point deadline_{};
+    std::chrono::steady_clock::time_point pipeWriteResume_{};
+    std::string pipeNode_;  // while a pipe statement runs (PipeCall)
+    std::map<std::string, std::pair<std::string, std::string>> searched_;  // column -> value, answer  // no pipe write takes the write lock before
     SqliteDatabase db_;
     PipeAuthorizer auth_;
     std::string lastExecError_;
@@ -234,6 +263,7 @@ private:
     std::int64_t knownVersion_ = -1;
     bool knownValid_ = false;
     std::optional<BoxOfficeOperator> knownDetail_;  // of known_, cleared whenever it is checked again
+    std::map<std::string, SeatRights> knownRights_;  // of knownDetail_ by performance, cleared with it
     struct CodeBlock {
         std::string nodeCode;
         std::int64_t next = 0, end = 0;  // numbers next .. end - 1 are this connection's

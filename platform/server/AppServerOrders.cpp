@@ -11,6 +11,7 @@
 #include "OrderPackets.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
+#include "ProductRights.h"
 #include "QORBase32.h"
 
 namespace qor::platform {
@@ -47,11 +48,12 @@ std::string OrderStatus(SqliteDatabase& db, const std::string& nodeCode, const s
 
 bool Accounted(const std::string& status) { return status == "A" || status == "O"; }
 
+// The order's pick-up password stays on the server: no screen of the box office reads it.
 DataPacket ReadOrderPacket(SqliteDatabase& db, const std::string& nodeCode, const std::string& orderCode) {
     DataPacket order = QueryLayout(
         db,
         "SELECT NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, PRINTTICKET, ORDERSTATUS, "
-        "ORDERPASSWORD, LASTTICKETCODE, ENDTIME, RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, "
+        "NULL AS ORDERPASSWORD, LASTTICKETCODE, ENDTIME, RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, "
         "CREATEUSER, CREATETIME, TERMINALCODE, DISCOUNTMENDER, DISCOUNTCHANGETIME, PAYEENODE, PAYEEGROUP, PAYEE, "
         "GATHERINGTIME, GATHERINGPLACE, ISGIFT, ISPRINTPRICE, SALECLASSCODE, ISSUITE, ISPLACERESERVE, ORDERFROM, "
         "CLIENTTYPE, MEMBERID, INVOICEHEAD, PAYMODECODE, FETCHWAY, MEMBERCLASSID, ISFEEMEMBER, ISONECARD, MEMBERGROUP, "
@@ -160,6 +162,26 @@ void AppServer::ReadAsOperator(const std::string& context,
     });
 }
 
+AppServer::SeatRights AppServer::RightsOn(const BoxOfficeOperator& op, const std::string& productCode,
+                                          bool ownRegie) {
+    // Kept with the operator's detail: read again whenever the database changed.
+    auto found = knownRights_.find(productCode);
+    if (found != knownRights_.end()) return found->second;
+    if (knownRights_.size() >= 64) knownRights_.clear();
+    TProductRights rights;
+    if (ownRegie) {
+        rights = TProductRights::All();
+    } else {
+        const DataPacket rows = ReadProductPrivileges(db_, op, productCode);
+        std::vector<TProductPrivilegeRow> list;
+        for (const PacketRow& row : rows.rows)
+            list.push_back({TextOf(rows, row, "ObjectType"), TextOf(rows, row, "IsValid"),
+                            TextOf(rows, row, "ACTIONCODE"), TextOf(rows, row, "STATUS")});
+        rights = RightsFromPrivileges(list);
+    }
+    return knownRights_.emplace(productCode, SeatRights{rights.CanSale, rights.CanForeBook}).first->second;
+}
+
 const BoxOfficeOperator& AppServer::KnownOperator(const ContextOperator& op) {
     CheckOperator(op);
     if (!knownDetail_) knownDetail_ = ReadBoxOfficeOperator(db_, op.nodeCode, op.userCode);
@@ -171,17 +193,24 @@ std::optional<std::string> AppServer::LockNewOrder(const BoxOfficeOperator& op, 
                                                   int seatCount, const std::vector<std::int64_t>& seats) {
     // The order lasts until the performance; its domain is the performance's.
     Variant domain, endTime;
+    bool ownRegie = false;
     {
         SqliteStatement& product = db_.Cached(
-            "SELECT DOMAINCODE, HAPPENTIME FROM QOR_PRODUCT WHERE NODECODE = ? AND PRODUCTCODE = ? "
-            "AND STATUS IN ('5', '6')");
+            "SELECT DOMAINCODE, HAPPENTIME, ISREGIE = 'Y' AND CREATEGROUP = ?3 FROM QOR_PRODUCT "
+            "WHERE NODECODE = ?1 AND PRODUCTCODE = ?2 AND STATUS IN ('5', '6')");
         StatementReset reset{product};
-        product.BindAll({op.nodeCode, productCode});
+        product.BindAll({op.nodeCode, productCode, op.groupCode});
         if (!product.Step())
             throw ServerError("the performance '" + productCode + "' is not on sale at node '" + op.nodeCode + "'");
         if (!product.ColumnIsNull(0)) domain = Variant(std::string(product.ColumnText(0)));
         endTime = Variant(std::string(product.ColumnText(1)));
+        ownRegie = product.ColumnInt(2) != 0;
     }
+    // The right the search offered the performance by: to sell, or to book.
+    const SeatRights rights = RightsOn(op, productCode, ownRegie);
+    if (!(isBook ? rights.book : rights.sell))
+        throw ServerError("the operator '" + op.userCode + "' may not " + (isBook ? "book" : "sell") +
+                          " seats of the performance '" + productCode + "'");
     if (seats.empty() || seatCount != static_cast<int>(seats.size())) return std::nullopt;
     // Seats of clients that died are free again before this order looks for its own.
     // Holds last minutes: one sweep in kHoldSweepEverySeconds of a busy box office is enough.
@@ -273,9 +302,12 @@ bool AppServer::ReleaseBatch(const std::string& context, const std::string& batc
     bool released = false;
     WriteAs(context, [&](const BoxOfficeOperator& op) {
         const DataPacket cart = QueryPacket(
-            db_, "SELECT BATCHSTATUS FROM QOR_ORDER_BATCH WHERE NODECODE = ? AND BATCHCODE = ?",
+            db_, "SELECT BATCHSTATUS, CREATEGROUP FROM QOR_ORDER_BATCH WHERE NODECODE = ? AND BATCHCODE = ?",
             {op.nodeCode, batchCode});
         if (cart.rows.empty()) return false;
+        if (TextOf(cart, cart.rows.front(), "CREATEGROUP") != op.groupCode)
+            throw ServerError("the cart '" + batchCode + "' is not of the sale point '" + op.groupCode +
+                              "': it is not released");
         const std::string status = cart.rows.front().values[0].GetString();
         if (status == "C") {
             released = true;  // nothing left to free
@@ -288,8 +320,7 @@ bool AppServer::ReleaseBatch(const std::string& context, const std::string& batc
                                         {op.nodeCode, batchCode}))
             return false;
         const std::string open =
-            "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND BATCHCODE = ?2 "
-            "AND ORDERSTATUS NOT IN ('A', 'O', 'C')";
+            "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND BATCHCODE = ?2 AND ORDERSTATUS = 'N'";
         RunWrite(db_,
                  "UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL WHERE ORDERCODE IN (" + open +
                      ") AND NODECODE = ?1 AND STATUS = 'B'",
@@ -331,12 +362,24 @@ bool AppServer::ISAccountFail(const std::string& context, const std::string& ord
 bool AppServer::ReleaseSeat(const std::string& context, const std::string& orderCode) {
     bool released = false;
     WriteAs(context, [&](const BoxOfficeOperator& op) {
+        // Only an order held for a sale being made at the caller's own sale point;
+        // a booking is cancelled in order handling, under its cancel right.
         if (RunWrite(db_,
                      "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'C' WHERE NODECODE = ? AND ORDERCODE = ? "
-                     "AND ORDERSTATUS NOT IN ('A', 'O', 'C')",
-                     {op.nodeCode, orderCode}) == 0) {
-            // Released before (nothing left to free), accounted, or unknown here.
-            released = OrderStatus(db_, op.nodeCode, orderCode) == "C";
+                     "AND ORDERSTATUS = 'N' AND CREATEGROUP = ?",
+                     {op.nodeCode, orderCode, op.groupCode}) == 0) {
+            const DataPacket order =
+                QueryPacket(db_, "SELECT ORDERSTATUS, CREATEGROUP FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ?",
+                            {op.nodeCode, orderCode});
+            if (order.rows.empty()) return false;  // unknown here
+            const std::string status = TextOf(order, order.rows.front(), "ORDERSTATUS");
+            if (TextOf(order, order.rows.front(), "CREATEGROUP") != op.groupCode)
+                throw ServerError("the order '" + orderCode + "' is not of the sale point '" + op.groupCode +
+                                  "': it is not released");
+            if (status == "C") released = true;  // released before: nothing left to free
+            else if (!Accounted(status))
+                throw ServerError("the order '" + orderCode + "' is in state '" + status +
+                                  "', not held for a sale: it is not released");
             return false;
         }
         RunWrite(db_,

@@ -33,6 +33,11 @@ void MaskName(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
 }
 
+// The application server answers it for the pipe statement it runs; elsewhere there is nothing to compare with.
+void NoOrdersWhere(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_error(ctx, "QOR_ORDERS_WHERE is answered only in a statement of the pipe", -1);
+}
+
 }  // namespace
 
 std::optional<std::string> MaskedCustomerName(std::string_view name) {
@@ -58,6 +63,8 @@ std::optional<std::string> MaskedCustomerName(std::string_view name) {
 void RegisterServerFunctions(SqliteDatabase& db) {
     db.Check(sqlite3_create_function_v2(db.Handle(), "QOR_MASKNAME", 1,
                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, MaskName,
+                                        nullptr, nullptr, nullptr));
+    db.Check(sqlite3_create_function_v2(db.Handle(), "QOR_ORDERS_WHERE", 2, SQLITE_UTF8, nullptr, NoOrdersWhere,
                                         nullptr, nullptr, nullptr));
 }
 

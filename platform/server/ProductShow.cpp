@@ -227,6 +227,22 @@ bool OwnsEditable(SqliteDatabase& db, const BoxOfficeOperator& op, const std::st
            (stored->status == "1" || stored->status == "2" || stored->status == "7");
 }
 
+// Is the performance one of the operator's list in product management (the
+// list a copy is started from): every one for levels A and C; for G those its
+// group created, owns or sponsors; for others those the operator created,
+// audited or issued.
+bool ListedFor(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& productCode) {
+    return QueryWhole(db,
+                      "SELECT count(*) FROM QOR_PRODUCT p WHERE p.NODECODE = ?1 AND p.PRODUCTCODE = ?2 AND ("
+                      "trim(?3) IN ('A', 'C') "
+                      "OR (trim(?3) = 'G' AND (trim(p.CREATEGROUP) = ?4 OR trim(p.PRODUCTOWNERGROUP) = ?4 "
+                      "OR EXISTS (SELECT 1 FROM QOR_PRODUCT_DESIGNATED_SPONSOR s WHERE s.NODECODE = p.NODECODE "
+                      "AND s.PRODUCTCODE = p.PRODUCTCODE AND s.GROUPCODE = ?4))) "
+                      "OR (trim(?3) NOT IN ('A', 'C', 'G') AND ?5 IN (trim(p.ISSUEUSER), trim(p.CHECKUSER), "
+                      "trim(p.CREATEUSER))))",
+                      {op.nodeCode, productCode, op.userLevel, op.groupCode, Trim(op.userCode)}) > 0;
+}
+
 bool KnownGroup(SqliteDatabase& db, const std::string& nodeCode, const std::string& groupCode) {
     return QueryWhole(db, "SELECT count(*) FROM QOR_GROUP WHERE NodeCode = ? AND GroupCode = ?",
                       {nodeCode, groupCode}) > 0;
@@ -492,8 +508,9 @@ bool AppServer::CopyProduct(const std::string& context, const std::string& produ
             const auto saleBegin = TimeOf(Cell(copy, row, "SALEBEGINTIME"));
             if (name.empty() || !happen || !saleBegin || *happen <= *saleBegin) return false;
             const auto source = ReadStored(db_, op.nodeCode, productCode);
-            // A draft or a voided performance is no model for others.
-            if (!source || source->status == "0" || source->status == "1") return false;
+            // A draft or a voided performance is no model for others, nor one the operator's list does not show.
+            if (!source || source->status == "0" || source->status == "1" || !ListedFor(db_, op, productCode))
+                return false;
             ProductValues values = ReadAuthorValues(db_, op.nodeCode, productCode);
             values["CNAME"] = name;
             values["HAPPENTIME"] = *happen;

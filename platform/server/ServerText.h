@@ -2,6 +2,7 @@
 // The server's few uses of the common library: date-time text as stored in
 // the database, and the operator named by a context text.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ struct ContextOperator {
     std::string nodeCode;
     std::string userCode;
 };
+// The most a context text may hold; a longer one is refused unread.
+inline constexpr std::size_t kMaxContextBytes = 64 * 1024;
 // The login node and user of a context text; ServerError when the text cannot be read.
 ContextOperator ReadContextOperator(const std::string& context);
 

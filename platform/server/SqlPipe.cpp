@@ -34,9 +34,10 @@ bool SameAscii(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsSecretColumn(const char* table, const char* column) {
+template <std::size_t N>
+bool Lists(const SecretColumn (&list)[N], const char* table, const char* column) {
     if (!table || !column) return false;
-    for (const SecretColumn& secret : kSecretColumns)
+    for (const SecretColumn& secret : list)
         if (SameAscii(table, secret.table) && SameAscii(column, secret.column)) return true;
     return false;
 }
@@ -101,6 +102,11 @@ const char* KindText(PipeKind kind) {
 
 // --- what the screens write ---------------------------------------------------
 
+// The subsidy link of a performance is changed, as product management offers
+// it, by the operator who created the performance.
+const char* const kSubsidyLinkRight =
+    "SELECT 1 FROM QOR_PRODUCT WHERE NODECODE = ?1 AND PRODUCTCODE = ?2 AND trim(CREATEUSER) = trim(?3)";
+
 const std::vector<PipeWriteRule>& PipeWriteRules() {
     static const std::vector<PipeWriteRule> rules{
         {"QOR_ORDER_CLIENT_SHOW",
@@ -161,11 +167,12 @@ PipeAuthorizer::Pause::~Pause() { auth_.active_ = was_; }
 
 int PipeAuthorizer::Callback(void* self, int action, const char* a, const char* b, const char*,
                              const char* trigger) {
-    return static_cast<PipeAuthorizer*>(self)->Judge(action, a, b, trigger != nullptr);
+    return static_cast<PipeAuthorizer*>(self)->Judge(action, a, b, trigger);
 }
 
-int PipeAuthorizer::Judge(int action, const char* a, const char* b, bool inTrigger) {
+int PipeAuthorizer::Judge(int action, const char* a, const char* b, const char* source) {
     if (!active_) return SQLITE_OK;
+    const bool inTrigger = source != nullptr;
     switch (action) {
     case SQLITE_SELECT:
         if (!inTrigger) sawSelect_ = true;
@@ -181,8 +188,11 @@ int PipeAuthorizer::Judge(int action, const char* a, const char* b, bool inTrigg
         return SQLITE_OK;
     case SQLITE_READ:
         // A secret reads as NULL wherever it is named, in either kind of call,
-        // so it can be neither returned nor copied into another column.
-        return IsSecretColumn(a, b) ? SQLITE_IGNORE : SQLITE_OK;
+        // so it can be neither returned nor copied into another column; so
+        // does a masked column, except in the view that masks it.
+        if (Lists(kSecretColumns, a, b)) return SQLITE_IGNORE;
+        if (Lists(kMaskedColumns, a, b) && !(source && SameAscii(source, kMaskedCustomerView))) return SQLITE_IGNORE;
+        return SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE: {
@@ -292,9 +302,10 @@ const PipeAuthorizer::TableColumns& PipeAuthorizer::ColumnsOf(const PipeWriteRul
     return *columns;
 }
 
-PipeAuthorizer::RowWatch::RowWatch(PipeAuthorizer& auth, std::string nodeCode) : auth_(auth) {
+PipeAuthorizer::RowWatch::RowWatch(PipeAuthorizer& auth, std::string nodeCode, std::string userCode) : auth_(auth) {
     auth_.watching_ = true;
     auth_.watchNode_ = std::move(nodeCode);
+    auth_.watchUser_ = std::move(userCode);
     auth_.violation_.clear();
     auth_.ordersNamed_.clear();
     auth_.productsNamed_.clear();
@@ -359,16 +370,16 @@ void PipeAuthorizer::RowChanged(void* self, sqlite3* db, int op, const char*, co
 void PipeAuthorizer::RowWatch::Check() {
     if (!auth_.violation_.empty()) Refuse(PipeKind::Write, auth_.violation_);
     Pause quiet(auth_);
-    auto belongs = [&](const char* sql, const std::vector<std::string>& codes, const char* what) {
+    auto belongs = [&](const char* sql, const std::vector<std::string>& codes, const std::string& refusal) {
         for (const std::string& code : codes) {
             auto stmt = auth_.db_.Prepare(sql);
-            stmt.BindAll({Variant(auth_.watchNode_), Variant(code)});
-            if (!stmt.Step()) Refuse(PipeKind::Write, std::string("a row of ") + what + " '" + code + "' of another node");
+            stmt.BindAll({Variant(auth_.watchNode_), Variant(code), Variant(auth_.watchUser_)});
+            if (!stmt.Step()) Refuse(PipeKind::Write, "a row of '" + code + "': " + refusal);
         }
     };
-    belongs("SELECT 1 FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", auth_.ordersNamed_, "the order");
-    belongs("SELECT 1 FROM QOR_PRODUCT WHERE NODECODE = ? AND PRODUCTCODE = ?", auth_.productsNamed_,
-            "the performance");
+    belongs("SELECT 1 FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ?3 IS NOT NULL",
+            auth_.ordersNamed_, "an order of another node");
+    belongs(kSubsidyLinkRight, auth_.productsNamed_, "no performance of this node whose subsidy link the operator may change");
 }
 
 bool OnlyBlanksAndComments(std::string_view tail) {

@@ -25,31 +25,49 @@ enum class PipeKind {
 };
 
 // What one pipe statement may cost: it is stopped once it has run for
-// `statementTime`, and a result packet may hold about `resultBytes`.
+// `statementTime`, and a result packet may hold about `resultBytes`. A write
+// holds the database's write lock, which other terminals wait for only so
+// long (kBusyTimeoutMs): it is stopped at `writeStatementTime`, well below.
 struct PipeLimits {
     std::chrono::milliseconds statementTime{10000};
     std::size_t resultBytes = std::size_t{64} << 20;
+    std::chrono::milliseconds writeStatementTime{1000};
 };
 
 // The tables that decide whether an operator is known and valid.
 inline constexpr std::string_view kOperatorTables[] = {"QOR_USER", "QOR_GROUP", "QOR_NODE"};
 
 // Columns the pipe reads as NULL wherever they are named: no screen reads
-// them through it. The operators' password hashes, and the members' payment
-// passwords (checked by the settlement on the server). Secrets that a screen
-// does read by design: the loyalty service's key PASSWORDKEY of
-// QOR_SOAPSERVER_ADDRESS (the member-service settings) and the orders'
-// pick-up password ORDERPASSWORD (order handling finds orders by it).
+// them through it. The operators' password hashes; the members' payment
+// passwords (checked by the settlement on the server) and their personal data
+// (the member search answers it, for the operator's ticket centre); the
+// orders' pick-up password (searches compare it on the server, QOR_ORDERS_WHERE).
+// A secret a screen does read by design: the loyalty service's key PASSWORDKEY
+// of QOR_SOAPSERVER_ADDRESS (the member-service settings).
 struct SecretColumn {
     std::string_view table, column;
 };
-inline constexpr SecretColumn kSecretColumns[] = {{"QOR_USER", "PASSWORDHASH"}, {"QOR_MEMBER", "pay_password"}};
+inline constexpr SecretColumn kSecretColumns[] = {
+    {"QOR_USER", "PASSWORDHASH"},     {"QOR_MEMBER", "pay_password"},  {"QOR_MEMBER", "FULL_NAME"},
+    {"QOR_MEMBER", "Certificate_Type"}, {"QOR_MEMBER", "id_no"},       {"QOR_MEMBER", "tel_no"},
+    {"QOR_MEMBER", "mobile_no"},      {"QOR_MEMBER", "contact_address"}, {"QOR_MEMBER", "register_email"},
+    {"QOR_ORDER_SHOW", "ORDERPASSWORD"},
+};
+
+// Customers' columns that screens read masked for web sales: through the pipe
+// only by way of kMaskedCustomerView, which masks them; named anywhere else
+// they read as NULL. Searches compare them on the server (QOR_ORDERS_WHERE).
+inline constexpr SecretColumn kMaskedColumns[] = {{"QOR_ORDER_CLIENT_SHOW", "CNAME"},
+                                                  {"QOR_ORDER_CLIENT_SHOW", "TEL"},
+                                                  {"QOR_ORDER_CLIENT_SHOW", "CELLPHONE"},
+                                                  {"QOR_ORDER_CLIENT_SHOW", "IDENTCODE"}};
+inline constexpr std::string_view kMaskedCustomerView = "QOR_ORDER_CLIENT_MASKED";
 
 // How a row written through the pipe is known to be of the operator's node.
 enum class NodeOfRow {
     NodeColumn,  // its NODECODE column
     Order,       // its ORDERCODE names an order of the node
-    Product,     // its PRODUCTCODE names a performance of the node
+    Product,     // its PRODUCTCODE names a performance of the node that the operator may link (kSubsidyLinkRight)
 };
 
 // One table the screens write through ExecSQL, and what they write there.
@@ -114,10 +132,11 @@ public:
     bool WritesOperators() const { return writesOperators_; }
 
     // Watches every row a write statement changes while the scope lives:
-    // its columns against the table's rule, its node against `nodeCode`.
+    // its columns against the table's rule, its node against `nodeCode`, the
+    // performance it names against what `userCode` may change there.
     class RowWatch {
     public:
-        RowWatch(PipeAuthorizer& auth, std::string nodeCode);
+        RowWatch(PipeAuthorizer& auth, std::string nodeCode, std::string userCode);
         RowWatch(const RowWatch&) = delete;
         RowWatch& operator=(const RowWatch&) = delete;
         ~RowWatch();
@@ -131,7 +150,8 @@ public:
 private:
     static int Callback(void* self, int action, const char* a, const char* b, const char* database,
                         const char* trigger);
-    int Judge(int action, const char* a, const char* b, bool inTrigger);
+    // `source`: the trigger or view the action comes from, null for the statement itself.
+    int Judge(int action, const char* a, const char* b, const char* source);
     static void RowChanged(void* self, sqlite3* db, int op, const char* database, const char* table,
                            long long oldKey, long long newKey);
     struct TableColumns;
@@ -147,6 +167,7 @@ private:
     // While a RowWatch lives.
     bool watching_ = false;
     std::string watchNode_;
+    std::string watchUser_;
     std::string violation_;                  // the first row outside the rules
     std::vector<std::string> ordersNamed_;   // ORDERCODE / PRODUCTCODE values of rows to check
     std::vector<std::string> productsNamed_;

@@ -181,7 +181,7 @@ TEST_F(ClientFormsTest, CustomerFormSavesTheOrderCustomerAndSpoolsTheDeliveryNot
         platform::TCADBPipe pipe;
         TClientDataSet stored;
         stored.SetData(pipe.GetData(context_,
-                                    "SELECT C.CNAME, C.CADDRESS, O.FETCHWAY, O.INVOICEHEAD FROM QOR_ORDER_CLIENT_SHOW C "
+                                    "SELECT C.CNAME, C.CADDRESS, O.FETCHWAY, O.INVOICEHEAD FROM QOR_ORDER_CLIENT_MASKED C "
                                     "JOIN QOR_ORDER_SHOW O ON O.NODECODE = C.NODECODE AND O.ORDERCODE = C.ORDERCODE "
                                     "WHERE C.ORDERCODE = ?",
                                     {m.OrderCode()}));

@@ -96,7 +96,7 @@ protected:
         rows.SetData(pipe.GetData(context_,
                                   "SELECT CNAME || '|' || COALESCE(IDENTTYPEID, 'null') || '|' || IDENTCODE || '|' || "
                                   "TEL || '|' || CELLPHONE || '|' || CADDRESS || '|' || COMMENT || '|' || PRODUCTCODE "
-                                  "AS R FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = ?",
+                                  "AS R FROM QOR_ORDER_CLIENT_MASKED WHERE ORDERCODE = ?",
                                   {orderCode}));
         return Column(rows, "R");
     }

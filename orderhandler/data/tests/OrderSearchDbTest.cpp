@@ -645,7 +645,8 @@ TEST_F(OrderSearchDb, SearchesStartFromTheirSelectiveIndex) {
     c.LoginUserLevel = "A";
     EXPECT_NE(firstStep(OrderSearchByConditionSql(c)).find("QOR_ORDER_SHOW_SEARCH_IDX"), std::string::npos);
     c.CellPhone = "13900001111", c.NoCellPhone = false;
-    EXPECT_NE(firstStep(OrderSearchByConditionSql(c)).find("QOR_ORDER_CLIENT_SHOW_CELLPHONE_IDX"), std::string::npos);
+    // The server finds the phone's orders (by the phone's index); the search starts from their codes.
+    EXPECT_NE(firstStep(OrderSearchByConditionSql(c)).find("QOR_ORDER_SHOW_CODE_IDX (ORDERCODE=?)"), std::string::npos);
     EXPECT_NE(firstStep(OrderSearchByCodeSql("C0000002")).find("QOR_ORDER_SHOW_CODE_IDX"), std::string::npos);
 }
 

@@ -233,7 +233,7 @@ TEST(OrderSearchStatements, TheMasterStatementNeverReadsThePassword) {
     const std::string sql = OrderMasterSql().Sql;
     EXPECT_NE(sql.find("'' AS ORDERPASSWORD"), std::string::npos);
     EXPECT_EQ(sql.find("o.ORDERPASSWORD"), std::string::npos);
-    EXPECT_NE(sql.find("QOR_MASKNAME(c.CNAME)"), std::string::npos);
+    EXPECT_NE(sql.find("LEFT JOIN QOR_ORDER_CLIENT_MASKED c "), std::string::npos);
     EXPECT_EQ(sql.find("ORDER BY"), std::string::npos);
     EXPECT_TRUE(OrderMasterSql().Params.empty());
 }
@@ -245,7 +245,7 @@ TEST(OrderSearchStatements, ByCodeAndByPasswordWithItsWindow) {
 
     ScopedClock clock(EncodeDateTime(2026, 6, 15, 23, 59, 30));
     const TOrderSql byPassword = OrderSearchByPasswordSql("x' OR '1'='1");
-    EXPECT_EQ(Tail(byPassword), " AND o.ORDERPASSWORD = ? AND o.CREATETIME BETWEEN ? AND ?");
+    EXPECT_EQ(Tail(byPassword), " AND o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('ORDERPASSWORD', ?))) AND o.CREATETIME BETWEEN ? AND ?");
     ASSERT_EQ(byPassword.Params.size(), 3u);
     EXPECT_EQ(byPassword.Params[0], Variant("x' OR '1'='1"));
     EXPECT_EQ(byPassword.Params[1], Variant(EncodeDateTime(2025, 6, 20)));
@@ -268,8 +268,9 @@ TEST(OrderSearchStatements, DetailedClausesInTheirFixedOrder) {
     EXPECT_EQ(Tail(sql),
               // With a customer key given, source, status, performances and window use no index ("+").
               " AND o.CLIENTTYPE = ? AND +o.ORDERSTATUS = ? AND +o.PRODUCTCODE IN (?, ?) AND +o.ORDERFROM = ?"
-              " AND o.SYSTEMBOOKING = 'Y' AND c.CNAME = ? AND c.TEL = ? AND c.CELLPHONE = ?"
-              " AND it.CERTIFICATETYPE = ? AND c.IDENTCODE = ? AND +o.CREATETIME BETWEEN ? AND ?"
+              " AND o.SYSTEMBOOKING = 'Y' AND o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('CNAME', ?)))"
+              " AND o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('TEL', ?))) AND o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('CELLPHONE', ?)))"
+              " AND it.CERTIFICATETYPE = ? AND o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('IDENTCODE', ?))) AND +o.CREATETIME BETWEEN ? AND ?"
               " AND o.ORDERHANDLERTIME BETWEEN ? AND ? AND o.FAILTIME BETWEEN ? AND ? AND o.MEMBERCARDNO = ?"
               " AND (g.OwnerCode = ? OR g.GroupCode = ?) AND c.EMAIL LIKE ? ESCAPE '\\'");
     const auto at = [](DateTime t) { return "@" + std::to_string(t.days); };
@@ -303,7 +304,7 @@ TEST(OrderSearchStatements, FlagsSourceAndGroupScope) {
          " AND (g.OwnerCode = ? OR g.GroupCode = ?)", "TC001|TC001"},
         {"a certificate number alone still compares both",
          [](TOrderHandlerSearchCondition& c) { c.NoCertificate = false, c.CertificateNo = "E1", c.GroupScope = 1; },
-         " AND it.CERTIFICATETYPE = ? AND c.IDENTCODE = ?", "|E1"},
+         " AND it.CERTIFICATETYPE = ? AND o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('IDENTCODE', ?)))", "|E1"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -98,7 +98,7 @@ TEST_F(AccessTest, EmbeddedServerServesTheProcess) {
     CreateDemoDatabase(file, "access-pass");
 
     EmbeddedServer::Connect(file);
-    const auto op = Server().Login("zhangw", "access-pass");
+    const auto op = Server().Login("wangjg", "access-pass");  // P0000007 is one of his being changed
     ASSERT_TRUE(op.has_value());
     qor::TQORContext context;
     context.SetLoginNodeCode(op->nodeCode);
@@ -110,7 +110,7 @@ TEST_F(AccessTest, EmbeddedServerServesTheProcess) {
     ASSERT_EQ(p.rows.size(), 1u);
     EXPECT_EQ(p.rows[0].values[static_cast<std::size_t>(p.FieldIndex("isvalid"))], Variant("5"));
     EXPECT_EQ(TCADBPipe2().ExecSQL(ctx, "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, SALEPRICE) values (?, ?, ?)",
-                                   {"P0000001", "SP-1", 8.0}),
+                                   {"P0000007", "SP-1", 8.0}),
               1);
     EXPECT_EQ(TCADBPipe2().GetData(ctx, "select SALEPRICE from qor_xv_price where SHOWPRICEID = 'SP-1'").rows[0].values[0],
               Variant(8.0));

@@ -202,10 +202,15 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
     CopyDemoDatabase(file);
     {
         SqliteDatabase db(file, SQLITE_OPEN_READWRITE);
-        // A customer row counts, and each write leaves a price item.
+        // A customer row counts, and each write leaves a price item on a draft of the writer's own.
         db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE) "
                 "VALUES ('01', '01TEST01', 'P0000001', 'H1');"
-                "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, IDENTTYPEID) VALUES ('01', '01TEST01', 0)");
+                "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, IDENTTYPEID) VALUES ('01', '01TEST01', 0);"
+                "CREATE TEMP TABLE draft AS SELECT * FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000001';"
+                "UPDATE draft SET PRODUCTCODE = 'P00000L0', STATUS = '1', CREATEUSER = 'liuy';"
+                "INSERT INTO QOR_PRODUCT SELECT * FROM draft;"
+                "UPDATE draft SET PRODUCTCODE = 'P00000L1', CREATEUSER = 'zhangw';"
+                "INSERT INTO QOR_PRODUCT SELECT * FROM draft;");
     }
     constexpr int kRounds = 300;
     std::vector<pid_t> children;
@@ -224,7 +229,7 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
                                                  "where ORDERCODE = '01TEST01'", {}) != 1)
                         ++failed;
                     if (server->ExecSQL(ctx, "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, GETSCORE) values (?, ?, ?)",
-                                        {"P0000001", std::to_string(who) + "-" + std::to_string(i), who}) != 1)
+                                        {"P00000L" + std::to_string(who), std::to_string(who) + "-" + std::to_string(i), who}) != 1)
                         ++failed;
                 }
             } catch (...) {

@@ -37,8 +37,10 @@ TEST_F(OrderCreationTest, LockedSeatsBelongToANewOrderOfTheOperator) {
     EXPECT_EQ(Text(order, 0, "ISPLACERESERVE"), "N");
     EXPECT_TRUE(Cell(order, 0, "CREATETIME").IsDateTime());
     EXPECT_TRUE(Cell(order, 0, "ENDTIME").IsDateTime());
-    const std::string password = Text(order, 0, "ORDERPASSWORD");
-    EXPECT_FALSE(password.empty());
+    // The pick-up password is drawn on the server and stays there.
+    EXPECT_EQ(Text(order, 0, "ORDERPASSWORD"), "");
+    const std::string password = Value("SELECT ORDERPASSWORD FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'");
+    EXPECT_EQ(password.size(), 12u);
     EXPECT_EQ(password.find_first_not_of("0123456789"), std::string::npos);
     EXPECT_DOUBLE_EQ(Cell(order, 0, "RECEIVABLES").AsNumber(), 0.0);  // priced by the sale dialog
     EXPECT_EQ(Text(order, 0, "OrderFrom"), "1");

@@ -25,9 +25,16 @@ using testing::TempDir;
 
 class PipeTest : public testing::DemoServerTest {
 protected:
-    // A customer row of this node and one of another, and a price item of a performance of no node.
+    // A customer row of this node and one of another, a price item of a
+    // performance of no node, and two drafts of the clerk's own (P00000Z1, P00000Z2),
+    // whose subsidy link the clerk may change.
     PipeTest() {
         SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        db.Exec("CREATE TEMP TABLE draft AS SELECT * FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000001';"
+                "UPDATE draft SET PRODUCTCODE = 'P00000Z1', STATUS = '1', CREATEUSER = 'zhangw', CREATEGROUP = 'BO001';"
+                "INSERT INTO QOR_PRODUCT SELECT * FROM draft;"
+                "UPDATE draft SET PRODUCTCODE = 'P00000Z2';"
+                "INSERT INTO QOR_PRODUCT SELECT * FROM draft; DROP TABLE draft;");
         db.Exec("INSERT INTO QOR_NODE (NodeCode, CName) VALUES ('02', '西城剧场');"
                 "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS) VALUES "
                 "('01', '01TEST01', 'P0000001', 'H1', 'N'), ('02', '02TEST01', 'P0000001', 'H1', 'N');"
@@ -109,7 +116,7 @@ const GuardCase kGuardCases[] = {
     // ExecSQL
     {"update", PipeKind::Write, "update QOR_ORDER_CLIENT_SHOW set TEL = '3' where ORDERCODE = '01TEST01'", true},
     {"insert and comment", PipeKind::Write,
-     "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID) values ('P0000001', 'A') -- a price item", true},
+     "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID) values ('P00000Z1', 'A') -- a price item", true},
     {"delete of no row", PipeKind::Write, "delete from qor_xv_price where PRODUCTCODE = 'NONE'", true},
     {"with update", PipeKind::Write,
      "with c as (select 'Y' v) update QOR_ORDER_CLIENT_SHOW set TEL = (select v from c) where ORDERCODE = '01TEST01'",
@@ -266,7 +273,7 @@ TEST_F(PipeTest, ExecSqlAnswersOneWhenItRanAndZeroWhenItFailed) {
               1);
     EXPECT_EQ(Direct("select TEL from QOR_ORDER_CLIENT_SHOW where ORDERCODE = '01TEST01'"), "5");
     EXPECT_EQ(server_->ExecSQL(ctx_, "delete from qor_xv_price where PRODUCTCODE = 'NONE'", {}), 1);
-    ASSERT_EQ(server_->ExecSQL(ctx_, "insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID) values ('P0000001', 'S-1')", {}),
+    ASSERT_EQ(server_->ExecSQL(ctx_, "insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID) values ('P00000Z1', 'S-1')", {}),
               1);
 
     const std::string before = Fingerprint();
@@ -275,8 +282,8 @@ TEST_F(PipeTest, ExecSqlAnswersOneWhenItRanAndZeroWhenItFailed) {
         const char* sql;
     } failing[] = {
         {"primary key", "insert into QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) values ('01', '01TEST01', 'x')"},
-        {"not null", "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID) values ('P0000001', NULL)"},
-        {"unique", "insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID) values ('P0000002', 'S-1')"},
+        {"not null", "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID) values ('P00000Z1', NULL)"},
+        {"unique", "insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID) values ('P00000Z2', 'S-1')"},
     };
     for (const auto& f : failing) {
         SCOPED_TRACE(f.label);
@@ -286,10 +293,10 @@ TEST_F(PipeTest, ExecSqlAnswersOneWhenItRanAndZeroWhenItFailed) {
     EXPECT_EQ(Fingerprint(), before) << "a failed statement left a change behind";
 
     // No transaction is left open: the next statement runs and stays.
-    EXPECT_EQ(server_->ExecSQL(ctx_, "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID) values ('P0000001', 'B')", {}),
+    EXPECT_EQ(server_->ExecSQL(ctx_, "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID) values ('P00000Z1', 'B')", {}),
               1);
     EXPECT_TRUE(server_->LastExecError().empty());
-    EXPECT_EQ(Direct("select count(*) from qor_xv_price where PRODUCTCODE = 'P0000001'"), "1");
+    EXPECT_EQ(Direct("select count(*) from qor_xv_price where PRODUCTCODE = 'P00000Z1'"), "1");
 }
 
 // A text is held to its column's declared size, in characters; an old
@@ -516,7 +523,7 @@ TEST_F(PipeTest, PasswordHashCannotBeCopiedOrWrittenThroughExecSql) {
     const std::string hash = Direct("select PASSWORDHASH from QOR_USER where UserCode = 'zhangw'");
     ASSERT_EQ(server_->ExecSQL(ctx_,
                                "insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, SALEDESC) "
-                               "select 'P0000001', 'LEAK', PASSWORDHASH from QOR_USER where UserCode = 'zhangw'",
+                               "select 'P00000Z1', 'LEAK', PASSWORDHASH from QOR_USER where UserCode = 'zhangw'",
                                {}),
               1);
     EXPECT_EQ(Direct("select SALEDESC from qor_xv_price where SHOWPRICEID = 'LEAK'"), "<null>");
@@ -558,13 +565,13 @@ TEST_F(PipeWriteTest, TheScreensWritesPass) {
          {"公司", "1", "3", -1, -1, "01", "01TEST01"}},
         // The booking module's subsidy amount.
         // Product management's subsidy link.
-        {"DELETE FROM QOR_PRODUCT_XV WHERE PRODUCTCODE = ?", {"P0000001"}},
-        {"DELETE FROM qor_xv_price WHERE PRODUCTCODE = ?", {"P0000001"}},
+        {"DELETE FROM QOR_PRODUCT_XV WHERE PRODUCTCODE = ?", {"P00000Z1"}},
+        {"DELETE FROM qor_xv_price WHERE PRODUCTCODE = ?", {"P00000Z1"}},
         {"INSERT INTO QOR_PRODUCT_XV (PRODUCTCODE, SHOWID, SHOWTIME, SHOWPLACE, SHOWNAME) VALUES (?, ?, ?, ?, ?)",
-         {"P0000001", "S-1", "2026-12-20 19:30:00", "大剧院", "茶花女"}},
+         {"P00000Z1", "S-1", "2026-12-20 19:30:00", "大剧院", "茶花女"}},
         {"INSERT INTO qor_xv_price (PRODUCTCODE, SHOWPRICEID, ORIGINALPRICE, DISCOUNTPRICE, SALEPRICE, GETSCORE, "
          "SALEDESC) VALUES (?, ?, ?, ?, ?, ?, ?)",
-         {"P0000001", "SP-1", 1280.0, 100.0, 1180.0, 0.0, "x"}},
+         {"P00000Z1", "SP-1", 1280.0, 100.0, 1180.0, 0.0, "x"}},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.sql);
@@ -573,7 +580,7 @@ TEST_F(PipeWriteTest, TheScreensWritesPass) {
     EXPECT_EQ(Direct("SELECT CNAME || INVOICEHEAD FROM QOR_ORDER_CLIENT_SHOW c JOIN QOR_ORDER_SHOW o USING (NODECODE, "
                      "ORDERCODE) WHERE ORDERCODE = '01TEST01'"),
               "张三公司");
-    EXPECT_EQ(Direct("SELECT SHOWNAME FROM QOR_PRODUCT_XV WHERE PRODUCTCODE = 'P0000001'"), "茶花女");
+    EXPECT_EQ(Direct("SELECT SHOWNAME FROM QOR_PRODUCT_XV WHERE PRODUCTCODE = 'P00000Z1'"), "茶花女");
 }
 
 TEST_F(PipeWriteTest, EverythingElseIsRefusedAndChangesNothing) {
