@@ -349,8 +349,8 @@ std::map<std::string, std::string> PaymentReportRow(TUIProductPaymentReport& for
 }
 
 // A booking for the customer 李华 on the box office's form, its seats
-// clicked on the map: the order's number and password as the booking dialog
-// held them, and the seats.
+// clicked on the map: the order's number as the booking dialog held it, and
+// the seats (the password stays on the server; the caller reads it past it).
 struct Booking {
     std::string code, password;
     std::vector<std::int64_t> seats;
@@ -362,7 +362,6 @@ Booking BookForCustomer(TUITicketOfficeShow& box, testing::ScriptedScreens& scre
     EXPECT_EQ(int(b.seats.size()), seats);
     testing::BookOnForm(box, [&](TUITicketOfficeBookShow& d) {
         b.code = d.Module().OrderCode();
-        b.password = d.Module().cdsOrder().FieldByName("ORDERPASSWORD").AsString();
         d.edtName->setText(QStringLiteral("李华"));
         QTest::keyClicks(d.edtTel, QStringLiteral("010-66668888"));
         d.btnExecute->click();
@@ -603,13 +602,14 @@ TEST_F(RoadTest, OrderHandlingTakesOneOfTwoBookingsCancelsTheOtherExportsItsList
         const std::string context = box->SnapIn().Context();
         first = BookForCustomer(*box, *screens, 2);
         second = BookForCustomer(*box, *screens, 3);
-        for (const Booking* b : {&first, &second}) {
+        for (Booking* b : {&first, &second}) {
             ASSERT_FALSE(b->code.empty());
+            EXPECT_EQ(Value(context, "SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {b->code}), "B");
+            // The customer's password, as the receipt tells it: never through the pipe.
+            EXPECT_EQ(Value(context, "SELECT ORDERPASSWORD FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {b->code}), "");
+            b->password = platform::testing::ReadDirect(
+                folder_.Database(), "SELECT ORDERPASSWORD FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {b->code});
             ASSERT_FALSE(b->password.empty()) << "drawn at the booking";
-            EXPECT_EQ(Value(context,
-                            "SELECT ORDERSTATUS || '/' || ORDERPASSWORD FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?",
-                            {b->code}),
-                      "B/" + b->password);
         }
         ASSERT_NE(first.password, second.password);
         ASSERT_TRUE(rec_->RecordsOf(DialogKind::Error).empty()) << Texts();

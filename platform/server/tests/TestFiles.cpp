@@ -23,6 +23,14 @@ int WriteDirect(const std::string& file, const std::string& sql, const std::vect
     return db.Changes();
 }
 
+std::string ReadDirect(const std::string& file, const std::string& sql, const std::vector<Variant>& params) {
+    SqliteDatabase db(file, SQLITE_OPEN_READONLY);
+    sqlite3_busy_timeout(db.Handle(), kBusyTimeoutMs);
+    auto stmt = db.Prepare(sql);
+    stmt.BindAll(params);
+    return stmt.Step() ? std::string(stmt.ColumnText(0)) : std::string();
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qor-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

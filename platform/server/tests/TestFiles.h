@@ -31,6 +31,8 @@ void WriteBytes(const std::string& file, const std::string& bytes);
 // Runs one statement on the file past the server, as another program (or
 // the administrator) would, with `params` bound; the rows it changed.
 int WriteDirect(const std::string& file, const std::string& sql, const std::vector<Variant>& params = {});
+// The first cell of the first row such a statement reads, as text ("" for no row).
+std::string ReadDirect(const std::string& file, const std::string& sql, const std::vector<Variant>& params = {});
 
 // A copy of a demo database made once per test run (making one hashes every
 // operator's password, which takes a while).
