@@ -764,11 +764,7 @@ TEST_F(RoadTest, TheSubsidyOperatorLinksAPerformanceToAShowOfThePlatform) {
                                   "[Platform]\nBaseAddress=" + platform.BaseAddress() +
                                       "/dolvex/show/\nPlatformId=ab0123456789abcdef0123456789abcdef\n"
                                       "SigningKey=cd00112233445566778899aabbccddeeff\n");
-    // The demo has no subsidy group: lina works in one for this road.
-    ASSERT_EQ(platform::testing::WriteDirect(folder_.Database(),
-                                             "INSERT INTO QOR_GROUP (NodeCode, GroupCode, CName, GroupType, OwnerCode) "
-                                             "VALUES ('01', 'TVRK', '补贴组', 'S', 'TC001')"),
-              1);
+    // lina works in the demo's subsidy group for this road.
     ASSERT_EQ(platform::testing::WriteDirect(folder_.Database(), "UPDATE QOR_USER SET GroupCode = 'TVRK' WHERE UserCode = 'lina'"),
               1);
 

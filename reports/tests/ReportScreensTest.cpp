@@ -79,7 +79,7 @@ TEST_F(ReportScreensTest, ThePaymentReportsButtonsOnTheDemoSales) {
     ASSERT_NE(form->Preview(), nullptr);
     const reports::TReportTable& t = form->Preview()->Table();
     EXPECT_FALSE(t.repeatHeader) << "the box was unticked";
-    EXPECT_EQ(t.lines[1], "销售点：东方大剧院,东方票务中心,大剧院售票处,南京路售票点");
+    EXPECT_EQ(t.lines[1], "销售点：东方大剧院,东方票务中心,大剧院售票处,南京路售票点,惠民票务服务站");
     // Demo sales: every pay mode, several performances.
     EXPECT_GE(t.body.size(), 6u);
     EXPECT_EQ(Texts(t.header[1]).size(), 3u + 9) << "eight pay modes and the total";

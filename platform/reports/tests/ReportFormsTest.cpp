@@ -243,7 +243,7 @@ TEST_F(ReportFormsTest, TheSalePointTreeTicksWholeBranches) {
     std::vector<std::string> ticked;
     for (QTreeWidgetItem* n = tree.GetFirstSelected(); n; n = tree.GetNextSelected(n))
         ticked.push_back(TQORVTGroup::GetGroupCode(n) + " " + TQORVTGroup::GetGroupCName(n));
-    EXPECT_EQ(ticked, (std::vector<std::string>{"TC001 东方票务中心", "BO001 大剧院售票处", "BO002 南京路售票点"}));
+    EXPECT_EQ(ticked, (std::vector<std::string>{"TC001 东方票务中心", "BO001 大剧院售票处", "BO002 南京路售票点", "TVRK 惠民票务服务站"}));
 }
 
 TEST_F(ReportFormsTest, TheProductBoxTicksWhatItsFiltersShow) {
