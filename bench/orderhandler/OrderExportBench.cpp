@@ -143,10 +143,10 @@ void BM_Xlsx10000(benchmark::State& state) {
 BENCHMARK(BM_Xlsx10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The whole export as the screen runs it: the export dataset built from the
-// search's rows, its columns chosen, the workbook written.
+// listed orders, its columns chosen, the workbook written.
 void BM_WholeExport10000(benchmark::State& state) {
     Fixture& f = Data();
-    const DataPacket master = MasterPacket();
+    const std::vector<const TodrHOrderInfoRecord*> master = OrderPointers();
     const std::string path = f.dir + "/whole.xlsx";
     std::size_t columns = 0;
     for (auto _ : state) {
