@@ -1,18 +1,26 @@
 #include "TextSizes.h"
 
 #include "CADBPipe.h"
+#include "ValueConvert.h"
 
 namespace qor::platform {
 
 std::vector<int> ColumnSizes(const std::string& context, const std::string& table,
                              const std::vector<std::string>& columns) {
+    // The server tells the schema's sizes; a masked column's too, whose value the pipe hides.
     std::string list;
-    for (const std::string& c : columns) list += (list.empty() ? "" : ", ") + c;
-    // No row is read: the fields alone tell the sizes.
-    const DataPacket packet = TCADBPipe().GetData(context, "SELECT " + list + " FROM " + table + " WHERE 0");
+    std::vector<Variant> params;
+    for (const std::string& c : columns) {
+        list += (list.empty() ? "" : ", ") + std::string("QOR_COLUMN_SIZE(?, ?)");
+        params.emplace_back(table);
+        params.emplace_back(c);
+    }
+    const DataPacket packet = TCADBPipe().GetData(context, "SELECT " + list, params);
     std::vector<int> sizes;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        sizes.push_back(i < packet.fields.size() ? packet.fields[i].size : 0);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Variant* v = packet.rows.empty() || i >= packet.rows[0].values.size() ? nullptr : &packet.rows[0].values[i];
+        sizes.push_back(v ? static_cast<int>(std::stoll(VariantToText(*v).empty() ? "0" : VariantToText(*v))) : 0);
+    }
     return sizes;
 }
 

@@ -62,6 +62,10 @@ inline constexpr SecretColumn kMaskedColumns[] = {{"QOR_ORDER_CLIENT_SHOW", "CNA
                                                   {"QOR_ORDER_CLIENT_SHOW", "CELLPHONE"},
                                                   {"QOR_ORDER_CLIENT_SHOW", "IDENTCODE"}};
 inline constexpr std::string_view kMaskedCustomerView = "QOR_ORDER_CLIENT_MASKED";
+// The server's own triggers that hold a written text to its column's size:
+// they read the value only to measure it, so secrets and masked columns stay
+// readable to them (a pipe statement cannot create a trigger).
+inline constexpr std::string_view kTextSizeGuardPrefix = "qor_text_size_";
 
 // How a row written through the pipe is known to be of the operator's node.
 enum class NodeOfRow {

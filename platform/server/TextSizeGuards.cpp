@@ -1,5 +1,7 @@
 #include "TextSizeGuards.h"
 
+#include <sqlite3.h>
+
 #include <string>
 #include <vector>
 
@@ -26,9 +28,28 @@ struct SizedColumn {
     int size = 0;
 };
 
+// QOR_COLUMN_SIZE(table, column): the characters a text column holds, 0 for
+// any other column. Screens ask it before they write, also of columns the
+// pipe masks, whose values they may not read.
+void ColumnSize(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto* table = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto* column = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const char* declType = nullptr;
+    if (!table || !column ||
+        sqlite3_table_column_metadata(sqlite3_context_db_handle(ctx), "main", table, column, &declType, nullptr,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const ColumnField field = FieldFromDeclType(column, declType ? declType : "");
+    sqlite3_result_int(ctx, field.declared && field.field.type == FieldType::String ? field.field.size : 0);
+}
+
 }  // namespace
 
 void InstallTextSizeGuards(SqliteDatabase& db) {
+    db.Check(sqlite3_create_function_v2(db.Handle(), "QOR_COLUMN_SIZE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        &ColumnSize, nullptr, nullptr, nullptr));
     std::vector<std::string> tables;
     {
         auto list = db.Prepare("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
@@ -63,9 +84,9 @@ void InstallTextSizeGuards(SqliteDatabase& db) {
             }
             updated += (updated.empty() ? "" : ", ") + Quoted(c.name);
         }
-        db.Exec("CREATE TEMP TRIGGER IF NOT EXISTS " + Quoted("qor_text_size_insert_" + table) + " BEFORE INSERT ON " +
+        db.Exec("CREATE TEMP TRIGGER IF NOT EXISTS " + Quoted(std::string(kTextSizeGuardPrefix) + "insert_" + table) + " BEFORE INSERT ON " +
                 Quoted(table) + " WHEN " + when[0] + " BEGIN " + body[0] + "END");
-        db.Exec("CREATE TEMP TRIGGER IF NOT EXISTS " + Quoted("qor_text_size_update_" + table) + " BEFORE UPDATE OF " +
+        db.Exec("CREATE TEMP TRIGGER IF NOT EXISTS " + Quoted(std::string(kTextSizeGuardPrefix) + "update_" + table) + " BEFORE UPDATE OF " +
                 updated + " ON " + Quoted(table) + " WHEN " + when[1] + " BEGIN " + body[1] + "END");
     }
 }

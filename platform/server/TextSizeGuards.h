@@ -12,7 +12,8 @@ namespace qor::platform {
 // than its column's size (in characters) fails with "text too long: ...".
 // An UPDATE is refused only for a value it changes, so an old over-long
 // value does not block the row's other columns. The guards live as long as
-// the connection (temporary triggers).
+// the connection (temporary triggers). It also gives the connection
+// QOR_COLUMN_SIZE(table, column), the size a screen checks before it writes.
 void InstallTextSizeGuards(SqliteDatabase& db);
 
 }  // namespace qor::platform

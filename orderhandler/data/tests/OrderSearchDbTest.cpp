@@ -240,13 +240,16 @@ TEST_F(OrderSearchDb, EverySearchUsesItsIndex) {
         f.CreateTime.Unlimited = true;
         f.ProductCodes = {"P0000001", "P0000002"};
     };
+    // A password or a customer's key is compared on the server, which lists
+    // the orders it found; the listing then reads them by their codes.
+    const char* kByServersList = "USING INDEX QOR_ORDER_SHOW_CODE_IDX (ORDERCODE=?)";
     struct Case {
         const char* what;
         TOrderSql sql;
         const char* index;
     } cases[] = {
         {"by order code", OrderSearchByCodeSql("C0000002"), "USING INDEX QOR_ORDER_SHOW_CODE_IDX"},
-        {"by password", OrderSearchByPasswordSql("PW1"), "USING INDEX QOR_ORDER_SHOW_PASSWORD_IDX"},
+        {"by password", OrderSearchByPasswordSql("PW1"), kByServersList},
         {"a month of one source", OrderSearchByConditionSql(Condition("2", "", none)),
          "USING INDEX QOR_ORDER_SHOW_FROM_TIME_IDX"},
         {"a month of one source and status", OrderSearchByConditionSql(Condition("3", "N", none)),
@@ -255,18 +258,18 @@ TEST_F(OrderSearchDb, EverySearchUsesItsIndex) {
          "USING INDEX QOR_ORDER_SHOW_PRODUCT_FROM_IDX"},
         {"a customer's name",
          OrderSearchByConditionSql(Condition("2", "B", [](TOrderSearchFields& f) { f.Name = "王小明"; })),
-         "USING INDEX QOR_ORDER_CLIENT_SHOW_CNAME_IDX"},
+         kByServersList},
         {"a telephone",
          OrderSearchByConditionSql(Condition("2", "B", [](TOrderSearchFields& f) { f.Telephone = "021-61234567"; })),
-         "USING INDEX QOR_ORDER_CLIENT_SHOW_TEL_IDX"},
+         kByServersList},
         {"a cellphone",
          OrderSearchByConditionSql(Condition("3", "N", [](TOrderSearchFields& f) { f.CellPhone = "13812345678"; })),
-         "USING INDEX QOR_ORDER_CLIENT_SHOW_CELLPHONE_IDX"},
+         kByServersList},
         {"a certificate", OrderSearchByConditionSql(Condition("2", "B", [](TOrderSearchFields& f) {
              f.CertificateTypeCode = "02";
              f.CertificateNo = "E1234567";
          })),
-         "USING INDEX QOR_ORDER_CLIENT_SHOW_IDENTCODE_IDX"},
+         kByServersList},
         {"a member card", OrderSearchByConditionSql(Condition("2", "B", [&](TOrderSearchFields& f) {
              noWindow(f);
              f.MemberCardNo = "80000003";
@@ -274,6 +277,20 @@ TEST_F(OrderSearchDb, EverySearchUsesItsIndex) {
          "USING INDEX QOR_ORDER_SHOW_MEMBERCARD_IDX"},
         {"an order's discount rows", {OrderDiscountDetailSql(), {}}, "USING "},
     };
+    // The server's own look-ups behind that list, each through its index.
+    const struct {
+        const char* sql;
+        const char* index;
+    } lookups[] = {
+        {"SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERPASSWORD = ?", "QOR_ORDER_SHOW_PASSWORD_IDX"},
+        {"SELECT ORDERCODE FROM QOR_ORDER_CLIENT_SHOW WHERE NODECODE = ? AND CNAME = ?", "QOR_ORDER_CLIENT_SHOW_CNAME_IDX"},
+        {"SELECT ORDERCODE FROM QOR_ORDER_CLIENT_SHOW WHERE NODECODE = ? AND TEL = ?", "QOR_ORDER_CLIENT_SHOW_TEL_IDX"},
+        {"SELECT ORDERCODE FROM QOR_ORDER_CLIENT_SHOW WHERE NODECODE = ? AND CELLPHONE = ?",
+         "QOR_ORDER_CLIENT_SHOW_CELLPHONE_IDX"},
+        {"SELECT ORDERCODE FROM QOR_ORDER_CLIENT_SHOW WHERE NODECODE = ? AND IDENTCODE = ?",
+         "QOR_ORDER_CLIENT_SHOW_IDENTCODE_IDX"},
+    };
+    for (const auto& l : lookups) EXPECT_NE(Plan(l.sql).find(l.index), std::string::npos) << l.sql << ":\n" << Plan(l.sql);
     for (const Case& c : cases) {
         const std::string plan = Plan(c.sql.Sql);
         EXPECT_NE(plan.find(c.index), std::string::npos) << c.what << ":\n" << plan;
