@@ -441,9 +441,10 @@ AppServer::LoginTry AppServer::LoginAllowed(const std::string& userCode) {
 
 void AppServer::RecordLogin(const std::string& userCode, bool succeeded, LoginTry before) {
     const std::string key = userCode.substr(0, kLoginCodeKept);
+    // A login with no failures to clear writes nothing, so it takes no write lock.
+    if (succeeded && before == LoginTry::Fresh) return;
     SqliteTransaction tx(db_);
     if (succeeded) {
-        if (before == LoginTry::Fresh) return;
         RunWrite(db_, "DELETE FROM QOR_LOGIN_FAILURE WHERE USERCODE = ?", {key});
         tx.Commit();
         return;
