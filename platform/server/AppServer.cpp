@@ -318,9 +318,15 @@ void AppServer::ReadMasterDetail(const std::string& context, const std::string& 
             bool shaped = false;
             // Each packet is held to the size limit on its own: a listing
             // handed over in parts never stands in memory whole.
+            std::size_t listed = 0;
             for (bool more = true; more;) {
+                deadline_ = std::chrono::steady_clock::now() + limits_.statementTime;
                 DataPacket packet = ReadPacket(master, limits_.resultBytes, 1, batchRows);
                 more = packet.rows.size() == batchRows;
+                listed += packet.rows.size();
+                if (listed > limits_.listingRows)
+                    throw ServerError("the listing passes the limit of " + std::to_string(limits_.listingRows) +
+                                      " rows");
                 if (packet.FieldIndex(detailName) >= 0)
                     throw ServerError("the master statement has a column named " + detailName);
                 std::size_t bytes = PacketBytes(packet);
@@ -352,10 +358,7 @@ void AppServer::ReadMasterDetail(const std::string& context, const std::string& 
                     shaped = true;
                 }
                 packet.fields.push_back(nested);
-                // What the caller does with a part is not the statement's time.
-                const auto handed = std::chrono::steady_clock::now();
                 take(packet);
-                deadline_ += std::chrono::steady_clock::now() - handed;
             }
         }, limits_.statementTime);
         return DataPacket{};

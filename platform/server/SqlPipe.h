@@ -28,10 +28,14 @@ enum class PipeKind {
 // `statementTime`, and a result packet may hold about `resultBytes`. A write
 // holds the database's write lock, which other terminals wait for only so
 // long (kBusyTimeoutMs): it is stopped at `writeStatementTime`, well below.
+// A listing handed over in parts holds each part to `statementTime` and
+// `resultBytes`, and the whole to `listingRows` master rows, so that a long
+// but legitimate search on a busy machine is not cut by its total time.
 struct PipeLimits {
     std::chrono::milliseconds statementTime{10000};
     std::size_t resultBytes = std::size_t{64} << 20;
     std::chrono::milliseconds writeStatementTime{1000};
+    std::size_t listingRows = 1000000;
 };
 
 // The tables that decide whether an operator is known and valid.

@@ -708,6 +708,24 @@ TEST_F(PipeTest, MasterDetailPartsAreEachHeldToTheSizeLimit) {
     EXPECT_THROW(server_->GetMasterDetailData(ctx_, rows, {}, detail, "D"), ServerError);
 }
 
+// Each part has the statement's time of its own, so a long listing on a busy
+// machine passes; an endless one is still stopped, at the listing's rows.
+TEST_F(PipeTest, AnEndlessListingInPartsStopsAtTheListingsRowLimit) {
+    PipeLimits limits;
+    limits.listingRows = 20000;
+    server_->SetPipeLimits(limits);
+    const std::string endless = "with recursive n(i) as (select 1 union all select i + 1 from n) select i from n";
+    std::size_t received = 0;
+    try {
+        server_->GetMasterDetailBatches(ctx_, endless, {}, "select :i as i", "D", 1000,
+                                        [&](DataPacket& part) { received += part.rows.size(); });
+        ADD_FAILURE() << "an endless listing ended";
+    } catch (const ServerError& e) {
+        EXPECT_NE(std::string(e.what()).find("20000 rows"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(received, 20000u);
+}
+
 // --- the operator of each call ---------------------------------------------------------
 
 TEST_F(PipeTest, ContextMustNameAKnownValidOperator) {

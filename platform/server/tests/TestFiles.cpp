@@ -1,9 +1,15 @@
 #include "TestFiles.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -57,13 +63,87 @@ void WriteBytes(const std::string& file, const std::string& bytes) {
 namespace {
 
 struct DemoTemplate {
+    std::string file;
+    DemoSecrets secrets;
+};
+
+// What the template is made by: the server library's file. A rebuilt server
+// (its schema and demo scripts are compiled in) makes a new template.
+std::string ServerBuildKey() {
+    Dl_info info{};
+    struct stat st {};
+    if (!dladdr(reinterpret_cast<void*>(&CreateDemoDatabase), &info) || !info.dli_fname ||
+        ::stat(info.dli_fname, &st) != 0)
+        return {};
+    std::ostringstream key;
+    key << std::hex << st.st_dev << '-' << st.st_ino << '-' << st.st_size << '-' << st.st_mtim.tv_sec << '-'
+        << st.st_mtim.tv_nsec << '-' << std::hash<std::string>{}(kDemoPassword);
+    return key.str();
+}
+
+void WritePins(const std::string& file, const DemoSecrets& secrets) {
+    std::ofstream out(file, std::ios::trunc);
+    for (const platform::DemoCardPin& card : secrets.cardPins) out << card.cardNo << '\t' << card.pin << '\n';
+    if (!out.flush()) throw std::runtime_error("cannot write " + file);
+}
+
+std::vector<platform::DemoCardPin> ReadPins(const std::string& file) {
+    std::vector<platform::DemoCardPin> pins;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos) pins.push_back({line.substr(0, tab), "", line.substr(tab + 1)});
+    }
+    return pins;
+}
+
+// Making a demo database hashes every operator's password, which is most of a
+// short test's time; ctest runs every test in a process of its own, so the
+// template is made once per server build and shared by the processes, under
+// a file lock, in the build tree's cache folder.
+DemoTemplate SharedTemplate(const std::string& folder, const std::string& key) {
+    std::filesystem::create_directories(folder);
+    const std::string base = folder + "/demo-" + key;
+    DemoTemplate made{base + ".db", {}};
+    const std::string pins = base + ".pins";
+    const int lock = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) throw std::runtime_error("cannot open the template lock in " + folder);
+    ::flock(lock, LOCK_EX);
+    try {
+        // The pins file is written last: with it, the template is whole.
+        if (!std::filesystem::exists(pins)) {
+            std::error_code ignored;
+            std::filesystem::remove(made.file, ignored);
+            made.secrets = CreateDemoDatabase(made.file, kDemoPassword);
+            WritePins(pins + ".new", made.secrets);
+            std::filesystem::rename(pins + ".new", pins);
+        } else {
+            made.secrets.file = DemoSecretsFile(made.file);
+            made.secrets.cardPins = ReadPins(pins);
+        }
+    } catch (...) {
+        ::close(lock);
+        throw;
+    }
+    ::close(lock);
+    return made;
+}
+
+struct ProcessTemplate {
     TempDir dir;
-    std::string file = dir.File("template.db");
-    DemoSecrets secrets = CreateDemoDatabase(file, kDemoPassword);
+    DemoTemplate made{dir.File("template.db"), CreateDemoDatabase(dir.File("template.db"), kDemoPassword)};
 };
 
 const DemoTemplate& Template() {
-    static const DemoTemplate made;
+    static const DemoTemplate made = [] {
+        [[maybe_unused]] const std::string key = ServerBuildKey();
+#ifdef QOR_TEST_CACHE_DIR
+        if (!key.empty()) return SharedTemplate(QOR_TEST_CACHE_DIR, key);
+#endif
+        static const ProcessTemplate own;
+        return own.made;
+    }();
     return made;
 }
 
