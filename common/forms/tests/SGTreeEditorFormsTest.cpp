@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "QORSGVSTView.h"
@@ -236,7 +237,7 @@ protected:
         doc.GetugsnxmlNode(doc.GetClassElement(1))->AddLeafXmlNode({"A01", "池座一区", "票版池座", "票版说明"});
         doc.SaveToFile(file);
     }
-    void TearDown() override { std::filesystem::remove(file); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::unique_ptr<TSGTreeEditorWindow> Open() {
         auto window = std::make_unique<TSGTreeEditorWindow>(file);
@@ -253,16 +254,21 @@ protected:
         TQORSGVSTView& view = window.View();
         QMenu* menu = view.PopupMenu();
         menu->popup(view.viewport()->mapToGlobal(view.visualRect(view.Model().IndexOf(groups)).center()));
-        QTRY_VERIFY(menu->isVisible());
+        // QTRY_VERIFY would only return from here, unseen by the test.
+        for (int i = 0; i < 100 && !menu->isVisible(); ++i) QTest::qWait(50);
+        ASSERT_TRUE(menu->isVisible()) << "the pop-up menu did not open";
         ASSERT_FALSE(menu->actions().isEmpty());
         QAction* add = menu->actions().front();
         ASSERT_EQ(add->text().toStdString(), "添加分区组");
-        WhenShown<TQORUIVSTEditorProp>([name](TQORUIVSTEditorProp& d) {
+        bool named = false;
+        WhenShown<TQORUIVSTEditorProp>([name, &named](TQORUIVSTEditorProp& d) {
             d.edtName->setText(QString::fromUtf8(name));
             d.btnOK->click();
+            named = true;
         });
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(add).center());
         QApplication::processEvents();
+        ASSERT_TRUE(named) << "the name dialog of " << name << " was not shown";
     }
     // "class/name" -> code, ShowText, Description of every section and group of the saved file.
     std::vector<std::string> Saved() {
@@ -286,8 +292,13 @@ protected:
         return out;
     }
 
-    std::string file = (std::filesystem::temp_directory_path() /
-                        ("sg-window-" + std::to_string(::getpid()) + ".xml")).string();
+    static std::string NewDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qor-sg-window-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+        return pattern;
+    }
+    std::string dir = NewDir();
+    std::string file = dir + "/sections.xml";
     std::shared_ptr<RecordingDialogService> dialogs = std::make_shared<RecordingDialogService>();
     platform::ScopedDialogService scoped{dialogs};
 };
