@@ -9,6 +9,7 @@
 #include "QORDialog.h"
 #include "ServerConnection.h"
 #include "StringUtils.h"
+#include "TextSizes.h"
 #include "TicketOfficeShowImpl.h"
 
 namespace qor {
@@ -163,6 +164,17 @@ bool TCDTicketOfficeBookShow::SetForeBookClientInfo(bool isMember) {
     if (isMember && twin_.MemberID() > 0) {
         Impl().PostClientInfoByMemberInfo(client, controls.DeliveryText(), controls.CommentText());
     } else {
+        // The columns' own sizes, from the server: said here, never cut.
+        const std::string tooLong =
+            platform::TextsTooLong(QORContext().AsString(), "QOR_ORDER_CLIENT_SHOW",
+                                   {{"姓名", "CNAME", controls.ClientName()},
+                                    {"固定电话", "TEL", controls.ClientTel()},
+                                    {"证件号码", "IDENTCODE", controls.ClientIdentCode()},
+                                    {"手机", "CELLPHONE", controls.ClientMobile()}});
+        if (!tooLong.empty()) {
+            platform::ShowPromptMessage(tooLong, platform::kCaptionInfo);
+            return false;
+        }
         if (client.IsEmpty())
             client.Append();
         else

@@ -154,6 +154,8 @@ TEST_F(MemberBookingTest, AMemberBookingIsTheMembersAfterTheFrozenBalanceIsConfi
 }
 
 TEST_F(BookingDialogEndToEndTest, CustomerChecksKeepTheDialogOpen) {
+    std::string longName;
+    for (int i = 0; i < 65; ++i) longName += "李";
     const struct {
         const char* name;
         const char* tel;
@@ -162,6 +164,8 @@ TEST_F(BookingDialogEndToEndTest, CustomerChecksKeepTheDialogOpen) {
     } cases[] = {
         {"", "", "1", kClientEmptyText},
         {"", "13800001111", "2", kDeliveryEmptyText},
+        // Held to the customer column's size, which the server gives.
+        {longName.c_str(), "13800001111", "1", "姓名最多64个字，现有65个字"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -179,6 +183,28 @@ TEST_F(BookingDialogEndToEndTest, CustomerChecksKeepTheDialogOpen) {
         // Left without a booking: released.
         EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "C");
     }
+}
+
+// A booking the server refuses (the prices were changed while the dialog was
+// open) is reported, the dialog closes and its seats are released.
+TEST_F(BookingDialogEndToEndTest, ABookingTheServerRefusesClosesTheDialogAndReleasesTheSeats) {
+    const std::vector<std::int64_t> seats = PickSeats(2);
+    bool closed = false;
+    Book([&](TUITicketOfficeBookShow& d) {
+        d.edtName->setText(QStringLiteral("李华"));
+        d.edtTel->setText(QStringLiteral("010-66668888"));
+        ASSERT_GT(demo_.Exec("UPDATE QOR_PRICE_SHOW SET PRICE = PRICE + 10 WHERE PRODUCTCODE = ?", {"P0000001"}), 0);
+        d.btnExecute->click();
+        closed = !d.isVisible();
+    });
+    ASSERT_FALSE(orderCode_.empty());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(dialogs_->Records(), (std::vector<platform::DialogRecord>{
+                                       {platform::DialogKind::Prompt, kBookFailedText, platform::kCaptionPrompt}}));
+    EXPECT_FALSE(Shown(kBookedText));
+    EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "C");
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = ?"), "0");
+    for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "F") << seat;
 }
 
 TEST_F(BookingDialogEndToEndTest, TheCountDownReleasesOnceAndWaitsForAnOpenBox) {

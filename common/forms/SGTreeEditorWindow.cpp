@@ -43,7 +43,9 @@ TSGTreeEditorWindow::TSGTreeEditorWindow(std::string file, QWidget* parent)
     editor_.OnNodeDeleted = changed;
 }
 
-TSGTreeEditorWindow::~TSGTreeEditorWindow() = default;
+// The view watches tree_, a member: it goes first, before the members and
+// long before QWidget would delete its children.
+TSGTreeEditorWindow::~TSGTreeEditorWindow() { delete view_; }
 
 void TSGTreeEditorWindow::Load() {
     auto doc = std::make_unique<TQORSgXml>();

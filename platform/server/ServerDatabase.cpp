@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "PipeProxy.h"
 #include "ServerConnection.h"
@@ -19,6 +21,19 @@ int QueryInt(SqliteDatabase& db, const char* sql) {
 std::string QueryText(SqliteDatabase& db, const char* sql) {
     auto stmt = db.Prepare(sql);
     return stmt.Step() ? std::string(stmt.ColumnText(0)) : std::string();
+}
+
+// SQLite's own busy wait sleeps up to 100 ms between looks at the lock, so a
+// terminal that waits loses the lock again and again to those that come back
+// at once, and may run out of its wait on a busy desk. Looking every few
+// milliseconds gives it its turn in the gaps between their transactions.
+int WaitForTheLock(void*, int count) {
+    thread_local std::chrono::steady_clock::time_point since;
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) since = now;
+    if (now - since >= std::chrono::milliseconds(kBusyTimeoutMs)) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(count < 20 ? 500 : 2000));
+    return 1;
 }
 
 void Migrate(SqliteDatabase& db, std::span<const SqlScript> migrations, const std::string& path, int version) {
@@ -60,7 +75,7 @@ SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::s
     } catch (const SqliteError& e) {
         throw ServerError(e.what());
     }
-    sqlite3_busy_timeout(db.Handle(), kBusyTimeoutMs);
+    sqlite3_busy_handler(db.Handle(), &WaitForTheLock, nullptr);
     RegisterServerFunctions(db);
 
     // Everything up to the version check only reads, so a refused file keeps its bytes.

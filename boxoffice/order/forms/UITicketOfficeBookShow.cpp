@@ -126,17 +126,13 @@ void TUITicketOfficeBookShow::BuildLayout() {
     PageControl1 = new QTabWidget(client);
     auto* bookPage = new QWidget(PageControl1);
     edtName = new QLineEdit(bookPage);
-    edtName->setMaxLength(20);
     edtTel = new QLineEdit(bookPage);
-    edtTel->setMaxLength(24);
     rbMale = new QRadioButton(QStringLiteral("男"), bookPage);
     rbFemale = new QRadioButton(QStringLiteral("女"), bookPage);
     cbIdentType = new QComboBox(bookPage);
     if (TicketOfficeShowDM) FillList(cbIdentType, TicketOfficeShowDM->cdsIDTypeBrief, "IDENTTYPEID", "IDENTTYPENAME");
     edtIdentCode = new QLineEdit(bookPage);
-    edtIdentCode->setMaxLength(32);
     edtMobile = new QLineEdit(bookPage);
-    edtMobile->setMaxLength(24);
     cbClientLevel = new QComboBox(bookPage);
     FillList(cbClientLevel, module_->cdsClientLevel(), "ClientLevel", "LevelName");
     auto* sex = new QHBoxLayout;

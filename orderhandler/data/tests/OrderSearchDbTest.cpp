@@ -302,7 +302,14 @@ TEST_F(OrderSearchDb, EverySearchUsesItsIndex) {
 // A month of a big theatre's web orders: every search the screen offers
 // lists it whole, nothing refused for its size.
 TEST_F(OrderSearchDb, AHundredThousandOrdersAreListed) {
-    const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) ";
+#ifdef __SANITIZE_ADDRESS__
+    // The instrumented build walks the same road, part after part, on fewer rows.
+    constexpr int kOrders = 20000;
+#else
+    constexpr int kOrders = 100000;
+#endif
+    const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                std::to_string(kOrders) + ") ";
     ASSERT_EQ(Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, "
                    "RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATEGROUP, CREATETIME, SALECLASSCODE, ORDERFROM, "
                    "CLIENTTYPE, PAYMODECODE, FETCHWAY) " +
@@ -310,21 +317,21 @@ TEST_F(OrderSearchDb, AHundredThousandOrdersAreListed) {
                        "SELECT '01', printf('L%07d', i), 'P0000001', 'H1', 'N', 360, 2, 'N', 'TC001', ?, 'SC01', "
                        "'3', '3', 'W', '1' FROM n",
                    {DaysAgo(2)}),
-              100000);
+              kOrders);
     ASSERT_EQ(Exec("INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, CNAME, CELLPHONE, EMAIL, "
                    "CADDRESS) " +
                    numbers +
                    "SELECT '01', printf('L%07d', i), 'P0000001', '网上顾客', printf('139%08d', i), "
                    "printf('c%d@example.com', i), '上海市浦东新区世纪大道1号' FROM n"),
-              100000);
+              kOrders);
     ASSERT_EQ(Exec("INSERT INTO QOR_ORDER_DISCOUNT_SHOW (NODECODE, ORDERCODE, PRICELEVEL, SEATAMOUNT, DISCOUNT, "
                    "PRICE, TICKETPRICE, TOTALPRICE) " +
                    numbers + "SELECT '01', printf('L%07d', i), 'A', 2, 100, 180, 180, 360 FROM n"),
-              100000);
+              kOrders);
     struct Case {
         const char* status;  // "" for none
         int expected;        // with the fixture's own web orders of the month
-    } cases[] = {{"B", 100001}, {"", 100003}};
+    } cases[] = {{"B", kOrders + 1}, {"", kOrders + 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         std::unique_ptr<TodrHOrderInfoList> found;
@@ -338,7 +345,7 @@ TEST_F(OrderSearchDb, AHundredThousandOrdersAreListed) {
             if (o.Description != "180X2;" || o.CustomerName != "网上顾客" || o.SaleClassName != "普通票(100%)")
                 FAIL() << o.OrderCode << ": " << o.Description << " " << o.CustomerName << " " << o.SaleClassName;
         }
-        EXPECT_EQ(generated, 100000);
+        EXPECT_EQ(generated, kOrders);
     }
 }
 
