@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "CATicketOffice.h"
 #include "CDTicketOfficeOrderShow.h"
 #include "CDTicketOfficeShow.h"
 #include "OrderShowInternal.h"
@@ -282,14 +283,18 @@ void TCDTicketOfficeOrderShow::PrintTickets() {
         // A seat issued by a run whose printer failed is answered its ticket again.
         SetTicketData(impl.OutputTicket(seat, "1", gift, SaleClassCode_, ProductCode_));
         if (cdsTicket.IsEmpty() || cdsTicket.FieldByName("ORDERCODE").AsString().empty()) {
-            platform::ShowErrorMessage(kTicketFailedText, platform::kCaptionError);
+            const std::string elsewhere = impl.TicketPrintingElsewhere(seat, ProductCode_);
+            platform::ShowErrorMessage(elsewhere.empty() ? std::string(kTicketFailedText)
+                                                         : platform::TicketPrintingElsewhereText(elsewhere),
+                                       platform::kCaptionError);
             return;
         }
         SetProgressOption("", kPrintingLabel + cdsTicket.FieldByName("FULLSEATNAME").AsString());
+        const std::string orderCode = cdsTicket.FieldByName("ORDERCODE").AsString();
         // The seat counts as issued once the printer took its face; a printer
         // error leaves it at the head of the list, and on the server, for the next run.
-        if (ticketFace_) ticketFace_->Print();
-        if (!impl.TicketPrinted(cdsTicket.FieldByName("ORDERCODE").AsString(), seat)) {
+        if (ticketFace_) impl.PrintIssuedTicket(orderCode, seat, [this] { ticketFace_->Print(); });
+        if (!impl.TicketPrinted(orderCode, seat)) {
             platform::ShowErrorMessage(kTicketFailedText, platform::kCaptionError);
             return;
         }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "CATicketOffice.h"
 #include "CDTicketOfficeShow.h"
 #include "Currency.h"
 #include "FormatUtils.h"
@@ -263,14 +264,17 @@ bool TCDTicketOfficeShow::PrintTickets(const std::string& productCode, const std
         // No ticket issued: nothing is printed, the seat stays in the list and
         // the next run starts again at it.
         if (cdsTicket.IsEmpty() || TextOf(cdsTicket, "ORDERCODE").empty()) {
-            platform::ShowWarningMessage("订单" + orderCode + kOrderPrintFailedText, platform::kCaptionWarning);
+            const std::string elsewhere = impl.TicketPrintingElsewhere(seat, productCode);
+            platform::ShowWarningMessage(elsewhere.empty() ? "订单" + orderCode + kOrderPrintFailedText
+                                                           : platform::TicketPrintingElsewhereText(elsewhere),
+                                         platform::kCaptionWarning);
             return false;
         }
         SetProgressOption2("", kPrintingLabel + TextOf(cdsTicket, "FULLSEATNAME"));
         // The seat leaves the list once its ticket is out of the printer and
         // the server knows it; a printer error leaves it at the head of the
         // list, and "A" on the server, for the next run.
-        if (cartFace_) cartFace_->Print();
+        if (cartFace_) impl.PrintIssuedTicket(orderCode, seat, [this] { cartFace_->Print(); });
         if (!impl.TicketPrinted(orderCode, seat)) {
             platform::ShowWarningMessage("订单" + orderCode + kOrderPrintFailedText, platform::kCaptionWarning);
             return false;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "CADBPipe.h"
+#include "CATicketOffice.h"
 #include "CDTicketOfficeShow.h"
 #include "Crypt.h"
 #include "ProgramDir.h"
@@ -147,11 +148,17 @@ bool TCDTicketOfficeShow::RepairSeat(std::int64_t seatCode) {
     // The server issues a ticket once; a seat issued by a run whose printer
     // failed is answered that ticket again, a printed one none.
     cdsTicket2.SetData(impl.OutputTicket(seatCode, "1", isGift, saleClass, product));
-    if (cdsTicket2.IsEmpty() || TextOf(cdsTicket2, "ORDERCODE").empty()) return false;
+    if (cdsTicket2.IsEmpty() || TextOf(cdsTicket2, "ORDERCODE").empty()) {
+        // Another till prints it now: left to that till, and said so.
+        if (const std::string elsewhere = impl.TicketPrintingElsewhere(seatCode, product); !elsewhere.empty())
+            platform::ShowWarningMessage(platform::TicketPrintingElsewhereText(elsewhere), platform::kCaptionWarning);
+        return false;
+    }
+    const std::string ticketOrder = TextOf(cdsTicket2, "ORDERCODE");
     GetSection();
     LocateTicketFace();
-    if (ticketFace_) ticketFace_->Print();
-    return impl.TicketPrinted(TextOf(cdsTicket2, "ORDERCODE"), seatCode);
+    if (ticketFace_) impl.PrintIssuedTicket(ticketOrder, seatCode, [this] { ticketFace_->Print(); });
+    return impl.TicketPrinted(ticketOrder, seatCode);
 }
 
 void TCDTicketOfficeShow::actrepSaleExecute() {

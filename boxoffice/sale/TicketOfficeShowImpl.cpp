@@ -363,6 +363,17 @@ bool TTicketOfficeShowImpl::TicketPrinted(const std::string& orderCode, std::int
     return office.TicketPrinted(ContextText_, orderCode, SeatCode);
 }
 
+void TTicketOfficeShowImpl::PrintIssuedTicket(const std::string& orderCode, std::int64_t SeatCode,
+                                              const std::function<void()>& print) {
+    platform::TCATicketOffice office;
+    office.PrintIssuedTicket(ContextText_, orderCode, SeatCode, print);
+}
+
+std::string TTicketOfficeShowImpl::TicketPrintingElsewhere(std::int64_t SeatCode, const std::string& ProductCode) {
+    platform::TCATicketOffice office;
+    return office.TicketPrintingElsewhere(ContextText_, SeatCode, ProductCode);
+}
+
 // --- policy windows, settlement check and switches --------------------------------
 
 DataPacket TTicketOfficeShowImpl::GetSalePolicies(const std::string& ProductCode) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -196,6 +197,11 @@ public:
     bool OutputTicketFail(const std::string& orderCode, std::int64_t SeatCode);
     // The printer took the seat's face: the server counts the seat printed.
     bool TicketPrinted(const std::string& orderCode, std::int64_t SeatCode);
+    // Runs `print` for the seat's issued ticket; a print that throws gives
+    // the seat back to the other tills before the error goes on.
+    void PrintIssuedTicket(const std::string& orderCode, std::int64_t SeatCode, const std::function<void()>& print);
+    // The seat's place while another till prints its ticket; empty otherwise.
+    std::string TicketPrintingElsewhere(std::int64_t SeatCode, const std::string& ProductCode);
 
     // --- policy windows, settlement check and switches (SQL pipe) ---------
     // The package policies of the login node on sale now: per class and

@@ -270,6 +270,19 @@ bool RecordingServer::TicketPrinted(const std::string& context, const std::strin
     return RecordValue({"TicketPrinted", {context, orderCode, std::to_string(seatCode)}, {}, {}}) != 0;
 }
 
+bool RecordingServer::TicketPrintFailed(const std::string& context, const std::string& orderCode,
+                                        std::int64_t seatCode) {
+    return RecordValue({"TicketPrintFailed", {context, orderCode, std::to_string(seatCode)}, {}, {}}) != 0;
+}
+
+std::string RecordingServer::TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
+                                                     const std::string& productCode) {
+    const platform::DataPacket place =
+        Record({"TicketPrintingElsewhere", {context, std::to_string(seatCode), productCode}, {}, {}}, {});
+    return place.rows.empty() || place.rows.front().values.empty() ? std::string()
+                                                                   : place.rows.front().values.front().GetString();
+}
+
 int RecordingServer::CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) {
     return RecordValue({"CheckSaleTicketNum", {context, std::to_string(seatCount), productCode}, {}, {}});
 }

@@ -125,6 +125,10 @@ public:
     platform::DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode,
                                        std::int64_t seatCode) override;
     bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
+    bool TicketPrintFailed(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
+    // The first value of the packet answered for "TicketPrintingElsewhere"; empty without one.
+    std::string TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
+                                        const std::string& productCode) override;
     int CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) override;
     platform::DataPacket QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
                                                 const std::string& conditions) override;

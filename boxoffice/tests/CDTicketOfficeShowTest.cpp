@@ -12,6 +12,7 @@
 #include <set>
 
 #include "BoxOfficeTestSupport.h"
+#include "CATicketOffice.h"
 #include "CDTicketOfficeShow.h"
 #include "Crypt.h"
 #include "DemoChoices.h"
@@ -717,14 +718,25 @@ TEST_F(ModuleFixture, TheRepairReadsTheSeatsOrderWithTheSeatCodeBoundAndAsksTheS
     EXPECT_EQ(reads[0].params.at(0).AsNumber(), 1234567);
     EXPECT_EQ(reads[0].args[1].find("1234567"), std::string::npos);
     EXPECT_EQ(reads[0].args[1].find('\''), std::string::npos);
-    // No ticket answered (the server answers a stored one itself): skipped
-    // without a word, nothing printed or confirmed; then the seats are read again.
-    EXPECT_EQ(server->Ops(), (std::vector<std::string>{"GetData", "OutputTicket", "GetSeat"}));
+    // No ticket answered (the server answers a stored one itself), and no
+    // other till printing it: skipped without a word, nothing printed or
+    // confirmed; then the seats are read again.
+    EXPECT_EQ(server->Ops(),
+              (std::vector<std::string>{"GetData", "OutputTicket", "TicketPrintingElsewhere", "GetSeat"}));
     EXPECT_EQ(server->CallsOf("OutputTicket")[0].args,
               (std::vector<std::string>{module_.ContextText(), "1234567", "1", "N", "SC01", "P0000001"}));
+    EXPECT_EQ(server->CallsOf("TicketPrintingElsewhere")[0].args,
+              (std::vector<std::string>{module_.ContextText(), "1234567", "P0000001"}));
     EXPECT_EQ(dialogs_->Records().size(), 1u);  // the confirmation only
     EXPECT_FALSE(module_.cdsSeat.Filtered());
     EXPECT_EQ(module_.cdsSeat.RecordCount(), 2);
+
+    // Another till prints it now: still nothing printed, and the clerk is told where.
+    server->Answer("TicketPrintingElsewhere", testing::TextPacket({"PLACE"}, {{"池座1排5号"}}));
+    server->ClearCalls();
+    module_.actrepSaleExecute();
+    EXPECT_EQ(server->CallsOf("TicketPrinted").size(), 0u);
+    EXPECT_EQ(dialogs_->Last().text, platform::TicketPrintingElsewhereText("池座1排5号"));
 }
 
 }  // namespace

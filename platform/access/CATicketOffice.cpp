@@ -84,4 +84,32 @@ bool TCATicketOffice::TicketPrinted(const std::string& context, const std::strin
     return SharedTicketOfficeServer()->TicketPrinted(context, orderCode, seatCode);
 }
 
+bool TCATicketOffice::TicketPrintFailed(const std::string& context, const std::string& orderCode,
+                                        std::int64_t seatCode) {
+    return SharedTicketOfficeServer()->TicketPrintFailed(context, orderCode, seatCode);
+}
+
+std::string TCATicketOffice::TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
+                                                     const std::string& productCode) {
+    return SharedTicketOfficeServer()->TicketPrintingElsewhere(context, seatCode, productCode);
+}
+
+void TCATicketOffice::PrintIssuedTicket(const std::string& context, const std::string& orderCode,
+                                        std::int64_t seatCode, const std::function<void()>& print) {
+    try {
+        print();
+    } catch (...) {
+        // The printer's error is the one to report; a claim left behind lapses on its own.
+        try {
+            TicketPrintFailed(context, orderCode, seatCode);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+std::string TicketPrintingElsewhereText(const std::string& seat) {
+    return "座位" + seat + "的票正在其他售票点打印，本次未打印";
+}
+
 }  // namespace qor::platform

@@ -3,6 +3,7 @@
 // settlement and tickets; forwards to the process's server connection.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "DataPacket.h"
@@ -47,6 +48,16 @@ public:
                             const std::string& productCode);
     DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode);
     bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode);
+    bool TicketPrintFailed(const std::string& context, const std::string& orderCode, std::int64_t seatCode);
+    std::string TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
+                                        const std::string& productCode);
+    // Runs `print` for the seat's issued ticket; when it throws, the claim on
+    // the print is given back before the error goes on.
+    void PrintIssuedTicket(const std::string& context, const std::string& orderCode, std::int64_t seatCode,
+                           const std::function<void()>& print);
 };
+
+// What a road says of a seat it left because another till prints its ticket.
+std::string TicketPrintingElsewhereText(const std::string& seat);
 
 }  // namespace qor::platform

@@ -101,8 +101,10 @@ public:
     virtual DataPacket GetSeatByBatch(const std::string& context, const std::string& orderCode) = 0;
     // Issues the ticket of one seat of an accounted order, once: one row in the
     // ticket layout. The seat stays "A" until TicketPrinted; until then every
-    // call answers the same ticket again. No row when the seat is not
-    // accounted, or printed already.
+    // call answers the same ticket again, and the answer claims the seat's
+    // print for this connection. No row when the seat is not accounted,
+    // printed already, or while another connection's claim on its print is
+    // fresh (TicketPrintingElsewhere); a claim lapses after a few minutes.
     virtual DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
                                     const std::string& isGift, const std::string& saleClassCode,
                                     const std::string& productCode) = 0;
@@ -112,6 +114,15 @@ public:
     // The printer took the face of the seat's issued ticket: the seat turns "O"
     // (the order too with its last seat). True when the seat is out now.
     virtual bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) = 0;
+    // The print of the seat's issued ticket failed: this connection's claim on
+    // it is given back, so another till or a restarted program prints it at
+    // once. True when there was such a claim.
+    virtual bool TicketPrintFailed(const std::string& context, const std::string& orderCode,
+                                   std::int64_t seatCode) = 0;
+    // The seat's place ("一楼A区1排5号") while another connection's claim on
+    // the print of its issued ticket is fresh; empty otherwise.
+    virtual std::string TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
+                                                const std::string& productCode) = 0;
 
     // --- sale ceilings -------------------------------------------------------
     // Tickets-per-sale ceiling for the operator: above 0 the count is allowed;

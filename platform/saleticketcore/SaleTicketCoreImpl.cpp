@@ -184,20 +184,25 @@ int TSaleTicketCoreImpl::PrintUnprinted(const std::string& context, const std::s
                                                  seat.SaleClassCode.empty() ? saleClassCode : seat.SaleClassCode,
                                                  productCode);
             if (row.rows.empty()) {
+                // Another till prints it now: left to that till, and said so.
+                if (const std::string elsewhere = office.TicketPrintingElsewhere(context, seat.SeatCode, productCode);
+                    !elsewhere.empty())
+                    printError_ = TicketPrintingElsewhereText(elsewhere);
                 stopped = true;
                 break;
             }
             seat.TicketCode = TextAt(row, row.rows.front(), "BARCODE");
             ticket.SetData(row);
+            const std::string orderCode = TextAt(row, row.rows.front(), "ORDERCODE");
             try {
-                face->Print();
+                office.PrintIssuedTicket(context, orderCode, seat.SeatCode, [face] { face->Print(); });
             } catch (const std::exception& e) {
                 printError_ = e.what();
                 stopped = true;
                 break;
             }
             // Printed only once the server knows it; else the next run prints it.
-            if (!office.TicketPrinted(context, TextAt(row, row.rows.front(), "ORDERCODE"), seat.SeatCode)) {
+            if (!office.TicketPrinted(context, orderCode, seat.SeatCode)) {
                 stopped = true;
                 break;
             }

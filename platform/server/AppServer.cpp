@@ -57,7 +57,7 @@ std::shared_ptr<AppServer> AppServer::Open(const std::string& path, std::span<co
     return std::make_shared<AppServer>(OpenServerDatabase(path, OpenMode::Existing, migrations));
 }
 
-AppServer::AppServer(SqliteDatabase db) : db_(std::move(db)), auth_(db_) {
+AppServer::AppServer(SqliteDatabase db) : db_(std::move(db)), connectionId_(RandomDigits(16)), auth_(db_) {
     db_.Check(sqlite3_create_function_v2(db_.Handle(), "QOR_ORDERS_WHERE", 2, SQLITE_UTF8, this,
                                          &AppServer::OrdersWhere, nullptr, nullptr, nullptr));
     // json_each, which the searches read QOR_ORDERS_WHERE's answer with, sets

@@ -50,6 +50,10 @@ struct OperatorEntry {
     bool hasPassword = false;
 };
 
+// How long a till's claim on printing an issued ticket keeps the seat from
+// other tills: the time a print takes, with room to spare.
+inline constexpr int kTicketPrintClaimMinutes = 2;
+
 class AppServer : public IServerConnection,
                   public ITicketOfficeServer,
                   public IMemberAccountServer,
@@ -115,6 +119,9 @@ public:
                             const std::string& productCode) override;
     DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
     bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
+    bool TicketPrintFailed(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
+    std::string TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
+                                        const std::string& productCode) override;
     int CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) override;
     DataPacket QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
                                       const std::string& conditions) override;
@@ -255,6 +262,8 @@ private:
     std::string pipeNode_;  // while a pipe statement runs (PipeCall)
     std::map<std::string, std::pair<std::string, std::string>> searched_;  // column -> value, answer  // no pipe write takes the write lock before
     SqliteDatabase db_;
+    // This connection's claim on the prints it was answered (OutputTicket).
+    const std::string connectionId_;
     PipeAuthorizer auth_;
     std::string lastExecError_;
     std::string lastContext_;  // the latest context text read, and its operator

@@ -18,6 +18,9 @@ namespace qor::platform {
 
 namespace {
 
+// A claim on a print made before this is stale: its till died mid-print.
+std::string StaleClaimBefore() { return DateTimeToServerText(qor::IncMinute(qor::Now(), -kTicketPrintClaimMinutes)); }
+
 // Seat codes of the changed rows of a seat delta, distinct and in order.
 std::vector<std::int64_t> DeltaSeatCodes(const DataPacket& delta) {
     std::vector<std::int64_t> codes;
@@ -415,13 +418,24 @@ DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seat
         if (seat.rows.empty()) return false;
         const PacketRow& row = seat.rows.front();
         const std::string orderCode = row.values[0].GetString();
-        // Issued by a run whose print failed: the same ticket, never a second one.
+        const std::string now = NowText();
+        // Issued by a run whose print failed: the same ticket, never a second
+        // one, and only to one till at a time. Another connection's fresh
+        // claim leaves the seat to it; this connection's own, one given back
+        // or a stale one is taken anew.
         if (QueryWhole(db_,
                        "SELECT EXISTS (SELECT 1 FROM QOR_TICKET_SHOW WHERE NODECODE = ? AND ORDERCODE = ? "
                        "AND SEATCODE = ?)",
                        {op.nodeCode, orderCode, seatCode})) {
+            if (RunWrite(db_,
+                         "UPDATE QOR_TICKET_SHOW SET PRINTCLAIM = ?1, PRINTCLAIMTIME = ?2 "
+                         "WHERE NODECODE = ?3 AND ORDERCODE = ?4 AND SEATCODE = ?5 "
+                         "AND (PRINTCLAIM IS NULL OR PRINTCLAIM = ?1 OR PRINTCLAIMTIME IS NULL "
+                         "OR PRINTCLAIMTIME <= ?6)",
+                         {connectionId_, now, op.nodeCode, orderCode, seatCode, StaleClaimBefore()}) == 0)
+                return false;
             answer = ReadTicket(db_, op.nodeCode, orderCode, seatCode);
-            return false;
+            return true;
         }
         const bool gift = isGift == "Y" || TextOf(seat, row, "ISGIFT") == "Y";
         const bool original = TextOf(seat, row, "PRINTORIGINAL") == "Y";
@@ -439,11 +453,12 @@ DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seat
         const std::string saleClass = saleClassCode.empty() ? TextOf(seat, row, "SALECLASSCODE") : saleClassCode;
         RunWrite(db_,
                  "INSERT INTO QOR_TICKET_SHOW (NODECODE, ORDERCODE, SEATCODE, PRODUCTCODE, BARCODE, TICKETSERIAL, "
-                 "PARVALUE, ISGIFT, SALECLASSCODE, GIFTMARK, PRINTNODE, PRINTGROUP, PRINTUSER, PRINTTIME) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?1, ?11, ?12, ?13)",
+                 "PARVALUE, ISGIFT, SALECLASSCODE, GIFTMARK, PRINTNODE, PRINTGROUP, PRINTUSER, PRINTTIME, "
+                 "PRINTCLAIM, PRINTCLAIMTIME) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?1, ?11, ?12, ?13, ?14, ?13)",
                  {op.nodeCode, orderCode, seatCode, productCode, TicketBarcode(op.nodeCode, productCode, serial),
                   serial, MoneyOfCents(cents), gift ? "Y" : "N", saleClass, gift ? Variant("赠票") : Variant(),
-                  op.groupCode, op.userCode, NowText()});
+                  op.groupCode, op.userCode, now, connectionId_});
         answer = ReadTicket(db_, op.nodeCode, orderCode, seatCode);
         return true;
     });
@@ -468,8 +483,8 @@ bool AppServer::TicketPrinted(const std::string& context, const std::string& ord
         }
         // The ticket names the till and the time it came out at.
         RunWrite(db_,
-                 "UPDATE QOR_TICKET_SHOW SET PRINTGROUP = ?, PRINTUSER = ?, PRINTTIME = ? "
-                 "WHERE NODECODE = ? AND ORDERCODE = ? AND SEATCODE = ?",
+                 "UPDATE QOR_TICKET_SHOW SET PRINTGROUP = ?, PRINTUSER = ?, PRINTTIME = ?, PRINTCLAIM = NULL, "
+                 "PRINTCLAIMTIME = NULL WHERE NODECODE = ? AND ORDERCODE = ? AND SEATCODE = ?",
                  {op.groupCode, op.userCode, NowText(), op.nodeCode, orderCode, seatCode});
         // The order is issued with its last seat; one taken in order handling
         // stays "A", which order handling shows as taken.
@@ -483,6 +498,38 @@ bool AppServer::TicketPrinted(const std::string& context, const std::string& ord
         return true;
     });
     return printed;
+}
+
+bool AppServer::TicketPrintFailed(const std::string& context, const std::string& orderCode, std::int64_t seatCode) {
+    bool givenBack = false;
+    WriteAs(context, [&](const BoxOfficeOperator& op) {
+        givenBack = RunWrite(db_,
+                             "UPDATE QOR_TICKET_SHOW SET PRINTCLAIM = NULL, PRINTCLAIMTIME = NULL "
+                             "WHERE NODECODE = ? AND ORDERCODE = ? AND SEATCODE = ? AND PRINTCLAIM = ?",
+                             {op.nodeCode, orderCode, seatCode, connectionId_}) == 1;
+        return givenBack;
+    });
+    return givenBack;
+}
+
+std::string AppServer::TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
+                                               const std::string& productCode) {
+    const DataPacket seat = ReadAs(context, [&](const ContextOperator& op) {
+        return QueryPacket(db_,
+                           "SELECT coalesce(sec.CNAME, '') || coalesce(r.NAME, '') || "
+                           "CASE WHEN s.ISADDITION = 'Y' THEN '加' ELSE '' END || s.SEATNO || '号' "
+                           "FROM QOR_SEAT_SHOW s "
+                           "JOIN QOR_TICKET_SHOW t ON t.NODECODE = s.NODECODE AND t.ORDERCODE = s.ORDERCODE "
+                           "AND t.SEATCODE = s.SEATCODE "
+                           "LEFT JOIN QOR_SECTION_SHOW sec ON sec.NODECODE = s.NODECODE "
+                           "AND sec.PRODUCTCODE = s.PRODUCTCODE AND sec.SECTIONCODE = s.SECTIONCODE "
+                           "LEFT JOIN QOR_ROW_SHOW r ON r.NODECODE = s.NODECODE AND r.PRODUCTCODE = s.PRODUCTCODE "
+                           "AND r.SECTIONCODE = s.SECTIONCODE AND r.FLOORNO = s.FLOORNO AND r.ROWNO = s.ROWNO "
+                           "WHERE s.SEATCODE = ? AND s.NODECODE = ? AND s.PRODUCTCODE = ? AND s.STATUS = 'A' "
+                           "AND t.PRINTCLAIM IS NOT NULL AND t.PRINTCLAIM <> ? AND t.PRINTCLAIMTIME > ?",
+                           {seatCode, op.nodeCode, productCode, connectionId_, StaleClaimBefore()});
+    });
+    return seat.rows.empty() ? std::string() : seat.rows.front().values[0].GetString();
 }
 
 DataPacket AppServer::GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode) {

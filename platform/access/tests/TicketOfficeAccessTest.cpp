@@ -118,6 +118,14 @@ public:
         Record("TicketPrinted|" + c + "|" + order + "|" + std::to_string(seat));
         return true;
     }
+    bool TicketPrintFailed(const std::string& c, const std::string& order, std::int64_t seat) override {
+        Record("TicketPrintFailed|" + c + "|" + order + "|" + std::to_string(seat));
+        return true;
+    }
+    std::string TicketPrintingElsewhere(const std::string& c, std::int64_t seat, const std::string& product) override {
+        Record("TicketPrintingElsewhere|" + c + "|" + std::to_string(seat) + "|" + product);
+        return "1排5号";
+    }
     int CheckSaleTicketNum(const std::string& c, int seatCount, const std::string& product) override {
         Record("CheckSaleTicketNum|" + c + "|" + std::to_string(seatCount) + "|" + product);
         return -seatCount;
@@ -241,6 +249,32 @@ TEST_F(TicketOfficeAccessTest, OrderCallsForwardArgumentsPacketsAndAnswers) {
     EXPECT_EQ(Answer(office.GetTicketInfo("ctx", "O4", 12)), "GetTicketInfo|ctx|O4|12");
     EXPECT_TRUE(office.TicketPrinted("ctx", "O4", 12));
     EXPECT_EQ(server->calls.back(), "TicketPrinted|ctx|O4|12");
+    EXPECT_TRUE(office.TicketPrintFailed("ctx", "O4", 12));
+    EXPECT_EQ(server->calls.back(), "TicketPrintFailed|ctx|O4|12");
+    EXPECT_EQ(office.TicketPrintingElsewhere("ctx", 12, "P0000001"), "1排5号");
+    EXPECT_EQ(server->calls.back(), "TicketPrintingElsewhere|ctx|12|P0000001");
+}
+
+// A print that throws gives the seat's claim back and the printer's error
+// goes on unchanged; a print that succeeds keeps the claim for TicketPrinted.
+TEST_F(TicketOfficeAccessTest, AFailedPrintGivesItsClaimBack) {
+    auto server = std::make_shared<RecordingTicketOffice>();
+    SetServer(server);
+    TCATicketOffice office;
+
+    int printed = 0;
+    office.PrintIssuedTicket("ctx", "O4", 12, [&] { ++printed; });
+    EXPECT_EQ(printed, 1);
+    EXPECT_TRUE(server->calls.empty()) << server->calls.front();
+
+    try {
+        office.PrintIssuedTicket("ctx", "O4", 12, [] { throw std::runtime_error("printer out of paper"); });
+        ADD_FAILURE() << "the printer's error was swallowed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "printer out of paper");
+    }
+    ASSERT_FALSE(server->calls.empty());
+    EXPECT_EQ(server->calls.back(), "TicketPrintFailed|ctx|O4|12");
 }
 
 TEST_F(TicketOfficeAccessTest, CeilingServicesTakeTheirOwnArgumentOrder) {

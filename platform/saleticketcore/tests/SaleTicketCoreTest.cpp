@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <set>
 
+#include "CATicketOffice.h"
 #include "CoreTestSupport.h"
 #include "Digest.h"
+#include "EmbeddedServer.h"
 #include "SaleTicketCoreImpl.h"
 #include "TestFiles.h"
+#include "TicketOfficeServer.h"
 
 namespace qor::testing {
 namespace {
@@ -291,6 +294,52 @@ TEST_F(SaleTicketCoreTest, PrintFailingAtTheFirstTicketIsAFailure) {
     EXPECT_NE(result, kCorePartlyPrinted);
     EXPECT_TRUE(printTime.empty());
     EXPECT_EQ(seats.Unprinted(), 4);
+}
+
+// Another till (a second connection on the file) is printing the third seat
+// of the booking right now: this till's run prints the two before it, stops
+// at it with the clerk told where, and prints nothing of it; once the other
+// till's print failed and was given back, the reprint here finishes with the
+// ticket issued there, never a second one.
+TEST_F(SaleTicketCoreTest, ASeatAnotherTillPrintsIsLeftToIt) {
+    const std::string context = demo_.ContextOf("wangjg");
+    ASSERT_EQ(Account("wangjg", kBooking, {{"X", Receivables(kBooking), ""}}), kCoreOk);
+    TSeatInfoList seats;
+    core_->PrepareSeatInfoList(seats, demo_.SeatCodes(kBooking), context, "P0000006", "SC01", false);
+    ASSERT_EQ(seats.Count(), 4);
+    const std::int64_t claimed = seats.Items[2].SeatCode;
+
+    const std::shared_ptr<IServerConnection> otherTill = EmbeddedServer::Open(demo_.demo.DatabaseFile());
+    ASSERT_TRUE(otherTill->Login("wangjg", platform::testing::kDemoPassword));
+    auto& other = dynamic_cast<ITicketOfficeServer&>(*otherTill);
+    const DataPacket issuedThere = other.OutputTicket(context, claimed, "1", "N", "SC01", "P0000006");
+    ASSERT_EQ(issuedThere.rows.size(), 1u);
+    const std::string barcode = issuedThere.rows.front().values.front().GetString();
+
+    RecordingFace face;
+    std::string printTime;
+    EXPECT_EQ(core_->PrintTicket(context, "P0000006", "H1", "", "SC01", seats, &face, printTime),
+              kCorePartlyPrinted);
+    EXPECT_EQ(face.printed.size(), 2u);
+    EXPECT_EQ(std::count(face.printed.begin(), face.printed.end(), barcode), 0);
+    EXPECT_EQ(seats.Unprinted(), 2);
+    const std::string place = TCATicketOffice().TicketPrintingElsewhere(context, claimed, "P0000006");
+    EXPECT_FALSE(place.empty());
+    EXPECT_EQ(core_->PrintError(), TicketPrintingElsewhereText(place));
+    EXPECT_NE(core_->PrintError().find("正在其他售票点打印"), std::string::npos) << core_->PrintError();
+    const std::string states = SeatStates(kBooking);
+    EXPECT_EQ(std::count(states.begin(), states.end(), 'O'), 2) << states;
+    EXPECT_EQ(demo_.Text("SELECT STATUS FROM QOR_SEAT_SHOW WHERE SEATCODE = ?", {claimed}), "A");
+
+    ASSERT_TRUE(other.TicketPrintFailed(context, std::string(kBooking), claimed));
+    EXPECT_EQ(core_->RePrintTicket(context, kBooking, "P0000006", "H1", "", "SC01", seats, &face), kCoreOk);
+    ASSERT_EQ(face.printed.size(), 4u);
+    EXPECT_EQ(face.printed[2], barcode);
+    EXPECT_EQ(std::set<std::string>(face.printed.begin(), face.printed.end()).size(), 4u);
+    EXPECT_EQ(SeatStates(kBooking), "OOOO");
+    EXPECT_EQ(demo_.Text("SELECT count(*) || '/' || count(DISTINCT SEATCODE) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?",
+                         {kBooking}),
+              "4/4");
 }
 
 // The printer fails at the first, a middle and the last ticket; the program

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
+#include "Clock.h"
 #include "OrderTestSupport.h"
+#include "ServerText.h"
 
 namespace qor::platform {
 namespace {
@@ -68,8 +71,7 @@ TEST_F(TicketTest, EachSeatIsIssuedOnceAndTheLastOneIssuesTheOrder) {
                      std::stod(Value("SELECT p.PRICE FROM QOR_SEAT_SHOW s JOIN QOR_PRICE_SHOW p ON p.PRODUCTCODE = "
                                      "s.PRODUCTCODE AND p.PRICELEVEL = s.PRICELEVEL WHERE s.SEATCODE = " + seat)));
     // Issued, not yet printed: the seat stays accounted, and asked again (a
-    // run whose printer failed, another till, a restart) it answers the same
-    // ticket, writing nothing.
+    // run whose printer failed) it answers the same ticket, issuing nothing.
     EXPECT_EQ(Value("SELECT STATUS FROM QOR_SEAT_SHOW WHERE SEATCODE = " + seat), "A");
     EXPECT_EQ(server_->OutputTicket(clerk_, seats[0], "1", "N", "SC01", "P0000001"), first);
     EXPECT_EQ(Value("SELECT count(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = '" + code + "'"), "1");
@@ -102,6 +104,107 @@ TEST_F(TicketTest, EachSeatIsIssuedOnceAndTheLastOneIssuesTheOrder) {
     const DataPacket third = server_->OutputTicket(clerk_, SeatsOf(other)[0], "1", "N", "SC01", "P0000002");
     ASSERT_EQ(third.rows.size(), 1u);
     EXPECT_EQ(Cell(third, 0, "TICKETSERIAL").GetInt(), 1);
+}
+
+// Two tills are two connections on one file. The one answered an issued
+// ticket claims its print: the other is answered nothing for the seat while
+// the claim is fresh, and learns where the seat is being printed.
+class TicketClaimTest : public TicketTest {
+protected:
+    TicketClaimTest() : other_(OpenLoggedIn(file_, {"zhangw"})) {}
+
+    DataPacket Issue(AppServer& till, std::int64_t seat) {
+        return till.OutputTicket(clerk_, seat, "1", "N", "SC01", "P0000001");
+    }
+    std::string Tickets(const std::string& code) {
+        return Value("SELECT count(*) || '/' || count(DISTINCT TICKETSERIAL) FROM QOR_TICKET_SHOW "
+                     "WHERE ORDERCODE = '" + code + "'");
+    }
+    std::string SeatStatus(std::int64_t seat) {
+        return Value("SELECT STATUS FROM QOR_SEAT_SHOW WHERE SEATCODE = " + std::to_string(seat));
+    }
+
+    std::shared_ptr<AppServer> other_;
+};
+
+TEST_F(TicketClaimTest, AnotherTillIsAnsweredNothingWhileTheFirstPrints) {
+    const std::string code = SoldOrder(clerk_, "P0000001", "H1", 1);
+    const std::int64_t seat = SeatsOf(code).at(0);
+    const DataPacket first = Issue(*server_, seat);
+    ASSERT_EQ(first.rows.size(), 1u);
+    EXPECT_TRUE(other_->TicketPrintingElsewhere(clerk_, seat, "P0000001").find("号") != std::string::npos);
+    EXPECT_EQ(server_->TicketPrintingElsewhere(clerk_, seat, "P0000001"), "") << "its own claim";
+
+    const std::string tickets = Dump(file_, "SELECT * FROM QOR_TICKET_SHOW WHERE ORDERCODE = '" + code + "'");
+    EXPECT_TRUE(Issue(*other_, seat).rows.empty());
+    EXPECT_FALSE(other_->TicketPrintFailed(clerk_, code, seat)) << "no claim of its own to give back";
+    EXPECT_EQ(Dump(file_, "SELECT * FROM QOR_TICKET_SHOW WHERE ORDERCODE = '" + code + "'"), tickets)
+        << "a refusal changes nothing";
+    EXPECT_EQ(SeatStatus(seat), "A");
+
+    // The first till's own retry after its printer failed: the same ticket.
+    EXPECT_EQ(Issue(*server_, seat), first);
+    EXPECT_TRUE(server_->TicketPrinted(clerk_, code, seat));
+    EXPECT_EQ(SeatStatus(seat), "O");
+    for (AppServer* till : {server_.get(), other_.get()}) {
+        EXPECT_TRUE(Issue(*till, seat).rows.empty());
+        EXPECT_EQ(till->TicketPrintingElsewhere(clerk_, seat, "P0000001"), "") << "printed, not being printed";
+    }
+    EXPECT_EQ(Tickets(code), "1/1");
+}
+
+// A claim frees the seat for another till when its till gives it back after
+// a failed print, or when it has gone stale (the till died mid-print); the
+// next till then prints the ticket issued before, never a second one.
+TEST_F(TicketClaimTest, AGivenBackOrStaleClaimLetsAnotherTillPrint) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&, std::int64_t)> free;
+    };
+    const Case cases[] = {
+        {"given back after a failed print",
+         [this](const std::string& code, std::int64_t seat) {
+             EXPECT_TRUE(server_->TicketPrintFailed(clerk_, code, seat));
+         }},
+        {"claimed longer ago than the claim lasts",
+         [this](const std::string& code, std::int64_t) {
+             DirectExec(file_, "UPDATE QOR_TICKET_SHOW SET PRINTCLAIMTIME = '" +
+                                     DateTimeToServerText(IncMinute(Now(), -kTicketPrintClaimMinutes - 1)) +
+                                     "' WHERE ORDERCODE = '" + code + "'");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string code = SoldOrder(clerk_, "P0000001", "H1", 1);
+        const std::int64_t seat = SeatsOf(code).at(0);
+        const DataPacket first = Issue(*server_, seat);
+        ASSERT_EQ(first.rows.size(), 1u);
+        ASSERT_TRUE(Issue(*other_, seat).rows.empty());
+
+        c.free(code, seat);
+        EXPECT_EQ(other_->TicketPrintingElsewhere(clerk_, seat, "P0000001"), "");
+        EXPECT_EQ(Issue(*other_, seat), first) << "the ticket issued before";
+        // Now the second till's: the first one is kept off in turn.
+        EXPECT_TRUE(Issue(*server_, seat).rows.empty());
+        EXPECT_TRUE(other_->TicketPrinted(clerk_, code, seat));
+        EXPECT_EQ(SeatStatus(seat), "O");
+        EXPECT_EQ(Tickets(code), "1/1");
+    }
+}
+
+// A claim that is still fresh is not stale a moment before it lapses, and a
+// restarted program (a new connection) does not inherit the old one's claim.
+TEST_F(TicketClaimTest, AFreshClaimHoldsUntilItLapses) {
+    const std::string code = SoldOrder(clerk_, "P0000001", "H1", 1);
+    const std::int64_t seat = SeatsOf(code).at(0);
+    ASSERT_EQ(Issue(*server_, seat).rows.size(), 1u);
+    DirectExec(file_, "UPDATE QOR_TICKET_SHOW SET PRINTCLAIMTIME = '" +
+                          DateTimeToServerText(IncSecond(Now(), -kTicketPrintClaimMinutes * 60 + 30)) +
+                          "' WHERE ORDERCODE = '" + code + "'");
+    EXPECT_TRUE(Issue(*other_, seat).rows.empty());
+    auto restarted = OpenLoggedIn(file_, {"zhangw"});
+    EXPECT_TRUE(Issue(*restarted, seat).rows.empty()) << "a new connection is another till";
+    EXPECT_EQ(SeatStatus(seat), "A");
 }
 
 TEST_F(TicketTest, SeatsNotAccountedOrAskedWronglyGetNoTicket) {
