@@ -1,7 +1,9 @@
 #include "OrderHandlerCommon.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -133,10 +135,19 @@ public:
         if (added) it->second = odrHDataProvider().NeedPrintNote(memberId, "03", payMode);
         return it->second;
     }
+    // A listing's orders come in a handful of prices.
+    const std::string& PriceText(double price) {
+        std::uint64_t bits;  // by the bits: -0 and 0 keep their own texts
+        std::memcpy(&bits, &price, sizeof bits);
+        auto [it, added] = priceTexts_.try_emplace(bits);
+        if (added) it->second = FloatToStr(price);
+        return it->second;
+    }
 
 private:
     std::unordered_map<std::string, std::string> fromNames_;
     std::unordered_map<std::string, bool> printNotes_;
+    std::unordered_map<std::uint64_t, std::string> priceTexts_;
 };
 
 // --- building the statements -----------------------------------------------------
@@ -388,7 +399,10 @@ std::unique_ptr<TodrHOrderInfoRecord> BuildOrder(TPacketFields& m, PacketRow& ro
         const DataPacket& d = *nested.GetDataSet();
         for (std::size_t i = 0; i < d.rows.size(); ++i) {
             if (i == 0) discount = Text(d, d.rows[i], "Discount");
-            r->Description += FloatToStr(Float(d, d.rows[i], "Price")) + "X" + Text(d, d.rows[i], "SeatAmount") + ";";
+            r->Description += lookups.PriceText(Float(d, d.rows[i], "Price"));
+            r->Description += 'X';
+            r->Description += Text(d, d.rows[i], "SeatAmount");
+            r->Description += ';';
         }
     }
     r->SaleClassName = T("SALECLASSNAME") + "(" + discount + "%)";

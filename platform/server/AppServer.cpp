@@ -351,8 +351,9 @@ void AppServer::ReadMasterDetail(const std::string& context, const std::string& 
                     if (!shaped) {
                         nested.children = rows->fields;
                         shaped = true;
+                    } else if (!detailReader.AllDeclared()) {
+                        rows->fields = nested.children;  // an expression column keeps the first part's type
                     }
-                    rows->fields = nested.children;
                     row.values.emplace_back(std::move(rows));
                 }
                 if (!shaped) {

@@ -3,6 +3,7 @@
 // The row checks of the pipe's writes need the pre-update hook, which the
 // system's SQLite is built with; the server refuses to write without it.
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <charconv>
@@ -617,6 +618,10 @@ DataPacket PacketReader::Read(std::size_t maxBytes, std::size_t spareCells, std:
     for (int c = 0; c < columns; ++c)
         if (!declared_[static_cast<std::size_t>(c)]) SettleExpressionColumn(packet, static_cast<std::size_t>(c));
     return packet;
+}
+
+bool PacketReader::AllDeclared() const {
+    return std::all_of(declared_.begin(), declared_.end(), [](bool d) { return d; });
 }
 
 DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes, std::size_t spareCells, std::size_t maxRows) {

@@ -209,6 +209,8 @@ class PacketReader {
 public:
     explicit PacketReader(SqliteStatement& stmt);
     DataPacket Read(std::size_t maxBytes = SIZE_MAX, std::size_t spareCells = 0, std::size_t maxRows = SIZE_MAX);
+    // Every column is a table's: each read has the same fields.
+    bool AllDeclared() const;
 
 private:
     SqliteStatement& stmt_;
