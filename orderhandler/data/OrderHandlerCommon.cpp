@@ -1,7 +1,9 @@
 #include "OrderHandlerCommon.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -49,40 +51,63 @@ int FieldPosition(const DataPacket& packet, const char* field) {
     return it->second = packet.FieldIndex(field);
 }
 
-const Variant& Cell(const DataPacket& packet, const PacketRow& row, const char* field) {
-    const int index = FieldPosition(packet, field);
+// The positions of one packet's fields, each name looked up once: every row
+// of a listing's part reads the same fifty fields.
+class TPacketFields {
+public:
+    explicit TPacketFields(const DataPacket& packet) : packet_(packet) {}
+    int Of(const char* field) {
+        auto [it, added] = known_.try_emplace(field, -1);
+        if (added) it->second = packet_.FieldIndex(field);
+        return it->second;
+    }
+
+private:
+    const DataPacket& packet_;
+    std::unordered_map<const char*, int> known_;
+};
+
+int FieldPosition(TPacketFields& fields, const char* field) { return fields.Of(field); }
+
+template <class Fields>
+const Variant& Cell(Fields& fields, const PacketRow& row, const char* field) {
+    const int index = FieldPosition(fields, field);
     if (index < 0) throw std::runtime_error(std::string("Field '") + field + "' not found");
     return row.values[std::size_t(index)];
 }
 
-std::string Text(const DataPacket& packet, const PacketRow& row, const char* field) {
-    return platform::VariantToText(Cell(packet, row, field));
+template <class Fields>
+std::string Text(Fields& fields, const PacketRow& row, const char* field) {
+    return platform::VariantToText(Cell(fields, row, field));
 }
 
-std::int32_t Int(const DataPacket& packet, const PacketRow& row, const char* field) {
-    const Variant& v = Cell(packet, row, field);
+template <class Fields>
+std::int32_t Int(Fields& fields, const PacketRow& row, const char* field) {
+    const Variant& v = Cell(fields, row, field);
     if (v.IsNumber()) return std::int32_t(std::llround(v.AsNumber()));
     if (v.IsString()) return TryStrToInt(Trim(v.GetString())).value_or(0);
     return 0;
 }
 
-double Float(const DataPacket& packet, const PacketRow& row, const char* field) {
-    const Variant& v = Cell(packet, row, field);
+template <class Fields>
+double Float(Fields& fields, const PacketRow& row, const char* field) {
+    const Variant& v = Cell(fields, row, field);
     if (v.IsNumber()) return v.AsNumber();
     if (v.IsString()) return TryStrToFloat(Trim(v.GetString())).value_or(0);
     return 0;
 }
 
-DateTime Time(const DataPacket& packet, const PacketRow& row, const char* field) {
-    const Variant& v = Cell(packet, row, field);
+template <class Fields>
+DateTime Time(Fields& fields, const PacketRow& row, const char* field) {
+    const Variant& v = Cell(fields, row, field);
     if (v.IsDateTime()) return v.GetDateTime();
     if (v.IsString()) return TryStrToDateTime(v.GetString()).value_or(DateTime{});
     return DateTime{};
 }
 
 // The text of a master value, moved out of the row (which is read once).
-std::string Take(const DataPacket& packet, PacketRow& row, const char* field) {
-    const int index = FieldPosition(packet, field);
+std::string Take(TPacketFields& fields, PacketRow& row, const char* field) {
+    const int index = fields.Of(field);
     if (index < 0) throw std::runtime_error(std::string("Field '") + field + "' not found");
     Variant& v = row.values[std::size_t(index)];
     if (!v.IsString()) return platform::VariantToText(v);
@@ -110,10 +135,19 @@ public:
         if (added) it->second = odrHDataProvider().NeedPrintNote(memberId, "03", payMode);
         return it->second;
     }
+    // A listing's orders come in a handful of prices.
+    const std::string& PriceText(double price) {
+        std::uint64_t bits;  // by the bits: -0 and 0 keep their own texts
+        std::memcpy(&bits, &price, sizeof bits);
+        auto [it, added] = priceTexts_.try_emplace(bits);
+        if (added) it->second = FloatToStr(price);
+        return it->second;
+    }
 
 private:
     std::unordered_map<std::string, std::string> fromNames_;
     std::unordered_map<std::string, bool> printNotes_;
+    std::unordered_map<std::uint64_t, std::string> priceTexts_;
 };
 
 // --- building the statements -----------------------------------------------------
@@ -299,7 +333,7 @@ std::string GetOrderContinuedTime(DateTime orderTime) {
 
 namespace {
 
-std::unique_ptr<TodrHOrderInfoRecord> BuildOrder(const DataPacket& m, PacketRow& row, TOrderLookups& lookups) {
+std::unique_ptr<TodrHOrderInfoRecord> BuildOrder(TPacketFields& m, PacketRow& row, TOrderLookups& lookups) {
     auto r = std::make_unique<TodrHOrderInfoRecord>();
     // Each master value is read once: its text moves into the record.
     const auto T = [&](const char* field) { return Take(m, row, field); };
@@ -365,7 +399,10 @@ std::unique_ptr<TodrHOrderInfoRecord> BuildOrder(const DataPacket& m, PacketRow&
         const DataPacket& d = *nested.GetDataSet();
         for (std::size_t i = 0; i < d.rows.size(); ++i) {
             if (i == 0) discount = Text(d, d.rows[i], "Discount");
-            r->Description += FloatToStr(Float(d, d.rows[i], "Price")) + "X" + Text(d, d.rows[i], "SeatAmount") + ";";
+            r->Description += lookups.PriceText(Float(d, d.rows[i], "Price"));
+            r->Description += 'X';
+            r->Description += Text(d, d.rows[i], "SeatAmount");
+            r->Description += ';';
         }
     }
     r->SaleClassName = T("SALECLASSNAME") + "(" + discount + "%)";
@@ -385,10 +422,11 @@ std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::ReadOrders(const
     PipeProxy().GetMasterDetailBatches(
         ContextText(), master.Sql, master.Params, OrderDiscountDetailSql(), kOrderDiscountDetailName,
         kListingBatchRows, [&](DataPacket& packet) {
+            TPacketFields fields(packet);
             for (PacketRow& row : packet.rows) {
                 // A call-centre order still being made is no order to handle yet.
-                if (Text(packet, row, "ORDERFROM") != "3" && Text(packet, row, "ORDERSTATUS") == "N") continue;
-                orders->Add(BuildOrder(packet, row, lookups));
+                if (Text(fields, row, "ORDERFROM") != "3" && Text(fields, row, "ORDERSTATUS") == "N") continue;
+                orders->Add(BuildOrder(fields, row, lookups));
             }
         });
     return orders;

@@ -262,11 +262,10 @@ DataPacket AppServer::GetData(const std::string& context, const std::string& sql
 
 namespace {
 
-// The master row's value for a detail parameter named ":NAME", "@NAME" or "$NAME".
-const Variant* MasterValue(const DataPacket& master, const PacketRow& row, const char* parameter) {
-    if (!parameter || !*parameter || parameter[0] == '?') return nullptr;
-    const int field = master.FieldIndex(parameter + 1);
-    return field < 0 ? nullptr : &row.values[std::size_t(field)];
+// The master's column for a detail parameter named ":NAME", "@NAME" or "$NAME"; -1 if none.
+int MasterField(const DataPacket& master, const char* parameter) {
+    if (!parameter || !*parameter || parameter[0] == '?') return -1;
+    return master.FieldIndex(parameter + 1);
 }
 
 std::size_t PacketBytes(const DataPacket& packet) {
@@ -313,6 +312,7 @@ void AppServer::ReadMasterDetail(const std::string& context, const std::string& 
             if (!name || name[0] == '?')
                 throw ServerError("a detail statement names its parameters after the master's columns");
         }
+        PacketReader detailReader(detail);
         WithinTimeLimit([&] {
             FieldDef nested{detailName, FieldType::DataSet, 0, false, {}};
             bool shaped = false;
@@ -330,16 +330,20 @@ void AppServer::ReadMasterDetail(const std::string& context, const std::string& 
                 if (packet.FieldIndex(detailName) >= 0)
                     throw ServerError("the master statement has a column named " + detailName);
                 std::size_t bytes = PacketBytes(packet);
+                // The master column of each detail parameter, found once per part.
+                std::vector<std::size_t> sources;
+                for (int p = 1; !packet.rows.empty() && p <= detail.ParameterCount(); ++p) {
+                    const char* name = sqlite3_bind_parameter_name(detail.Handle(), p);
+                    const int field = MasterField(packet, name);
+                    if (field < 0) throw ServerError(std::string("the master statement has no column for ") + name);
+                    sources.push_back(std::size_t(field));
+                }
                 for (PacketRow& row : packet.rows) {
                     detail.Reset();
-                    for (int p = 1; p <= detail.ParameterCount(); ++p) {
-                        const char* name = sqlite3_bind_parameter_name(detail.Handle(), p);
-                        const Variant* value = MasterValue(packet, row, name);
-                        if (!value) throw ServerError(std::string("the master statement has no column for ") + name);
-                        detail.Bind(p, *value);
-                    }
+                    for (std::size_t p = 0; p < sources.size(); ++p)
+                        detail.Bind(int(p) + 1, row.values[sources[p]]);
                     auto rows = std::make_shared<DataPacket>(
-                        ReadPacket(detail, limits_.resultBytes - std::min(bytes, limits_.resultBytes)));
+                        detailReader.Read(limits_.resultBytes - std::min(bytes, limits_.resultBytes)));
                     bytes += PacketBytes(*rows);
                     if (bytes > limits_.resultBytes)
                         throw ServerError("the result passes the size limit of " +
@@ -347,14 +351,15 @@ void AppServer::ReadMasterDetail(const std::string& context, const std::string& 
                     if (!shaped) {
                         nested.children = rows->fields;
                         shaped = true;
+                    } else if (!detailReader.AllDeclared()) {
+                        rows->fields = nested.children;  // an expression column keeps the first part's type
                     }
-                    rows->fields = nested.children;
                     row.values.emplace_back(std::move(rows));
                 }
                 if (!shaped) {
                     // No master row: the detail's fields still come from its statement.
                     detail.Reset();
-                    nested.children = ReadPacket(detail, limits_.resultBytes).fields;
+                    nested.children = detailReader.Read(limits_.resultBytes).fields;
                     shaped = true;
                 }
                 packet.fields.push_back(nested);

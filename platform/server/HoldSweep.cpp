@@ -43,14 +43,13 @@ HoldSweep SweepStaleHolds(SqliteDatabase& db, const std::string& nodeCode) {
     // Most calls find nothing: one look at each index decides. Only the box
     // office's own orders in the making are swept; call-centre and web orders
     // wait for order handling.
-    if (QueryWhole(db,
-                   "SELECT EXISTS (SELECT 1 FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERSTATUS = 'N' "
-                   "AND CREATETIME < ?2 AND coalesce(ORDERFROM, '1') = '1')",
-                   {nodeCode, heldSince}))
-        swept.released = EndOrders(
-            db, "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERSTATUS = 'N' AND CREATETIME < ?2 "
-            "AND coalesce(ORDERFROM, '1') = '1'",
-            nodeCode, heldSince);
+    // They are read through the search index (source, status, time): "+" keeps
+    // the key's node, which would walk all of the node's orders, out of the plan.
+    const std::string open =
+        "FROM QOR_ORDER_SHOW WHERE +NODECODE = ?1 AND ORDERSTATUS = 'N' AND CREATETIME < ?2 "
+        "AND (ORDERFROM = '1' OR ORDERFROM IS NULL)";
+    if (QueryWhole(db, "SELECT EXISTS (SELECT 1 " + open + ")", {nodeCode, heldSince}))
+        swept.released = EndOrders(db, "SELECT ORDERCODE " + open, nodeCode, heldSince);
     const std::string nowText = DateTimeToServerText(now);
     if (QueryWhole(db,
                    "SELECT EXISTS (SELECT 1 FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERSTATUS = 'B' "

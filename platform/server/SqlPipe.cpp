@@ -3,6 +3,7 @@
 // The row checks of the pipe's writes need the pre-update hook, which the
 // system's SQLite is built with; the server refuses to write without it.
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <charconv>
@@ -573,12 +574,11 @@ void SettleExpressionColumn(DataPacket& packet, std::size_t col) {
 
 }  // namespace
 
-DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes, std::size_t spareCells, std::size_t maxRows) {
-    DataPacket packet;
+PacketReader::PacketReader(SqliteStatement& stmt) : stmt_(stmt) {
     const int columns = stmt.ColumnCount();
-    std::vector<bool> declared(static_cast<std::size_t>(columns));
+    declared_.resize(static_cast<std::size_t>(columns));
     std::unordered_set<std::string> taken;
-    packet.fields.reserve(static_cast<std::size_t>(columns));
+    fields_.reserve(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
         std::string name = stmt.ColumnName(c);
         // Fields are found by name, so a repeated column name gets a suffix.
@@ -586,21 +586,26 @@ DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes, std::size_t s
         for (int n = 1; taken.count(UpperText(unique)); ++n) unique = name + "_" + std::to_string(n);
         taken.insert(UpperText(unique));
         ColumnField cf = FieldFromDeclType(unique, stmt.ColumnDeclType(c));
-        declared[static_cast<std::size_t>(c)] = cf.declared;
-        packet.fields.push_back(std::move(cf.field));
+        declared_[static_cast<std::size_t>(c)] = cf.declared;
+        fields_.push_back(std::move(cf.field));
     }
+}
 
+DataPacket PacketReader::Read(std::size_t maxBytes, std::size_t spareCells, std::size_t maxRows) {
+    DataPacket packet;
+    packet.fields = fields_;
+    const int columns = static_cast<int>(fields_.size());
     // Counted as the rows come, so that a huge result is refused before it fills the memory.
     std::size_t bytes = 0;
     try {
-        while (packet.rows.size() < maxRows && stmt.Step()) {
+        while (packet.rows.size() < maxRows && stmt_.Step()) {
             PacketRow& row = packet.rows.emplace_back();
             row.values.reserve(static_cast<std::size_t>(columns) + spareCells);
             bytes += sizeof(PacketRow) + static_cast<std::size_t>(columns) * sizeof(Variant);
             for (int c = 0; c < columns; ++c) {
                 const auto i = static_cast<std::size_t>(c);
-                const Variant& value = declared[i] ? AppendTypedCell(stmt, c, packet.fields[i], row.values)
-                                                   : AppendRawCell(stmt, c, row.values);
+                const Variant& value = declared_[i] ? AppendTypedCell(stmt_, c, packet.fields[i], row.values)
+                                                    : AppendRawCell(stmt_, c, row.values);
                 if (value.IsString()) bytes += value.GetString().size();
             }
             if (bytes > maxBytes)
@@ -611,8 +616,16 @@ DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes, std::size_t s
         throw ServerError(e.what());
     }
     for (int c = 0; c < columns; ++c)
-        if (!declared[static_cast<std::size_t>(c)]) SettleExpressionColumn(packet, static_cast<std::size_t>(c));
+        if (!declared_[static_cast<std::size_t>(c)]) SettleExpressionColumn(packet, static_cast<std::size_t>(c));
     return packet;
+}
+
+bool PacketReader::AllDeclared() const {
+    return std::all_of(declared_.begin(), declared_.end(), [](bool d) { return d; });
+}
+
+DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes, std::size_t spareCells, std::size_t maxRows) {
+    return PacketReader(stmt).Read(maxBytes, spareCells, maxRows);
 }
 
 }  // namespace qor::platform

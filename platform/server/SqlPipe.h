@@ -203,4 +203,19 @@ ColumnField FieldFromDeclType(const std::string& name, const std::string& declTy
 DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes = SIZE_MAX, std::size_t spareCells = 0,
                       std::size_t maxRows = SIZE_MAX);
 
+// ReadPacket for a statement read again and again (a detail statement run
+// once per master row): the fields are worked out once, not on every read.
+class PacketReader {
+public:
+    explicit PacketReader(SqliteStatement& stmt);
+    DataPacket Read(std::size_t maxBytes = SIZE_MAX, std::size_t spareCells = 0, std::size_t maxRows = SIZE_MAX);
+    // Every column is a table's: each read has the same fields.
+    bool AllDeclared() const;
+
+private:
+    SqliteStatement& stmt_;
+    std::vector<FieldDef> fields_;
+    std::vector<bool> declared_;
+};
+
 }  // namespace qor::platform
