@@ -395,6 +395,15 @@ DataPacket TTicketOfficeShowImpl::GetSalePolicies(const std::string& ProductCode
                         {context.LoginNodeCode(), ProductCode});
 }
 
+bool TTicketOfficeShowImpl::IsBookingOrder(const std::string& OrderCode) {
+    const TQORContext context = Context();
+    platform::TCADBPipe pipe;
+    return !pipe.GetData(ContextText_,
+                         "SELECT 1 FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ? AND ORDERSTATUS = 'B'",
+                         {context.LoginNodeCode(), OrderCode})
+                .rows.empty();
+}
+
 DataPacket TTicketOfficeShowImpl::GetProductChild(const std::string& ProductCode) {
     platform::TCADBPipe pipe;
     return pipe.GetData(ContextText_,

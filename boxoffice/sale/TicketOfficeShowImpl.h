@@ -210,6 +210,8 @@ public:
     platform::DataPacket GetSalePolicies(const std::string& ProductCode);
     // CHILDCODE and DESCRIPTION of the performance's child-ticket rule.
     platform::DataPacket GetProductChild(const std::string& ProductCode);
+    // Whether the order holding seats is a booking ("B"), not a sale being made.
+    bool IsBookingOrder(const std::string& OrderCode);
     // False when the server's seat count differs from `SeatCount` (an
     // unknown order counts 0) or the order is cancelled.
     bool CanSaleAccount(const std::string& OrderCode, int SeatCount);

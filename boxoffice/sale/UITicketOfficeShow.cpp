@@ -84,6 +84,14 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
 
     seatMap_->SetSectionSource(&module_->cdsSection);
     seatMap_->SetSeatSource(&module_->cdsSeat);
+    // Asked only when a held seat's tooltip shows; a failed read says 锁定.
+    seatMap_->SetBookingTest([impl = impl_.get()](const std::string& order) {
+        try {
+            return impl->IsBookingOrder(order);
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
     seatMap_->SetPriceSource(&module_->cdsPrice);
     seatMap_->SetFilter("STATUS='F'  AND KIND <> 'X'");
     seatMap_->SetShowRowNumbers(false);
@@ -187,6 +195,7 @@ TUITicketOfficeShow::~TUITicketOfficeShow() {
     seatMap_->SetFloorSource(nullptr);
     seatMap_->SetRowSource(nullptr);
     seatMap_->SetSeatSource(nullptr);
+    seatMap_->SetBookingTest(nullptr);
     seatMap_->SetPriceSource(nullptr);
     if (CDTicketOfficeShow == module_.get()) CDTicketOfficeShow = nullptr;
     if (TicketOfficeShowImpl == impl_.get()) TicketOfficeShowImpl = nullptr;

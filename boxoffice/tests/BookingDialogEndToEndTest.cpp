@@ -120,8 +120,12 @@ TEST_F(BookingDialogEndToEndTest, ABookingHoldsTheSeatsUntilItsLapseTime) {
     EXPECT_EQ(Value("SELECT CNAME || '/' || TEL || '/' || CLIENTLEVEL FROM QOR_ORDER_CLIENT_MASKED WHERE ORDERCODE = ?"),
               "李华/010-66668888/3");
     EXPECT_EQ(Value("SELECT sum(SEATAMOUNT) FROM QOR_ORDER_DISCOUNT_SHOW WHERE ORDERCODE = ?"), "3");
-    // The refreshed map shows the seats held by the booked order.
-    for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "B") << seat;
+    // The refreshed map shows the seats held by the booked order, and says so.
+    for (std::int64_t seat : seats) {
+        EXPECT_EQ(SeatStatus(seat), "B") << seat;
+        const std::string shown = form_->SeatMap()->SeatDescription(seat).toStdString();
+        EXPECT_NE(shown.find("已预订"), std::string::npos) << shown;
+    }
     EXPECT_EQ(form_->SeatMap()->GetSelectedCellCount(), 0);
 }
 

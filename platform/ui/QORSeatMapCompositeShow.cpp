@@ -153,6 +153,7 @@ SeatFilter CompileFilter(const TClientDataSet& ds, const std::string& text) {
 
 struct TQORSeatMapCompositeShow::Impl {
     TClientDataSet *section = nullptr, *floor = nullptr, *row = nullptr, *seat = nullptr, *price = nullptr;
+    std::function<bool(const std::string&)> bookingTest;
 
     // section
     QString sectionName;
@@ -231,6 +232,16 @@ struct TQORSeatMapCompositeShow::Impl {
     int IndexOfCode(std::int64_t code) const {
         const auto it = byCode.find(code);
         return it == byCode.end() ? -1 : it->second;
+    }
+
+    // The seat's own row still, read without moving the cursor.
+    bool IsBooking(const Seat& s) const {
+        if (!bookingTest || !seat || !seat->Active() || s.order < 1 || s.order > seat->RecordCount()) return false;
+        const TField* code = seat->FindField("SEATCODE");
+        const TField* order = seat->FindField("ORDERCODE");
+        if (!code || !order || ToInt(seat->ValueAt(s.order, *code)) != s.code) return false;
+        const std::string orderCode = VariantToText(seat->ValueAt(s.order, *order));
+        return !orderCode.empty() && bookingTest(orderCode);
     }
 
     static int StyleOf(const Seat& s) {
@@ -427,6 +438,10 @@ void TQORSeatMapCompositeShow::SetSectionSource(TClientDataSet* ds) { d_->sectio
 void TQORSeatMapCompositeShow::SetFloorSource(TClientDataSet* ds) { d_->floor = ds; }
 void TQORSeatMapCompositeShow::SetRowSource(TClientDataSet* ds) { d_->row = ds; }
 void TQORSeatMapCompositeShow::SetSeatSource(TClientDataSet* ds) { d_->seat = ds; }
+
+void TQORSeatMapCompositeShow::SetBookingTest(std::function<bool(const std::string&)> test) {
+    d_->bookingTest = std::move(test);
+}
 void TQORSeatMapCompositeShow::SetPriceSource(TClientDataSet* ds) { d_->price = ds; }
 
 void TQORSeatMapCompositeShow::ClearData() {
@@ -792,7 +807,7 @@ QString TQORSeatMapCompositeShow::SeatDescription(std::int64_t seatCode) const {
         status = (s.flags & kSelected) ? QStringLiteral("已选") : (s.flags & kOffered) ? QStringLiteral("可售")
                                                                                          : QStringLiteral("不可选");
     else if (s.status == 'B')
-        status = QStringLiteral("锁定");
+        status = d.IsBooking(s) ? QStringLiteral("已预订") : QStringLiteral("锁定");
     else if (s.status == 'A')
         status = QStringLiteral("已记帐");
     else if (s.status == 'O')

@@ -42,6 +42,9 @@ public:
     void SetFloorSource(TClientDataSet* ds);
     void SetRowSource(TClientDataSet* ds);
     void SetSeatSource(TClientDataSet* ds);
+    // Whether the order holding a seat ("B") is a booking rather than a sale
+    // being made, asked when the seat's tooltip shows; unset, both read 锁定.
+    void SetBookingTest(std::function<bool(const std::string& orderCode)> test);
     void SetPriceSource(TClientDataSet* ds);
 
     // --- operations the sale module calls ------------------------------------

@@ -305,6 +305,33 @@ TEST_F(SeatMapTest, DescriptionNamesFloorRowSeatLevelPriceAndStatus) {
     for (const auto& [code, text] : cases) EXPECT_EQ(map.SeatDescription(code).toStdString(), text);
 }
 
+// A held seat says whose hold it is: a booking's seats read 已预订, a sale
+// being made 锁定; only held seats ask, and a row that moved asks nothing.
+TEST_F(SeatMapTest, AHeldSeatOfABookingSaysSoInItsDescription) {
+    map.SetFilter(kOrdinaryOnly);
+    SetSeat(113, "ORDERCODE", "01000001");
+    SetSeat(114, "STATUS", "B");
+    SetSeat(114, "ORDERCODE", "01000002");
+    map.UpdateSeat();
+    EXPECT_EQ(map.SeatDescription(113).toStdString(), "一楼  1排  3号  票价 A 880元  锁定") << "no test set";
+    std::vector<std::string> asked;
+    map.SetBookingTest([&asked](const std::string& order) {
+        asked.push_back(order);
+        return order == "01000001";
+    });
+    EXPECT_EQ(map.SeatDescription(113).toStdString(), "一楼  1排  3号  票价 A 880元  已预订");
+    EXPECT_EQ(map.SeatDescription(114).toStdString(), "一楼  1排  4号  票价 A 880元  锁定");
+    EXPECT_EQ(map.SeatDescription(111).toStdString(), "一楼  1排  1号  票价 A 880元  可售");
+    EXPECT_EQ(asked, (std::vector<std::string>{"01000001", "01000002"}));
+    // Rows changed since the map read them: the stale position is not trusted.
+    data.cdsSeat.First();
+    data.cdsSeat.Delete();
+    asked.clear();
+    const std::string after = map.SeatDescription(113).toStdString();
+    EXPECT_NE(after.find("锁定"), std::string::npos) << after;
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(SeatMapTest, FlatFloorAndRowSourcesGiveTheSameNames) {
     // Floors carrying SECTIONCODE and rows carrying FLOORNO instead of nesting.
     TClientDataSet floors("cdsFloor"), rows("cdsRow");
