@@ -872,7 +872,8 @@ void TTicketOfficeShowImpl::GetMemberSaleNum(const std::string& LoginNodeCode, c
                                                        {LoginNodeCode, ProductCode, SaleClassCode, MemberClassID})));
     const std::string counted = " AND o.OrderStatus IN ('A', 'B', 'O', 'N', 'R')";
     const std::string member =
-        "o.NodeCode = ? AND o.MEMBERCLASSID = ? AND o.MEMBERID = ? AND o.productcode = ? AND o.saleclasscode = ? ";
+        "o.NodeCode = ? AND o.MEMBERCLASSID = ? AND o.MEMBERID = ? AND o.MEMBERID <> -1 AND o.productcode = ? "
+        "AND o.saleclasscode = ? ";
     const std::vector<platform::Variant> values = {LoginNodeCode,   MemberClassID,    MemberID,        ProductCode,
                                                    SaleClassCode,   TicketCentreCode, TicketCentreCode};
     const double centre = FirstNumber(pipe.GetData(
@@ -899,7 +900,7 @@ double TTicketOfficeShowImpl::GetMemberBalance_Booking(const std::string& LoginN
     return FirstNumber(pipe.GetData(ContextText_,
                                     "SELECT SUM(o.RECEIVABLES) AS TotalMoney FROM QOR_ORDER_SHOW o "
                                     "LEFT JOIN QOR_GROUP g ON g.NodeCode = o.NodeCode AND g.GroupCode = o.CreateGroup "
-                                    "WHERE o.NodeCode = ? AND o.MemberID = ? AND (g.OwnerCode = ? OR g.GroupCode = ?) "
+                                    "WHERE o.NodeCode = ? AND o.MemberID = ? AND o.MemberID <> -1 AND (g.OwnerCode = ? OR g.GroupCode = ?) "
                                     "AND o.OrderStatus = 'B' AND o.OrderFrom = '2'",
                                     {LoginNodeCode, MemberID, TicketCentreCode, TicketCentreCode}));
 }

@@ -244,8 +244,10 @@ TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
     const bool byCustomer =
         !c.NoName || !c.NoTelephone || !c.NoCellPhone || !c.NoCertificate || !c.NoMemberCard;
     const std::string o = byCustomer ? "+o." : "o.";
+    // Chosen performances lead before a source's status (their index holds none).
+    const bool byProducts = !c.NoProducts && !c.ProductCodes.empty();
     if (!c.NoCustomerType) b.And("o.CLIENTTYPE = ?", {c.CustomerType});
-    if (!c.NoStatus) b.And(o + "ORDERSTATUS = ?", {c.OrderStatus});
+    if (!c.NoStatus) b.And((byProducts ? "+o." : o) + "ORDERSTATUS = ?", {c.OrderStatus});
     if (!c.NoProducts) {
         if (c.ProductCodes.empty()) {
             b.And("1 = 0");  // products asked for, none chosen

@@ -199,11 +199,12 @@ private:
     void CodesEnded(bool committed);
     // Order creation inside the caller's write transaction: sweeps stale holds
     // now and then, locks `seats` (only when every one is free) into a new open
-    // order and answers its code; nothing when a seat was gone. The caller
-    // rolls back then, and ends the transaction with OrderCreationEnded.
-    std::optional<std::string> LockNewOrder(const BoxOfficeOperator& op, bool isBook, const std::string& productCode,
-                                            const std::string& sectionCode, int seatCount,
-                                            const std::vector<std::int64_t>& seats);
+    // order and answers it as the box office reads it; nothing when a seat was
+    // gone. The caller rolls back then, and ends the transaction with
+    // OrderCreationEnded.
+    std::optional<DataPacket> LockNewOrder(const BoxOfficeOperator& op, bool isBook, const std::string& productCode,
+                                           const std::string& sectionCode, int seatCount,
+                                           const std::vector<std::int64_t>& seats);
     void OrderCreationEnded(bool committed);
     // The operator's rights on a performance of its node, as the box office's
     // search resolves them; `ownRegie`: the operator's group's own regie show.

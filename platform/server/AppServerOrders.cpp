@@ -51,17 +51,18 @@ std::string OrderStatus(SqliteDatabase& db, const std::string& nodeCode, const s
 
 bool Accounted(const std::string& status) { return status == "A" || status == "O"; }
 
-// The order's pick-up password stays on the server: no screen of the box office reads it.
-DataPacket ReadOrderPacket(SqliteDatabase& db, const std::string& nodeCode, const std::string& orderCode) {
-    DataPacket order = QueryLayout(
-        db,
-        "SELECT NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, PRINTTICKET, ORDERSTATUS, "
-        "NULL AS ORDERPASSWORD, LASTTICKETCODE, ENDTIME, RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, "
-        "CREATEUSER, CREATETIME, TERMINALCODE, DISCOUNTMENDER, DISCOUNTCHANGETIME, PAYEENODE, PAYEEGROUP, PAYEE, "
-        "GATHERINGTIME, GATHERINGPLACE, ISGIFT, ISPRINTPRICE, SALECLASSCODE, ISSUITE, ISPLACERESERVE, ORDERFROM, "
-        "CLIENTTYPE, MEMBERID, INVOICEHEAD, PAYMODECODE, FETCHWAY, MEMBERCLASSID, ISFEEMEMBER, ISONECARD, MEMBERGROUP, "
-        "MEMBERCARDNO, FAILTIME FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ?",
-        {nodeCode, orderCode}, OrderLayout());
+// The order's columns as the box office reads them. The pick-up password
+// stays on the server: no screen of the box office reads it.
+constexpr const char* kOrderPacketColumns =
+    "NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, PRINTTICKET, ORDERSTATUS, "
+    "NULL AS ORDERPASSWORD, LASTTICKETCODE, ENDTIME, RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, "
+    "CREATEUSER, CREATETIME, TERMINALCODE, DISCOUNTMENDER, DISCOUNTCHANGETIME, PAYEENODE, PAYEEGROUP, PAYEE, "
+    "GATHERINGTIME, GATHERINGPLACE, ISGIFT, ISPRINTPRICE, SALECLASSCODE, ISSUITE, ISPLACERESERVE, ORDERFROM, "
+    "CLIENTTYPE, MEMBERID, INVOICEHEAD, PAYMODECODE, FETCHWAY, MEMBERCLASSID, ISFEEMEMBER, ISONECARD, MEMBERGROUP, "
+    "MEMBERCARDNO, FAILTIME";
+
+// An order read with kOrderPacketColumns, as the box office gets it.
+DataPacket OrderPacket(DataPacket order) {
     if (order.rows.empty()) return order;
     // One customer row, so that the dialogs can edit it in place.
     auto customer = std::make_shared<DataPacket>(EmptyPacket(OrderCustomerLayout()));
@@ -70,10 +71,13 @@ DataPacket ReadOrderPacket(SqliteDatabase& db, const std::string& nodeCode, cons
     auto set = [&](const char* name, Variant value) {
         row.values[static_cast<std::size_t>(customer->FieldIndex(name))] = std::move(value);
     };
-    set("NODECODE", nodeCode);
+    const auto of = [&](const char* name) {
+        return order.rows.front().values[static_cast<std::size_t>(order.FieldIndex(name))];
+    };
+    set("NODECODE", of("NODECODE"));
     set("PKID", 1);
-    set("ORDERCODE", orderCode);
-    set("PRODUCTCODE", order.rows.front().values[static_cast<std::size_t>(order.FieldIndex("PRODUCTCODE"))]);
+    set("ORDERCODE", of("ORDERCODE"));
+    set("PRODUCTCODE", of("PRODUCTCODE"));
     set("CLIENTLEVEL", "3");
     order.rows.front().values[static_cast<std::size_t>(order.FieldIndex("SQLForeBookClient"))] =
         Variant(std::move(customer));
@@ -191,7 +195,7 @@ const BoxOfficeOperator& AppServer::KnownOperator(const ContextOperator& op) {
     return *knownDetail_;
 }
 
-std::optional<std::string> AppServer::LockNewOrder(const BoxOfficeOperator& op, bool isBook,
+std::optional<DataPacket> AppServer::LockNewOrder(const BoxOfficeOperator& op, bool isBook,
                                                   const std::string& productCode, const std::string& sectionCode,
                                                   int seatCount, const std::vector<std::int64_t>& seats) {
     // The order lasts until the performance; its domain is the performance's.
@@ -238,15 +242,18 @@ std::optional<std::string> AppServer::LockNewOrder(const BoxOfficeOperator& op, 
         params);
     if (locked != seatCount) return std::nullopt;
 
-    const std::string digits = RandomDigits(28);  // one draw: bar code, then password
-    RunWrite(db_,
-             "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
-             "ORDERSTATUS, ORDERPASSWORD, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, "
-             "CREATETIME, ISGIFT, ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK) "
-             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, ?9, 'N', ?1, ?10, ?11, ?12, 'N', 'N', 'N', '1', -1, ?13)",
-             {op.nodeCode, orderCode, domain, productCode, orderCode + digits.substr(0, 16), sectionCode,
-              digits.substr(16), endTime, seatCount, op.groupCode, op.userCode, NowText(), isBook ? "Y" : "N"});
-    return orderCode;
+    // No pick-up password yet: a booking draws one or takes the customer's.
+    // The new row comes back as the box office reads it.
+    return OrderPacket(QueryLayout(
+        db_,
+        std::string("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
+                    "ORDERSTATUS, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, "
+                    "CREATETIME, ISGIFT, ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, 'N', ?1, ?9, ?10, ?11, 'N', 'N', 'N', '1', -1, ?12) "
+                    "RETURNING ") + kOrderPacketColumns,
+        {op.nodeCode, orderCode, domain, productCode, orderCode + RandomDigits(16), sectionCode, endTime, seatCount,
+         op.groupCode, op.userCode, NowText(), isBook ? "Y" : "N"},
+        OrderLayout()));
 }
 
 void AppServer::OrderCreationEnded(bool committed) {
@@ -260,10 +267,8 @@ DataPacket AppServer::CreateOrderAndBooking(bool isBook, const std::string& cont
     const std::vector<std::int64_t> seats = DeltaSeatCodes(seatDelta);
     std::optional<DataPacket> answer;
     WriteAs(context, [&](const BoxOfficeOperator& op) {
-        const auto orderCode = LockNewOrder(op, isBook, productCode, sectionCode, seatCount, seats);
-        if (!orderCode) return false;
-        answer = ReadOrderPacket(db_, op.nodeCode, *orderCode);
-        return true;
+        answer = LockNewOrder(op, isBook, productCode, sectionCode, seatCount, seats);
+        return answer.has_value();
     }, [this](bool committed) { OrderCreationEnded(committed); });
     return answer ? std::move(*answer) : EmptyPacket(OrderLayout());
 }
@@ -290,11 +295,10 @@ DataPacket AppServer::CreateOrderByBatch(const std::string& batchCode, const std
             // Released, accounted (or settling), or no cart of this node.
             return false;
         }
-        const auto orderCode = LockNewOrder(op, false, productCode, sectionCode, seatCount, seats);
-        if (!orderCode) return false;
+        answer = LockNewOrder(op, false, productCode, sectionCode, seatCount, seats);
+        if (!answer) return false;
         RunWrite(db_, "UPDATE QOR_ORDER_SHOW SET BATCHCODE = ? WHERE NODECODE = ? AND ORDERCODE = ?",
-                 {cart, op.nodeCode, *orderCode});
-        answer = ReadOrderPacket(db_, op.nodeCode, *orderCode);
+                 {cart, op.nodeCode, TextOf(*answer, answer->rows.front(), "ORDERCODE")});
         AppendTextField(*answer, "BATCHCODE", 16, cart);
         return true;
     }, [this](bool committed) { OrderCreationEnded(committed); });

@@ -853,7 +853,7 @@ private:
         Variant memberId(std::int64_t{-1});
         if (const auto id = WholeOf(OrderValue("MemberID"))) memberId = Variant(*id);
         // Fetch way "D" is collected with the password the clerk gave the
-        // customer; without one the order keeps the one drawn at creation.
+        // customer; any other way with one drawn here, which the booking keeps.
         const std::string fetchWay = OrderText("FetchWay");
         const std::string password = fetchWay == "D" ? OrderText("ORDERPASSWORD") : std::string();
         const int changed = RunWrite(
@@ -861,14 +861,14 @@ private:
             "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'B', RECEIVABLES = ?3, SALECLASSCODE = ?4, ISSUITE = ?5, "
             "ISGIFT = ?6, FETCHWAY = ?7, CLIENTTYPE = ?8, MEMBERID = ?9, MEMBERCLASSID = ?10, MEMBERCARDNO = ?11, "
             "ISFEEMEMBER = ?12, INVOICEHEAD = ?13, ISPRINTPRICE = ?14, PRINTTICKET = ?15, FAILTIME = ?16, "
-            "ORDERPASSWORD = CASE WHEN ?17 = '' THEN ORDERPASSWORD ELSE ?17 END "
+            "ORDERPASSWORD = CASE WHEN ?17 = '' THEN coalesce(ORDERPASSWORD, ?18) ELSE ?17 END "
             "WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ORDERSTATUS = 'N'",
             {op_.nodeCode, orderCode_, MoneyOfCents(receivables_), OrderValue("SALECLASSCODE"),
              Flag(OrderText("ISSUITE"), "N"), action_ == "8" ? "Y" : Flag(OrderText("ISGIFT"), "N"),
              fetchWay.empty() ? Variant() : Variant(fetchWay), OrderValue("ClientType"), memberId,
              OrderValue("MEMBERCLASSID"), OrderValue("MEMBERCARDNO"), OrderValue("ISFeeMember"),
              OrderValue("InvoiceHead"), Flag(OrderText("ISPRINTPRICE"), "Y"), OrderValue("PRINTTICKET"), *failTime_,
-             password});
+             password, RandomDigits(12)});
         return changed == 1;
     }
 

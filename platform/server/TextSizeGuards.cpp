@@ -45,11 +45,40 @@ void ColumnSize(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, field.declared && field.field.type == FieldType::String ? field.field.size : 0);
 }
 
+// QOR_TEXT_TOO_LONG(value, size, value, size, ...): whether a value is longer
+// than its size, counted as length() counts. One call tests a whole row, so
+// that a guard costs a row one call and not a length() and a test per column.
+void TextTooLong(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i + 1 < argc; i += 2) {
+        sqlite3_value* value = argv[i];
+        const int type = sqlite3_value_type(value);
+        if (type == SQLITE_NULL) continue;
+        const sqlite3_int64 size = sqlite3_value_int64(argv[i + 1]);
+        sqlite3_int64 length = 0;
+        if (type == SQLITE_BLOB) {
+            length = sqlite3_value_bytes(value);
+        } else {
+            const auto* text = sqlite3_value_text(value);
+            const int bytes = sqlite3_value_bytes(value);
+            if (bytes <= size) continue;  // no text has more characters than bytes
+            for (int b = 0; b < bytes; ++b)
+                if ((text[b] & 0xC0) != 0x80) ++length;
+        }
+        if (length > size) {
+            sqlite3_result_int(ctx, 1);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
 }  // namespace
 
 void InstallTextSizeGuards(SqliteDatabase& db) {
     db.Check(sqlite3_create_function_v2(db.Handle(), "QOR_COLUMN_SIZE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                         &ColumnSize, nullptr, nullptr, nullptr));
+    db.Check(sqlite3_create_function_v2(db.Handle(), "QOR_TEXT_TOO_LONG", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                        nullptr, &TextTooLong, nullptr, nullptr, nullptr));
     std::vector<std::string> tables;
     {
         auto list = db.Prepare("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
@@ -69,25 +98,35 @@ void InstallTextSizeGuards(SqliteDatabase& db) {
             }
         }
         if (columns.empty()) continue;
-        std::string when[2], body[2], updated;
+        // The guards' quick test: one call per row, in calls of at most 60
+        // columns (a function takes 127 arguments). The body names the column.
+        std::string quick, call, body[2], updated;
+        int inCall = 0;
         for (const SizedColumn& c : columns) {
-            const std::string tooLong = "length(NEW." + Quoted(c.name) + ") > " + std::to_string(c.size);
-            const std::string changed = tooLong + " AND NEW." + Quoted(c.name) + " IS NOT OLD." + Quoted(c.name);
+            const std::string column = "NEW." + Quoted(c.name);
+            call += (call.empty() ? "" : ", ") + column + ", " + std::to_string(c.size);
+            if (++inCall == 60) {
+                quick += (quick.empty() ? "" : " OR ") + ("QOR_TEXT_TOO_LONG(" + call + ")");
+                call.clear();
+                inCall = 0;
+            }
+            const std::string tooLong = "length(" + column + ") > " + std::to_string(c.size);
+            const std::string changed = tooLong + " AND " + column + " IS NOT OLD." + Quoted(c.name);
             const std::string refuse = "SELECT RAISE(ABORT, " +
                                        Literal("text too long: " + table + "." + c.name + " holds at most " +
                                                std::to_string(c.size) + " characters") +
                                        ") WHERE ";
-            for (int u = 0; u < 2; ++u) {
-                const std::string& test = u ? changed : tooLong;
-                when[u] += (when[u].empty() ? "" : " OR ") + ("(" + test + ")");
-                body[u] += refuse + test + "; ";
-            }
+            body[0] += refuse + tooLong + "; ";
+            body[1] += refuse + changed + "; ";
             updated += (updated.empty() ? "" : ", ") + Quoted(c.name);
         }
+        if (!call.empty()) quick += (quick.empty() ? "" : " OR ") + ("QOR_TEXT_TOO_LONG(" + call + ")");
+        // An update that keeps a value stored too long before passes the
+        // quick test and is let through by the body, which looks at changes.
         db.Exec("CREATE TEMP TRIGGER IF NOT EXISTS " + Quoted(std::string(kTextSizeGuardPrefix) + "insert_" + table) + " BEFORE INSERT ON " +
-                Quoted(table) + " WHEN " + when[0] + " BEGIN " + body[0] + "END");
+                Quoted(table) + " WHEN " + quick + " BEGIN " + body[0] + "END");
         db.Exec("CREATE TEMP TRIGGER IF NOT EXISTS " + Quoted(std::string(kTextSizeGuardPrefix) + "update_" + table) + " BEFORE UPDATE OF " +
-                updated + " ON " + Quoted(table) + " WHEN " + when[1] + " BEGIN " + body[1] + "END");
+                updated + " ON " + Quoted(table) + " WHEN " + quick + " BEGIN " + body[1] + "END");
     }
 }
 

@@ -242,13 +242,13 @@ TEST_F(OrderSearchDb, EverySearchUsesItsIndex) {
     };
     // A password or a customer's key is compared on the server, which lists
     // the orders it found; the listing then reads them by their codes.
-    const char* kByServersList = "USING INDEX QOR_ORDER_SHOW_CODE_IDX (ORDERCODE=?)";
+    const char* kByServersList = "SEARCH o USING PRIMARY KEY (ORDERCODE=?)";
     struct Case {
         const char* what;
         TOrderSql sql;
         const char* index;
     } cases[] = {
-        {"by order code", OrderSearchByCodeSql("C0000002"), "USING INDEX QOR_ORDER_SHOW_CODE_IDX"},
+        {"by order code", OrderSearchByCodeSql("C0000002"), "SEARCH o USING PRIMARY KEY (ORDERCODE=?)"},
         {"by password", OrderSearchByPasswordSql("PW1"), kByServersList},
         {"a month of one source", OrderSearchByConditionSql(Condition("2", "", none)),
          "USING INDEX QOR_ORDER_SHOW_FROM_TIME_IDX"},
@@ -670,8 +670,8 @@ TEST_F(OrderSearchDb, SearchesStartFromTheirSelectiveIndex) {
     EXPECT_NE(firstStep(OrderSearchByConditionSql(c)).find("QOR_ORDER_SHOW_SEARCH_IDX"), std::string::npos);
     c.CellPhone = "13900001111", c.NoCellPhone = false;
     // The server finds the phone's orders (by the phone's index); the search starts from their codes.
-    EXPECT_NE(firstStep(OrderSearchByConditionSql(c)).find("QOR_ORDER_SHOW_CODE_IDX (ORDERCODE=?)"), std::string::npos);
-    EXPECT_NE(firstStep(OrderSearchByCodeSql("C0000002")).find("QOR_ORDER_SHOW_CODE_IDX"), std::string::npos);
+    EXPECT_NE(firstStep(OrderSearchByConditionSql(c)).find("USING PRIMARY KEY (ORDERCODE=?)"), std::string::npos);
+    EXPECT_NE(firstStep(OrderSearchByCodeSql("C0000002")).find("USING PRIMARY KEY (ORDERCODE=?)"), std::string::npos);
 }
 
 // The demo database's own orders, as a clerk finds them on the real clock.

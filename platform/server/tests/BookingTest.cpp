@@ -76,13 +76,22 @@ TEST_F(BookingTest, TheOrderIsBookedWithItsCustomerLevelsAndLapseTime) {
     EXPECT_EQ(Snapshot(code), before);
 }
 
-TEST_F(BookingTest, OtherFetchWaysKeepThePasswordDrawnAtCreation) {
+TEST_F(BookingTest, OtherFetchWaysGetAPasswordDrawnAtTheBooking) {
+    // A seat held for a sale has none; the booking draws one for its customer.
+    const auto password = [&](const std::string& code) {
+        return Value("SELECT coalesce(ORDERPASSWORD, 'none') FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'");
+    };
     const std::string code = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1), true);
-    const std::string drawn = Value("SELECT ORDERPASSWORD FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'");
-    DataPacket order = Booked(code, lapse_);
-    Cell(order, 0, "FetchWay") = Variant("2");
-    ASSERT_TRUE(server_->SaveFreeBookInfo(clerk_, "1", "01", code, order));
-    EXPECT_EQ(Value("SELECT ORDERPASSWORD FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'"), drawn);
+    const std::string other = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1), true);
+    EXPECT_EQ(password(code), "none");
+    for (const std::string& c : {code, other}) {
+        DataPacket order = Booked(c, lapse_);
+        Cell(order, 0, "FetchWay") = Variant("2");
+        ASSERT_TRUE(server_->SaveFreeBookInfo(clerk_, "1", "01", c, order));
+    }
+    EXPECT_EQ(password(code).size(), 12u);
+    EXPECT_EQ(password(code).find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_NE(password(code), password(other));
 }
 
 struct BookingRefusal {

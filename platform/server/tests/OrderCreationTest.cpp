@@ -37,11 +37,9 @@ TEST_F(OrderCreationTest, LockedSeatsBelongToANewOrderOfTheOperator) {
     EXPECT_EQ(Text(order, 0, "ISPLACERESERVE"), "N");
     EXPECT_TRUE(Cell(order, 0, "CREATETIME").IsDateTime());
     EXPECT_TRUE(Cell(order, 0, "ENDTIME").IsDateTime());
-    // The pick-up password is drawn on the server and stays there.
+    // A sale being made has no pick-up password; a booking gets one (BookingTest).
     EXPECT_EQ(Text(order, 0, "ORDERPASSWORD"), "");
-    const std::string password = Value("SELECT ORDERPASSWORD FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'");
-    EXPECT_EQ(password.size(), 12u);
-    EXPECT_EQ(password.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_EQ(Value("SELECT ORDERPASSWORD IS NULL FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'"), "1");
     EXPECT_DOUBLE_EQ(Cell(order, 0, "RECEIVABLES").AsNumber(), 0.0);  // priced by the sale dialog
     EXPECT_EQ(Text(order, 0, "OrderFrom"), "1");
     EXPECT_EQ(Text(order, 0, "BARCODE").substr(0, 8), code);
@@ -52,7 +50,7 @@ TEST_F(OrderCreationTest, LockedSeatsBelongToANewOrderOfTheOperator) {
                   std::to_string(seats[2]) + "|B|" + code + "\n");
     EXPECT_EQ(Value("SELECT ISBOOK FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'"), "N");
 
-    // The next order gets the next code and a password of its own.
+    // The next order gets the next code.
     const std::string next = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1));
     ASSERT_FALSE(next.empty());
     EXPECT_NE(next, code);
