@@ -187,6 +187,49 @@ TEST_F(ClerkProgramTest, WebCustomersComeMaskedAndMembersPersonalDataNotAtAll) {
     EXPECT_EQ(Text(testing::Nested(found, 0, "D"), 0, "CNAME"), "");
 }
 
+// The view masks by a flag on the customer row, which follows its order's sale
+// class whoever writes either of them, and which the pipe cannot write.
+TEST_F(ClerkProgramTest, TheMaskFollowsTheOrdersSaleClassWhoeverWrites) {
+    auto name = [&](const std::string& code) {
+        const DataPacket p = server_->GetData(
+            clerk_, "SELECT CNAME FROM QOR_ORDER_CLIENT_MASKED WHERE NODECODE = '01' AND ORDERCODE = ? ORDER BY PKID",
+            {code});
+        std::string names;
+        for (std::size_t r = 0; r < p.rows.size(); ++r) names += (r ? "," : "") + Text(p, r, "CNAME");
+        return names;
+    };
+    const std::string web = name("0100000H");
+    const std::string stored = name("01000001");
+    ASSERT_EQ(web, "欧**");
+    ASSERT_FALSE(stored.empty());
+    ASSERT_EQ(stored.find('*'), std::string::npos);
+
+    // Another program clears the flag, or writes the customer anew with it clear.
+    testing::DirectExec(file_, "UPDATE QOR_ORDER_CLIENT_SHOW SET MASKED = 'N' WHERE ORDERCODE = '0100000H'");
+    EXPECT_EQ(name("0100000H"), web);
+    testing::DirectExec(file_,
+               "CREATE TEMP TABLE old AS SELECT * FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = '0100000H';"
+               "UPDATE old SET MASKED = 'N';"
+               "DELETE FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = '0100000H';"
+               "INSERT INTO QOR_ORDER_CLIENT_SHOW SELECT * FROM old;");
+    EXPECT_EQ(name("0100000H"), web);
+    // Nor can the pipe name it.
+    EXPECT_THROW(server_->ExecSQL(clerk_, "UPDATE QOR_ORDER_CLIENT_SHOW SET MASKED = 'N' WHERE NODECODE = '01' "
+                                          "AND ORDERCODE = '0100000H'", {}),
+                 ServerError);
+    EXPECT_EQ(name("0100000H"), web);
+
+    // A box-office order that becomes a web sale is masked, and unmasked again.
+    const std::string saleClass = Value("SELECT SALECLASSCODE FROM QOR_ORDER_SHOW WHERE ORDERCODE = '01000001'");
+    testing::DirectExec(file_, "UPDATE QOR_ORDER_SHOW SET SALECLASSCODE = 'WEBQJ' WHERE ORDERCODE = '01000001'");
+    EXPECT_NE(name("01000001"), stored);
+    EXPECT_NE(name("01000001").find('*'), std::string::npos);
+    testing::DirectExec(file_, "UPDATE QOR_ORDER_SHOW SET SALECLASSCODE = " +
+                          (saleClass == "<null>" ? std::string("NULL") : "'" + saleClass + "'") +
+                          " WHERE ORDERCODE = '01000001'");
+    EXPECT_EQ(name("01000001"), stored);
+}
+
 // --- rights --------------------------------------------------------------------------
 
 TEST_F(ClerkProgramTest, SeatsAreLockedOnlyUnderTheRightTheSearchOffers) {
