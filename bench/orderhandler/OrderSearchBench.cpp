@@ -282,7 +282,8 @@ struct Search {
 };
 
 std::string Where(const TOrderHandlerSearchCondition& c, std::vector<platform::Variant>& params) {
-    std::string where = "WHERE o.ORDERFROM = ? AND o.CREATETIME BETWEEN ? AND ?";
+    // "<> '1'" as the indexes of these orders ask it (they leave the box office's own sales out).
+    std::string where = "WHERE o.ORDERFROM = ? AND o.ORDERFROM <> '1' AND o.CREATETIME BETWEEN ? AND ?";
     params = {c.OrderFrom, c.CreateTimeFrom, c.CreateTimeTo};
     if (!c.NoStatus) {
         where += " AND o.ORDERSTATUS = ?";

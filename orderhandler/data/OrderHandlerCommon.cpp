@@ -263,6 +263,9 @@ TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
     }
     if (!c.NoOrderFrom) {
         b.And(o + "ORDERFROM = ?", {c.OrderFrom});
+        // Said apart, so that the indexes of these orders, which leave the
+        // box office's own sales out, serve the search.
+        if (c.OrderFrom != "1") b.And("o.ORDERFROM <> '1'");
         if (c.OrderFrom == "2") b.And("o.SYSTEMBOOKING = 'Y'");
     }
     if (!c.NoName) b.And(OrdersWhereClause("CNAME"), {c.CustomerName});

@@ -41,13 +41,9 @@ HoldSweep SweepStaleHolds(SqliteDatabase& db, const std::string& nodeCode) {
         DateTimeToServerText(qor::IncMinute(now, -(CountDownMinutes(db, nodeCode) + kHoldSweepMarginMinutes)));
     HoldSweep swept;
     // Most calls find nothing: one look at each index decides. Only the box
-    // office's own orders in the making are swept; call-centre and web orders
-    // wait for order handling.
-    // They are read through the search index (source, status, time): "+" keeps
-    // the key's node, which would walk all of the node's orders, out of the plan.
-    const std::string open =
-        "FROM QOR_ORDER_SHOW WHERE +NODECODE = ?1 AND ORDERSTATUS = 'N' AND CREATETIME < ?2 "
-        "AND (ORDERFROM = '1' OR ORDERFROM IS NULL)";
+    // office's own orders in the making are swept (their own index); call-centre
+    // and web orders wait for order handling.
+    const std::string open = std::string("FROM QOR_ORDER_SHOW WHERE ") + kStaleHoldsWhere;
     if (QueryWhole(db, "SELECT EXISTS (SELECT 1 " + open + ")", {nodeCode, heldSince}))
         swept.released = EndOrders(db, "SELECT ORDERCODE " + open, nodeCode, heldSince);
     const std::string nowText = DateTimeToServerText(now);

@@ -21,6 +21,11 @@ inline constexpr int kHoldSweepEverySeconds = 10;
 // How often the program's server connection sweeps on its own, orders or not.
 inline constexpr int kHoldSweepTimerSeconds = 60;
 
+// The box office's orders in the making at node ?1 created before ?2, as
+// their index (QOR_ORDER_SHOW_OPEN_IDX) holds them.
+inline constexpr const char* kStaleHoldsWhere =
+    "NODECODE = ?1 AND ORDERSTATUS = 'N' AND coalesce(ORDERFROM, '1') = '1' AND CREATETIME < ?2";
+
 struct HoldSweep {
     int released = 0;  // open orders past their hold
     int lapsed = 0;    // bookings past their FAILTIME

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -118,15 +120,21 @@ void InstallTextSizeGuards(SqliteDatabase& db) {
                                        ") WHERE ";
             body[0] += refuse + tooLong + "; ";
             body[1] += refuse + changed + "; ";
-            updated += (updated.empty() ? "" : ", ") + Quoted(c.name);
+            const bool serverOwned = std::any_of(std::begin(kServerOwnedColumns), std::end(kServerOwnedColumns),
+                                                 [&](const ServerOwnedColumn& owned) {
+                                                     return owned.table == table && owned.column == c.name;
+                                                 });
+            if (!serverOwned) updated += (updated.empty() ? "" : ", ") + Quoted(c.name);
         }
         if (!call.empty()) quick += (quick.empty() ? "" : " OR ") + ("QOR_TEXT_TOO_LONG(" + call + ")");
         // An update that keeps a value stored too long before passes the
         // quick test and is let through by the body, which looks at changes.
         db.Exec("CREATE TEMP TRIGGER IF NOT EXISTS " + Quoted(std::string(kTextSizeGuardPrefix) + "insert_" + table) + " BEFORE INSERT ON " +
                 Quoted(table) + " WHEN " + quick + " BEGIN " + body[0] + "END");
-        db.Exec("CREATE TEMP TRIGGER IF NOT EXISTS " + Quoted(std::string(kTextSizeGuardPrefix) + "update_" + table) + " BEFORE UPDATE OF " +
-                updated + " ON " + Quoted(table) + " WHEN " + quick + " BEGIN " + body[1] + "END");
+        if (!updated.empty())
+            db.Exec("CREATE TEMP TRIGGER IF NOT EXISTS " + Quoted(std::string(kTextSizeGuardPrefix) + "update_" + table) +
+                    " BEFORE UPDATE OF " + updated + " ON " + Quoted(table) + " WHEN " + quick + " BEGIN " + body[1] +
+                    "END");
     }
 }
 

@@ -268,7 +268,7 @@ TEST(OrderSearchStatements, DetailedClausesInTheirFixedOrder) {
     EXPECT_EQ(Tail(sql),
               // With a customer key given, source, status, performances and window use no index ("+").
               " AND o.CLIENTTYPE = ? AND +o.ORDERSTATUS = ? AND +o.PRODUCTCODE IN (?, ?) AND +o.ORDERFROM = ?"
-              " AND o.SYSTEMBOOKING = 'Y' AND o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('CNAME', ?)))"
+              " AND o.ORDERFROM <> '1' AND o.SYSTEMBOOKING = 'Y' AND o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('CNAME', ?)))"
               " AND o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('TEL', ?))) AND o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('CELLPHONE', ?)))"
               " AND it.CERTIFICATETYPE = ? AND o.ORDERCODE IN (SELECT value FROM json_each(QOR_ORDERS_WHERE('IDENTCODE', ?))) AND +o.CREATETIME BETWEEN ? AND ?"
               " AND o.ORDERHANDLERTIME BETWEEN ? AND ? AND o.FAILTIME BETWEEN ? AND ? AND o.MEMBERCARDNO = ?"
@@ -293,10 +293,10 @@ TEST(OrderSearchStatements, FlagsSourceAndGroupScope) {
         {"products asked for, none chosen", [](TOrderHandlerSearchCondition& c) { c.NoProducts = false; },
          " AND 1 = 0 AND o.CREATEGROUP = ?", "BO001"},
         {"web orders reach every group",
-         [](TOrderHandlerSearchCondition& c) { c.NoOrderFrom = false, c.OrderFrom = "3"; }, " AND o.ORDERFROM = ?", "3"},
+         [](TOrderHandlerSearchCondition& c) { c.NoOrderFrom = false, c.OrderFrom = "3"; }, " AND o.ORDERFROM = ? AND o.ORDERFROM <> '1'", "3"},
         {"a call-centre order is one the system booked",
          [](TOrderHandlerSearchCondition& c) { c.NoOrderFrom = false, c.OrderFrom = "2"; },
-         " AND o.ORDERFROM = ? AND o.SYSTEMBOOKING = 'Y' AND o.CREATEGROUP = ?", "2|BO001"},
+         " AND o.ORDERFROM = ? AND o.ORDERFROM <> '1' AND o.SYSTEMBOOKING = 'Y' AND o.CREATEGROUP = ?", "2|BO001"},
         {"level A reaches every group", [](TOrderHandlerSearchCondition& c) { c.LoginUserLevel = "A"; }, "", ""},
         {"scope above 0 reaches every group", [](TOrderHandlerSearchCondition& c) { c.GroupScope = 1; }, "", ""},
         {"scope below 0: the sub-owner's groups",

@@ -329,6 +329,14 @@ TEST_F(SweepTest, OrderCreationReleasesOpenOrdersPastTheirHold) {
               4);
 }
 
+TEST_F(SweepTest, ItsLookReadsTheIndexOfTheBoxOfficesOrdersInTheMaking) {
+    const std::string plan =
+        Dump(file_, std::string("EXPLAIN QUERY PLAN SELECT EXISTS (SELECT 1 FROM QOR_ORDER_SHOW WHERE ") +
+                        kStaleHoldsWhere + ")");
+    EXPECT_NE(plan.find("USING INDEX QOR_ORDER_SHOW_OPEN_IDX (NODECODE=? AND CREATETIME<?)"), std::string::npos)
+        << plan;
+}
+
 TEST_F(SweepTest, OnAQuietDeskTheTimerFreesTheHoldOfATillThatDied) {
     const std::string open = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2));
     At(hold_ + 1);

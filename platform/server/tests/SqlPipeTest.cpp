@@ -15,6 +15,7 @@
 #include "Clock.h"
 #include "Password.h"
 #include "TestSupport.h"
+#include "TextSizeGuards.h"
 
 namespace qor::platform {
 namespace {
@@ -343,6 +344,27 @@ TEST_F(PipeTest, TextsLongerThanTheirColumnAreRefused) {
                                {"021-1", "01TEST01"}),
               1)
         << server_->LastExecError();
+}
+
+// The columns whose updates run no size guard are the server's own: no pipe
+// statement may write them, and they are what the schema calls them.
+TEST_F(PipeTest, NoPipeStatementWritesTheColumnsTheGuardsLeaveToTheServer) {
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+               });
+    };
+    for (const ServerOwnedColumn& owned : kServerOwnedColumns) {
+        SCOPED_TRACE(std::string(owned.table) + "." + std::string(owned.column));
+        EXPECT_EQ(Direct("select count(*) from pragma_table_info('" + std::string(owned.table) + "') where name = '" +
+                         std::string(owned.column) + "'"),
+                  "1");
+        for (const PipeWriteRule& rule : PipeWriteRules()) {
+            if (!same(rule.table, owned.table)) continue;
+            for (const auto* columns : {&rule.insertColumns, &rule.updateColumns})
+                for (std::string_view column : *columns) EXPECT_FALSE(same(column, owned.column));
+        }
+    }
 }
 
 // --- result packets ----------------------------------------------------------------
