@@ -100,6 +100,33 @@ TEST(DatabaseTest, LaterMigrationsKeepExistingRows) {
     EXPECT_EQ(QueryText(db, "SELECT count(*) FROM B"), "1");
 }
 
+// The order head was rebuilt with its key led by the order code, and web
+// customers got their mask flag: a database made before keeps every value.
+TEST(DatabaseTest, AnOlderDatabaseKeepsItsOrdersAndItsWebCustomersAreMasked) {
+    TempDir dir;
+    const std::string file = dir.File("old.db");
+    const auto all = SchemaScripts();
+    {
+        SqliteDatabase db = OpenServerDatabase(file, OpenMode::Create, all.first(20));
+        ASSERT_EQ(SchemaVersion(db), 20);
+        db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, SALECLASSCODE, "
+                "ORDERFROM, CREATETIME, ORDERPASSWORD, ORDERHANDLERGROUP) VALUES "
+                "('01', 'W1', 'P1', 'A1', 'B', 'WEBQJ', '3', '2026-01-02 03:04:05', '123456', 'G1'), "
+                "('01', 'S1', 'P1', 'A1', 'A', 'SC01', '1', '2026-01-02 03:04:06', NULL, NULL);"
+                "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES ('01', 'W1', '欧阳娜'), "
+                "('01', 'S1', '陈晓明');");
+    }
+    SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
+    EXPECT_EQ(SchemaVersion(db), static_cast<int>(all.size()));
+    EXPECT_EQ(QueryText(db, "SELECT group_concat(ORDERCODE || ORDERSTATUS || SALECLASSCODE || CREATETIME || "
+                            "coalesce(ORDERPASSWORD, '-') || coalesce(ORDERHANDLERGROUP, '-'), ',') "
+                            "FROM (SELECT * FROM QOR_ORDER_SHOW ORDER BY ORDERCODE)"),
+              "S1ASC012026-01-02 03:04:06--,W1BWEBQJ2026-01-02 03:04:05123456G1");
+    EXPECT_EQ(QueryText(db, "SELECT group_concat(ORDERCODE || CNAME || MASKED, ',') "
+                            "FROM (SELECT * FROM QOR_ORDER_CLIENT_SHOW ORDER BY ORDERCODE)"),
+              "S1陈晓明N,W1欧阳娜Y");
+}
+
 TEST(DatabaseTest, FailedMigrationLeavesTheDatabaseAtItsVersion) {
     TempDir dir;
     const std::string file = dir.File("m.db");
