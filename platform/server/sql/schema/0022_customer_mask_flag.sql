@@ -31,6 +31,8 @@ END;
 
 -- An order that becomes or stops being a web sale, or moves, has its
 -- customers' flags worked out again (by the trigger above).
+-- The customer triggers name QOR_ORDER_SHOW: a rebuild of that table drops
+-- them first and makes them again, or its rename is refused.
 CREATE TRIGGER QOR_ORDER_MASK_NEW AFTER INSERT ON QOR_ORDER_SHOW WHEN NEW.SALECLASSCODE = 'WEBQJ'
 BEGIN
     UPDATE QOR_ORDER_CLIENT_SHOW SET MASKED = MASKED WHERE NODECODE = NEW.NODECODE AND ORDERCODE = NEW.ORDERCODE;
