@@ -128,10 +128,12 @@ TEST(ClockTest, ClockCanBeSetAndRestored) {
 }
 
 // The system clock gives local time: between two readings of the local clock
-// taken around it (to the second, so no timing is involved).
+// taken around it (to the second, so no timing is involved). They read the
+// same clock as the program: time() lags it by a tick, so that just past a
+// second it could still give the second before.
 TEST(ClockTest, SystemClockGivesLocalTime) {
     auto local = [] {
-        std::time_t t = std::time(nullptr);
+        std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         std::tm tm{};
         localtime_r(&t, &tm);
         return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
