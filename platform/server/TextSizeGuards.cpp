@@ -61,6 +61,10 @@ void TextTooLong(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             length = sqlite3_value_bytes(value);
         } else {
             const auto* text = sqlite3_value_text(value);
+            if (!text) {
+                sqlite3_result_error_nomem(ctx);
+                return;
+            }
             const int bytes = sqlite3_value_bytes(value);
             if (bytes <= size) continue;  // no text has more characters than bytes
             for (int b = 0; b < bytes; ++b)
