@@ -900,7 +900,8 @@ double TTicketOfficeShowImpl::GetMemberBalance_Booking(const std::string& LoginN
     return FirstNumber(pipe.GetData(ContextText_,
                                     "SELECT SUM(o.RECEIVABLES) AS TotalMoney FROM QOR_ORDER_SHOW o "
                                     "LEFT JOIN QOR_GROUP g ON g.NodeCode = o.NodeCode AND g.GroupCode = o.CreateGroup "
-                                    "WHERE o.NodeCode = ? AND o.MemberID = ? AND o.MemberID <> -1 AND (g.OwnerCode = ? OR g.GroupCode = ?) "
+                                    "WHERE o.NodeCode = ? AND o.MemberID = ? AND o.MemberID <> -1 "
+                                    "AND (g.OwnerCode = ? OR g.GroupCode = ?) "
                                     "AND o.OrderStatus = 'B' AND o.OrderFrom = '2'",
                                     {LoginNodeCode, MemberID, TicketCentreCode, TicketCentreCode}));
 }

@@ -312,7 +312,7 @@ void AppServer::ReadMasterDetail(const std::string& context, const std::string& 
             if (!name || name[0] == '?')
                 throw ServerError("a detail statement names its parameters after the master's columns");
         }
-        PacketReader detailReader(detail);
+        PacketReader masterReader(master), detailReader(detail);
         WithinTimeLimit([&] {
             FieldDef nested{detailName, FieldType::DataSet, 0, false, {}};
             bool shaped = false;
@@ -321,7 +321,7 @@ void AppServer::ReadMasterDetail(const std::string& context, const std::string& 
             std::size_t listed = 0;
             for (bool more = true; more;) {
                 deadline_ = std::chrono::steady_clock::now() + limits_.statementTime;
-                DataPacket packet = ReadPacket(master, limits_.resultBytes, 1, batchRows);
+                DataPacket packet = masterReader.Read(limits_.resultBytes, 1, batchRows);
                 more = packet.rows.size() == batchRows;
                 listed += packet.rows.size();
                 if (listed > limits_.listingRows)

@@ -3,9 +3,9 @@
 // The row checks of the pipe's writes need the pre-update hook, which the
 // system's SQLite is built with; the server refuses to write without it.
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
-#include <algorithm>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <cmath>
@@ -589,6 +589,7 @@ PacketReader::PacketReader(SqliteStatement& stmt) : stmt_(stmt) {
         declared_[static_cast<std::size_t>(c)] = cf.declared;
         fields_.push_back(std::move(cf.field));
     }
+    allDeclared_ = std::all_of(declared_.begin(), declared_.end(), [](bool d) { return d; });
 }
 
 DataPacket PacketReader::Read(std::size_t maxBytes, std::size_t spareCells, std::size_t maxRows) {
@@ -618,10 +619,6 @@ DataPacket PacketReader::Read(std::size_t maxBytes, std::size_t spareCells, std:
     for (int c = 0; c < columns; ++c)
         if (!declared_[static_cast<std::size_t>(c)]) SettleExpressionColumn(packet, static_cast<std::size_t>(c));
     return packet;
-}
-
-bool PacketReader::AllDeclared() const {
-    return std::all_of(declared_.begin(), declared_.end(), [](bool d) { return d; });
 }
 
 DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes, std::size_t spareCells, std::size_t maxRows) {

@@ -210,12 +210,13 @@ public:
     explicit PacketReader(SqliteStatement& stmt);
     DataPacket Read(std::size_t maxBytes = SIZE_MAX, std::size_t spareCells = 0, std::size_t maxRows = SIZE_MAX);
     // Every column is a table's: each read has the same fields.
-    bool AllDeclared() const;
+    bool AllDeclared() const { return allDeclared_; }
 
 private:
     SqliteStatement& stmt_;
     std::vector<FieldDef> fields_;
     std::vector<bool> declared_;
+    bool allDeclared_ = true;
 };
 
 }  // namespace qor::platform
