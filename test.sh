@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 PRESET="${QOR_PRESET:-default}"
-cmake --preset "$PRESET" >/dev/null
+# QOR_WERROR=ON (as CI sets it): warnings fail the build.
+cmake --preset "$PRESET" ${QOR_WERROR:+-DQOR_WERROR=$QOR_WERROR} >/dev/null
 cmake --build --preset "$PRESET"
 ctest --preset "$PRESET" -j "$(nproc)"

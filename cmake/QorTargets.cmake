@@ -4,6 +4,12 @@
 # compile, since Qt's include paths reach only form libraries.
 
 set(QOR_WARNINGS -Wall -Wextra)
+# CI builds with warnings as errors (QOR_WERROR=ON from .ci/run); a user's
+# newer compiler with new warnings still builds.
+option(QOR_WERROR "Treat warnings in our code as errors" OFF)
+if(QOR_WERROR)
+  list(APPEND QOR_WARNINGS -Werror)
+endif()
 
 function(qor_apply_common target)
   target_compile_options(${target} PRIVATE ${QOR_WARNINGS})
