@@ -11,7 +11,7 @@
 #include "FakePeer.h"
 #include "ProgramDir.h"
 #include "QORError.h"
-#include "TestFiles.h"
+#include "TempFiles.h"
 #include "TextCodec.h"
 
 namespace qor {
