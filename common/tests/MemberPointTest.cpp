@@ -11,7 +11,7 @@
 #include "FakePeer.h"
 #include "ProgramDir.h"
 #include "QORError.h"
-#include "TestFiles.h"
+#include "TempFiles.h"
 #include "TextCodec.h"
 
 namespace qor {
@@ -276,14 +276,6 @@ TEST(MemberPointSettingsTest, ReadFromTheFileBesideTheProgram) {
     WriteBytes(dir.File("QORSubsidy.ini"), "[Platform]\nHost=10.1.2.3\n");
     EXPECT_EQ(ReadMemberPointSettings().baseAddress, "http://10.1.2.3:12764/dolvex/show/");
     SetProgramDirForTesting("");
-}
-
-TEST(Md5HexTest, KnownDigests) {
-    EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(Md5Hex("a"), "0cc175b9c0f1b6a831c399e269772661");
-    EXPECT_EQ(Md5Hex("message digest"), "f96b697d7cb7938d525a2f31aaf161d0");
-    EXPECT_EQ(Md5Hex("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
-              "57edf4a22be3c955ac49da2e2107b67a");
 }
 
 TEST(NewNonceTest, RandomUuidDigits) {

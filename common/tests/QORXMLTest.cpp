@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "QORError.h"
-#include "TestFiles.h"
+#include "TempFiles.h"
 
 namespace qor {
 namespace {

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "DataPacket.h"
+#include "DateTime.h"
 #include "Variant.h"
 
 namespace qor::platform {
 
 const char* FieldTypeName(FieldType type);
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d);
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d);
+// The base library's civil-day arithmetic, under the names used here.
+using qor::CivilFromDays;
+using qor::DaysFromCivil;
 
 // Text of a value the way fields show it: numbers in shortest form ("12.5",
 // "100"), booleans "True"/"False", date-times "yyyy-mm-dd hh:nn:ss" (date only

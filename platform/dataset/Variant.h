@@ -7,17 +7,14 @@
 #include <string_view>
 #include <variant>
 
+#include "DateTime.h"
+
 namespace qor::platform {
 
 struct DataPacket;
 
-// Local date and time as days since 1899-12-30 00:00 (fraction = time of day),
-// the form the screens compute with ("ten days ahead at 23:59:59").
-struct DateTime {
-    double days = 0.0;
-    friend bool operator==(const DateTime&, const DateTime&) = default;
-    friend auto operator<=>(const DateTime&, const DateTime&) = default;
-};
+// The base library's date and time, under the name the datasets' callers use.
+using qor::DateTime;
 
 enum class VariantKind { Null, Bool, Int, Float, String, DateTime, DataSet };
 

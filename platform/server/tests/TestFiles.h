@@ -1,32 +1,17 @@
 #pragma once
-// Temporary folders, file bytes and copies of the demo database, for every
-// test that runs on the embedded server.
+// Copies of the demo database and statements past the server, for every test
+// that runs on the embedded server; temporary folders and file bytes come
+// from TempFiles.h.
 
 #include <string>
 #include <vector>
 
+#include "TempFiles.h"
 #include "Variant.h"
 
 namespace qor::platform::testing {
 
 inline constexpr const char* kDemoPassword = "Demo-Pass-7";
-
-// A folder of its own, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadBytes(const std::string& file);
-void WriteBytes(const std::string& file, const std::string& bytes);
 
 // Runs one statement on the file past the server, as another program (or
 // the administrator) would, with `params` bound; the rows it changed.

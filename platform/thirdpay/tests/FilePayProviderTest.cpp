@@ -10,7 +10,7 @@
 #include "ProgramDir.h"
 #include "QORError.h"
 #include "Sqlite.h"
-#include "TestFiles.h"
+#include "TempFiles.h"
 
 using namespace qor;
 using namespace qor::platform;

@@ -2,7 +2,7 @@
 
 #include "CountingPayProvider.h"
 #include "PayCollection.h"
-#include "TestFiles.h"
+#include "TempFiles.h"
 
 using namespace qor;
 using namespace qor::platform;

@@ -13,7 +13,7 @@
 #include "QtTestApp.h"
 #include "QtThirdPay.h"
 #include "RecordingDialogService.h"
-#include "TestFiles.h"
+#include "TempFiles.h"
 #include "UIAliPay.h"
 #include "UIWXPay.h"
 

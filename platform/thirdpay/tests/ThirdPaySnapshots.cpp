@@ -8,7 +8,7 @@
 
 #include "FilePayProvider.h"
 #include "QtTestApp.h"
-#include "TestFiles.h"
+#include "TempFiles.h"
 #include "UIAliPay.h"
 #include "UIWXPay.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "QORError.h"
-#include "TestFiles.h"
+#include "TempFiles.h"
 #include "TextCodec.h"
 
 namespace qor {

@@ -1,6 +1,6 @@
 #pragma once
-// Exceptions raised by the common library. Each carries the system's own
-// message text, which screens show as it stands.
+// Exceptions raised by the base library and the code over it. Each carries
+// the system's own message text, which screens show as it stands.
 
 #include <cstddef>
 #include <stdexcept>

@@ -6,12 +6,8 @@
 #include <mutex>
 
 #include "QORError.h"
-#include "ValueConvert.h"
 
 namespace qor {
-
-using platform::CivilFromDays;
-using platform::DaysFromCivil;
 
 namespace {
 

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "Variant.h"
+#include "DateTime.h"
 
 namespace qor {
-
-using platform::DateTime;
 
 struct DateTimeParts {
     int year = 1899, month = 12, day = 30;

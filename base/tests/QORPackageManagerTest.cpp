@@ -8,7 +8,7 @@
 
 #include "ProgramDir.h"
 #include "QORError.h"
-#include "TestFiles.h"
+#include "TempFiles.h"
 
 namespace {
 std::vector<std::string> g_events;
