@@ -4,8 +4,8 @@
 // execute, which creates the order-handling form once and shows it in the
 // kernel's root window.
 //
-// The form is made by the factory the order-handling package installs; the
-// snap-in knows it only as a TQORForm with its snap-in component.
+// The form is made by the factory the package installs (order handling's);
+// the snap-in knows it only as a TQORForm with its snap-in component.
 
 #include <functional>
 #include <string>

@@ -16,6 +16,7 @@
 #include "QORClientDataSet.h"
 #include "QORContext.h"
 #include "SPOrderHandler.h"
+#include "SectionChoice.h"
 
 namespace qor {
 
@@ -97,6 +98,11 @@ public:
     // The picture file name of the section last chosen in the section chooser.
     virtual std::string SectionBackPIC() { return {}; }
 };
+
+// The sections of a performance in their order, with their free seats, as the
+// section chooser lists them.
+std::vector<platform::TSectionChoice> ReadSectionsOfProduct(const std::string& contextText,
+                                                            const std::string& productCode);
 
 // The section-picture window inside the main form.
 class ISectionPictureWindow {

@@ -1,6 +1,6 @@
-// Three small services of the seat-sale module on the main form: the section
-// picture, the reprint of the last member receipt and the repair of
-// interrupted printing.
+// Small services of the seat-sale module on the main form: the rows of the
+// section chooser, the section picture, the reprint of the last member
+// receipt and the repair of interrupted printing.
 
 #include <filesystem>
 #include <fstream>
@@ -35,6 +35,12 @@ std::string ReadWholeFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+std::string TextAt(const platform::PacketRow& row, int index) {
+    if (index < 0) return {};
+    const Variant& v = row.values[static_cast<std::size_t>(index)];
+    return v.IsString() ? v.GetString() : std::string();
+}
+
 std::string TextOf(const TClientDataSet& ds, const char* field) {
     const platform::TField* f = ds.FindField(field);
     return f ? f->AsString() : std::string();
@@ -52,6 +58,29 @@ std::string SectionPicturePath(const std::string& name) {
 }
 
 // --- the section picture ----------------------------------------------------------
+
+std::vector<platform::TSectionChoice> ReadSectionsOfProduct(const std::string& contextText,
+                                                            const std::string& productCode) {
+    const platform::DataPacket packet = platform::TCADBPipe().GetData(
+        contextText,
+        "SELECT s.SECTIONCODE, s.CNAME, s.DESCRIPTION, s.BACKPIC, "
+        "(SELECT count(*) FROM QOR_SEAT_SHOW t WHERE t.NODECODE = s.NODECODE AND t.PRODUCTCODE = s.PRODUCTCODE "
+        "AND t.SECTIONCODE = s.SECTIONCODE AND t.STATUS = 'F' AND t.KIND <> 'X') AS FREESEATS "
+        "FROM QOR_SECTION_SHOW s WHERE s.PRODUCTCODE = ? ORDER BY s.ORDERNO, s.SECTIONCODE",
+        {Variant(productCode)});
+    const int code = packet.FieldIndex("SECTIONCODE"), name = packet.FieldIndex("CNAME"),
+              description = packet.FieldIndex("DESCRIPTION"), pic = packet.FieldIndex("BACKPIC"),
+              free = packet.FieldIndex("FREESEATS");
+    std::vector<platform::TSectionChoice> sections;
+    for (const platform::PacketRow& row : packet.rows) {
+        platform::TSectionChoice s{TextAt(row, code), TextAt(row, name), TextAt(row, description), TextAt(row, pic),
+                                   0};
+        if (free >= 0 && row.values[static_cast<std::size_t>(free)].IsNumber())
+            s.FreeSeats = static_cast<int>(row.values[static_cast<std::size_t>(free)].AsNumber());
+        sections.push_back(std::move(s));
+    }
+    return sections;
+}
 
 void TCDTicketOfficeShow::CloseSectionPicture() {
     if (pictureWindow_) pictureWindow_->ClosePicture();

@@ -1,7 +1,7 @@
 #pragma once
 // What the box office's tests share: temporary folders, a copy of the demo
-// database per test, operator contexts of the demo, and a server connection
-// that records every call and answers with packets the test sets.
+// database per test (DemoServer.h), and a server connection that records
+// every call and answers with packets the test sets.
 
 #include <map>
 #include <memory>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DataPacket.h"
+#include "DemoServer.h"
 #include "ServerConnection.h"
 #include "TestFiles.h"
 #include "TicketOfficeServer.h"
@@ -17,31 +18,6 @@ namespace qor::testing {
 
 using platform::testing::TempDir;
 using platform::testing::WriteBytes;
-
-// A fresh copy of the demo database (made once per test run), opened and set
-// as the process's connection until the object goes.
-class DemoServer {
-public:
-    DemoServer();
-    ~DemoServer();
-    DemoServer(const DemoServer&) = delete;
-    DemoServer& operator=(const DemoServer&) = delete;
-
-    // The full context text of a demo operator after a login.
-    std::string ContextOf(const std::string& userCode);
-    platform::IServerConnection& Connection() { return *server_; }
-    // The database file, for reads past the server.
-    std::string DatabaseFile() const { return dir_.File("qor.db"); }
-    // Writes the database past the server, as its administrator would; the rows changed.
-    int Exec(const std::string& sql, const std::vector<platform::Variant>& params = {});
-    // The program stopped and started again on the same database: a new
-    // server, whose operators must log in again (ContextOf).
-    void Restart();
-
-private:
-    TempDir dir_;
-    std::shared_ptr<platform::IServerConnection> server_;
-};
 
 // Copies the demo's section pictures into the folder "images" of `programDir`.
 void CopyDemoImages(const std::string& programDir);

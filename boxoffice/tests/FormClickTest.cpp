@@ -461,7 +461,7 @@ void OpenSearch(Env& env, const Visit& visit) {
 }
 
 void OpenSectionChooser(Env& env, const Visit& visit) {
-    platform::TUISelectSectionShow form(platform::ReadSectionsOfProduct(env.demo.ContextOf("zhangw"), "P0000001"));
+    platform::TUISelectSectionShow form(ReadSectionsOfProduct(env.demo.ContextOf("zhangw"), "P0000001"));
     Shown(form, visit);
 }
 

@@ -85,7 +85,7 @@ TEST_F(FormSizesTest, EveryDialogFitsTheTillCentredOnItsOwnerWithItsButtonsShown
          [](QWidget* o, const std::string&) { return std::make_unique<platform::TUIDemoPassword>("data/qor.db", o); }},
         {"选择分区",
          [](QWidget* o, const std::string& c) {
-             return std::make_unique<platform::TUISelectSectionShow>(platform::ReadSectionsOfProduct(c, "P0000009"), o);
+             return std::make_unique<platform::TUISelectSectionShow>(ReadSectionsOfProduct(c, "P0000009"), o);
          }},
         {"演出查询",
          [](QWidget* o, const std::string& c) {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -28,7 +29,6 @@
 
 #include "ActionNeed.h"
 #include "BusyCursor.h"
-#include "CIOrderHandler.h"
 #include "Clock.h"
 #include "CoreMemberSys_ZKQ.h"
 #include "OrderHandlerCommon.h"
@@ -908,13 +908,19 @@ std::shared_ptr<IOrderHandlerDialogs>& InstalledDialogs() {
     return dialogs;
 }
 
-// Loading the package installs the form the snap-in creates.
-[[maybe_unused]] const bool formInstalled = [] {
-    SetOrderHandlerFormFactory([]() -> platform::TQORForm* { return new TUIOrderHandler; });
-    return true;
-}();
+// The form made last; guarded, so a form freed by anyone reads as none.
+QPointer<TUIOrderHandler>& MadeForm() {
+    static QPointer<TUIOrderHandler> form;
+    return form;
+}
 
 }  // namespace
+
+platform::TQORForm* NewOrderHandlerForm() {
+    auto* form = new TUIOrderHandler;
+    MadeForm() = form;
+    return form;
+}
 
 void SetOrderHandlerDialogs(std::shared_ptr<IOrderHandlerDialogs> dialogs) {
     InstalledDialogs() = dialogs ? std::move(dialogs) : NewOrderHandlerScreens();
@@ -922,6 +928,6 @@ void SetOrderHandlerDialogs(std::shared_ptr<IOrderHandlerDialogs> dialogs) {
 
 IOrderHandlerDialogs& OrderHandlerDialogs() { return *InstalledDialogs(); }
 
-TUIOrderHandler* UIOrderHandlerForm() { return dynamic_cast<TUIOrderHandler*>(UIOrderHandler()); }
+TUIOrderHandler* UIOrderHandlerForm() { return MadeForm().data(); }
 
 }  // namespace qor

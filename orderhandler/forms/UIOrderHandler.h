@@ -160,7 +160,11 @@ private:
     bool updateScheduled_ = false;
 };
 
-// The one order-handling form (made by the snap-in), or nullptr.
+// Makes the order-handling form: the snap-in's package installs it as the
+// form the snap-in creates, one at a time.
+platform::TQORForm* NewOrderHandlerForm();
+// The form NewOrderHandlerForm made last while it lives (the one the snap-in
+// shows), or nullptr.
 TUIOrderHandler* UIOrderHandlerForm();
 
 }  // namespace qor

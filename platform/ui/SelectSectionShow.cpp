@@ -6,43 +6,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "CADBPipe.h"
-#include "DataPacket.h"
-
 namespace qor::platform {
 
 namespace {
 
 std::string LastBackPic;
 
-std::string TextAt(const PacketRow& row, int index) {
-    if (index < 0) return {};
-    const Variant& v = row.values[static_cast<std::size_t>(index)];
-    return v.IsString() ? v.GetString() : std::string();
-}
-
 }  // namespace
-
-std::vector<TSectionChoice> ReadSectionsOfProduct(const std::string& contextText, const std::string& productCode) {
-    const DataPacket packet = TCADBPipe().GetData(
-        contextText,
-        "SELECT s.SECTIONCODE, s.CNAME, s.DESCRIPTION, s.BACKPIC, "
-        "(SELECT count(*) FROM QOR_SEAT_SHOW t WHERE t.NODECODE = s.NODECODE AND t.PRODUCTCODE = s.PRODUCTCODE "
-        "AND t.SECTIONCODE = s.SECTIONCODE AND t.STATUS = 'F' AND t.KIND <> 'X') AS FREESEATS "
-        "FROM QOR_SECTION_SHOW s WHERE s.PRODUCTCODE = ? ORDER BY s.ORDERNO, s.SECTIONCODE",
-        {Variant(productCode)});
-    const int code = packet.FieldIndex("SECTIONCODE"), name = packet.FieldIndex("CNAME"),
-              description = packet.FieldIndex("DESCRIPTION"), pic = packet.FieldIndex("BACKPIC"),
-              free = packet.FieldIndex("FREESEATS");
-    std::vector<TSectionChoice> sections;
-    for (const PacketRow& row : packet.rows) {
-        TSectionChoice s{TextAt(row, code), TextAt(row, name), TextAt(row, description), TextAt(row, pic), 0};
-        if (free >= 0 && row.values[static_cast<std::size_t>(free)].IsNumber())
-            s.FreeSeats = static_cast<int>(row.values[static_cast<std::size_t>(free)].AsNumber());
-        sections.push_back(std::move(s));
-    }
-    return sections;
-}
 
 TUISelectSectionShow::TUISelectSectionShow(std::vector<TSectionChoice> sections, QWidget* parent)
     : QDialog(parent), sections_(std::move(sections)), grid_(new QTableWidget(this)) {
@@ -89,8 +59,8 @@ const TSectionChoice* TUISelectSectionShow::Current() const {
     return &sections_[static_cast<std::size_t>(row)];
 }
 
-std::string SelectSectionOfProductShow(const std::string& contextText, const std::string& productCode) {
-    TUISelectSectionShow dialog(ReadSectionsOfProduct(contextText, productCode));
+std::string SelectSectionOfProductShow(std::vector<TSectionChoice> sections) {
+    TUISelectSectionShow dialog(std::move(sections));
     if (dialog.exec() != QDialog::Accepted) return {};
     const TSectionChoice* chosen = dialog.Current();
     if (!chosen) return {};

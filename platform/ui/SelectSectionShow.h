@@ -1,30 +1,22 @@
 #pragma once
 // The section chooser: a modal list of one performance's sections (name,
-// description, free seats). It remembers the picture of the section last
-// chosen for SectionBackPIC.
+// description, free seats), as its caller read them. It remembers the picture
+// of the section last chosen for SectionBackPIC.
 
 #include <QDialog>
 
 #include <string>
 #include <vector>
 
+#include "SectionChoice.h"
+
 class QTableWidget;
 
 namespace qor::platform {
 
-struct TSectionChoice {
-    std::string SectionCode;
-    std::string Name;         // CNAME
-    std::string Description;  // DESCRIPTION
-    std::string BackPic;      // BACKPIC
-    int FreeSeats = 0;        // free seats that are not hidden
-};
-
-// The sections of a performance in their order, with their free seats.
-std::vector<TSectionChoice> ReadSectionsOfProduct(const std::string& contextText, const std::string& productCode);
-
-// Shows the chooser modally; the chosen section's code, "" when cancelled.
-std::string SelectSectionOfProductShow(const std::string& contextText, const std::string& productCode);
+// Shows the chooser modally on the performance's `sections`; the chosen
+// section's code, "" when cancelled.
+std::string SelectSectionOfProductShow(std::vector<TSectionChoice> sections);
 // The picture file name of the section last chosen; "" before any choice.
 std::string SectionBackPIC();
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "BoxOfficeTestSupport.h"
 #include "DataPacket.h"
+#include "DemoServer.h"
 #include "SaleTicketCore.h"
 #include "TicketFace.h"
 

@@ -1,4 +1,4 @@
-// The section chooser over a fresh demo database.
+// The section chooser over a fresh demo database, on the rows the box office reads.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "AppServer.h"
 #include "CADBPipe.h"
+#include "CDTicketOfficeShow.h"
 #include "EmbeddedServer.h"
 #include "QORContext.h"
 #include "QtTestApp.h"
@@ -89,14 +90,14 @@ TEST_F(SelectSectionShowTest, AnswersTheChosenCodeOrNothingWhenCancelled) {
         d.Grid()->selectRow(1);
         d.accept();
     });
-    EXPECT_EQ(SelectSectionOfProductShow(context_, "P0000001"), "H2");
+    EXPECT_EQ(SelectSectionOfProductShow(ReadSectionsOfProduct(context_, "P0000001")), "H2");
     EXPECT_EQ(SectionBackPIC(), sections[1].BackPic);
 
     WhenShown([](TUISelectSectionShow& d) {
         d.Grid()->selectRow(0);
         d.reject();
     });
-    EXPECT_EQ(SelectSectionOfProductShow(context_, "P0000001"), "");
+    EXPECT_EQ(SelectSectionOfProductShow(ReadSectionsOfProduct(context_, "P0000001")), "");
     EXPECT_EQ(SectionBackPIC(), sections[1].BackPic);  // the last choice still
 
     // Nothing to choose: OK is not offered, only cancelling.
@@ -104,7 +105,7 @@ TEST_F(SelectSectionShowTest, AnswersTheChosenCodeOrNothingWhenCancelled) {
         EXPECT_EQ(d.Current(), nullptr);
         d.accept();
     });
-    EXPECT_EQ(SelectSectionOfProductShow(context_, "P9999999"), "");
+    EXPECT_EQ(SelectSectionOfProductShow(ReadSectionsOfProduct(context_, "P9999999")), "");
 }
 
 }  // namespace

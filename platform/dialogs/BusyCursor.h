@@ -1,6 +1,7 @@
 #pragma once
 // The hourglass over the whole application for a scope: it goes when the
-// scope is left, also by an exception.
+// scope is left, also by an exception. Header only, beside the message boxes
+// that every form reaches.
 
 #include <QApplication>
 #include <QCursor>

@@ -1,5 +1,6 @@
 #pragma once
-// The card-swipe dialog of the member system behind the sale dialog's card step.
+// The card-swipe dialog of the member system behind the card steps of the sale
+// dialog and of order handling.
 
 #include "CardSwipeDialog.h"
 

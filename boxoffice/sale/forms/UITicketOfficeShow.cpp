@@ -349,7 +349,7 @@ std::optional<TProductChoice> TUITicketOfficeShow::ShowSearch(const std::string&
 }
 
 std::string TUITicketOfficeShow::SelectSection(const std::string& contextText, const std::string& productCode) {
-    return platform::SelectSectionOfProductShow(contextText, productCode);
+    return platform::SelectSectionOfProductShow(ReadSectionsOfProduct(contextText, productCode));
 }
 
 void TUITicketOfficeShow::CloseMainForm() {

@@ -1,8 +1,9 @@
 #pragma once
 // The ticket data of a seat being printed and the choice of its face, shared
-// by the sale dialog's module and the main form's repair of interrupted
-// printing: one ticket row from the server's ticket issue with its
-// calculated fields, and the face of the section with its pictures fitted.
+// by every road that prints a ticket (the sale dialog's module, the main
+// form's repair of interrupted printing, the take-tickets core): one ticket
+// row from the server's ticket issue with its calculated fields, and the face
+// of the section with its pictures fitted.
 
 #include <functional>
 #include <string>

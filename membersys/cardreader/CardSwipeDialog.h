@@ -1,8 +1,8 @@
 #pragma once
-// The card-swipe dialog as the member step of the sale dialog drives it: the
-// few controls it rearranges for its three ways of asking, the modal run and
-// what the member typed or swiped. The form library wraps the real dialog;
-// tests put their own.
+// The card-swipe dialog as the member steps of the sale dialog and of order
+// handling drive it: the few controls it rearranges for its three ways of
+// asking, the modal run and what the member typed or swiped. The member
+// system's form library wraps the real dialog; tests put their own.
 
 #include <functional>
 #include <memory>
