@@ -20,18 +20,18 @@
 #include <vector>
 
 #include "BoxOfficeReads.h"
-#include "CAMemberAccount.h"
 #include "EmbeddedSql.h"
 #include "HoldSweep.h"
-#include "OrderHandlerServer.h"
-#include "ProductServer.h"
+#include "MemberAccountProtocol.h"
+#include "OrderHandlerProtocol.h"
+#include "PipeProxyProtocol.h"
+#include "ProductProtocol.h"
 #include "ServerConnection.h"
 #include "ServerDatabase.h"
 #include "ServerText.h"
 #include "SqlPipe.h"
 #include "Sqlite.h"
-#include "TPDBPipe.h"
-#include "TicketOfficeServer.h"
+#include "TicketOfficeProtocol.h"
 
 struct sqlite3_context;
 struct sqlite3_value;

@@ -12,14 +12,14 @@
 
 #include "AppServer.h"
 #include "BoxOfficeReads.h"
+#include "OrderHandlerProtocol.h"
 #include "OrderPackets.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
 #include "Password.h"
-#include "SameSecret.h"
 #include "PayProvider.h"
 #include "QORError.h"
-#include "SaleTicketCore.h"
+#include "SameSecret.h"
 #include "ServerText.h"
 
 namespace qor::platform {

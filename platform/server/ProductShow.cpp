@@ -16,7 +16,7 @@
 #include "OrderStore.h"
 #include "PacketShape.h"
 #include "ProductCopySetup.h"
-#include "ProductServer.h"
+#include "ProductProtocol.h"
 
 namespace qor::platform {
 
