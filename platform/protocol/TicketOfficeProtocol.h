@@ -11,6 +11,12 @@
 
 namespace qor::platform {
 
+// SaleAccount's and BatchAccount's answer when the order (the cart) is
+// accounted, and when it failed without a code of its own; every other
+// answer names what refused. Either way but the first, nothing changed.
+inline constexpr int kSaleAccounted = 1;
+inline constexpr int kSaleFailed = 0;
+
 class ITicketOfficeServer {
 public:
     virtual ~ITicketOfficeServer() = default;
