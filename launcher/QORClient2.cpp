@@ -1,8 +1,9 @@
-// QORClient2: brings the application up, hands over to the client kernel and
-// runs the message loop from which every screen is used.
+// QORClient2: brings the application up, hands the client kernel its server
+// and over to it, and runs the message loop from which every screen is used.
 #include <QApplication>
 #include <memory>
 
+#include "EmbeddedServer.h"
 #include "FontCheck.h"
 #include "Launcher.h"
 #include "OperatorContext.h"
@@ -40,7 +41,13 @@ private:
 
 class ClientKernelStarter final : public qor::IKernel {
 public:
-    bool Initialize() override { return qor::platform::ClientKernel().Initialize(); }
+    bool Initialize() override {
+        // The program runs on the embedded server: it is made here, where the
+        // program is composed, and the kernel only opens what it is handed.
+        qor::platform::TQORClientKernel& kernel = qor::platform::ClientKernel();
+        kernel.SetKernelServer({&qor::platform::EmbeddedServer::Open, &qor::platform::EmbeddedServer::CreateDemo});
+        return kernel.Initialize();
+    }
     int StartupExitCode() const override { return qor::platform::ClientKernel().StartupExitCode(); }
 };
 

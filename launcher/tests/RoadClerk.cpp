@@ -46,6 +46,7 @@ int Run(const std::string& folder, const std::string& user, const std::string& p
     SetProgramDirForTesting(folder);
     platform::TQORClientKernel kernel;
     kernel.SetProgramFolder(folder);
+    kernel.SetKernelServer(platform::testing::EmbeddedKernelServer());
     kernel.SetDialogRunner(platform::testing::DemoLogin(user));
     if (!kernel.Initialize()) {
         std::cout << "no-login" << std::endl;

@@ -101,6 +101,7 @@ class Session {
 public:
     Session(const ProgramFolder& folder, const char* user) {
         kernel_.SetProgramFolder(folder.Path());
+        kernel_.SetKernelServer(platform::testing::EmbeddedKernelServer());
         kernel_.SetDialogRunner(platform::testing::DemoLogin(user));
         started_ = kernel_.Initialize();
         if (started_) kernel_.MainWindow()->resize(1400, 900);

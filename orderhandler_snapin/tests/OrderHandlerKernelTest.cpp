@@ -49,6 +49,7 @@ protected:
         fs::copy_file(fs::path(QOR_BIN_DIR) / "libcsiQOROrderHandler.so", dir_.File("libcsiQOROrderHandler.so"));
         SetProgramDirForTesting(dir_.Path());
         kernel_.SetProgramFolder(dir_.Path());
+        kernel_.SetKernelServer(platform::testing::EmbeddedKernelServer());
         kernel_.SetDialogRunner(platform::testing::DemoLogin("wangjg"));
     }
     void TearDown() override {

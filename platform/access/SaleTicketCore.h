@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DataPacket.h"
+#include "OrderHandlerProtocol.h"
 
 namespace qor::platform {
 
@@ -50,20 +51,8 @@ TSeatInfoList& pt_SeatInfoList();
 using TNotifyEvent = std::function<void()>;
 using TPrintATicketEvent = std::function<void(const std::string& text)>;
 
-// Result codes of accounting and printing; _ResultSaleTicketCoreMsg gives their texts.
-inline constexpr int kCoreOk = 0;
-inline constexpr int kCoreFailed = 1;           // nothing printed, or a fault without a code of its own
-inline constexpr int kCorePartlyPrinted = 2;
-inline constexpr int kCoreOrderState = 3;       // not (or no longer) an order that may be taken or cancelled
-inline constexpr int kCorePaySum = 4;           // the pay lines do not add up to the receivables
-inline constexpr int kCoreCredit = 5;           // no such credit company, or past its credit
-inline constexpr int kCoreCeiling = 6;          // past the sale point's money ceiling
-inline constexpr int kCoreMemberPay = 7;        // the member's stored value cannot pay it
-inline constexpr int kCoreMemberPassword = 8;   // wrong member pay password
-inline constexpr int kCoreNotCollected = 9;     // an online pay line the payment component did not collect
-inline constexpr int kCoreNoRight = 10;         // the operator may not take or cancel the order
-inline constexpr int kCoreNoTicketFace = 11;    // the performance has no ticket face for the section
-inline constexpr int kCoreServerFault = 12;     // the payment provider could not be asked; may be tried again
+// Its result codes of accounting and printing (kCoreOk ...) are the server's
+// answers too (OrderHandlerProtocol.h).
 
 class ISaleTicketCore {
 public:

@@ -27,7 +27,7 @@ std::shared_ptr<IServerConnection> OpenKernelServer(const TKernelSettings& setti
         ShowPromptMessage("已创建演示数据库：\r\n" + path + "\r\n演示会员卡的密码见：\r\n" + secrets, kCaptionPrompt);
     }
     try {
-        return server.open(path, settings);
+        return server.open(path, std::chrono::seconds(settings.statementTimeLimitSeconds));
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what(), kCaptionError);
         return nullptr;

@@ -3,6 +3,7 @@
 // (making the demo database when the file is missing) and the login attempts.
 // The forms part supplies the prompts.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,18 +14,20 @@
 
 namespace qor::platform {
 
-// How the kernel reaches the server; tests put their own in place.
+// How the kernel reaches the server. The kernel makes none: whoever composes
+// the program hands it one before Initialize (the program hands it the
+// embedded server), and tests put their own in place.
 struct TKernelServer {
-    // Opens an existing database file with the settings' limits; ServerError
-    // when it is not one the program can use.
-    std::function<std::shared_ptr<IServerConnection>(const std::string& path, const TKernelSettings& settings)> open;
+    // Opens an existing database file; `statementTimeLimit`, the settings'
+    // limit of one SQL-pipe statement. ServerError when the file is not one
+    // the program can use.
+    std::function<std::shared_ptr<IServerConnection>(const std::string& path,
+                                                     std::chrono::milliseconds statementTimeLimit)>
+        open;
     // Makes a new demo database (schema and demo operators with that password);
     // answers the owner-only file that tells the demo cards' PINs.
     std::function<std::string(const std::string& path, const std::string& password)> createDemo;
 };
-
-// The embedded server.
-TKernelServer EmbeddedKernelServer();
 
 class IDemoPasswordPrompt {
 public:

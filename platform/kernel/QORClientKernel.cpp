@@ -59,7 +59,7 @@ private:
 }  // namespace
 
 TQORClientKernel::TQORClientKernel()
-    : programDir_(ProgramDir()), server_(EmbeddedKernelServer()), runDialog_([](QDialog& d) { return d.exec(); }) {}
+    : programDir_(ProgramDir()), runDialog_([](QDialog& d) { return d.exec(); }) {}
 
 TQORClientKernel::~TQORClientKernel() { Finalize(); }
 
@@ -67,6 +67,7 @@ bool TQORClientKernel::Initialize() {
     if (initialized_) return mainWindow_ != nullptr;
     initialized_ = true;
     try {
+        if (!server_.open || !server_.createDemo) throw ServerError("the kernel was handed no server (SetKernelServer)");
         settings_ = LoadKernelSettings(programDir_);
 
         DemoPasswordPrompt demoPrompt(runDialog_);

@@ -54,11 +54,13 @@ public:
     TUIKernelMain* MainWindow() const;
     const std::string& ProgramFolder() const { return programDir_; }
 
-    // Tests point the kernel at a folder of their own (settings and packages),
-    // at a server of their own, and run the kernel's modal dialogs themselves
-    // (the runner answers what QDialog::exec would).
-    void SetProgramFolder(const std::string& dir) { programDir_ = dir; }
+    // The server the kernel opens, handed in before Initialize by whoever
+    // composes the program: the kernel makes none.
     void SetKernelServer(TKernelServer server) { server_ = std::move(server); }
+    // Tests point the kernel at a folder of their own (settings and packages)
+    // and run the kernel's modal dialogs themselves (the runner answers what
+    // QDialog::exec would).
+    void SetProgramFolder(const std::string& dir) { programDir_ = dir; }
     void SetDialogRunner(std::function<int(QDialog&)> runner) { runDialog_ = std::move(runner); }
 
 private:

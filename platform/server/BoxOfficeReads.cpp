@@ -1,8 +1,12 @@
 #include "BoxOfficeReads.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <vector>
 
+#include "OrderStore.h"
 #include "PacketShape.h"
 #include "ServerConnection.h"
 #include "ServerText.h"
@@ -55,6 +59,14 @@ DataPacket SeatPacket(SqliteDatabase& db, const std::string& where, const std::v
     return seats;
 }
 
+// A group as the operator's chain of owners reads it.
+struct GroupRow {
+    std::string name;
+    std::string type;
+    std::string owner;
+    bool valid = false;
+};
+
 }  // namespace
 
 BoxOfficeOperator ReadBoxOfficeOperator(SqliteDatabase& db, const std::string& nodeCode, const std::string& userCode) {
@@ -63,6 +75,68 @@ BoxOfficeOperator ReadBoxOfficeOperator(SqliteDatabase& db, const std::string& n
     if (user.rows.empty()) throw ServerError("unknown operator '" + userCode + "' at node '" + nodeCode + "'");
     const auto& v = user.rows.front().values;
     return {nodeCode, userCode, v[0].GetString(), v[1].GetString()};
+}
+
+std::optional<OperatorInfo> ReadOperatorInfo(SqliteDatabase& db, const std::string& userCode) {
+    auto user = db.Prepare(
+        "SELECT u.NodeCode, u.GroupCode, u.CName, u.UserLevel, u.UserId FROM QOR_USER u WHERE u.UserCode = ?");
+    user.Bind(1, userCode);
+    if (!user.Step()) return std::nullopt;
+    OperatorInfo info;
+    info.nodeCode = ColumnString(user, 0);
+    info.groupCode = ColumnString(user, 1);
+    info.userName = ColumnString(user, 2);
+    info.userLevel = ColumnString(user, 3);
+    info.userId = static_cast<int>(user.ColumnInt(4));
+    info.userCode = userCode;
+    auto node = db.Prepare("SELECT DOMAINCODE FROM QOR_NODE WHERE NodeCode = ?");
+    node.Bind(1, info.nodeCode);
+    if (node.Step()) info.domainCode = ColumnString(node, 0);
+
+    std::map<std::string, GroupRow> groups;
+    auto rows = db.Prepare("SELECT GroupCode, CName, GroupType, OwnerCode, ISVALID FROM QOR_GROUP WHERE NodeCode = ?");
+    rows.Bind(1, info.nodeCode);
+    while (rows.Step())
+        groups[ColumnString(rows, 0)] = {ColumnString(rows, 1), ColumnString(rows, 2), ColumnString(rows, 3),
+                                         rows.ColumnText(4) == "Y"};
+
+    // The chain of owners from the operator's group up to the group that owns itself.
+    auto chain = [&groups](const std::string& start) {
+        std::vector<std::string> codes;
+        for (std::string code = start; groups.count(code) && codes.size() < groups.size();) {
+            codes.push_back(code);
+            const std::string& owner = groups[code].owner;
+            if (owner == code) break;
+            code = owner;
+        }
+        return codes;
+    };
+    auto isCentre = [&groups](const std::string& code) {
+        const std::string& type = groups[code].type;
+        return type == "C" || type == "A";
+    };
+
+    const std::vector<std::string> mine = chain(info.groupCode);
+    if (!mine.empty()) {
+        info.groupName = groups[info.groupCode].name;
+        info.ownerCode = mine.back();
+    }
+    for (const std::string& code : mine) {
+        if (isCentre(code)) {
+            info.subOwnerCode = code;
+            break;
+        }
+    }
+    // The sub-owner first, then every valid ticket centre below it.
+    if (!info.subOwnerCode.empty()) {
+        info.subOwnerCodes.push_back(info.subOwnerCode);
+        for (const auto& [code, group] : groups) {
+            if (code == info.subOwnerCode || group.type != "C" || !group.valid) continue;
+            const auto up = chain(code);
+            if (std::find(up.begin(), up.end(), info.subOwnerCode) != up.end()) info.subOwnerCodes.push_back(code);
+        }
+    }
+    return info;
 }
 
 DataPacket ReadSeats(SqliteDatabase& db, const std::string& nodeCode, const std::string& sectionCode,

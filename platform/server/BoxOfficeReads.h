@@ -3,9 +3,11 @@
 // bound, shaped into the packets the box office's datasets load. The caller
 // holds the connection's lock and a read transaction and has checked the operator.
 
+#include <optional>
 #include <string>
 
 #include "DataPacket.h"
+#include "ServerConnection.h"
 #include "Sqlite.h"
 
 namespace qor::platform {
@@ -19,6 +21,10 @@ struct BoxOfficeOperator {
 };
 // ServerError when the user is not one of the node.
 BoxOfficeOperator ReadBoxOfficeOperator(SqliteDatabase& db, const std::string& nodeCode, const std::string& userCode);
+// What the server tells of the user at login: node, group and its name,
+// level, the top of the group's chain of owners, the ticket centre and the
+// valid centres below it, the node's domain; nothing for an unknown user.
+std::optional<OperatorInfo> ReadOperatorInfo(SqliteDatabase& db, const std::string& userCode);
 
 // The seats of one section: NODECODE, SEATCODE, FLOORNO, ROWNO, SEATNO,
 // ISADDITION, ORDERCODE, STATUS, KIND, PRICELEVEL, X, Y, SELECTED ("N"), Description.

@@ -1,33 +1,34 @@
-// Settling an order or a whole cart, and storing a booking: every check the
-// client cannot be trusted with, then the writes, all in the caller's one
-// transaction. The first refusal names the step that refused; each entry
-// point answers that step's code from its own table, and the caller rolls
-// everything back on any answer but 1. A booking, a settlement and each order
-// of a cart check the order and its level rows alike (HeldOrder); a
-// settlement and a cart book each order alike (OrderAccount).
+// Settling an order or a whole cart, for the box office and for order
+// handling, and storing a booking. The client is trusted with none of it:
+// amounts, credit, the member's stored value, the ceiling and online trades
+// are each checked against the database inside the caller's one write
+// transaction, and only then written. The first refusal names the step that
+// refused; each entry point answers that step's code from its own table, and
+// the caller rolls everything back on any answer but its success. A booking,
+// a settlement and each order of a cart check the order and its level rows
+// alike (HeldOrder); a settlement and a cart book each order alike
+// (OrderAccount).
+#include "OrderSettlement.h"
+
 #include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
 
-#include "AppServer.h"
-#include "BoxOfficeReads.h"
+#include "OrderHandlerProtocol.h"
 #include "OrderPackets.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
 #include "Password.h"
-#include "SameSecret.h"
 #include "PayProvider.h"
 #include "QORError.h"
-#include "SaleTicketCore.h"
+#include "SameSecret.h"
 #include "ServerText.h"
+#include "TicketOfficeProtocol.h"
 
 namespace qor::platform {
 
 namespace {
-
-constexpr int kFailed = 0;
-constexpr int kAccounted = 1;
 
 // What a check or a write is about; the two tables below give each its code.
 enum class Step {
@@ -49,7 +50,7 @@ enum class Step {
 // The single settlement's codes.
 int SaleAccountCode(Step step) {
     switch (step) {
-    case Step::Failed: return kFailed;
+    case Step::Failed: return kSaleFailed;
     case Step::Report:
     case Step::ReportPayMode: return 2;
     case Step::Client: return 3;
@@ -63,7 +64,7 @@ int SaleAccountCode(Step step) {
     case Step::MemberPassword: return 14;
     case Step::ServerFault: return 15;
     }
-    return kFailed;
+    return kSaleFailed;
 }
 
 // The cart's codes: its report pay-mode rows have a code of their own, a
@@ -73,7 +74,7 @@ int BatchAccountCode(Step step) {
     switch (step) {
     case Step::ReportPayMode: return 16;
     case Step::MemberPassword: return 10;
-    case Step::ServerFault: return kFailed;
+    case Step::ServerFault: return kSaleFailed;
     default: return SaleAccountCode(step);
     }
 }
@@ -674,7 +675,7 @@ public:
                                                   Step::MemberPassword);
             }
             order_.Book(lines, terms);
-            return kAccounted;
+            return kSaleAccounted;
         } catch (const Refused& refused) {
             return SaleAccountCode(refused.step);
         }
@@ -759,7 +760,7 @@ public:
                              {op_.nodeCode, cartCode_}) != 1)
                     throw Refused{Step::Order};
             });
-            return kAccounted;
+            return kSaleAccounted;
         } catch (const Refused& refused) {
             return BatchAccountCode(refused.step);
         }
@@ -1088,92 +1089,57 @@ private:
     std::int64_t memberId_ = -1, seatCount_ = 0, receivables_ = 0;
 };
 
+// The operator's ticket centre, whose stored-value members may pay.
+std::string TicketCentreOf(SqliteDatabase& db, const BoxOfficeOperator& op) {
+    const auto info = ReadOperatorInfo(db, op.userCode);
+    return info ? info->subOwnerCode : std::string();
+}
+
 }  // namespace
 
-int AppServer::AccountHandledOrder(const std::string& context, const std::string& orderCode,
-                                   const std::string& creditCompany, const std::string& memberPassword,
-                                   const DataPacket& payLines) {
-    int result = kCoreFailed;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
-        std::string ticketCentre;
-        if (const auto info = BuildOperator(op.userCode)) ticketCentre = info->subOwnerCode;
-        result = HandledSettlement(db_, op, std::move(ticketCentre), orderCode, creditCompany, memberPassword,
-                                   payLines)
-                     .Run();
-        return result == kCoreOk;
-    });
-    return result;
-}
-
-int AppServer::CancelHandledOrder(const std::string& context, const std::string& orderCode) {
-    int result = kCoreFailed;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
-        if (!HandlingGranted(db_, op, "CanCancelOrder")) {
-            result = kCoreNoRight;
-            return false;
-        }
-        const std::string now = NowText();
-        // A web order's cancel is "U", every other "C"; taken and cancelled orders stay as they are.
-        if (RunWrite(db_,
-                     "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = CASE WHEN ORDERFROM = '3' THEN 'U' ELSE 'C' END, "
-                     "ORDERHANDLERUSER = ?3, ORDERHANDLERGROUP = ?4, ORDERHANDLERTIME = ?5 "
-                     "WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ORDERSTATUS IN ('N', 'B', 'R')",
-                     {op.nodeCode, orderCode, op.userCode, op.groupCode, now}) != 1) {
-            result = kCoreOrderState;
-            return false;
-        }
-        RunWrite(db_,
-                 "UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL "
-                 "WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS IN ('B', 'A')",
-                 {orderCode, op.nodeCode});
-        result = kCoreOk;
-        return true;
-    });
-    return result;
-}
-
-int AppServer::BatchAccount(const std::string& context, const std::string& params, const std::string& batchCode,
-                            const DataPacket& cartList, const DataPacket&, const DataPacket& payLines) {
-    // As with a single settlement, the client's ceiling rows are never written.
-    const std::optional<CartParams> parsed = ParseCartParams(params);
-    int result = kFailed;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
-        if (!parsed) return false;
-        std::string ticketCentre;
-        if (parsed->needCharge) {
-            if (const auto info = BuildOperator(op.userCode)) ticketCentre = info->subOwnerCode;
-        }
-        result = CartSettlement(db_, op, *parsed, batchCode, cartList, payLines, std::move(ticketCentre)).Run();
-        return result == kAccounted;
-    });
-    return result;
-}
-
-int AppServer::SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
-                           const DataPacket&, const DataPacket& payModeMoneyData) {
-    // The client's copy of the money-ceiling rows is never written: the server adds the sale itself.
+int SettleSale(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& params,
+               const DataPacket& orderData, const DataPacket& payLines) {
     const std::optional<SettlementParams> parsed = ParseParams(params);
-    int result = kFailed;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
-        if (!parsed) return false;
-        std::string ticketCentre;
-        if (parsed->needCharge) {
-            if (const auto info = BuildOperator(op.userCode)) ticketCentre = info->subOwnerCode;
-        }
-        result = Settlement(db_, op, *parsed, orderData, payModeMoneyData, std::move(ticketCentre)).Run();
-        return result == kAccounted;
-    });
-    return result;
+    if (!parsed) return kSaleFailed;
+    std::string ticketCentre = parsed->needCharge ? TicketCentreOf(db, op) : std::string();
+    return Settlement(db, op, *parsed, orderData, payLines, std::move(ticketCentre)).Run();
 }
 
-bool AppServer::SaveFreeBookInfo(const std::string& context, const std::string& action, const std::string& saleSort,
-                                 const std::string& orderCode, const DataPacket& orderData) {
-    bool stored = false;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
-        stored = !orderCode.empty() && Booking(db_, op, action, saleSort, orderCode, orderData).Run();
-        return stored;
-    });
-    return stored;
+int SettleCart(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& params,
+               const std::string& cartCode, const DataPacket& cartList, const DataPacket& payLines) {
+    const std::optional<CartParams> parsed = ParseCartParams(params);
+    if (!parsed) return kSaleFailed;
+    std::string ticketCentre = parsed->needCharge ? TicketCentreOf(db, op) : std::string();
+    return CartSettlement(db, op, *parsed, cartCode, cartList, payLines, std::move(ticketCentre)).Run();
+}
+
+bool StoreBooking(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& action,
+                  const std::string& saleSort, const std::string& orderCode, const DataPacket& orderData) {
+    return !orderCode.empty() && Booking(db, op, action, saleSort, orderCode, orderData).Run();
+}
+
+int SettleHandledOrder(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& orderCode,
+                       const std::string& creditCompany, const std::string& memberPassword,
+                       const DataPacket& payLines) {
+    return HandledSettlement(db, op, TicketCentreOf(db, op), orderCode, creditCompany, memberPassword, payLines)
+        .Run();
+}
+
+int CancelOrderInHandling(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& orderCode) {
+    if (!HandlingGranted(db, op, "CanCancelOrder")) return kCoreNoRight;
+    const std::string now = NowText();
+    // A web order's cancel is "U", every other "C"; taken and cancelled orders stay as they are.
+    if (RunWrite(db,
+                 "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = CASE WHEN ORDERFROM = '3' THEN 'U' ELSE 'C' END, "
+                 "ORDERHANDLERUSER = ?3, ORDERHANDLERGROUP = ?4, ORDERHANDLERTIME = ?5 "
+                 "WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ORDERSTATUS IN ('N', 'B', 'R')",
+                 {op.nodeCode, orderCode, op.userCode, op.groupCode, now}) != 1)
+        return kCoreOrderState;
+    RunWrite(db,
+             "UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL "
+             "WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS IN ('B', 'A')",
+             {orderCode, op.nodeCode});
+    return kCoreOk;
 }
 
 }  // namespace qor::platform

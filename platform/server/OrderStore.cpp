@@ -16,6 +16,8 @@ int RunWrite(SqliteDatabase& db, const std::string& sql, const std::vector<Varia
     return db.Changes();
 }
 
+std::string ColumnString(const SqliteStatement& stmt, int column) { return std::string(stmt.ColumnText(column)); }
+
 std::int64_t QueryWhole(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params,
                         std::int64_t fallback) {
     SqliteStatement& stmt = db.Cached(sql);

@@ -15,6 +15,8 @@ namespace qor::platform {
 // Runs one of the server's fixed writes with `params` bound in order; the
 // number of rows it changed.
 int RunWrite(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params);
+// A column of the statement's current row as text ("" for null).
+std::string ColumnString(const SqliteStatement& stmt, int column);
 // The first column of the first row as a whole number; `fallback` for no row or null.
 std::int64_t QueryWhole(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params,
                         std::int64_t fallback = 0);

@@ -1,7 +1,7 @@
 #pragma once
-// The server's side of the pipe proxy: master-detail reads, and the SQL
-// functions the screens' statements call, so that what those functions hide
-// is hidden before a row leaves the server.
+// The SQL functions the screens' pipe statements call (order handling's
+// among them), so that what those functions hide is hidden before a row
+// leaves the server.
 
 #include <optional>
 #include <string>

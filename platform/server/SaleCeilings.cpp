@@ -1,12 +1,13 @@
-// The sale ceilings: tickets per sale and the sale points' money ceilings.
+// The box office's sale ceilings on the embedded server: tickets per sale
+// and the sale points' money ceilings, and the ceiling row the settlement adds to.
 #include <cmath>
 #include <limits>
 
-#include "AppServer.h"
 #include "BoxOfficeReads.h"
 #include "OrderPackets.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
+#include "TicketOfficeService.h"
 
 namespace qor::platform {
 
@@ -59,9 +60,9 @@ std::string ConditionValue(const std::string& raw) {
 
 }  // namespace
 
-int AppServer::CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) {
+int TicketOfficeService::CheckSaleTicketNum(const std::string& context, int seatCount, const std::string& productCode) {
     int answer = std::numeric_limits<int>::max();
-    ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
+    session_->ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
         // The most specific row decides: performance and group, performance, group, node.
         const std::int64_t max = QueryWhole(
             db_,
@@ -75,8 +76,8 @@ int AppServer::CheckSaleTicketNum(const std::string& context, int seatCount, con
     return answer;
 }
 
-DataPacket AppServer::QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
-                                             const std::string& conditions) {
+DataPacket TicketOfficeService::QueryGroupMaxSaleMoney(const std::string& context, const std::string& fieldNames,
+                                                       const std::string& conditions) {
     // Names are checked before anything runs; values are only ever bound.
     std::string select;
     for (const std::string& name : Lines(fieldNames)) select += (select.empty() ? "" : ", ") + GroupMaxSaleMoneyColumn(name);
@@ -90,7 +91,7 @@ DataPacket AppServer::QueryGroupMaxSaleMoney(const std::string& context, const s
         values.push_back(ConditionValue(line.substr(eq + 1)));
     }
     const std::string sql = "SELECT " + select + " FROM QOR_GROUPMAXSALEMONY" + where + " ORDER BY GroupCode, CreateGroup";
-    return ReadAs(context, [&](const ContextOperator& op) {
+    return session_->ReadAs(context, [&](const ContextOperator& op) {
         // Always the operator's own node, whatever the conditions say.
         std::vector<Variant> params{op.nodeCode};
         params.insert(params.end(), values.begin(), values.end());
@@ -110,13 +111,13 @@ std::optional<SaleCeilingRow> FindSaleCeiling(SqliteDatabase& db, const std::str
     return SaleCeilingRow{std::string(stmt.ColumnText(0)), stmt.ColumnInt(1), stmt.ColumnInt(2)};
 }
 
-bool AppServer::CheckGroupSaleMoney(const std::string&, const std::string& groupCode, const std::string& context,
-                                    double money) {
+bool TicketOfficeService::CheckGroupSaleMoney(const std::string&, const std::string& groupCode,
+                                              const std::string& context, double money) {
     const auto cents = CentsOf(Variant(money));
     if (!cents) throw ServerError("the amount is no number");
     bool within = true;
     // The operator's node as the database knows it, not the one the caller names.
-    ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
+    session_->ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
         const auto ceiling = FindSaleCeiling(db_, op.nodeCode, op.groupCode, groupCode);
         if (ceiling) within = ceiling->actualCents + *cents <= ceiling->maxCents;
     });

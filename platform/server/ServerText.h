@@ -1,20 +1,13 @@
 #pragma once
-// The server's few uses of the common library: date-time text as stored in
-// the database, and the operator named by a context text.
+// The server's few uses of the common library: the operator named by a
+// context text, beside the date-time text the database stores.
 
 #include <cstddef>
-#include <optional>
 #include <string>
-#include <string_view>
 
-#include "Variant.h"
+#include "ServerDateText.h"
 
 namespace qor::platform {
-
-// "yyyy-mm-dd hh:nn:ss", the form date-times are stored in.
-std::string DateTimeToServerText(DateTime value);
-// "yyyy-mm-dd", "yyyy-mm-dd hh:nn" or "yyyy-mm-dd hh:nn:ss"; nothing for other text.
-std::optional<DateTime> ServerTextToDateTime(std::string_view text);
 
 struct ContextOperator {
     std::string nodeCode;

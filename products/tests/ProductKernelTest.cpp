@@ -40,6 +40,7 @@ protected:
         fs::copy_file(fs::path(QOR_BIN_DIR) / "libQORUIProductShow.so", dir_.File("libQORUIProductShow.so"));
         SetProgramDirForTesting(dir_.Path());
         kernel_.SetProgramFolder(dir_.Path());
+        kernel_.SetKernelServer(platform::testing::EmbeddedKernelServer());
         kernel_.SetDialogRunner(platform::testing::DemoLogin("liuy"));
     }
     void TearDown() override {

@@ -40,6 +40,7 @@ TEST(ReportKernelTest, TheMainWindowsEntriesOpenBothReports) {
     SetProgramDirForTesting(dir.Path());
     platform::TQORClientKernel kernel;
     kernel.SetProgramFolder(dir.Path());
+    kernel.SetKernelServer(platform::testing::EmbeddedKernelServer());
     kernel.SetDialogRunner(platform::testing::DemoLogin("wangjg"));
     ASSERT_TRUE(kernel.Initialize());
     const auto& screens = platform::KernelScreens();

@@ -17,6 +17,7 @@
 
 #include "AppServer.h"
 #include "ClientSnapIn.h"
+#include "DemoLogin.h"
 #include "QORClientKernel.h"
 #include "QORForm.h"
 #include "QtTestApp.h"
@@ -78,6 +79,7 @@ protected:
         dir = mkdtemp(tmpl.data());
         database = dir + "/data/qor.db";
         kernel.SetProgramFolder(dir);
+        kernel.SetKernelServer(qor::platform::testing::EmbeddedKernelServer());
         kernel.SetDialogRunner([this](QDialog& d) {
             ++dialogsShown;
             if (steps.empty()) {

@@ -301,7 +301,7 @@ class OpenServerTest : public ::testing::Test {
 protected:
     OpenServerTest() {
         settings.database = dir.File("data/qor.db");
-        server.open = [this](const std::string& path, const TKernelSettings&) -> std::shared_ptr<IServerConnection> {
+        server.open = [this](const std::string& path, std::chrono::milliseconds) -> std::shared_ptr<IServerConnection> {
             opened.push_back(path);
             if (!openError.empty()) throw ServerError(openError);
             return std::make_shared<FakeServer>();

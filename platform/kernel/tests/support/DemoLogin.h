@@ -1,6 +1,8 @@
 #pragma once
-// The kernel's login dialog answered as a demo operator answers it: code and
-// the demo password typed, 登录 clicked. Any other dialog fails the test.
+// The real kernel as the tests drive it: handed the embedded server as the
+// program hands it, and its login dialog answered as a demo operator answers
+// it (code and the demo password typed, 登录 clicked; any other dialog fails
+// the test).
 
 #include <gtest/gtest.h>
 
@@ -12,10 +14,15 @@
 #include <functional>
 #include <string>
 
+#include "EmbeddedServer.h"
+#include "KernelStartup.h"
 #include "TestFiles.h"
 #include "UILogin.h"
 
 namespace qor::platform::testing {
+
+// The embedded server, for TQORClientKernel::SetKernelServer.
+inline TKernelServer EmbeddedKernelServer() { return {&EmbeddedServer::Open, &EmbeddedServer::CreateDemo}; }
 
 inline std::function<int(QDialog&)> DemoLogin(std::string user) {
     return [user = std::move(user)](QDialog& d) {

@@ -19,4 +19,8 @@ std::shared_ptr<IServerConnection> EmbeddedServer::Open(const std::string& datab
 
 void EmbeddedServer::Connect(const std::string& databaseFile) { SetServer(Open(databaseFile)); }
 
+std::string EmbeddedServer::CreateDemo(const std::string& databaseFile, const std::string& password) {
+    return CreateDemoDatabase(databaseFile, password).file;
+}
+
 }  // namespace qor::platform

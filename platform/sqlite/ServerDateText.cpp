@@ -1,8 +1,9 @@
 // Date-time text as the database stores it; with the SQLite layer, which
 // binds date-times as this text.
 
+#include "ServerDateText.h"
+
 #include "FormatUtils.h"
-#include "ServerText.h"
 
 namespace qor::platform {
 

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "ServerText.h"
+#include "ServerDateText.h"
 
 namespace qor::platform {
 

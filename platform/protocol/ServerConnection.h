@@ -1,7 +1,10 @@
 #pragma once
-// The one connection of the process to the application server. The client-access
-// classes forward to it; the embedded server implements it, and a networked
-// server could take its place without touching the screens.
+// The one connection of the process to the application server,
+// IServerConnection (the SQL pipe and the login), its refusals and what it
+// knows of an operator, and the process's one slot for it. The client-access
+// classes forward to it; the embedded server implements it and installs
+// itself here, and a networked server could take its place without touching
+// the screens.
 
 #include <memory>
 #include <optional>

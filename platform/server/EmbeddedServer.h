@@ -1,5 +1,7 @@
 #pragma once
-// The embedded application server as the process's connection.
+// The embedded application server's own opening: its database file, the
+// connection with the program's limits and sweep timer, installed as the
+// process's connection, and the demo database the program makes on first run.
 
 #include <chrono>
 #include <memory>
@@ -22,6 +24,11 @@ public:
 
     // Opens the file and makes it the process's connection (SetServer).
     static void Connect(const std::string& databaseFile);
+
+    // Makes a new demo database at the file (CreateDemoDatabase: the schema,
+    // the demo data, every demo operator with `password`); answers the
+    // owner-only file that tells the demo cards' PINs.
+    static std::string CreateDemo(const std::string& databaseFile, const std::string& password);
 };
 
 }  // namespace qor::platform

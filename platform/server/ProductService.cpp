@@ -3,8 +3,10 @@
 // the product code, the creator, the venue's group and the status itself,
 // lets only the creator change or delete a performance in a status that
 // allows it, and takes the lifecycle steps by the one rule the screens show
-// (ProductSnapInCore.h). Every write runs in one transaction, and a refusal
+// (ProductProtocol.h). Every write runs in one transaction, and a refusal
 // changes nothing.
+
+#include "ProductService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +14,9 @@
 #include <optional>
 #include <string_view>
 
-#include "AppServer.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
 #include "ProductCopySetup.h"
-#include "ProductServer.h"
 
 namespace qor::platform {
 
@@ -306,9 +306,9 @@ void SortByTimeAndCode(DataPacket& list) {
 
 }  // namespace
 
-std::vector<DataPacket> AppServer::GetPreData(const std::string& context) {
+std::vector<DataPacket> ProductService::GetPreData(const std::string& context) {
     std::vector<DataPacket> packets;
-    ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
+    session_->ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
         const std::vector<Variant> node{op.nodeCode};
         packets.push_back(QueryPacket(
             db_, "SELECT PRODUCTCLASSCODE, CNAME, ENAME FROM QOR_PRODUCTCLASS WHERE NODECODE = ? ORDER BY CNAME", node));
@@ -344,9 +344,9 @@ std::vector<DataPacket> AppServer::GetPreData(const std::string& context) {
     return packets;
 }
 
-DataPacket AppServer::GetProductEx(const std::string& context, const DataPacket& conditions) {
+DataPacket ProductService::GetProductEx(const std::string& context, const DataPacket& conditions) {
     DataPacket list;
-    ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
+    session_->ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
         // Fixed pieces, one per condition given after the node; every value is bound.
         std::string join, where;
         std::vector<Variant> params{op.nodeCode};
@@ -418,9 +418,9 @@ DataPacket AppServer::GetProductEx(const std::string& context, const DataPacket&
     return list;
 }
 
-std::string AppServer::SetProduct(const std::string& context, const DataPacket& delta) {
+std::string ProductService::SetProduct(const std::string& context, const DataPacket& delta) {
     std::string answer;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         try {
             std::string code;
             for (const PacketRow& row : delta.rows) {
@@ -448,9 +448,9 @@ std::string AppServer::SetProduct(const std::string& context, const DataPacket& 
     return answer;
 }
 
-DataPacket AppServer::GetDesignatedSponsor(const std::string& context, const std::string& productCode) {
+DataPacket ProductService::GetDesignatedSponsor(const std::string& context, const std::string& productCode) {
     DataPacket sponsors;
-    ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
+    session_->ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
         sponsors = QueryPacket(db_,
                                "SELECT NODECODE, PRODUCTCODE, GROUPCODE FROM QOR_PRODUCT_DESIGNATED_SPONSOR "
                                "WHERE NODECODE = ? AND PRODUCTCODE = ? ORDER BY GROUPCODE",
@@ -459,9 +459,9 @@ DataPacket AppServer::GetDesignatedSponsor(const std::string& context, const std
     return sponsors;
 }
 
-int AppServer::SetDesignatedSponsor(const std::string& context, const DataPacket& delta) {
+int ProductService::SetDesignatedSponsor(const std::string& context, const DataPacket& delta) {
     int answer = 1;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         try {
             for (const PacketRow& row : delta.rows) {
                 if (row.kind == RowKind::Unchanged) continue;
@@ -497,9 +497,9 @@ int AppServer::SetDesignatedSponsor(const std::string& context, const DataPacket
     return answer;
 }
 
-bool AppServer::CopyProduct(const std::string& context, const std::string& productCode, const DataPacket& copy) {
+bool ProductService::CopyProduct(const std::string& context, const std::string& productCode, const DataPacket& copy) {
     bool copied = false;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         try {
             if (copy.rows.size() != 1) return false;
             const PacketRow& row = copy.rows.front();
@@ -542,10 +542,10 @@ bool AppServer::CopyProduct(const std::string& context, const std::string& produ
     return copied;
 }
 
-int AppServer::ChangeProductStatus(const std::string& context, TProductStatusStep step,
-                                   const std::string& productCode) {
+int ProductService::ChangeProductStatus(const std::string& context, TProductStatusStep step,
+                                        const std::string& productCode) {
     int answer = kStatusUnknownProduct;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         const auto stored = ReadStored(db_, op.nodeCode, productCode);
         if (!stored) return false;
         if (!ProductStepAccepts(step, stored->status)) {
@@ -588,9 +588,9 @@ int AppServer::ChangeProductStatus(const std::string& context, TProductStatusSte
     return answer;
 }
 
-DataPacket AppServer::GetProductOperators(const std::string& context, const std::string& role) {
+DataPacket ProductService::GetProductOperators(const std::string& context, const std::string& role) {
     DataPacket users;
-    ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
+    session_->ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
         users = QueryPacket(db_,
                             "SELECT u.UserCode AS USERCODE, u.CName AS CNAME, u.EName AS ENAME "
                             "FROM QOR_PRODUCT_OPERATOR o JOIN QOR_USER u ON u.UserCode = o.USERCODE "

@@ -1,6 +1,5 @@
-// The member back end on the embedded server: member search within the
-// operator's ticket centre, and the consumption posted for a member order.
-#include "AppServer.h"
+#include "MemberAccountService.h"
+
 #include "OrderPackets.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
@@ -27,10 +26,11 @@ constexpr const char* kMemberSql =
 
 }  // namespace
 
-DataPacket AppServer::GetUserInfo(const std::string& context, const std::string& memberId, const std::string& cardNo,
-                                  const std::string& name, const std::string& certificateType,
-                                  const std::string& certificateNum, const std::string& tel,
-                                  const std::string& mobile, const std::string& subOwnerCode) {
+DataPacket MemberAccountService::GetUserInfo(const std::string& context, const std::string& memberId,
+                                             const std::string& cardNo, const std::string& name,
+                                             const std::string& certificateType, const std::string& certificateNum,
+                                             const std::string& tel, const std::string& mobile,
+                                             const std::string& subOwnerCode) {
     // Only the criteria given go into the statement, so each search can use
     // the index of its column; one kept statement per combination.
     struct Criterion {
@@ -47,7 +47,7 @@ DataPacket AppServer::GetUserInfo(const std::string& context, const std::string&
         {tel, " AND m.tel_no = ?"},
         {mobile, " AND m.mobile_no = ?"},
     };
-    return ReadAs(context, [&](const ContextOperator& op) {
+    return session_->ReadAs(context, [&](const ContextOperator& op) {
         std::string sql = kMemberSql;
         std::vector<Variant> params{op.nodeCode, subOwnerCode};
         bool any = false;
@@ -65,10 +65,10 @@ DataPacket AppServer::GetUserInfo(const std::string& context, const std::string&
     });
 }
 
-int AppServer::PostConsumption(const std::string& context, const std::string& orderCode,
-                               const std::string& consumeText, const char* source) {
+int MemberAccountService::PostConsumption(const std::string& context, const std::string& orderCode,
+                                          const std::string& consumeText, const char* source) {
     int stored = 0;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         // Only an accounted order of the node that names a member takes a consumption.
         const std::int64_t member = QueryWhole(
             db_,
@@ -89,15 +89,15 @@ int AppServer::PostConsumption(const std::string& context, const std::string& or
     return stored;
 }
 
-int AppServer::ComsumeInfoPost(const DataPacket& orderData, const std::string& consumeText,
-                               const std::string& context) {
+int MemberAccountService::ComsumeInfoPost(const DataPacket& orderData, const std::string& consumeText,
+                                          const std::string& context) {
     const auto rows = LiveRows(orderData);
     const std::string orderCode = rows.empty() ? std::string() : TextOf(orderData, *rows.front(), "ORDERCODE");
     return PostConsumption(context, orderCode, consumeText, "B");
 }
 
-int AppServer::ComsumeInfoPost_OrderHandle(const std::string& context, const std::string& orderCode,
-                                           const std::string& consumeText) {
+int MemberAccountService::ComsumeInfoPost_OrderHandle(const std::string& context, const std::string& orderCode,
+                                                      const std::string& consumeText) {
     return PostConsumption(context, orderCode, consumeText, "H");
 }
 

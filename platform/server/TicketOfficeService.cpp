@@ -1,17 +1,19 @@
-// The box office's orders on the embedded server: seat locks into a new
-// order, the account state, release, and ticket output.
+// The box office's operations on the embedded server: its reads, seat locks
+// into a new order, the account state, release, the cart and ticket output;
+// the settlements run in OrderSettlement.cpp, the ceilings in SaleCeilings.cpp.
+#include "TicketOfficeService.h"
+
 #include <algorithm>
 #include <memory>
 #include <optional>
 
-#include "AppServer.h"
 #include "BoxOfficeReads.h"
 #include "Clock.h"
 #include "HoldSweep.h"
 #include "OrderPackets.h"
+#include "OrderSettlement.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
-#include "ProductRights.h"
 #include "QORBase32.h"
 
 namespace qor::platform {
@@ -39,9 +41,6 @@ std::string SeatPlaceholders(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) text += (i ? ", ?" : "?") + std::to_string(i + 6);
     return text;
 }
-
-// Order numbers a connection reserves at a time.
-constexpr int kOrderCodeBlock = 32;
 
 std::string OrderStatus(SqliteDatabase& db, const std::string& nodeCode, const std::string& orderCode) {
     const DataPacket order = QueryPacket(
@@ -125,79 +124,59 @@ std::string TicketBarcode(const std::string& nodeCode, const std::string& produc
 
 }  // namespace
 
-void AppServer::WriteAs(const std::string& context, const std::function<bool(const BoxOfficeOperator&)>& body,
-                        const std::function<void(bool committed)>& ended) {
-    std::lock_guard lock(mutex_);
-    const ContextOperator op = OperatorOf(context);
-    struct OnEnd {
-        const std::function<void(bool)>& call;
-        bool committed = false;
-        ~OnEnd() {
-            if (call) call(committed);
-        }
-    } guard{ended};
-    try {
-        SqliteTransaction tx(db_);
-        if (body(KnownOperator(op))) {
-            tx.Commit();
-            guard.committed = true;
-        }
-    } catch (const SqliteError& e) {
-        throw ServerError(e.what());
-    }
-}
-
-std::string AppServer::NewOrderCode(const std::string& nodeCode) {
-    if (codes_.nodeCode != nodeCode || codes_.next >= codes_.end) {
-        const std::int64_t last = NextSequence(db_, "ORDER", nodeCode, kOrderCodeBlock);
-        codes_ = {nodeCode, last - kOrderCodeBlock + 1, last + 1, false};
-    }
-    return nodeCode + qor::Int64ToBase32(codes_.next++, 6);
-}
-
-void AppServer::CodesEnded(bool committed) {
-    // Numbers of a committed block are never given again, even when their order was not made.
-    if (committed) codes_.committed = true;
-    else if (!codes_.committed) codes_ = CodeBlock();
-}
-
-void AppServer::ReadAsOperator(const std::string& context,
-                               const std::function<void(const BoxOfficeOperator&)>& body) {
-    ReadAs(context, [&](const ContextOperator& op) {
-        body(KnownOperator(op));
-        return DataPacket();
+DataPacket TicketOfficeService::GetSeat(const std::string& context, const std::string& sectionCode,
+                                        const std::string& productCode) {
+    return session_->ReadAs(context, [&](const ContextOperator& op) {
+        return ReadSeats(db_, op.nodeCode, sectionCode, productCode);
     });
 }
 
-AppServer::SeatRights AppServer::RightsOn(const BoxOfficeOperator& op, const std::string& productCode,
-                                          bool ownRegie) {
-    // Kept with the operator's detail: read again whenever the database changed.
-    auto found = knownRights_.find(productCode);
-    if (found != knownRights_.end()) return found->second;
-    if (knownRights_.size() >= 64) knownRights_.clear();
-    TProductRights rights;
-    if (ownRegie) {
-        rights = TProductRights::All();
-    } else {
-        const DataPacket rows = ReadProductPrivileges(db_, op, productCode);
-        std::vector<TProductPrivilegeRow> list;
-        for (const PacketRow& row : rows.rows)
-            list.push_back({TextOf(rows, row, "ObjectType"), TextOf(rows, row, "IsValid"),
-                            TextOf(rows, row, "ACTIONCODE"), TextOf(rows, row, "STATUS")});
-        rights = RightsFromPrivileges(list);
-    }
-    return knownRights_.emplace(productCode, SeatRights{rights.CanSale, rights.CanForeBook}).first->second;
+DataPacket TicketOfficeService::GetSaleClass(const std::string& context, const std::string& productCode) {
+    return session_->ReadAs(context,
+                            [&](const ContextOperator& op) { return ReadSaleClasses(db_, op.nodeCode, productCode); });
 }
 
-const BoxOfficeOperator& AppServer::KnownOperator(const ContextOperator& op) {
-    CheckOperator(op);
-    if (!knownDetail_) knownDetail_ = ReadBoxOfficeOperator(db_, op.nodeCode, op.userCode);
-    return *knownDetail_;
+DataPacket TicketOfficeService::GetProductPrivilege(const std::string& context, const std::string& productCode) {
+    return session_->ReadAs(context, [&](const ContextOperator& op) {
+        return ReadProductPrivileges(db_, session_->KnownOperator(op), productCode);
+    });
 }
 
-std::optional<DataPacket> AppServer::LockNewOrder(const BoxOfficeOperator& op, bool isBook,
-                                                  const std::string& productCode, const std::string& sectionCode,
-                                                  int seatCount, const std::vector<std::int64_t>& seats) {
+DataPacket TicketOfficeService::GetPrice(const std::string& context, const std::string& productCode) {
+    return session_->ReadAs(context,
+                            [&](const ContextOperator& op) { return ReadPrices(db_, op.nodeCode, productCode); });
+}
+
+DataPacket TicketOfficeService::GetSection(const std::string& context, const std::string& productCode,
+                                           const std::string& sectionCode) {
+    return session_->ReadAs(context, [&](const ContextOperator& op) {
+        return ReadSections(db_, op.nodeCode, productCode, sectionCode);
+    });
+}
+
+DataPacket TicketOfficeService::GetTicketFace(const std::string& context, const std::string& productCode) {
+    return session_->ReadAs(context,
+                            [&](const ContextOperator& op) { return ReadTicketFaces(db_, op.nodeCode, productCode); });
+}
+
+DataPacket TicketOfficeService::GetValidPlaceBrief(const std::string& context, bool validOnly) {
+    return session_->ReadAs(context,
+                            [&](const ContextOperator& op) { return ReadPlaces(db_, op.nodeCode, validOnly); });
+}
+
+DataPacket TicketOfficeService::GetProductClassBrief(const std::string& context) {
+    return session_->ReadAs(context, [&](const ContextOperator& op) { return ReadProductClasses(db_, op.nodeCode); });
+}
+
+DataPacket TicketOfficeService::SearchProduct(const std::string& context, const DataPacket& conditions) {
+    return session_->ReadAs(context,
+                            [&](const ContextOperator& op) { return SearchProducts(db_, op.nodeCode, conditions); });
+}
+
+std::optional<DataPacket> TicketOfficeService::LockNewOrder(const BoxOfficeOperator& op, bool isBook,
+                                                            const std::string& productCode,
+                                                            const std::string& sectionCode, int seatCount,
+                                                            const std::vector<std::int64_t>& seats) {
     // The order lasts until the performance; its domain is the performance's.
     Variant domain, endTime;
     bool ownRegie = false;
@@ -214,7 +193,7 @@ std::optional<DataPacket> AppServer::LockNewOrder(const BoxOfficeOperator& op, b
         ownRegie = product.ColumnInt(2) != 0;
     }
     // The right the search offered the performance by: to sell, or to book.
-    const SeatRights rights = RightsOn(op, productCode, ownRegie);
+    const ServerSession::SeatRights rights = session_->RightsOn(op, productCode, ownRegie);
     if (!(isBook ? rights.book : rights.sell))
         throw ServerError("the operator '" + op.userCode + "' may not " + (isBook ? "book" : "sell") +
                           " seats of the performance '" + productCode + "'");
@@ -228,7 +207,7 @@ std::optional<DataPacket> AppServer::LockNewOrder(const BoxOfficeOperator& op, b
         sweptAt_ = now;
     }
 
-    const std::string orderCode = NewOrderCode(op.nodeCode);
+    const std::string orderCode = session_->NewOrderCode(op.nodeCode);
     // Only seats still free are taken; any other seat makes the count fall short.
     // The seats are found by their codes alone ("+" keeps the section index out).
     std::vector<Variant> params{orderCode, op.nodeCode, productCode, sectionCode, Variant(isBook)};
@@ -256,29 +235,29 @@ std::optional<DataPacket> AppServer::LockNewOrder(const BoxOfficeOperator& op, b
         OrderLayout()));
 }
 
-void AppServer::OrderCreationEnded(bool committed) {
-    CodesEnded(committed);
+void TicketOfficeService::OrderCreationEnded(bool committed) {
+    session_->CodesEnded(committed);
     if (!committed) sweptNode_.clear();  // the sweep was rolled back with the order
 }
 
-DataPacket AppServer::CreateOrderAndBooking(bool isBook, const std::string& context, const std::string& productCode,
-                                            const std::string& sectionCode, int seatCount,
-                                            const DataPacket& seatDelta) {
+DataPacket TicketOfficeService::CreateOrderAndBooking(bool isBook, const std::string& context,
+                                                      const std::string& productCode, const std::string& sectionCode,
+                                                      int seatCount, const DataPacket& seatDelta) {
     const std::vector<std::int64_t> seats = DeltaSeatCodes(seatDelta);
     std::optional<DataPacket> answer;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         answer = LockNewOrder(op, isBook, productCode, sectionCode, seatCount, seats);
         return answer.has_value();
     }, [this](bool committed) { OrderCreationEnded(committed); });
     return answer ? std::move(*answer) : EmptyPacket(OrderLayout());
 }
 
-DataPacket AppServer::CreateOrderByBatch(const std::string& batchCode, const std::string& context,
-                                         const std::string& productCode, const std::string& sectionCode,
-                                         int seatCount, const DataPacket& seatDelta) {
+DataPacket TicketOfficeService::CreateOrderByBatch(const std::string& batchCode, const std::string& context,
+                                                   const std::string& productCode, const std::string& sectionCode,
+                                                   int seatCount, const DataPacket& seatDelta) {
     const std::vector<std::int64_t> seats = DeltaSeatCodes(seatDelta);
     std::optional<DataPacket> answer;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         std::string cart = batchCode;
         if (cart.empty()) {
             cart = op.nodeCode + "B" + qor::Int64ToBase32(NextSequence(db_, "BATCH", op.nodeCode), 7);
@@ -305,9 +284,9 @@ DataPacket AppServer::CreateOrderByBatch(const std::string& batchCode, const std
     return answer ? std::move(*answer) : EmptyPacket(CartOrderLayout());
 }
 
-bool AppServer::ReleaseBatch(const std::string& context, const std::string& batchCode) {
+bool TicketOfficeService::ReleaseBatch(const std::string& context, const std::string& batchCode) {
     bool released = false;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         const DataPacket cart = QueryPacket(
             db_, "SELECT BATCHSTATUS, CREATEGROUP FROM QOR_ORDER_BATCH WHERE NODECODE = ? AND BATCHCODE = ?",
             {op.nodeCode, batchCode});
@@ -342,9 +321,9 @@ bool AppServer::ReleaseBatch(const std::string& context, const std::string& batc
     return released;
 }
 
-DataPacket AppServer::GetSaleClassByBatch(const std::string& context, const std::string& productCode,
-                                          const std::string& saleClassCode) {
-    return ReadAs(context, [&](const ContextOperator& op) {
+DataPacket TicketOfficeService::GetSaleClassByBatch(const std::string& context, const std::string& productCode,
+                                                    const std::string& saleClassCode) {
+    return session_->ReadAs(context, [&](const ContextOperator& op) {
         DataPacket classes = ReadSaleClasses(db_, op.nodeCode, productCode);
         const int code = classes.FieldIndex("SALECLASSCODE");
         std::erase_if(classes.rows, [&](const PacketRow& row) {
@@ -354,21 +333,22 @@ DataPacket AppServer::GetSaleClassByBatch(const std::string& context, const std:
     });
 }
 
-DataPacket AppServer::GetSeatByBatch(const std::string& context, const std::string& orderCode) {
-    return ReadAs(context, [&](const ContextOperator& op) { return ReadOrderSeats(db_, op.nodeCode, orderCode); });
+DataPacket TicketOfficeService::GetSeatByBatch(const std::string& context, const std::string& orderCode) {
+    return session_->ReadAs(context,
+                            [&](const ContextOperator& op) { return ReadOrderSeats(db_, op.nodeCode, orderCode); });
 }
 
-bool AppServer::ISAccountFail(const std::string& context, const std::string& orderCode) {
+bool TicketOfficeService::ISAccountFail(const std::string& context, const std::string& orderCode) {
     bool failed = true;
-    ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
+    session_->ReadAsOperator(context, [&](const BoxOfficeOperator& op) {
         failed = !Accounted(OrderStatus(db_, op.nodeCode, orderCode));
     });
     return failed;
 }
 
-bool AppServer::ReleaseSeat(const std::string& context, const std::string& orderCode) {
+bool TicketOfficeService::ReleaseSeat(const std::string& context, const std::string& orderCode) {
     bool released = false;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         // Only an order held for a sale being made at the caller's own sale point;
         // a booking is cancelled in order handling, under its cancel right.
         if (RunWrite(db_,
@@ -403,11 +383,11 @@ bool AppServer::ReleaseSeat(const std::string& context, const std::string& order
 // issue gives the ticket its number while the seat stays "A"; the seat turns
 // "O" only once the printer took the face (TicketPrinted). Until then every
 // run, on any till and after a restart, is answered the same ticket again.
-DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seatCode, const std::string&,
-                                   const std::string& isGift, const std::string& saleClassCode,
-                                   const std::string& productCode) {
+DataPacket TicketOfficeService::OutputTicket(const std::string& context, std::int64_t seatCode, const std::string&,
+                                             const std::string& isGift, const std::string& saleClassCode,
+                                             const std::string& productCode) {
     DataPacket answer = EmptyPacket(TicketLayout());
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         const DataPacket seat = QueryPacket(
             db_,
             "SELECT s.ORDERCODE, o.ISGIFT, o.SALECLASSCODE, d.TICKETPRICE, d.PRICE, d.PRINTORIGINAL, pr.PRICE "
@@ -436,7 +416,7 @@ DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seat
                          "WHERE NODECODE = ?3 AND ORDERCODE = ?4 AND SEATCODE = ?5 "
                          "AND (PRINTCLAIM IS NULL OR PRINTCLAIM = ?1 OR PRINTCLAIMTIME IS NULL "
                          "OR PRINTCLAIMTIME <= ?6)",
-                         {connectionId_, now, op.nodeCode, orderCode, seatCode, StaleClaimBefore()}) == 0)
+                         {session_->ConnectionId(), now, op.nodeCode, orderCode, seatCode, StaleClaimBefore()}) == 0)
                 return false;
             answer = ReadTicket(db_, op.nodeCode, orderCode, seatCode);
             return true;
@@ -462,16 +442,17 @@ DataPacket AppServer::OutputTicket(const std::string& context, std::int64_t seat
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?1, ?11, ?12, ?13, ?14, ?13)",
                  {op.nodeCode, orderCode, seatCode, productCode, TicketBarcode(op.nodeCode, productCode, serial),
                   serial, MoneyOfCents(cents), gift ? "Y" : "N", saleClass, gift ? Variant("赠票") : Variant(),
-                  op.groupCode, op.userCode, now, connectionId_});
+                  op.groupCode, op.userCode, now, session_->ConnectionId()});
         answer = ReadTicket(db_, op.nodeCode, orderCode, seatCode);
         return true;
     });
     return answer;
 }
 
-bool AppServer::TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) {
+bool TicketOfficeService::TicketPrinted(const std::string& context, const std::string& orderCode,
+                                        std::int64_t seatCode) {
     bool printed = false;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         if (RunWrite(db_,
                      "UPDATE QOR_SEAT_SHOW SET STATUS = 'O' WHERE SEATCODE = ?1 AND NODECODE = ?2 AND ORDERCODE = ?3 "
                      "AND STATUS = 'A' AND EXISTS (SELECT 1 FROM QOR_TICKET_SHOW t WHERE t.NODECODE = ?2 "
@@ -504,21 +485,22 @@ bool AppServer::TicketPrinted(const std::string& context, const std::string& ord
     return printed;
 }
 
-bool AppServer::TicketPrintFailed(const std::string& context, const std::string& orderCode, std::int64_t seatCode) {
+bool TicketOfficeService::TicketPrintFailed(const std::string& context, const std::string& orderCode,
+                                            std::int64_t seatCode) {
     bool givenBack = false;
-    WriteAs(context, [&](const BoxOfficeOperator& op) {
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         givenBack = RunWrite(db_,
                              "UPDATE QOR_TICKET_SHOW SET PRINTCLAIM = NULL, PRINTCLAIMTIME = NULL "
                              "WHERE NODECODE = ? AND ORDERCODE = ? AND SEATCODE = ? AND PRINTCLAIM = ?",
-                             {op.nodeCode, orderCode, seatCode, connectionId_}) == 1;
+                             {op.nodeCode, orderCode, seatCode, session_->ConnectionId()}) == 1;
         return givenBack;
     });
     return givenBack;
 }
 
-std::string AppServer::TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
-                                               const std::string& productCode) {
-    const DataPacket seat = ReadAs(context, [&](const ContextOperator& op) {
+std::string TicketOfficeService::TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
+                                                         const std::string& productCode) {
+    const DataPacket seat = session_->ReadAs(context, [&](const ContextOperator& op) {
         return QueryPacket(db_,
                            "SELECT coalesce(sec.CNAME, '') || coalesce(r.NAME, '') || "
                            "CASE WHEN s.ISADDITION = 'Y' THEN '加' ELSE '' END || s.SEATNO || '号' "
@@ -531,13 +513,52 @@ std::string AppServer::TicketPrintingElsewhere(const std::string& context, std::
                            "AND r.SECTIONCODE = s.SECTIONCODE AND r.FLOORNO = s.FLOORNO AND r.ROWNO = s.ROWNO "
                            "WHERE s.SEATCODE = ? AND s.NODECODE = ? AND s.PRODUCTCODE = ? AND s.STATUS = 'A' "
                            "AND t.PRINTCLAIM IS NOT NULL AND t.PRINTCLAIM <> ? AND t.PRINTCLAIMTIME > ?",
-                           {seatCode, op.nodeCode, productCode, connectionId_, StaleClaimBefore()});
+                           {seatCode, op.nodeCode, productCode, session_->ConnectionId(), StaleClaimBefore()});
     });
     return seat.rows.empty() ? std::string() : seat.rows.front().values[0].GetString();
 }
 
-DataPacket AppServer::GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode) {
-    return ReadAs(context, [&](const ContextOperator& op) { return ReadTicket(db_, op.nodeCode, orderCode, seatCode); });
+DataPacket TicketOfficeService::GetTicketInfo(const std::string& context, const std::string& orderCode,
+                                              std::int64_t seatCode) {
+    return session_->ReadAs(
+        context, [&](const ContextOperator& op) { return ReadTicket(db_, op.nodeCode, orderCode, seatCode); });
+}
+
+// --- settlements -----------------------------------------------------------------
+
+int TicketOfficeService::SaleAccount(const std::string& context, const std::string& params,
+                                     const DataPacket& orderData, const DataPacket&,
+                                     const DataPacket& payModeMoneyData) {
+    // The client's copy of the money-ceiling rows is never written: the server adds the sale itself.
+    int result = kSaleFailed;
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
+        result = SettleSale(db_, op, params, orderData, payModeMoneyData);
+        return result == kSaleAccounted;
+    });
+    return result;
+}
+
+int TicketOfficeService::BatchAccount(const std::string& context, const std::string& params,
+                                      const std::string& batchCode, const DataPacket& cartList, const DataPacket&,
+                                      const DataPacket& payLines) {
+    // As with a single settlement, the client's ceiling rows are never written.
+    int result = kSaleFailed;
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
+        result = SettleCart(db_, op, params, batchCode, cartList, payLines);
+        return result == kSaleAccounted;
+    });
+    return result;
+}
+
+bool TicketOfficeService::SaveFreeBookInfo(const std::string& context, const std::string& action,
+                                           const std::string& saleSort, const std::string& orderCode,
+                                           const DataPacket& orderData) {
+    bool stored = false;
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
+        stored = StoreBooking(db_, op, action, saleSort, orderCode, orderData);
+        return stored;
+    });
+    return stored;
 }
 
 }  // namespace qor::platform
