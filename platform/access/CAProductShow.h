@@ -13,7 +13,7 @@ class TCAProductShow {
 public:
     TCAProductShow() = default;
 
-    // Nine packets (ProductServer.h gives their order).
+    // Nine packets (ProductProtocol.h gives their order).
     std::vector<DataPacket> GetPreData(const std::string& context);
     DataPacket GetProductEx(const std::string& context, const DataPacket& conditions);
     // Product code (8 characters) and order number; empty text on refusal.
