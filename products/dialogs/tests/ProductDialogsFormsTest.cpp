@@ -36,40 +36,15 @@
 namespace qor {
 namespace {
 
+using qor::testing::Choose;
 using qor::testing::Click;
+using qor::testing::OnNextDialog;
 using qor::testing::Snapshot;
 
 using platform::DialogKind;
 using platform::TClientDataSet;
 using platform::Variant;
 
-
-// Acts on the modal dialog of type T the next modal call opens. The act must
-// close it; one left open is failed and closed, so a broken test cannot hang.
-template <class T>
-void OnNextDialog(std::function<void(T&)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " open";
-            if (QWidget* other = QApplication::activeModalWidget()) other->close();
-            return;
-        }
-        act(*dialog);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog was left open";
-            dialog->reject();
-        }
-    });
-}
-
-
-void Choose(QComboBox* box, const QString& key) {
-    const int index = box->findData(key);
-    ASSERT_GE(index, 0) << key.toStdString();
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
 
 // As typed: the test keyboard knows no Chinese, so such text is put in and
 // announced as an edit.
