@@ -284,7 +284,7 @@ TEST_F(CDProductShowTest, AFailedStoreCancelsEveryPendingChange) {
     };
     const Case cases[] = {
         // P0000103 is lina's: the server refuses zhangw's edit.
-        {"the server refuses", "P0000103", "改名", kUpdateProductFailedText},
+        {"the server refuses", "P0000103", "改名", "服务器未接受对演出计划的更改!"},
         {"a check refuses", "P0000102", "", "\"名称(中文)\"不能为空!"},
     };
     for (const Case& c : cases) {

@@ -272,7 +272,7 @@ TEST_F(ProductDialogsFormsTest, ANewPerformanceTheServerRefusesStaysNewWithItsIn
     module_.Execute(TProductAction::actAdd);
     EXPECT_EQ(dialogs_.service->Records(),
               (std::vector<platform::DialogRecord>{
-                  {DialogKind::Error, "新建演出计划失败，原因如下：Error For Update Product!", "错误信息"}}));
+                  {DialogKind::Error, "新建演出计划失败，原因如下：服务器未接受对演出计划的更改!", "错误信息"}}));
     EXPECT_EQ(Row("SELECT FOOTAGE || '|' || CREATEUSER || '|' || STATUS FROM QOR_PRODUCT WHERE CNAME = '话剧《原野》'"),
               "90分钟|wangjg|1");
     EXPECT_EQ(Row("SELECT CNAME || '|' || coalesce(FOOTAGE, '') FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000001'"),
