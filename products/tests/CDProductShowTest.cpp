@@ -527,5 +527,30 @@ TEST_F(CDProductShowTest, RowActionsWithoutTheirDialogsSaySo) {
     }
 }
 
+// The list's user columns: code and name joined, the one that is there alone,
+// nothing for nobody.
+TEST_F(CDProductShowTest, UserColumnsShowNoLoneSeparator) {
+    ASSERT_EQ(demo_.Exec("UPDATE QOR_PRODUCT SET ISSUEUSER = 'ghost' WHERE PRODUCTCODE = 'P0000102'"), 1);
+    Open("wangjg");
+    const struct {
+        const char* product;
+        const char* field;
+        const char* shown;
+    } cases[] = {
+        {"P0000101", "CALCHECKUSERNAME", ""},
+        {"P0000101", "CALISSUEUSERNAME", ""},
+        {"P0000101", "CALCREATEUSERNAME", "zhangw|张伟"},
+        {"P0000103", "CALCHECKUSERNAME", "wangjg|王建国"},
+        {"P0000103", "CALISSUEUSERNAME", ""},
+        {"P0000102", "CALISSUEUSERNAME", "ghost"},
+        {"P0000104", "CALCHECKUSERNAME", "wangjg|王建国"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " " + c.field);
+        Go(c.product);
+        EXPECT_EQ(List().FieldByName(c.field).AsString(), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace qor
