@@ -392,5 +392,43 @@ TEST_F(UIProductShowTest, NewOpensEmptyAndStoresAfterEveryOtherMode) {
     }
 }
 
+// A greyed 设置 or 确定 of the property form says why, and says nothing once enabled.
+TEST_F(UIProductShowTest, GreyedButtonsOfThePropertyFormSayWhy) {
+    Show("wangjg");
+    const struct {
+        const char* button;
+        const char* product;
+        QString sponsorTip;  // empty: 设置 enabled
+        QString okTip;       // empty: 确定 hidden
+    } cases[] = {
+        {"tbnAdd", "P0000007", QStringLiteral("新建的演出计划保存后，在“编辑”中设置指定主办单位"),
+         QStringLiteral("请先填写新演出计划的内容")},
+        {"tbnModify", "P0000007", QString(), QStringLiteral("尚未修改任何内容")},
+        {"tbnLookup", "P0000007", QStringLiteral("查看时不能修改指定主办单位"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        GoTo(c.product);
+        OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
+            EXPECT_EQ(f.btnSponsor->isEnabled(), c.sponsorTip.isEmpty());
+            EXPECT_EQ(f.btnSponsor->toolTip(), c.sponsorTip);
+            EXPECT_EQ(f.btnOK->isVisible(), !c.okTip.isEmpty());
+            if (f.btnOK->isVisible()) {
+                EXPECT_FALSE(f.btnOK->isEnabled());
+                EXPECT_EQ(f.btnOK->toolTip(), c.okTip);
+                if (std::string(c.button) == "tbnAdd") testing::Snapshot(f, "product-prop-new-greyed");
+                // Something typed: 确定 is offered and its tooltip goes.
+                QTest::keyClicks(f.edtFootage, "90");
+                EXPECT_TRUE(f.btnOK->isEnabled());
+                EXPECT_EQ(f.btnOK->toolTip(), QString());
+            }
+            Click(f.btnClose);
+        });
+        Click(Button(c.button));
+        QApplication::processEvents();
+        EXPECT_TRUE(rec_->Empty()) << rec_->Last().text;
+    }
+}
+
 }  // namespace
 }  // namespace qor
