@@ -293,9 +293,13 @@ void TCDProductShow::PrepareProductFields() {
     for (const LookupDef& l : kLookups)
         cdsProduct.AddLookupField(l.name, FieldType::String, 80, this->*l.table, l.key, l.tableKey, l.result);
     for (const CalcName& c : kCalcNames) cdsProduct.AddCalcField(c.name, FieldType::String, 80);
+    // "code|name"; a user not set yet shows nothing, one without a name his code.
     cdsProduct.OnCalcFields = [this](TClientDataSet& ds) {
-        for (const CalcName& c : kCalcNames)
-            ds.FieldByName(c.name).SetAsString(Trim(ds.FieldByName(c.code).AsString()) + "|" + UserNameOf(ds, c.code, c.lookup));
+        for (const CalcName& c : kCalcNames) {
+            const std::string code = Trim(ds.FieldByName(c.code).AsString());
+            const std::string name = UserNameOf(ds, c.code, c.lookup);
+            ds.FieldByName(c.name).SetAsString(code.empty() || name.empty() ? code + name : code + "|" + name);
+        }
     };
 }
 

@@ -109,7 +109,8 @@ inline constexpr const char* kQueryDatesText = "开始时间必须小于结束�
 inline constexpr const char* kRequiredFieldText = "\"%s\"不能为空!";
 inline constexpr const char* kSaleEndBeforeBeginText = "售票开始时间必须小于售票截止时间！";
 inline constexpr const char* kHappenBeforeSaleText = "售票开始时间必须小于演出时间！";
-inline constexpr const char* kUpdateProductFailedText = "Error For Update Product!";
+// The server answers no reason; the operator gets one in words of his own.
+inline constexpr const char* kUpdateProductFailedText = "服务器未接受对演出计划的更改!";
 inline constexpr const char* kUpdateSponsorFailedText = "更新指定主办方失败!";
 inline constexpr const char* kDeleteProductText = "您确定要删除这个演出计划吗？";
 inline constexpr const char* kDeleteProductCaption = "请确认";

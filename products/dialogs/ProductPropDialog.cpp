@@ -152,6 +152,20 @@ bool TProductPropDialog::OkEnabled() const {
     return rowChanged || (sponsors.Active() && sponsors.ChangeCount() > 0);
 }
 
+std::string TProductPropDialog::SponsorButtonNeed() const {
+    switch (mode_) {
+    case TProductPropDialogType::ppEdit: return {};
+    // The sponsors are rows of a stored performance: the new one has no code yet.
+    case TProductPropDialogType::ppNew: return "新建的演出计划保存后，在“编辑”中设置指定主办单位";
+    default: return "查看时不能修改指定主办单位";
+    }
+}
+
+std::string TProductPropDialog::OkNeed() const {
+    if (OkEnabled()) return {};
+    return mode_ == TProductPropDialogType::ppNew ? "请先填写新演出计划的内容" : "尚未修改任何内容";
+}
+
 bool TProductPropDialog::ExecuteOk() {
     TClientDataSet& ds = Products();
     // A refused store drops the new row and leaves the list on another

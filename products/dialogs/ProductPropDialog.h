@@ -61,6 +61,8 @@ public:
     const char* Caption() const { return ProductPropCaption(mode_); }
     bool OkVisible() const { return mode_ != TProductPropDialogType::ppLookup; }
     bool SponsorButtonEnabled() const { return mode_ == TProductPropDialogType::ppEdit; }
+    // Why "设置" is greyed, for its tooltip ("" when it is not).
+    std::string SponsorButtonNeed() const;
     // Showing: the sponsors of the current performance loaded.
     void LoadSponsors();
     // The sponsors' names in table order.
@@ -70,6 +72,8 @@ public:
     // A place chosen: its group becomes the ticket centre when it is one.
     void PlaceChosen();
     bool OkEnabled() const;
+    // Why "确定(&O)" is greyed, for its tooltip ("" when it is not).
+    std::string OkNeed() const;
     // "确定(&O)": a failing check raises (the row stays in editing); a store
     // refusal shows caption + "失败，原因如下：" + message and answers false;
     // true closes the form with OK.

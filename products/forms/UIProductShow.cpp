@@ -356,6 +356,17 @@ void TUIProductShow::PlaceEnsureClick() {
 }
 
 void TUIProductShow::RunAction(TProductAction action) {
+    // While an action runs (a dialog typing a new row or editing one) the grid
+    // leaves the list's cursor alone: the focus coming back to a list without
+    // a current row would take its first row, dropping the new one and
+    // handing that performance to the dialog. Afterwards it shows the cursor's row.
+    struct GridFollowsCursorOnly {
+        platform::TQORDBGridEx* grid;
+        ~GridFollowsCursorOnly() {
+            if (grid) grid->Model().SetSelectionModel(grid->selectionModel());
+        }
+    } hold{grid_};
+    if (grid_) grid_->Model().SetSelectionModel(nullptr);
     try {
         if (action == A::actRetrieve) PushSearch();
         module_->Execute(action);

@@ -284,7 +284,7 @@ TEST_F(CDProductShowTest, AFailedStoreCancelsEveryPendingChange) {
     };
     const Case cases[] = {
         // P0000103 is lina's: the server refuses zhangw's edit.
-        {"the server refuses", "P0000103", "改名", kUpdateProductFailedText},
+        {"the server refuses", "P0000103", "改名", "服务器未接受对演出计划的更改!"},
         {"a check refuses", "P0000102", "", "\"名称(中文)\"不能为空!"},
     };
     for (const Case& c : cases) {
@@ -524,6 +524,31 @@ TEST_F(CDProductShowTest, RowActionsWithoutTheirDialogsSaySo) {
         rec_->Clear();
         module_->Execute(action);
         EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Prompt, platform::kFunctionNotProvidedText, "提示"}));
+    }
+}
+
+// The list's user columns: code and name joined, the one that is there alone,
+// nothing for nobody.
+TEST_F(CDProductShowTest, UserColumnsShowNoLoneSeparator) {
+    ASSERT_EQ(demo_.Exec("UPDATE QOR_PRODUCT SET ISSUEUSER = 'ghost' WHERE PRODUCTCODE = 'P0000102'"), 1);
+    Open("wangjg");
+    const struct {
+        const char* product;
+        const char* field;
+        const char* shown;
+    } cases[] = {
+        {"P0000101", "CALCHECKUSERNAME", ""},
+        {"P0000101", "CALISSUEUSERNAME", ""},
+        {"P0000101", "CALCREATEUSERNAME", "zhangw|张伟"},
+        {"P0000103", "CALCHECKUSERNAME", "wangjg|王建国"},
+        {"P0000103", "CALISSUEUSERNAME", ""},
+        {"P0000102", "CALISSUEUSERNAME", "ghost"},
+        {"P0000104", "CALCHECKUSERNAME", "wangjg|王建国"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " " + c.field);
+        Go(c.product);
+        EXPECT_EQ(List().FieldByName(c.field).AsString(), c.shown);
     }
 }
 

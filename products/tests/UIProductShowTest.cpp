@@ -11,22 +11,30 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QHeaderView>
+#include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QAction>
 #include <QToolButton>
 
 #include "Clock.h"
+#include "DialogsQtSupport.h"
 #include "ProductTestSupport.h"
 #include "QORDBGridEx.h"
 #include "QORDBLookupListBoxEdit.h"
 #include "QtTestApp.h"
+#include "UICopyProductShow.h"
 #include "UIMapSectionShow.h"
+#include "UIProductPropShow.h"
 #include "UIProductShow.h"
 
 namespace qor {
@@ -36,6 +44,9 @@ using platform::DialogKind;
 using platform::DialogRecord;
 using platform::IDYES;
 using platform::Variant;
+using testing::Choose;
+using testing::Click;
+using testing::OnNextDialog;
 
 class UIProductShowTest : public ::testing::Test {
 protected:
@@ -274,6 +285,149 @@ TEST_F(UIProductShowTest, EveryButtonRunsItsAction) {
     Button("tbnClose")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form_.isNull());
+}
+
+// The window system hands the focus back to the list, as it does when a
+// dialog closes: a list without a current row then takes its first one.
+void FocusBackTo(QWidget* list) {
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(list, &focusIn);
+    QApplication::processEvents();
+}
+
+// 新建 opens empty and stores a new performance whatever the tab did before,
+// each sequence in a freshly opened tab, clicked as the operator clicks, and
+// with the focus coming back to the list while the new row is typed.
+TEST_F(UIProductShowTest, NewOpensEmptyAndStoresAfterEveryOtherMode) {
+    ScopedClock clock(EncodeDateTime(2026, 12, 16, 10, 5, 30));
+    auto closeProp = [] { OnNextDialog<TUIProductPropShow>([](TUIProductPropShow& f) { Click(f.btnClose); }); };
+    const struct Case {
+        const char* name;
+        const char* product;  // the row chosen first; empty: the list's first
+        const char* button;   // a tool button, else the action of `action`
+        TProductAction action;
+        std::function<void()> act;  // acts on the dialog the click opens
+    } cases[] = {
+        {"新建 first", "", "", TProductAction::actAdd, nullptr},
+        {"新建 closed", "", "tbnAdd", TProductAction::actAdd, closeProp},
+        {"新建 typed and closed", "", "tbnAdd", TProductAction::actAdd,
+         [] {
+             OnNextDialog<TUIProductPropShow>([](TUIProductPropShow& f) {
+                 f.edtCName->setText(QStringLiteral("未存的剧目"));
+                 emit f.edtCName->textEdited(f.edtCName->text());
+                 Click(f.btnClose);
+             });
+         }},
+        {"查看 closed", "", "tbnLookup", TProductAction::actLookup, closeProp},
+        {"查看 of another row closed", "P0000005", "tbnLookup", TProductAction::actLookup, closeProp},
+        {"编辑 closed", "P0000007", "tbnModify", TProductAction::actModifiy, closeProp},
+        {"复制 closed", "P0000001", "", TProductAction::actCopy,
+         [] { OnNextDialog<TUICopyProductShow>([](TUICopyProductShow& f) { Click(f.btnExit); }); }},
+        {"演出介绍 closed", "", "", TProductAction::actProductIntro,
+         [] { OnNextDialog<TUIProductIntroShow>([](TUIProductIntroShow& f) { Click(f.btnClose); }); }},
+        {"演出介绍 saved", "P0000007", "", TProductAction::actProductIntro,
+         [] {
+             OnNextDialog<TUIProductIntroShow>([](TUIProductIntroShow& f) {
+                 f.memIntro->moveCursor(QTextCursor::End);
+                 QTest::keyClicks(f.memIntro, " (2)");
+                 Click(f.btnOK);
+             });
+         }},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show("wangjg");
+        rec_->Clear();
+        const int rows = form_->Module().cdsProduct.RecordCount();
+        if (*c.product) GoTo(c.product);
+        if (c.act) {
+            c.act();
+            if (*c.button)
+                Click(Button(c.button));
+            else
+                form_->Action(c.action)->trigger();
+            QApplication::processEvents();
+            EXPECT_TRUE(rec_->Empty()) << rec_->Last().text;
+        }
+
+        const QString name = QStringLiteral("新剧目") + QString::number(++made);
+        OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
+            FocusBackTo(form_->Grid());
+            EXPECT_EQ(f.windowTitle(), QStringLiteral("新建演出计划"));
+            EXPECT_EQ(f.edtCName->text(), QString());
+            EXPECT_EQ(f.edtEName->text(), QString());
+            EXPECT_EQ(f.edtFootage->text(), QString());
+            EXPECT_EQ(f.edtOrderNo->text(), QString());
+            EXPECT_EQ(f.cbxPlace->currentIndex(), -1);
+            EXPECT_EQ(f.lstSponsor->count(), 0);
+            EXPECT_EQ(f.edtHappenTime->dateTime(), QDateTime(QDate(2026, 12, 16), QTime(19, 30)));
+            EXPECT_EQ(f.edtSaleBeginTime->dateTime(), QDateTime(QDate(2026, 12, 16), QTime(10, 5)));
+            f.edtCName->setText(name);
+            emit f.edtCName->textEdited(name);
+            Choose(f.cbxProductClass, "0004");
+            Choose(f.cbxPlace, "DF001");
+            for (QComboBox* box : {f.cbxProductProperty, f.cbxEntrepreneurProperty, f.cbxSaleClass})
+                Choose(box, box->itemData(box->count() - 1).toString());
+            Click(f.btnOK);
+        });
+        Click(Button("tbnAdd"));
+        QApplication::processEvents();
+        EXPECT_TRUE(rec_->Empty()) << rec_->Last().text;
+        EXPECT_EQ(demo_.Value(demo_.ContextOf("wangjg"),
+                              "SELECT CREATEUSER || '|' || STATUS || '|' || HAPPENTIME FROM QOR_PRODUCT WHERE CNAME = '" +
+                                  name.toStdString() + "'"),
+                  "wangjg|1|2026-12-16 19:30:00");
+        EXPECT_EQ(form_->Module().cdsProduct.RecordCount(), rows + 1);
+        auto& list = form_->Module().cdsProduct;
+        EXPECT_EQ(list.State(), platform::dsBrowse);
+        // The grid shows the new performance as the current row, and follows a click again.
+        EXPECT_EQ(list.FieldByName("CNAME").AsString(), name.toStdString());
+        EXPECT_EQ(form_->Grid()->currentIndex().row() + 1, list.RecNo());
+        const int other = list.RecNo() == 1 ? 1 : 0;
+        QTest::mouseClick(form_->Grid()->viewport(), Qt::LeftButton, {},
+                          form_->Grid()->visualRect(form_->Grid()->model()->index(other, 0)).center());
+        EXPECT_EQ(list.RecNo(), other + 1);
+        delete form_.data();
+    }
+}
+
+// A greyed 设置 or 确定 of the property form says why, and says nothing once enabled.
+TEST_F(UIProductShowTest, GreyedButtonsOfThePropertyFormSayWhy) {
+    Show("wangjg");
+    const struct {
+        const char* button;
+        const char* product;
+        QString sponsorTip;  // empty: 设置 enabled
+        QString okTip;       // empty: 确定 hidden
+    } cases[] = {
+        {"tbnAdd", "P0000007", QStringLiteral("新建的演出计划保存后，在“编辑”中设置指定主办单位"),
+         QStringLiteral("请先填写新演出计划的内容")},
+        {"tbnModify", "P0000007", QString(), QStringLiteral("尚未修改任何内容")},
+        {"tbnLookup", "P0000007", QStringLiteral("查看时不能修改指定主办单位"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        GoTo(c.product);
+        OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
+            EXPECT_EQ(f.btnSponsor->isEnabled(), c.sponsorTip.isEmpty());
+            EXPECT_EQ(f.btnSponsor->toolTip(), c.sponsorTip);
+            EXPECT_EQ(f.btnOK->isVisible(), !c.okTip.isEmpty());
+            if (f.btnOK->isVisible()) {
+                EXPECT_FALSE(f.btnOK->isEnabled());
+                EXPECT_EQ(f.btnOK->toolTip(), c.okTip);
+                if (std::string(c.button) == "tbnAdd") testing::Snapshot(f, "product-prop-new-greyed");
+                // Something typed: 确定 is offered and its tooltip goes.
+                QTest::keyClicks(f.edtFootage, "90");
+                EXPECT_TRUE(f.btnOK->isEnabled());
+                EXPECT_EQ(f.btnOK->toolTip(), QString());
+            }
+            Click(f.btnClose);
+        });
+        Click(Button(c.button));
+        QApplication::processEvents();
+        EXPECT_TRUE(rec_->Empty()) << rec_->Last().text;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ActionNeed.h"
 #include "QORDialog.h"
 
 namespace qor {
@@ -201,7 +202,7 @@ TUIProductPropShow::TUIProductPropShow(TProductPropDialog& dialog, QWidget* pare
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     btnOK->setVisible(dialog.OkVisible());
-    btnSponsor->setEnabled(dialog.SponsorButtonEnabled());
+    platform::SetEnabledWithNeed(btnSponsor, dialog.SponsorButtonEnabled(), dialog.SponsorButtonNeed());
 }
 
 TUIProductPropShow::~TUIProductPropShow() = default;
@@ -230,7 +231,9 @@ void TUIProductPropShow::ShowSponsors() {
     if (lstSponsor->count() > 0) lstSponsor->setCurrentRow(0);
 }
 
-void TUIProductPropShow::UpdateActions() { btnOK->setEnabled(dialog_.OkEnabled()); }
+void TUIProductPropShow::UpdateActions() {
+    platform::SetEnabledWithNeed(btnOK, dialog_.OkEnabled(), dialog_.OkNeed());
+}
 
 void TUIProductPropShow::OkExecute() {
     if (!dialog_.OkEnabled()) return;

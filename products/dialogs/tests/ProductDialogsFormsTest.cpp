@@ -36,40 +36,15 @@
 namespace qor {
 namespace {
 
+using qor::testing::Choose;
 using qor::testing::Click;
+using qor::testing::OnNextDialog;
 using qor::testing::Snapshot;
 
 using platform::DialogKind;
 using platform::TClientDataSet;
 using platform::Variant;
 
-
-// Acts on the modal dialog of type T the next modal call opens. The act must
-// close it; one left open is failed and closed, so a broken test cannot hang.
-template <class T>
-void OnNextDialog(std::function<void(T&)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " open";
-            if (QWidget* other = QApplication::activeModalWidget()) other->close();
-            return;
-        }
-        act(*dialog);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog was left open";
-            dialog->reject();
-        }
-    });
-}
-
-
-void Choose(QComboBox* box, const QString& key) {
-    const int index = box->findData(key);
-    ASSERT_GE(index, 0) << key.toStdString();
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
 
 // As typed: the test keyboard knows no Chinese, so such text is put in and
 // announced as an edit.
@@ -297,7 +272,7 @@ TEST_F(ProductDialogsFormsTest, ANewPerformanceTheServerRefusesStaysNewWithItsIn
     module_.Execute(TProductAction::actAdd);
     EXPECT_EQ(dialogs_.service->Records(),
               (std::vector<platform::DialogRecord>{
-                  {DialogKind::Error, "新建演出计划失败，原因如下：Error For Update Product!", "错误信息"}}));
+                  {DialogKind::Error, "新建演出计划失败，原因如下：服务器未接受对演出计划的更改!", "错误信息"}}));
     EXPECT_EQ(Row("SELECT FOOTAGE || '|' || CREATEUSER || '|' || STATUS FROM QOR_PRODUCT WHERE CNAME = '话剧《原野》'"),
               "90分钟|wangjg|1");
     EXPECT_EQ(Row("SELECT CNAME || '|' || coalesce(FOOTAGE, '') FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000001'"),

@@ -138,7 +138,7 @@ TEST_F(ProductPropDialogTest, OkStoresAndReportsRefusals) {
     EXPECT_FALSE(dialog_.EditDialog());
     EXPECT_EQ(dialogs_.service->Records(),
               (std::vector<platform::DialogRecord>{
-                  {DialogKind::Error, "编辑演出计划失败，原因如下：Error For Update Product!", "错误信息"}}));
+                  {DialogKind::Error, "编辑演出计划失败，原因如下：服务器未接受对演出计划的更改!", "错误信息"}}));
     EXPECT_EQ(server_.Direct(enameSql), "Farewell My Concubine");
     EXPECT_EQ(Products().FieldByName("ENAME").AsString(), "Farewell My Concubine");
 
@@ -217,7 +217,7 @@ TEST_F(ProductPropDialogTest, ARefusedIntroductionIsReportedAndItsChangeDropped)
     EXPECT_FALSE(intro.ExecuteOk());
     EXPECT_EQ(dialogs_.service->Records(),
               (std::vector<platform::DialogRecord>{
-                  {DialogKind::Error, "保存演出介绍失败，原因如下：Error For Update Product!", "错误信息"}}));
+                  {DialogKind::Error, "保存演出介绍失败，原因如下：服务器未接受对演出计划的更改!", "错误信息"}}));
     EXPECT_EQ(server_.Direct(introSql), stored);
     EXPECT_EQ(Products().State(), platform::dsBrowse);
     EXPECT_EQ(Products().ChangeCount(), 0);
