@@ -332,10 +332,16 @@ TEST_F(UIOrderHandlerTest, ARefusedConditionIsShownAsAnErrorAndNothingIsSearched
         {"name and certificate required, told at once", "zhangw",
          [](UIOrderHandlerTest&, TUIOrderHandler& f) { f.edCustomerName->setText("  "); },
          "订单详细查询检索条件必须包含顾客姓名！\n订单详细查询检索条件必须包含顾客证件信息！"},
-        {"certificate required", "zhangw",
+        {"certificate number given, its type not", "zhangw",
          [](UIOrderHandlerTest&, TUIOrderHandler& f) {
              f.edCustomerName->setText(Q("测试甲"));
              f.edCertificateNo->setText("310101");
+         },
+         "订单详细查询检索条件必须包含顾客证件类型！"},
+        {"certificate type chosen, its number not", "zhangw",
+         [](UIOrderHandlerTest&, TUIOrderHandler& f) {
+             f.edCustomerName->setText(Q("测试甲"));
+             f.cbCertificateType->setCurrentIndex(1);
          },
          "订单详细查询检索条件必须包含顾客证件信息！"},
         {"telephone or cellphone required", "lina",
