@@ -513,10 +513,8 @@ const std::vector<TCertificateTypeCodeName>& TodrHDataProvider::GetCertificateTy
     return certificates_;
 }
 
-const std::vector<TCodeName>& TodrHDataProvider::GetShippingWays() {
-    static const std::vector<TCodeName> ways{{"1", "现场取票"}, {"2", "送票上门"}};
-    return ways;
-}
+// An order sent to a delivery point opens with its own way chosen.
+const std::vector<TCodeName>& TodrHDataProvider::GetShippingWays() { return _GetShippingWayTypeInfoArr(); }
 
 void TodrHDataProvider::GetPayModeData() {
     if (payModesLoaded_) return;

@@ -86,7 +86,7 @@ class TodrHDataProvider {
 public:
     // Read once and kept.
     const std::vector<TCertificateTypeCodeName>& GetCertificateTypes();
-    // "1" 现场取票, "2" 送票上门.
+    // The ways the customer edit offers: every way of the code table.
     const std::vector<TCodeName>& GetShippingWays();
     // Pay modes of the source's action module ("2" -> "02", "3" -> "03", else
     // none), in display order, without "8" (whose name goes to gGovernmentSubsidyName).

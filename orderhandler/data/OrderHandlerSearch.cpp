@@ -35,8 +35,11 @@ void ValidateOrderSearch(const TOrderSearchFields& f, const platform::TSPOrderHa
          T::ECustomerNameRequired);
     need(privileges.MustHavePhoneOrCellPhoneInSearch() && Trim(f.Telephone).empty() && Trim(f.CellPhone).empty(),
          "订单详细查询检索条件必须包含顾客电话或手机！", T::EPhoneOrCellPhoneRequired);
+    // A number typed without its type: the type is what is missing.
+    const bool typeOnlyMissing = f.CertificateTypeCode.empty() && !f.CertificateNo.empty();
     need(privileges.MustHaveIDNumberInSearch() && (f.CertificateTypeCode.empty() || f.CertificateNo.empty()),
-         "订单详细查询检索条件必须包含顾客证件信息！", T::EIDRequired);
+         typeOnlyMissing ? "订单详细查询检索条件必须包含顾客证件类型！" : "订单详细查询检索条件必须包含顾客证件信息！",
+         T::EIDRequired);
     if (first) throw EodrSearchCondition(missing, *first);
 }
 

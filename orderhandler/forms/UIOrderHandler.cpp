@@ -668,7 +668,29 @@ void TUIOrderHandler::RemoveOrder(TodrHOrderInfoRecord* order) {
     }
     const int index = results_.IndexOf(order);
     if (index >= 0) results_.Delete(index);
-    // The totals of what is left, summed afresh so that no rounding is carried over.
+    RecountTotals();
+}
+
+void TUIOrderHandler::ReadOrderAgain(TodrHOrderInfoRecord* order) {
+    std::unique_ptr<TodrHOrderInfoList> found = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(order->OrderCode);
+    if (found->Count() == 0) {
+        RemoveOrder(order);
+        return;
+    }
+    *order = (*found)[0];
+    // The several-orders dialog takes its orders from the precise list's copies.
+    for (int i = 0; i < preciseResults_.Count(); ++i)
+        if (preciseResults_[i].OrderCode == order->OrderCode) preciseResults_[i] = *order;
+    for (int i = 0; i < lvOrderList->topLevelItemCount(); ++i) {
+        auto* item = static_cast<TOrderItem*>(lvOrderList->topLevelItem(i));
+        if (&item->Order() == order) item->Refresh();
+    }
+    RecountTotals();
+    ScheduleUpdate();
+}
+
+void TUIOrderHandler::RecountTotals() {
+    // The totals of what is listed, summed afresh so that no rounding is carried over.
     seatTotal_ = 0;
     moneyTotal_ = 0;
     for (int i = 0; i < results_.Count(); ++i) {
@@ -845,6 +867,9 @@ void TUIOrderHandler::TakeTicketClick() {
                 ClearResults();
         } else if (OrderHandlerDialogs().TakeOrder(this, *order, memberConnectMode_)) {
             RemoveOrder(order);
+        } else {
+            // Not taken: perhaps because another till changed the order meanwhile.
+            ReadOrderAgain(order);
         }
     });
 }
@@ -857,10 +882,12 @@ void TUIOrderHandler::CancelOrderClick() {
         auto core = _SaleTicketCoreIntf();
         if (!core) return;
         const int result = core->CancelForeBook(_odrHContext().AsString(), order->OrderCode);
-        if (result == 0)
+        if (result == 0) {
             RemoveOrder(order);
-        else
-            platform::ShowErrorMessage(_ResultSaleTicketCoreMsg(result), platform::kCaptionError);
+            return;
+        }
+        platform::ShowErrorMessage(_ResultSaleTicketCoreMsg(result), platform::kCaptionError);
+        ReadOrderAgain(order);
     });
 }
 

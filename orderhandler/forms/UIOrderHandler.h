@@ -134,6 +134,9 @@ private:
     void ListResult(TodrHOrderInfoList& found);
     void AddRow(TodrHOrderInfoRecord& order);
     void RemoveOrder(TodrHOrderInfoRecord* order);
+    // The order's row as the server holds it now (gone when it is found no more).
+    void ReadOrderAgain(TodrHOrderInfoRecord* order);
+    void RecountTotals();
     void LoadTitles();
     void RebuildColumns();
     void RefreshRows();

@@ -332,10 +332,16 @@ TEST_F(UIOrderHandlerTest, ARefusedConditionIsShownAsAnErrorAndNothingIsSearched
         {"name and certificate required, told at once", "zhangw",
          [](UIOrderHandlerTest&, TUIOrderHandler& f) { f.edCustomerName->setText("  "); },
          "订单详细查询检索条件必须包含顾客姓名！\n订单详细查询检索条件必须包含顾客证件信息！"},
-        {"certificate required", "zhangw",
+        {"certificate number given, its type not", "zhangw",
          [](UIOrderHandlerTest&, TUIOrderHandler& f) {
              f.edCustomerName->setText(Q("测试甲"));
              f.edCertificateNo->setText("310101");
+         },
+         "订单详细查询检索条件必须包含顾客证件类型！"},
+        {"certificate type chosen, its number not", "zhangw",
+         [](UIOrderHandlerTest&, TUIOrderHandler& f) {
+             f.edCustomerName->setText(Q("测试甲"));
+             f.cbCertificateType->setCurrentIndex(1);
          },
          "订单详细查询检索条件必须包含顾客证件信息！"},
         {"telephone or cellphone required", "lina",
@@ -739,6 +745,70 @@ TEST_F(UIOrderHandlerTest, CancelAsksThenTheCoreCancelsAndTheRowGoes) {
     EXPECT_EQ(core->LastContext, form.SnapIn().Context());
     EXPECT_EQ(form.lvOrderList->topLevelItemCount(), 0);
     EXPECT_EQ(form.Results().Count(), 0);
+}
+
+// Another operator cancels a listed order behind this one's back: the take
+// through the real dialog and core loses the race, and so does a cancel; after
+// either refusal the row is read again and offers neither action any more.
+TEST_F(UIOrderHandlerTest, AfterARefusedTakeOrCancelTheRowIsReadAgain) {
+    platform::SetSaleTicketCoreFactory([] { return platform::NewSaleTicketCore(); });
+    SetOrderHandlerDialogs(nullptr);
+    struct Reset {
+        ~Reset() { platform::SetSaleTicketCoreFactory({}); }
+    } reset;
+    demo_.AddTestOrders();
+    const std::string lina = demo_.ContextOf("lina");
+    auto statusText = [](TUIOrderHandler& form) {
+        QStringList texts;
+        QTreeWidgetItem* row = form.lvOrderList->topLevelItem(0);
+        for (int c = 0; c < form.lvOrderList->columnCount(); ++c) texts << row->text(c);
+        return texts;
+    };
+
+    // The take: lina cancels while the dialog is open.
+    TUIOrderHandler& form = Open("wangjg");
+    SearchCode(form, "09000001");
+    Select(form, "09000001");
+    ASSERT_TRUE(statusText(form).contains(Q("未处理")));
+    ASSERT_TRUE(form.actOrderTakeTicket->isEnabled());
+    int opened = 0;
+    ModalHand hand([&](QWidget& modal) {
+        if (modal.windowTitle().startsWith(Q("订单取票"))) ++opened;
+        ASSERT_EQ(platform::NewSaleTicketCore()->CancelForeBook(lina, "09000001"), platform::kCoreOk);
+        for (QPushButton* b : modal.findChildren<QPushButton*>())
+            if (b->text() == Q("确定>>")) QTest::mouseClick(b, Qt::LeftButton);
+        for (QPushButton* b : modal.findChildren<QPushButton*>())
+            if (b->text() == Q("收款出票")) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    form.actOrderTakeTicket->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(rec_->RecordsOf(DialogKind::Error),
+              (std::vector<DialogRecord>{{DialogKind::Error, "订单状态已改变，不能取票或取消！", "错误"}}));
+    ASSERT_EQ(form.lvOrderList->topLevelItemCount(), 1) << "the order is still there, as it is now";
+    EXPECT_EQ(form.Results()[0].OrderStatus.Name, "已取消");
+    EXPECT_TRUE(statusText(form).contains(Q("已取消")));
+    QApplication::processEvents();
+    EXPECT_FALSE(form.actOrderTakeTicket->isEnabled());
+    EXPECT_FALSE(form.actCancelOrder->isEnabled());
+    EXPECT_EQ(form.Selected(), &form.Results()[0]) << "the row stays selected";
+
+    // The cancel: listed, then cancelled by lina before wangjg confirms his.
+    rec_->Clear();
+    SearchCode(form, "09000006");
+    Select(form, "09000006");
+    ASSERT_TRUE(form.actCancelOrder->isEnabled());
+    ASSERT_EQ(platform::NewSaleTicketCore()->CancelForeBook(lina, "09000006"), platform::kCoreOk);
+    rec_->ScriptConfirm(platform::IDYES);
+    form.actCancelOrder->trigger();
+    const std::vector<DialogRecord> errors = rec_->RecordsOf(DialogKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "订单状态已改变，不能取票或取消！");
+    ASSERT_EQ(form.lvOrderList->topLevelItemCount(), 1);
+    EXPECT_EQ(form.Results()[0].OrderStatus.Name, "已取消");
+    EXPECT_TRUE(statusText(form).contains(Q("已取消")));
+    QApplication::processEvents();
+    EXPECT_FALSE(form.actOrderTakeTicket->isEnabled());
+    EXPECT_FALSE(form.actCancelOrder->isEnabled());
 }
 
 // Enter in 手机 searches; a window that ends before it starts is refused; the

@@ -102,11 +102,11 @@ TEST(OrderCodeTables, NoSourceBeforeThePrivilegesAreSet) {
     EXPECT_EQ(GetOrderFromDisplayName("2"), "");
 }
 
-TEST(OrderCodeTables, ShippingWaysForEditingLeaveOutTheDeliveryPoint) {
+TEST(OrderCodeTables, ShippingWaysForEditingAreEveryWayAnOrderCanHave) {
     TodrHDataProvider provider;
-    const auto& ways = provider.GetShippingWays();
-    ASSERT_EQ(ways.size(), 2u);
-    EXPECT_EQ(ways[0].Code + ways[0].Name + ways[1].Code + ways[1].Name, "1现场取票2送票上门");
+    std::string ways;
+    for (const TCodeName& way : provider.GetShippingWays()) ways += way.Code + way.Name;
+    EXPECT_EQ(ways, "1现场取票2送票上门3配送至网点");
 }
 
 TEST(OrderTitleValues, EveryColumnShowsItsField) {

@@ -212,7 +212,7 @@ TEST_F(UIOrderDialogsTest, CustomerEditSavesOnlyAChangeAndTheServerKeepsIt) {
     EXPECT_EQ(d.windowTitle(), Q("修改顾客信息"));
     EXPECT_EQ(d.edName->text(), Q("测试乙"));
     EXPECT_EQ(d.cbCertificateType->itemText(0), QString());
-    EXPECT_EQ(d.cbShippingWay->count(), 2);
+    EXPECT_EQ(d.cbShippingWay->count(), 3);
     SavePicture(d, "modify_customer_info.png");
     EXPECT_FALSE(d.btnSave->isEnabled()) << "an unchanged form cannot save";
     const QString tel = d.edTelephone->text();
@@ -244,6 +244,48 @@ TEST_F(UIOrderDialogsTest, CustomerEditSavesOnlyAChangeAndTheServerKeepsIt) {
     EXPECT_EQ((*again)[0].ShippingAddress, "南京西路100号");
     EXPECT_EQ((*again)[0].ShippingComment, "周末送");
     EXPECT_EQ((*again)[0].ShippingWay.Code, "2");
+}
+
+// Every way an order can be delivered is offered, and the order's own is shown:
+// the demo's call-centre orders fetched at the box office, brought home and
+// sent to a delivery point.
+TEST_F(UIOrderDialogsTest, CustomerEditOffersEveryFetchWayAndShowsTheOrdersOwn) {
+    Open("wangjg");
+    const struct {
+        const char* order;
+        const char* way;
+    } cases[] = {{"01000007", "现场取票"}, {"01000006", "送票上门"}, {"01000008", "配送至网点"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        auto orders = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(c.order);
+        ASSERT_EQ(orders->Count(), 1);
+        TUIModifyCustomerInfo d((*orders)[0], form_.get());
+        d.show();
+        QApplication::processEvents();
+        QStringList ways;
+        for (int i = 0; i < d.cbShippingWay->count(); ++i) ways << d.cbShippingWay->itemText(i);
+        EXPECT_EQ(ways, (QStringList{Q("现场取票"), Q("送票上门"), Q("配送至网点")}));
+        EXPECT_EQ(d.cbShippingWay->currentText(), Q(c.way));
+        EXPECT_FALSE(d.btnSave->isEnabled()) << "the order's own way is no change";
+    }
+
+    // A booking brought home goes to a delivery point instead: the server keeps it.
+    auto orders = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx("01000006");
+    ASSERT_EQ(orders->Count(), 1);
+    TodrHOrderInfoRecord& order = (*orders)[0];
+    TUIModifyCustomerInfo d(order, form_.get());
+    d.show();
+    d.cbShippingWay->setCurrentIndex(d.cbShippingWay->findText(Q("配送至网点")));
+    SavePicture(d, "modify_customer_info_delivery_point.png");
+    ASSERT_TRUE(d.btnSave->isEnabled());
+    QTest::mouseClick(d.btnSave, Qt::LeftButton);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(rec_->Records().empty());
+    EXPECT_EQ(order.ShippingWay.Code, "3");
+    EXPECT_EQ(order.ShippingWay.Name, "配送至网点");
+    auto again = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx("01000006");
+    ASSERT_EQ(again->Count(), 1);
+    EXPECT_EQ((*again)[0].ShippingWay.Code, "3");
 }
 
 TEST_F(UIOrderDialogsTest, FailedCustomerSaveShowsTheErrorAndStaysOpen) {

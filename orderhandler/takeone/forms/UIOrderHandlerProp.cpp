@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 #include "BusyCursor.h"
 #include "DataSetTableModel.h"
 #include "FormatUtils.h"
@@ -100,16 +102,23 @@ TUIOrderHandlerProp::TUIOrderHandlerProp(TodrHOrderInfoRecord& order, const std:
     gs->addWidget(new QLabel("支付方式：", gbSale), 3, 0);
     cbPayMode = new QComboBox(gbSale);
     gs->addWidget(cbPayMode, 3, 1, 1, 2);
-    gs->addWidget(new QLabel("支付备注：", gbSale), 4, 0);
+    lblPayRemark = new QLabel("支付备注：", gbSale);
+    gs->addWidget(lblPayRemark, 4, 0);
     edPayRemark = new QLineEdit(gbSale);
     edPayRemark->setMaxLength(10);
     gs->addWidget(edPayRemark, 4, 1, 1, 2);
-    gs->addWidget(new QLabel("实收金额：", gbSale), 5, 0);
+    lblRealAmount = new QLabel("实收金额：", gbSale);
+    gs->addWidget(lblRealAmount, 5, 0);
     edRealAmount = new QLineEdit(gbSale);
     edRealAmount->setValidator(new QDoubleValidator(0, 1e9, 2, edRealAmount));
     gs->addWidget(edRealAmount, 5, 1);
     btnAddPay = new QPushButton("确定>>", gbSale);
     gs->addWidget(btnAddPay, 5, 2);
+    // In the amount's place for an order paid already.
+    lblPaid = new QLabel("已支付，无需收款", gbSale);
+    lblPaid->setStyleSheet("color: blue; font-weight: bold;");
+    lblPaid->hide();
+    gs->addWidget(lblPaid, 5, 0, 1, 3);
     auto* gbPay = new QGroupBox("支付信息", gbSale);
     auto* gp = new QVBoxLayout(gbPay);
     grdPay = new QTableView(gbPay);
@@ -248,6 +257,12 @@ void TUIOrderHandlerProp::ShowValues() {
     for (const TPayModeItem& m : module_->PayModes()) cbPayMode->addItem(Q(m.Name), Q(m.Code));
     cbPayMode->setCurrentIndex(module_->PayModeIndex());
     edRealAmount->setText(Q(module_->RealAmountText()));
+    // A paid order's money came in already: nothing to collect, only to print.
+    const bool paid = module_->Paid();
+    for (QWidget* w : std::initializer_list<QWidget*>{lblPayRemark, edPayRemark, lblRealAmount, edRealAmount, btnAddPay})
+        w->setVisible(!paid);
+    lblPaid->setVisible(paid);
+    btnTake->setText(paid ? "出票" : "收款出票");
     ShowPayState();
 }
 

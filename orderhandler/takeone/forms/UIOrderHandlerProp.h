@@ -59,6 +59,8 @@ public:
     QMenu* pmPay;
     QTableWidget* lvSeats;
     QLabel *lblProgress, *lblTotalPay;
+    // The pay-line inputs' captions, and what a paid order shows instead.
+    QLabel *lblPayRemark, *lblRealAmount, *lblPaid;
     QProgressBar* pbPrint;
     // The labels with the order's values appended (name -> label).
     QLabel *lblOrderCode, *lblOrderTime, *lblOrderFrom, *lblTotal, *lblSeatCount, *lblSaleClass, *lblCustomerType,

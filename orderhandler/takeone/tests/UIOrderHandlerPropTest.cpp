@@ -173,6 +173,31 @@ TEST_F(UIOrderHandlerPropTest, APaidOrderOpensWithItsPaidLineAndTakesWithOnePres
     EXPECT_EQ(core_->PayLines.rows.size(), 1u);
 }
 
+// A paid order asks for no money: no pay-line inputs, the line says so and the
+// button only prints; an order to be paid keeps its inputs and 收款出票.
+TEST_F(UIOrderHandlerPropTest, APaidOrderSaysNothingIsToCollectAndItsButtonOnlyPrints) {
+    const struct {
+        const char* status;
+        bool paid;
+        const char* button;
+    } cases[] = {{"R", true, "出票"}, {"B", false, "收款出票"}, {"N", false, "收款出票"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        order_.OrderStatus.Code = c.status;
+        auto d = Open();
+        EXPECT_EQ(d->btnTake->text(), QString(c.button));
+        EXPECT_EQ(d->lblPaid->isVisible(), c.paid);
+        EXPECT_EQ(d->lblPaid->text(), QString("已支付，无需收款"));
+        QWidget* const inputs[] = {d->edRealAmount, d->edPayRemark, d->btnAddPay};
+        for (QWidget* input : inputs) EXPECT_EQ(input->isVisible(), !c.paid) << input->metaObject()->className();
+        if (c.paid) {
+            Picture(*d, "UIOrderHandlerProp-paid-nothing-to-collect");
+            QTest::mouseClick(d->btnTake, Qt::LeftButton);
+            EXPECT_EQ(d->result(), QDialog::Accepted);
+        }
+    }
+}
+
 TEST_F(UIOrderHandlerPropTest, CustomerEditFollowsTheOpenerAndCloseRejects) {
     auto d = Open(false);
     EXPECT_FALSE(d->btnEditCustomer->isEnabled());
