@@ -1,7 +1,10 @@
 #include "QORSGVSTView.h"
 
+#include <QApplication>
+
 #include "QORUIMoveSectionProp.h"
 #include "QORUIVSTEditorProp.h"
+#include "SGNames.h"
 
 namespace qor {
 
@@ -21,6 +24,15 @@ void AddItems(QMenu* menu, const std::vector<TQORSGMenuItem>& items) {
 }
 
 }  // namespace
+
+std::string TQtSGVST::GenerateDeleteConfirmMsg(const std::vector<TVirtualNode*>& nodes) {
+    // The question, then each name on a line of its own in its quotes; eliding
+    // in the middle keeps both quotes.
+    const QFontMetrics metrics(QApplication::font("QMessageBox"));
+    QStringList lines = QString::fromStdString(TQORSGVST::GenerateDeleteConfirmMsg(nodes)).split(u'\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) lines[i] = SGShownName(lines[i], metrics);
+    return lines.join(u'\n').toStdString();
+}
 
 TQORSGVSTView::TQORSGVSTView(TQORSGVST& editor, QWidget* parent)
     : TVirtualStringTreeView(editor.Tree(), parent), editor_(editor), menu_(new QMenu(this)) {

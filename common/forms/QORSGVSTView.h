@@ -11,6 +11,14 @@
 
 namespace qor {
 
+// The editor as a Qt form places it: the delete confirmation shows a name too
+// wide for the message box elided, keeping the box within the screen.
+class TQtSGVST : public TQORSGVST {
+public:
+    using TQORSGVST::TQORSGVST;
+    std::string GenerateDeleteConfirmMsg(const std::vector<TVirtualNode*>& nodes) override;
+};
+
 class TQORSGVSTView : public platform::TVirtualStringTreeView {
     Q_OBJECT
 

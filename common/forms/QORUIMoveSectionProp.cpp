@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include "SGNames.h"
 
 namespace qor {
 
@@ -16,13 +19,24 @@ TQORUIMoveSectionProp::TQORUIMoveSectionProp(TQORMoveSectionPropModel& model, QW
     setModal(true);
 
     lblSections = new QLabel("当前分区：", this);
+    // Names are shown elided where they are too wide, whole in their tooltips.
     lstSections = new QListWidget(this);
-    for (const std::string& s : model_.Sections()) lstSections->addItem(QString::fromStdString(s));
+    for (const std::string& s : model_.Sections()) {
+        const QString name = QString::fromStdString(s);
+        auto* item = new QListWidgetItem(SGShownName(name, lstSections->fontMetrics()), lstSections);
+        if (item->text() != name) item->setToolTip(name);
+    }
     lstSections->setSelectionMode(QAbstractItemView::NoSelection);
-    lstSections->setMinimumSize(260, 140);
+    lstSections->setMinimumSize(
+        kSGNameWidth + 2 * lstSections->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8, 140);
     lblTarget = new QLabel("移动到组：", this);
     cbxTarget = new QComboBox(this);
-    for (const std::string& t : model_.Targets()) cbxTarget->addItem(QString::fromStdString(t));
+    for (const std::string& t : model_.Targets()) {
+        const QString name = QString::fromStdString(t);
+        cbxTarget->addItem(SGShownName(name, cbxTarget->fontMetrics()));
+        if (cbxTarget->itemText(cbxTarget->count() - 1) != name)
+            cbxTarget->setItemData(cbxTarget->count() - 1, name, Qt::ToolTipRole);
+    }
     cbxTarget->setCurrentIndex(-1);
     btnOK = new QPushButton("确定", this);
     btnCancel = new QPushButton("取消", this);

@@ -1,6 +1,7 @@
 #pragma once
 // "移动分区": the sections being moved over a drop-down list of the groups
-// they can go to; "确定" only once a target is chosen.
+// they can go to; "确定" only once a target is chosen. A name too wide for
+// the dialog is shown elided.
 
 #include <QDialog>
 #include <QPointer>

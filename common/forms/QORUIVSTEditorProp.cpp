@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "QORDialog.h"
+#include "SGNames.h"
+
 namespace qor {
 
 TQORUIVSTEditorProp::TQORUIVSTEditorProp(const std::string& caption, TQORVSTEditorPropModel& model, QWidget* parent)
@@ -57,7 +60,9 @@ void TQORUIVSTEditorProp::UpdateButtons() {
 }
 
 void TQORUIVSTEditorProp::Pressed(bool add) {
-    if (add ? model_.PressAdd() : model_.PressOK()) {
+    if (const std::string tooLong = SGNameTooLong(edtName->text()); !tooLong.empty())
+        platform::ShowWarningMessage(tooLong, platform::kCaptionWarning);
+    else if (add ? model_.PressAdd() : model_.PressOK()) {
         if (!add) {
             accept();
             return;

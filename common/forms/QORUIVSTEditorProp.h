@@ -1,7 +1,8 @@
 #pragma once
 // The name dialog of the tree editor: "名称：" with an edit box, "添加",
 // "确定" and "取消", over the Qt-free dialog model that decides what the
-// buttons may do.
+// buttons may do. A name longer than a group name may be is refused with a
+// warning before the model sees it.
 
 #include <QDialog>
 #include <QPointer>

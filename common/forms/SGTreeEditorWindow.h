@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "QORClasses.h"
+#include "QORSGVSTView.h"
 
 class QPushButton;
 
 namespace qor {
-
-class TQORSGVSTView;
 
 inline constexpr const char* kSGSaveChangesText = "分区组已修改，是否保存？";
 
@@ -47,7 +46,7 @@ protected:
 private:
     std::string file_;
     TVirtualStringTree tree_;
-    TQORSGVST editor_;
+    TQtSGVST editor_;
     TQORSGVSTView* view_ = nullptr;
     std::unique_ptr<TQORSgXml> opened_;
     std::vector<std::string> codesGiven_;  // of the opened document and of every group added since

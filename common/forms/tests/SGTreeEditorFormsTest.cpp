@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "QORUIMoveSectionProp.h"
 #include "QORUIVSTEditorProp.h"
 #include "SGTreeEditorWindow.h"
+#include "QtDialogService.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
 
@@ -112,7 +114,7 @@ protected:
     std::shared_ptr<RecordingDialogService> dialogs = std::make_shared<RecordingDialogService>();
     platform::ScopedDialogService scoped{dialogs};
     TVirtualStringTree tree;
-    TQORSGVST editor{tree};
+    TQtSGVST editor{tree};
     TQORSGVSTView view{editor};
     std::vector<std::string> shown, subShown;
 };
@@ -163,6 +165,65 @@ TEST_F(SGTreeEditorFormsTest, RenamingThroughTheMenu) {
     });
     ClickMenu("检票/组/乙", "编辑分区组");
     EXPECT_NE(Node("检票/组/乙"), nullptr);
+}
+
+// A group name holds at most the 16 characters of the document's section
+// names; a longer one is refused with a warning and the dialog stays open.
+TEST_F(SGTreeEditorFormsTest, AGroupNameOfMoreThanSixteenCharactersIsRefused) {
+    const QString beyondTheBmp = QString::fromUcs4(U"\U00020000");  // one character, two UTF-16 units
+    const struct Case {
+        const char* what;
+        QString name;
+        std::string warning;  // empty: taken
+    } cases[] = {
+        {"16 characters", QString(16, u'名'), ""},
+        {"16 characters, one beyond the BMP", QString(15, u'区') + beyondTheBmp, ""},
+        {"17 characters", QString(17, u'名'), "分区组名称最多16个字，现有17个字"},
+        {"10,000 characters", QString(10000, u'名'), "分区组名称最多16个字，现有10000个字"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs->Clear();
+        const int before = Node("检票/组")->ChildCount();
+        bool stayed = false;
+        WhenShown<TQORUIVSTEditorProp>([&c, &stayed](TQORUIVSTEditorProp& d) {
+            d.edtName->setText(c.name);
+            d.btnOK->click();
+            stayed = d.isVisible() && d.edtName->text() == c.name;
+            if (stayed) d.btnCancel->click();
+        });
+        ClickMenu("检票/组", "添加分区组");
+        if (c.warning.empty()) {
+            EXPECT_TRUE(dialogs->Empty()) << dialogs->Last().text;
+            EXPECT_FALSE(stayed);
+            EXPECT_EQ(Node("检票/组")->ChildCount(), before + 1);
+        } else {
+            EXPECT_EQ(dialogs->Records(), (std::vector<platform::DialogRecord>{{DialogKind::Warning, c.warning, "警告"}}));
+            EXPECT_TRUE(stayed) << "the dialog closed or lost the name";
+            EXPECT_EQ(Node("检票/组")->ChildCount(), before);
+        }
+    }
+
+    // "添加" and a rename are held to the same length.
+    dialogs->Clear();
+    WhenShown<TQORUIVSTEditorProp>([](TQORUIVSTEditorProp& d) {
+        d.edtName->setText(QString(10000, u'丙'));
+        d.btnAdd->click();
+        EXPECT_EQ(d.edtName->text().size(), 10000) << "the refused name stays in the box";
+        d.btnCancel->click();
+    });
+    ClickMenu("检票/组", "添加分区组");
+    WhenShown<TQORUIVSTEditorProp>([](TQORUIVSTEditorProp& d) {
+        d.edtName->setText(QString(20, u'甲'));
+        d.btnOK->click();
+        d.btnCancel->click();
+    });
+    ClickMenu("检票/组/甲", "编辑分区组");
+    EXPECT_EQ(dialogs->Records(), (std::vector<platform::DialogRecord>{
+                                      {DialogKind::Warning, "分区组名称最多16个字，现有10000个字", "警告"},
+                                      {DialogKind::Warning, "分区组名称最多16个字，现有20个字", "警告"}}));
+    EXPECT_EQ(Node("检票/组")->ChildCount(), 4);
+    EXPECT_NE(Node("检票/组/甲"), nullptr);
 }
 
 TEST_F(SGTreeEditorFormsTest, DeletingSeveralClickedGroupsThroughTheMenu) {
@@ -246,28 +307,34 @@ protected:
         QApplication::processEvents();
         return window;
     }
-    // Adds a group under the class's "组" through the menu and the name dialog.
-    void AddGroup(TSGTreeEditorWindow& window, int cls, const char* name) {
-        TVirtualNode* groups = window.Tree().RootNode(cls)->Child(0);
-        window.Tree().SetSelectedNodes({groups});
-        window.Tree().SetFocusedNode(groups);
+    // Selects the nodes, opens the menu on the first and clicks its entry.
+    void ClickMenu(TSGTreeEditorWindow& window, const std::vector<TVirtualNode*>& nodes, const std::string& entry) {
+        window.Tree().SetSelectedNodes(nodes);
+        window.Tree().SetFocusedNode(nodes.front());
         TQORSGVSTView& view = window.View();
         QMenu* menu = view.PopupMenu();
-        menu->popup(view.viewport()->mapToGlobal(view.visualRect(view.Model().IndexOf(groups)).center()));
+        menu->popup(view.viewport()->mapToGlobal(view.visualRect(view.Model().IndexOf(nodes.front())).center()));
         // QTRY_VERIFY would only return from here, unseen by the test.
         for (int i = 0; i < 100 && !menu->isVisible(); ++i) QTest::qWait(50);
         ASSERT_TRUE(menu->isVisible()) << "the pop-up menu did not open";
-        ASSERT_FALSE(menu->actions().isEmpty());
-        QAction* add = menu->actions().front();
-        ASSERT_EQ(add->text().toStdString(), "添加分区组");
+        for (QAction* a : menu->actions())
+            if (a->text().toStdString() == entry) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                QApplication::processEvents();
+                return;
+            }
+        menu->hide();
+        FAIL() << "no menu entry " << entry;
+    }
+    // Adds a group under the class's "组" through the menu and the name dialog.
+    void AddGroup(TSGTreeEditorWindow& window, int cls, const char* name) {
         bool named = false;
         WhenShown<TQORUIVSTEditorProp>([name, &named](TQORUIVSTEditorProp& d) {
             d.edtName->setText(QString::fromUtf8(name));
             d.btnOK->click();
             named = true;
         });
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(add).center());
-        QApplication::processEvents();
+        ClickMenu(window, {window.Tree().RootNode(cls)->Child(0)}, "添加分区组");
         ASSERT_TRUE(named) << "the name dialog of " << name << " was not shown";
     }
     // "class/name" -> code, ShowText, Description of every section and group of the saved file.
@@ -353,6 +420,91 @@ TEST_F(SGTreeEditorWindowTest, ClosingWithChangesAsksWhetherToSave) {
     }
 }
 
+// Within a 1366x768 screen with every shown button inside it.
+void ExpectFitsTheScreen(QWidget& w) {
+    EXPECT_LE(w.frameGeometry().width(), 1366);
+    EXPECT_LE(w.frameGeometry().height(), 768);
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->isVisible()) {
+            EXPECT_TRUE(w.rect().contains(b->geometry())) << b->text().toStdString();
+        }
+}
+
+// A document brings names of any length, longer than one can type in the
+// editor: its dialogs show such a name elided in the middle, the whole name
+// as the tooltip, and stay within the screen.
+TEST_F(SGTreeEditorWindowTest, LongNamesOfTheDocumentKeepTheDialogsOnTheScreen) {
+    std::string longGroup, longSection;
+    for (int i = 0; i < 10000; ++i) longGroup += "组", longSection += "区";
+    longGroup += "东", longSection += "西";
+    const std::string sixteen = "十六个字的组名十六个字的组名十六";
+    {
+        TQORSgXml doc;
+        doc.GetsgnxmlNode(doc.GetClassElement(0))->AddBranchXmlNode({"G01", longGroup, {{"A01", longSection, "", ""}}});
+        doc.GetsgnxmlNode(doc.GetClassElement(0))->AddBranchXmlNode({"G02", sixteen, {}});
+        doc.GetugsnxmlNode(doc.GetClassElement(0))->AddLeafXmlNode({"A02", longSection + "二", "", ""});
+        doc.SaveToFile(file);
+    }
+    auto window = Open();
+    TVirtualNode* groups = window->Tree().RootNode(0)->Child(0);
+    TVirtualNode* ungrouped = window->Tree().RootNode(0)->Child(1);
+
+    // How a name is shown: whole, or elided with both its ends kept.
+    auto shown = [](const QString& text, const std::string& name) {
+        if (text.toStdString() == name) return std::string("whole");
+        const QString whole = QString::fromStdString(name);
+        return text.contains(u'…') && text.size() < 100 && text.front() == whole.front() && text.back() == whole.back()
+                   ? std::string("elided")
+                   : "shown as '" + text.left(20).toStdString() + "' (" + std::to_string(text.size()) + " long)";
+    };
+    bool moved = false;
+    WhenShown<TQORUIMoveSectionProp>([&](TQORUIMoveSectionProp& d) {
+        ExpectFitsTheScreen(d);
+        ASSERT_EQ(d.lstSections->count(), 1);
+        EXPECT_EQ(shown(d.lstSections->item(0)->text(), longSection + "二"), "elided");
+        EXPECT_TRUE(d.lstSections->item(0)->toolTip().toStdString() == longSection + "二") << "the tooltip";
+        ASSERT_EQ(d.cbxTarget->count(), 2);
+        EXPECT_EQ(shown(d.cbxTarget->itemText(0), sixteen), "whole");
+        EXPECT_EQ(shown(d.cbxTarget->itemText(1), longGroup), "elided");
+        EXPECT_TRUE(d.cbxTarget->itemData(1, Qt::ToolTipRole).toString().toStdString() == longGroup) << "the tooltip";
+        d.cbxTarget->setCurrentIndex(1);
+        d.btnOK->click();
+        moved = true;
+    });
+    ClickMenu(*window, {ungrouped->Child(0)}, "移动到分区组");
+    ASSERT_TRUE(moved) << "the move dialog was not shown";
+    EXPECT_EQ(ungrouped->ChildCount(), 0);
+    EXPECT_EQ(TQORVST::NodeData(groups->Child(0)->Child(1))->NodeText, longSection + "二");
+
+    bool renamed = false;
+    WhenShown<TQORUIVSTEditorProp>([&](TQORUIVSTEditorProp& d) {
+        ExpectFitsTheScreen(d);
+        EXPECT_TRUE(d.edtName->text().toStdString() == longGroup) << "the name in the box";
+        d.btnCancel->click();
+        renamed = true;
+    });
+    ClickMenu(*window, {groups->Child(0)}, "编辑分区组");
+    EXPECT_TRUE(renamed) << "the name dialog was not shown";
+
+    // The confirmation as the program shows it, answered 否.
+    platform::ScopedDialogService onScreen{std::make_shared<platform::QtDialogService>()};
+    QStringList lines;
+    QTimer::singleShot(0, [&lines] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr) << "no confirmation shown";
+        ExpectFitsTheScreen(*box);
+        lines = box->text().split(u'\n');
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == "否(&N)") b->click();
+    });
+    ClickMenu(*window, {groups->Child(0), groups->Child(1)}, "删除分区组");
+    ASSERT_EQ(lines.size(), 5) << lines.join(u'|').left(200).toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "请确认，以下所选分区组将被删除!");
+    EXPECT_EQ(shown(lines[2], "\"" + longGroup + "\""), "elided");
+    EXPECT_EQ(lines[3].toStdString(), "\"" + sixteen + "\"");
+    EXPECT_EQ(groups->ChildCount(), 2) << "否 deletes nothing";
+}
+
 TEST_F(SGTreeEditorFormsTest, TheDialogsFitTheScreenWithTheirButtonsShown) {
     TQORVSTEditorPropModel name("", true, nullptr);
     TQORUIVSTEditorProp prop("添加分区组", name);
@@ -361,12 +513,7 @@ TEST_F(SGTreeEditorFormsTest, TheDialogsFitTheScreenWithTheirButtonsShown) {
     for (QDialog* d : {static_cast<QDialog*>(&prop), static_cast<QDialog*>(&move)}) {
         d->show();
         QApplication::processEvents();
-        EXPECT_LE(d->width(), 1366);
-        EXPECT_LE(d->height(), 768);
-        for (QPushButton* b : d->findChildren<QPushButton*>()) {
-            if (!b->isVisible()) continue;
-            EXPECT_TRUE(d->rect().contains(b->geometry())) << b->text().toStdString();
-        }
+        ExpectFitsTheScreen(*d);
         d->hide();
     }
 }
