@@ -419,6 +419,29 @@ TEST_F(ProductInfoFormTest, AWebAddressChoosesTheEmbeddedBrowserAndTextTheTextVi
     }
 }
 
+struct TFirstLoad {
+    bool finished = false, ok = false;
+    std::string died;  // why the web engine could not run here, if it could not
+};
+
+// Shows the form and waits for its embedded browser's first load to end.
+TFirstLoad ShowUntilLoaded(TUIProductInfoShow& form) {
+    QSignalSpy loaded(form.WebView(), &QWebEngineView::loadFinished);
+    QSignalSpy died(form.WebView(), &QWebEngineView::renderProcessTerminated);
+    form.resize(800, 600);
+    form.show();
+    // Bounded so that a web engine that never starts ends the test; no time is measured.
+    for (int i = 0; i < 600 && loaded.isEmpty() && died.isEmpty(); ++i) loaded.wait(100);
+    TFirstLoad load;
+    if (!died.isEmpty())
+        load.died = "the web engine's render process could not run here (status " +
+                    std::to_string(died.front().at(0).toInt()) + ", exit " +
+                    std::to_string(died.front().at(1).toInt()) + ")";
+    load.finished = !loaded.isEmpty();
+    load.ok = load.finished && loaded.front().at(0).toBool();
+    return load;
+}
+
 // The page itself, read by the embedded browser from a peer on 127.0.0.1;
 // the text view comes back for a field of text.
 TEST_F(FormsTest, TheIntroductionPageLoadsInTheEmbeddedBrowser) {
@@ -435,17 +458,10 @@ TEST_F(FormsTest, TheIntroductionPageLoadsInTheEmbeddedBrowser) {
     ASSERT_EQ(form.ShownView(), TUIProductInfoShow::TView::Web);
     QWebEngineView* view = form.WebView();
     ASSERT_NE(view, nullptr);
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-    QSignalSpy died(view, &QWebEngineView::renderProcessTerminated);
-    form.resize(800, 600);
-    form.show();
-    // Bounded so that a web engine that never starts ends the test; no time is measured.
-    for (int i = 0; i < 600 && loaded.isEmpty() && died.isEmpty(); ++i) loaded.wait(100);
-    if (!died.isEmpty())
-        GTEST_SKIP() << "the web engine's render process could not run here (status "
-                     << died.front().at(0).toInt() << ", exit " << died.front().at(1).toInt() << ")";
-    ASSERT_FALSE(loaded.isEmpty()) << "the web engine did not finish loading the page";
-    EXPECT_TRUE(loaded.front().at(0).toBool());
+    const TFirstLoad load = ShowUntilLoaded(form);
+    if (!load.died.empty()) GTEST_SKIP() << load.died;
+    ASSERT_TRUE(load.finished) << "the web engine did not finish loading the page";
+    EXPECT_TRUE(load.ok);
     EXPECT_EQ(view->title(), QStringLiteral("歌剧《茶花女》介绍"));
     EXPECT_EQ(view->url().toString().toStdString(), address);
     EXPECT_TRUE(view->isVisible());
@@ -457,6 +473,29 @@ TEST_F(FormsTest, TheIntroductionPageLoadsInTheEmbeddedBrowser) {
     EXPECT_EQ(form.Browser()->toPlainText(), "Verdi");
     QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
+}
+
+// A page that cannot be reached (the demo's addresses never resolve): the
+// clerk reads why in Chinese, not the web engine's own error page.
+TEST_F(FormsTest, AnIntroductionPageThatCannotBeReachedSaysSoInChinese) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the web engine's own processes do not run under AddressSanitizer";
+#endif
+    std::string address;
+    {
+        platform::testing::FakePeer gone;
+        gone.Start();
+        address = gone.BaseAddress() + "/traviata";
+    }  // stopped: nothing listens on that port any more
+    TUIProductInfoShow form({"歌剧《茶花女》", address, ""});
+    ASSERT_NE(form.WebView(), nullptr);
+    const TFirstLoad load = ShowUntilLoaded(form);
+    if (!load.died.empty()) GTEST_SKIP() << load.died;
+    ASSERT_TRUE(load.finished) << "the web engine did not finish";
+    EXPECT_FALSE(load.ok);
+    EXPECT_EQ(form.ShownView(), TUIProductInfoShow::TView::Text);
+    EXPECT_EQ(form.Browser()->toPlainText().toStdString(), "无法打开演出介绍网页：" + address);
+    QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
 }
 
 }  // namespace
