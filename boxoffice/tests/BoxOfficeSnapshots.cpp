@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     TUIProductInfoShow::SetUrlOpener([](const QUrl&) {});
     TUIProductInfoShow info({"歌剧《茶花女》", "<h2>歌剧《茶花女》</h2><p>威尔第三幕歌剧，意大利语演唱，中文字幕。</p>",
-                             "www.orient-theatre.cn/en/traviata"});
+                             "www.orient-theatre.invalid/en/traviata"});
     info.resize(900, 500);
     info.show();
     ok &= Save(info, folder + "/qor-productinfo.png");

@@ -471,7 +471,8 @@ void OpenProductInfo(Env&, const Visit& visit) {
     struct Reset {
         ~Reset() { TUIProductInfoShow::SetUrlOpener(nullptr); }
     } reset;
-    TUIProductInfoShow form({"歌剧《茶花女》", "www.orient-theatre.cn/traviata", "https://www.orient-theatre.cn/en"});
+    TUIProductInfoShow form(
+        {"歌剧《茶花女》", "www.orient-theatre.invalid/traviata", "https://www.orient-theatre.invalid/en"});
     Shown(form, visit);
 }
 

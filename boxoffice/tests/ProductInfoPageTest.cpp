@@ -9,10 +9,10 @@ namespace {
 
 TEST(ProductInfoAddressTest, BlankHttpAndPrefixed) {
     EXPECT_EQ(ProductInfoAddress(""), "about:blank");
-    EXPECT_EQ(ProductInfoAddress("http://www.orient-theatre.cn/a"), "http://www.orient-theatre.cn/a");
-    EXPECT_EQ(ProductInfoAddress("https://www.orient-theatre.cn/a"), "https://www.orient-theatre.cn/a");
+    EXPECT_EQ(ProductInfoAddress("http://www.orient-theatre.invalid/a"), "http://www.orient-theatre.invalid/a");
+    EXPECT_EQ(ProductInfoAddress("https://www.orient-theatre.invalid/a"), "https://www.orient-theatre.invalid/a");
     EXPECT_EQ(ProductInfoAddress("HTTP://X.CN"), "HTTP://X.CN");
-    EXPECT_EQ(ProductInfoAddress("www.orient-theatre.cn/a"), "http://www.orient-theatre.cn/a");
+    EXPECT_EQ(ProductInfoAddress("www.orient-theatre.invalid/a"), "http://www.orient-theatre.invalid/a");
     // Any other scheme becomes part of an http address, never an address of its own.
     EXPECT_EQ(ProductInfoAddress("file:///etc/passwd"), "http://file:///etc/passwd");
     EXPECT_EQ(ProductInfoAddress("javascript:alert(1)"), "http://javascript:alert(1)");

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEngineView>
+#include <set>
 
 #include "BoxOfficeTestSupport.h"
 #include "Clock.h"
@@ -269,7 +270,45 @@ TEST_F(SearchFormTest, TheWebIntroductionOpensForTheCurrentRow) {
     EXPECT_EQ(title, "演出介绍(中文)");
     EXPECT_EQ(name, "歌剧《茶花女》");
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].toString(), "http://www.orient-theatre.cn/traviata");
+    EXPECT_EQ(opened[0].toString(), "http://www.orient-theatre.invalid/traviata");
+}
+
+// Every introduction of the demo, opened the way a clerk does, in both
+// languages: the embedded browser is handed nothing that leaves the till.
+TEST_F(SearchFormTest, NoDemoIntroductionSendsTheTillToAnOutsideHost) {
+    std::vector<QUrl> opened;
+    TUIProductInfoShow::SetUrlOpener([&opened](const QUrl& url) { opened.push_back(url); });
+    int forms = 0;
+    for (const char* user : {"zhangw", "lina", "wangjg"}) {
+        auto form = Shown(user);
+        for (int row = 0; row < Rows(*form); ++row) {
+            form->ProductGrid()->selectionModel()->setCurrentIndex(
+                form->ProductGrid()->model()->index(row, 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            QTimer::singleShot(0, [&] {
+                ASSERT_NE(UIProductInfoShow, nullptr);
+                ++forms;
+                QTest::mouseClick(UIProductInfoShow->EnglishButton(), Qt::LeftButton);
+                QTest::mouseClick(UIProductInfoShow->ChineseButton(), Qt::LeftButton);
+                QTest::mouseClick(UIProductInfoShow->CloseButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(form->ProductIntroButton(), Qt::LeftButton);
+        }
+    }
+    TUIProductInfoShow::SetUrlOpener(nullptr);
+    EXPECT_GT(forms, 0);
+    std::set<std::string> addresses;
+    for (const QUrl& url : opened) {
+        const QString host = url.host().toLower();
+        EXPECT_TRUE(host == "127.0.0.1" || host == "localhost" || host.endsWith(".invalid"))
+            << url.toString().toStdString();
+        addresses.insert(url.toString().toStdString());
+    }
+    for (const char* demo :
+         {"http://www.orient-theatre.invalid/traviata", "http://www.orient-theatre.invalid/en/traviata",
+          "http://www.orient-theatre.invalid/swanlake", "https://www.orient-theatre.invalid/season",
+          "http://www.orient-tickets.invalid/tour"})
+        EXPECT_EQ(addresses.count(demo), 1u) << demo << " was not opened";
 }
 
 TEST_F(SearchFormTest, TheFormIsMadeOnceAndPassesItsContextOn) {
@@ -300,10 +339,11 @@ protected:
 };
 
 TEST_F(ProductInfoFormTest, SwitchesBetweenChineseAndEnglish) {
-    TUIProductInfoShow form({"歌剧《茶花女》", "www.orient-theatre.cn/traviata", "https://www.orient-theatre.cn/en"});
+    TUIProductInfoShow form(
+        {"歌剧《茶花女》", "www.orient-theatre.invalid/traviata", "https://www.orient-theatre.invalid/en"});
     EXPECT_EQ(form.windowTitle(), "演出介绍(中文)");
     EXPECT_EQ(form.UrlLabel()->text(), "中文网址:");
-    EXPECT_EQ(form.UrlEdit()->text(), "www.orient-theatre.cn/traviata");
+    EXPECT_EQ(form.UrlEdit()->text(), "www.orient-theatre.invalid/traviata");
     EXPECT_EQ(form.NameEdit()->text(), "歌剧《茶花女》");
     EXPECT_TRUE(form.NameEdit()->isReadOnly());
     EXPECT_TRUE(form.UrlEdit()->isReadOnly());
@@ -312,12 +352,13 @@ TEST_F(ProductInfoFormTest, SwitchesBetweenChineseAndEnglish) {
     EXPECT_TRUE(form.ShowsEnglish());
     EXPECT_EQ(form.windowTitle(), "演出介绍(英文)");
     EXPECT_EQ(form.UrlLabel()->text(), "英文网址:");
-    EXPECT_EQ(form.UrlEdit()->text(), "https://www.orient-theatre.cn/en");
+    EXPECT_EQ(form.UrlEdit()->text(), "https://www.orient-theatre.invalid/en");
     QTest::mouseClick(form.ChineseButton(), Qt::LeftButton);
     EXPECT_EQ(form.windowTitle(), "演出介绍(中文)");
     // Every switch opens the address again; https stays https.
-    EXPECT_EQ(opened_, (std::vector<QString>{"http://www.orient-theatre.cn/traviata", "https://www.orient-theatre.cn/en",
-                                             "http://www.orient-theatre.cn/traviata"}));
+    EXPECT_EQ(opened_, (std::vector<QString>{"http://www.orient-theatre.invalid/traviata",
+                                             "https://www.orient-theatre.invalid/en",
+                                             "http://www.orient-theatre.invalid/traviata"}));
 
     form.show();
     QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
@@ -360,8 +401,8 @@ TEST_F(ProductInfoFormTest, AWebAddressChoosesTheEmbeddedBrowserAndTextTheTextVi
         std::vector<QString> opened;
     } cases[] = {
         {"", View::Text, {}},
-        {"www.orient-theatre.cn/traviata", View::Web, {"http://www.orient-theatre.cn/traviata"}},
-        {"HTTPS://www.orient-theatre.cn/en", View::Web, {"https://www.orient-theatre.cn/en"}},
+        {"www.orient-theatre.invalid/traviata", View::Web, {"http://www.orient-theatre.invalid/traviata"}},
+        {"HTTPS://www.orient-theatre.invalid/en", View::Web, {"https://www.orient-theatre.invalid/en"}},
         {"<h1>Swan Lake</h1>", View::Text, {}},
         {"请到售票处咨询 演出详情", View::Text, {}},
         {"javascript:alert(1)", View::Text, {}},
@@ -376,6 +417,29 @@ TEST_F(ProductInfoFormTest, AWebAddressChoosesTheEmbeddedBrowserAndTextTheTextVi
         EXPECT_EQ(opened_, c.opened);
         EXPECT_EQ(form.WebView(), nullptr) << "no web engine while an opener stands in for it";
     }
+}
+
+struct TFirstLoad {
+    bool finished = false, ok = false;
+    std::string died;  // why the web engine could not run here, if it could not
+};
+
+// Shows the form and waits for its embedded browser's first load to end.
+TFirstLoad ShowUntilLoaded(TUIProductInfoShow& form) {
+    QSignalSpy loaded(form.WebView(), &QWebEngineView::loadFinished);
+    QSignalSpy died(form.WebView(), &QWebEngineView::renderProcessTerminated);
+    form.resize(800, 600);
+    form.show();
+    // Bounded so that a web engine that never starts ends the test; no time is measured.
+    for (int i = 0; i < 600 && loaded.isEmpty() && died.isEmpty(); ++i) loaded.wait(100);
+    TFirstLoad load;
+    if (!died.isEmpty())
+        load.died = "the web engine's render process could not run here (status " +
+                    std::to_string(died.front().at(0).toInt()) + ", exit " +
+                    std::to_string(died.front().at(1).toInt()) + ")";
+    load.finished = !loaded.isEmpty();
+    load.ok = load.finished && loaded.front().at(0).toBool();
+    return load;
 }
 
 // The page itself, read by the embedded browser from a peer on 127.0.0.1;
@@ -394,17 +458,10 @@ TEST_F(FormsTest, TheIntroductionPageLoadsInTheEmbeddedBrowser) {
     ASSERT_EQ(form.ShownView(), TUIProductInfoShow::TView::Web);
     QWebEngineView* view = form.WebView();
     ASSERT_NE(view, nullptr);
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-    QSignalSpy died(view, &QWebEngineView::renderProcessTerminated);
-    form.resize(800, 600);
-    form.show();
-    // Bounded so that a web engine that never starts ends the test; no time is measured.
-    for (int i = 0; i < 600 && loaded.isEmpty() && died.isEmpty(); ++i) loaded.wait(100);
-    if (!died.isEmpty())
-        GTEST_SKIP() << "the web engine's render process could not run here (status "
-                     << died.front().at(0).toInt() << ", exit " << died.front().at(1).toInt() << ")";
-    ASSERT_FALSE(loaded.isEmpty()) << "the web engine did not finish loading the page";
-    EXPECT_TRUE(loaded.front().at(0).toBool());
+    const TFirstLoad load = ShowUntilLoaded(form);
+    if (!load.died.empty()) GTEST_SKIP() << load.died;
+    ASSERT_TRUE(load.finished) << "the web engine did not finish loading the page";
+    EXPECT_TRUE(load.ok);
     EXPECT_EQ(view->title(), QStringLiteral("歌剧《茶花女》介绍"));
     EXPECT_EQ(view->url().toString().toStdString(), address);
     EXPECT_TRUE(view->isVisible());
@@ -416,6 +473,29 @@ TEST_F(FormsTest, TheIntroductionPageLoadsInTheEmbeddedBrowser) {
     EXPECT_EQ(form.Browser()->toPlainText(), "Verdi");
     QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
+}
+
+// A page that cannot be reached (the demo's addresses never resolve): the
+// clerk reads why in Chinese, not the web engine's own error page.
+TEST_F(FormsTest, AnIntroductionPageThatCannotBeReachedSaysSoInChinese) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the web engine's own processes do not run under AddressSanitizer";
+#endif
+    std::string address;
+    {
+        platform::testing::FakePeer gone;
+        gone.Start();
+        address = gone.BaseAddress() + "/traviata";
+    }  // stopped: nothing listens on that port any more
+    TUIProductInfoShow form({"歌剧《茶花女》", address, ""});
+    ASSERT_NE(form.WebView(), nullptr);
+    const TFirstLoad load = ShowUntilLoaded(form);
+    if (!load.died.empty()) GTEST_SKIP() << load.died;
+    ASSERT_TRUE(load.finished) << "the web engine did not finish";
+    EXPECT_FALSE(load.ok);
+    EXPECT_EQ(form.ShownView(), TUIProductInfoShow::TView::Text);
+    EXPECT_EQ(form.Browser()->toPlainText().toStdString(), "无法打开演出介绍网页：" + address);
+    QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
 }
 
 }  // namespace

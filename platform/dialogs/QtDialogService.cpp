@@ -59,9 +59,11 @@ void QtDialogService::Help(const std::string& screenName) {
 }
 
 void QtDialogService::Message(const std::string& text) {
-    // The plain box carries the program's name, as a message box of the platform does.
+    // The plain box carries the program's display name, as a message box of the
+    // platform does. Without one Qt answers the file name ("QORClient2"),
+    // which is no caption for a clerk.
     QString caption = QApplication::applicationDisplayName();
-    if (caption.isEmpty()) caption = QString::fromUtf8(kCaptionMessage);
+    if (caption.isEmpty() || caption == QApplication::applicationName()) caption = QString::fromUtf8(kCaptionMessage);
     RunBox(QMessageBox::NoIcon, text, caption, false);
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace qor::platform {
 
@@ -51,6 +52,26 @@ std::string Where(const std::string& url) {
     };
     return part(CURLUPART_SCHEME, 0) + "://" + part(CURLUPART_HOST, 0) + ":" + part(CURLUPART_PORT, CURLU_DEFAULT_PORT) +
            part(CURLUPART_PATH, 0);
+}
+
+// What the clerk reads of a transport failure; the library's own texts are
+// English and say more than a till needs.
+std::string FailureText(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_CONNECT: return "无法连接服务器";
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return "无法解析服务器地址";
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT: return "地址无效或不受支持";
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE: return "服务器证书校验失败";
+        case CURLE_SSL_CONNECT_ERROR: return "无法建立安全连接";
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE: return "与服务器的连接中断";
+        default: return "网络通讯失败（错误码 " + std::to_string(static_cast<int>(code)) + "）";
+    }
 }
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n", 0, 3) != std::string::npos; }
@@ -175,7 +196,7 @@ HttpResponse THttpClient::Perform(const std::string& url, std::optional<std::str
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (code == CURLE_OPERATION_TIMEDOUT) throw HttpError(HttpError::Kind::Timeout, "访问服务器 " + Where(url) + " 超时");
     if (code != CURLE_OK)
-        throw HttpError(HttpError::Kind::Transport, "无法访问服务器 " + Where(url) + ": " + curl_easy_strerror(code));
+        throw HttpError(HttpError::Kind::Transport, "无法访问服务器 " + Where(url) + ": " + FailureText(code));
 
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     if (response.status >= 400)

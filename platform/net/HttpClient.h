@@ -4,7 +4,8 @@
 //
 // Bodies are bytes: the caller decides which code page a value is in before
 // it is handed over. A status of 400 or more and every transport failure
-// raise HttpError; its message is fixed text and never holds a request body.
+// raise HttpError; its message is fixed Chinese text for the clerk and never
+// holds a request body.
 
 #include <optional>
 #include <stdexcept>

@@ -157,6 +157,18 @@ void TCDETicketNumReport::DoFillReportData(const std::vector<std::string>& selec
     cdsReport.First();
 }
 
+namespace {
+
+// What the figures cover, as the query bounds the creation time: only a start
+// bounds it, and an end closes it only after a start.
+std::string PeriodText(const std::string& from, const std::string& to) {
+    if (from.empty()) return to.empty() ? "无限制" : "无限制（未填开始日期）";
+    if (to.empty()) return from + " 起";
+    return from + " 至 " + to;
+}
+
+}  // namespace
+
 void TCDETicketNumReport::ShowReport() {
     RpPerformList.SetAlias("CDSREPORT", &cdsReport);
     RpPerformList.SetFileName(BesideProgram("ETicketNumReport.rep"));
@@ -164,6 +176,7 @@ void TCDETicketNumReport::ShowReport() {
     RpPerformList.Param("USERPRINTNAME") = QORContext_.LoginUserName();
     RpPerformList.Param("BeginSaleTime") = beginDate_;
     RpPerformList.Param("EndSaleTime") = endDate_;
+    RpPerformList.Param("PeriodText") = PeriodText(beginDate_, endDate_);
     RpPerformList.RunReport();
 }
 

@@ -7,6 +7,8 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <unistd.h>
@@ -140,7 +142,17 @@ void TUIProductInfoShow::OpenWeb(const QUrl& url) {
         PrepareWebEngine();
         web_ = new QWebEngineView(webPage_);
         webPage_->layout()->addWidget(web_);
+        // The engine's own error page is in the system's language: the clerk
+        // reads in the text view why the page did not come.
+        connect(web_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+            if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.url() != requested_ ||
+                views_->currentWidget() != webPage_)
+                return;
+            browser_->setPlainText(QStringLiteral("无法打开演出介绍网页：") + requested_.toString());
+            views_->setCurrentWidget(browser_);
+        });
     }
+    requested_ = url;
     web_->load(url);
 }
 

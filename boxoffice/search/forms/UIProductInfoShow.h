@@ -66,6 +66,7 @@ private:
     QTextBrowser* browser_;
     QWidget* webPage_;
     QWebEngineView* web_ = nullptr;
+    QUrl requested_;  // the address the embedded browser was last asked to open
     QPushButton* btnChinese_;
     QPushButton* btnEnglish_;
     QPushButton* btnClose_;

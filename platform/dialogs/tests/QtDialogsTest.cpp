@@ -101,6 +101,21 @@ TEST_F(QtDialogsTest, HelpNamesTheScreenAndPlainBoxCarriesTheProgramName) {
     EXPECT_TRUE(seen->caption.startsWith("QOR 票务客户端"));
 }
 
+// The program names itself "QORClient2" and sets no display name (the window
+// system would add it to every title): the clerk's plain box then says "信息".
+TEST_F(QtDialogsTest, PlainBoxOfAProgramWithoutADisplayNameSaysInformation) {
+    const QString name = QApplication::applicationName(), display = QApplication::applicationDisplayName();
+    QApplication::setApplicationName("QORClient2");
+    QApplication::setApplicationDisplayName("QORClient2");  // what Qt answers when none is set
+    AnswerNextBox("确定");
+    service.Message("已取消政府补贴订单");
+    QApplication::setApplicationName(name);
+    QApplication::setApplicationDisplayName(display);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->caption, QString("信息"));
+    EXPECT_EQ(seen->text, QString("已取消政府补贴订单"));
+}
+
 TEST(DialogText, LineBreaksOfEveryKindBecomeNewlines) {
     EXPECT_EQ(DialogText("a\r\nb\rc\nd"), QString("a\nb\nc\nd"));
     EXPECT_EQ(DialogText("座位"), QString::fromUtf8("座位"));

@@ -195,13 +195,29 @@ TEST(HttpClientTransportTest, RefusedConnectionRaises) {
     } catch (const HttpError& e) {
         EXPECT_EQ(e.GetKind(), HttpError::Kind::Transport);
         EXPECT_EQ(e.Status(), 0);
+        // The clerk reads the reason in Chinese, not the network library's English.
+        EXPECT_EQ(std::string(e.what()), "无法访问服务器 " + url + ": 无法连接服务器");
     }
 }
 
 TEST(HttpClientTransportTest, OtherSchemesAreRefused) {
+    const struct {
+        const char* url;
+        const char* message;
+    } cases[] = {
+        {"file:///etc/hostname", "无法访问服务器 file://:0/etc/hostname: 地址无效或不受支持"},
+        {"not an address", "无法访问服务器 (无效的地址): 地址无效或不受支持"},
+    };
     THttpClient client;
-    EXPECT_THROW(client.Get("file:///etc/hostname"), HttpError);
-    EXPECT_THROW(client.Get("not an address"), HttpError);
+    for (const auto& c : cases) {
+        try {
+            client.Get(c.url);
+            ADD_FAILURE() << c.url << ": no error";
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.GetKind(), HttpError::Kind::Transport) << c.url;
+            EXPECT_EQ(std::string(e.what()), c.message) << c.url;
+        }
+    }
 }
 
 // --- https: certificate and host checks -------------------------------------
@@ -253,7 +269,8 @@ protected:
             ADD_FAILURE() << "certificate accepted";
         } catch (const HttpError& e) {
             EXPECT_EQ(e.GetKind(), HttpError::Kind::Transport);
-            EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
+            const std::string message = e.what();
+            EXPECT_EQ(message, "无法访问服务器 " + peer.BaseAddress() + "/x: 服务器证书校验失败");
         }
         EXPECT_EQ(peer.RequestCount(), 0u);
     }

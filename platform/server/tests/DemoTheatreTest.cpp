@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <string>
+#include <vector>
+
 #include "QORBase32.h"
 #include "TestSupport.h"
 
@@ -291,6 +297,59 @@ TEST_F(DemoTheatreTest, CountersGoOnAfterTheDemosOrdersAndTickets) {
                     "AND q.SEQKEY = t.NODECODE || t.PRODUCTCODE GROUP BY t.PRODUCTCODE "
                     "HAVING coalesce(max(q.SEQVALUE), 0) < max(t.TICKETSERIAL)"),
               "");
+}
+
+// A till opens what the demo's rows name (introduction pages, the member
+// service): every web address in any text of the demo must stay on this
+// machine or name a host that never resolves.
+bool StaysOnTheTill(std::string scheme, std::string host) {
+    for (std::string* t : {&scheme, &host})
+        for (char& c : *t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "file") return host.empty() || host == "localhost";
+    auto endsWith = [&](const std::string& tail) {
+        return host.size() >= tail.size() && host.compare(host.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]" || host == "invalid" ||
+           endsWith(".invalid");
+}
+
+TEST_F(DemoTheatreTest, NoTextOfTheDemoPointsATillAtAnOutsideHost) {
+    // scheme://host, www.host, or host.name followed by a path or a port.
+    const std::regex address(R"(([A-Za-z][A-Za-z0-9+.-]*)://([^/\s:?#]*)|)"
+                             R"(\b(www\.[A-Za-z0-9.-]+)|)"
+                             R"(\b([A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z][A-Za-z0-9-]*)(?=/|:[0-9]))");
+    std::vector<std::string> outside, seen;
+    auto tables = db_->Prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (tables.Step()) {
+        const std::string table(tables.ColumnText(0));
+        auto columns = db_->Prepare("SELECT name FROM pragma_table_info(?1)");
+        columns.BindAll({Variant(table)});
+        while (columns.Step()) {
+            const std::string column(columns.ColumnText(0));
+            const std::string q = "\"" + column + "\"";
+            auto values =
+                db_->Prepare("SELECT DISTINCT " + q + " FROM \"" + table + "\" WHERE typeof(" + q + ") = 'text' AND (" +
+                             q + " LIKE '%://%' OR " + q + " LIKE '%www.%' OR " + q + " GLOB '*.[A-Za-z]*[/:]*')");
+            while (values.Step()) {
+                const std::string value(values.ColumnText(0));
+                for (std::sregex_iterator m(value.begin(), value.end(), address), end; m != end; ++m) {
+                    const std::string scheme = (*m)[1].matched ? (*m)[1].str() : "http";
+                    const std::string host = (*m)[1].matched   ? (*m)[2].str()
+                                             : (*m)[3].matched ? (*m)[3].str()
+                                                               : (*m)[4].str();
+                    const std::string where = table + "." + column + ": " + value;
+                    seen.push_back(where);
+                    if (!StaysOnTheTill(scheme, host)) outside.push_back(where);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(outside, std::vector<std::string>{});
+    // The scan reads the addresses there are: the member service and the introductions.
+    auto has = [&](const std::string& where) { return std::find(seen.begin(), seen.end(), where) != seen.end(); };
+    EXPECT_TRUE(has("QOR_SOAPSERVER_ADDRESS.SOAP_ADDR: http://127.0.0.1:8089/services/TicketManage"));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                            [](const std::string& w) { return w.rfind("QOR_PRODUCT.CHINESEURL: ", 0) == 0; }));
 }
 
 }  // namespace

@@ -162,5 +162,31 @@ TEST_F(ETicketNumReportTest, TheReportFileLaysOutTheDataSetWithItsParameters) {
                                                "0.00", "0", "0.00"}));
 }
 
+// The period line says what the figures cover: the period given, from a start
+// on (no end bounds the creation time then), or everything (no start).
+TEST_F(ETicketNumReportTest, ThePeriodLineSaysWhatTheFiguresCover) {
+    InstallReportFile();
+    const struct {
+        const char* name;
+        Variant from, to;
+        const char* line;
+    } cases[] = {
+        {"both", kMar1, kMar31, "统计日期：2025-03-01 至 2025-03-31"},
+        {"one day", kMar1, kMar1, "统计日期：2025-03-01 至 2025-03-01"},
+        {"neither", Variant(), Variant(), "统计日期：无限制"},
+        {"a start only", kMar1, Variant(), "统计日期：2025-03-01 起"},
+        {"an end only", Variant(), kMar31, "统计日期：无限制（未填开始日期）"},
+    };
+    for (const auto& c : cases) {
+        SetPeriod(c.from, c.to);
+        const int before = shows;
+        ASSERT_TRUE(module.CreateReport({"P0000003"})) << c.name;
+        ASSERT_EQ(shows, before + 1) << c.name;
+        EXPECT_EQ(shown.lines, (std::vector<std::string>{c.line})) << c.name;
+        // The report's own parameters stay as they were: the dates or nothing.
+        EXPECT_EQ(module.RpPerformList.Param("BeginSaleTime"), c.from.IsNull() ? "" : "2025-03-01") << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qor

@@ -33,11 +33,11 @@ CREATE TEMP TABLE demo_product (
 );
 INSERT INTO demo_product VALUES
     ('P0000001',  2, '+19:30', '歌剧《茶花女》', 'La Traviata', '0001', 'DF001', '5', 'N', 'DF001', 'wangjg', 'N', 'C01',
-     '东方大剧院', '威尔第三幕歌剧，意大利语演唱，中文字幕。演出时长约2小时40分钟（含中场休息）。', 'www.orient-theatre.cn/traviata', 'www.orient-theatre.cn/en/traviata'),
+     '东方大剧院', '威尔第三幕歌剧，意大利语演唱，中文字幕。演出时长约2小时40分钟（含中场休息）。', 'www.orient-theatre.invalid/traviata', 'www.orient-theatre.invalid/en/traviata'),
     ('P0000002',  5, '+19:30', '芭蕾舞剧《天鹅湖》', 'Swan Lake', '0002', 'DF001', '5', 'N', 'DF001', 'wangjg', 'N', 'C01',
-     '东方大剧院', '柴可夫斯基四幕芭蕾舞剧，现场交响乐队伴奏。', 'http://www.orient-theatre.cn/swanlake', ''),
+     '东方大剧院', '柴可夫斯基四幕芭蕾舞剧，现场交响乐队伴奏。', 'http://www.orient-theatre.invalid/swanlake', ''),
     ('P0000003',  8, '+19:30', '东方交响乐团音乐季开幕音乐会', 'Season Opening Concert', '0003', 'DF001', '5', 'N', 'DF001', 'wangjg', 'S', 'C01',
-     '东方交响乐团', '曲目：贝多芬《第七交响曲》、拉赫玛尼诺夫《第二钢琴协奏曲》。', 'https://www.orient-theatre.cn/season', ''),
+     '东方交响乐团', '曲目：贝多芬《第七交响曲》、拉赫玛尼诺夫《第二钢琴协奏曲》。', 'https://www.orient-theatre.invalid/season', ''),
     ('P0000004', 12, '+14:00',            '话剧《雷雨》（日场）', 'Thunderstorm (matinee)', '0004', 'DF001', '5', 'N', 'DF001', 'wangjg', 'N', 'C01',
      '东方话剧团', '曹禺经典话剧，四幕。', '', ''),
     ('P0000005', 12, '+19:30', '话剧《雷雨》', 'Thunderstorm', '0004', 'DF001', '6', 'N', 'DF001', 'wangjg', 'O', 'C01',
@@ -49,7 +49,7 @@ INSERT INTO demo_product VALUES
     ('P0000008', 24, '+19:30', '东方大剧院员工专场', 'Staff Performance', '0003', 'DF001', '5', 'Y', 'DF001', 'wangjg', 'S', 'C01',
      '东方大剧院', '剧院内部专场，仅由剧院售票。', '', ''),
     ('P0000009', 18, '+19:00',            '2024巡回演唱会·杭州站', 'Concert Tour Hangzhou', '0007', 'TY001', '5', 'N', 'TC001', 'lina', 'S', NULL,
-     '东方票务中心', '体育馆360度舞台，内场站席改座席。', 'www.orient-tickets.cn/tour', ''),
+     '东方票务中心', '体育馆360度舞台，内场站席改座席。', 'www.orient-tickets.invalid/tour', ''),
     ('P0000010', -3, '+19:30', '室内乐之夜', 'Chamber Music Night', '0003', 'DF002', '9', 'N', 'DF001', 'wangjg', 'N', 'C01',
      '东方大剧院', '弦乐四重奏专场。', '', '');
 
