@@ -78,6 +78,7 @@ protected:
         cupsd_ = new PrivateCupsd({{"BOCA-2", working},
                                    {"SP-POS76II", working},
                                    {"PAUSED-Q", working},
+                                   {"HELD-Q", working},
                                    {"SILENT-Q", SocketUri(silent_->Port())},
                                    {"OFF-Q", SocketUri(dead_->Port())}});
         skipReason_ = stub_->Port() == 0 || silent_->Port() == 0 || dead_->Port() == 0 ? "no ports for the printers"
@@ -214,6 +215,29 @@ TEST_F(CupsJobTest, AStoppedQueueIsAFailedPrintAndKeepsNothing) {
     ASSERT_EQ(jobs.size(), before + 1);
     EXPECT_EQ(jobs.back(), "ticket once\r\n");
     ExpectNoActiveJob("PAUSED-Q");
+}
+
+// A queue that holds every job until someone releases it: the job is taken
+// and never printed. Failed and cancelled at once, not at the time-out; with
+// the hold lifted, the next print comes out alone.
+TEST_F(CupsJobTest, AHeldJobIsAFailedPrintAndIsCancelled) {
+    Run("lpadmin -p HELD-Q -o job-hold-until-default=indefinite");
+    const std::size_t before = stub_->Jobs().size();
+    for (const Road road : {Road::Raw, Road::Face}) {
+        SCOPED_TRACE(road == Road::Raw ? "raw" : "face");
+        const PrintOutcome failed = PrintOnce(road, "HELD-Q", "ticket held\r\n");
+        EXPECT_TRUE(failed.raised);
+        EXPECT_EQ(failed.message, "打开打印机HELD-Q失败！");
+        EXPECT_NE(failed.detail.find("held"), std::string::npos) << failed.detail;
+        ExpectNoActiveJob("HELD-Q");
+    }
+
+    Run("lpadmin -p HELD-Q -o job-hold-until-default=no-hold");
+    const PrintOutcome again = PrintOnce(Road::Raw, "HELD-Q", "ticket once\r\n");
+    EXPECT_FALSE(again.raised) << again.detail;
+    const std::vector<std::string> jobs = stub_->WaitForJobs(before + 1);
+    ASSERT_EQ(jobs.size(), before + 1);
+    EXPECT_EQ(jobs.back(), "ticket once\r\n");
 }
 
 // A printer switched off behind its queue: the job is sent and never
