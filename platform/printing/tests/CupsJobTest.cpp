@@ -145,6 +145,17 @@ protected:
         return result;
     }
 
+    // A raw print on `queue` completes, and it is the one job the printer got
+    // since it had `before`.
+    void ExpectPrintedAlone(const std::string& queue, std::size_t before) {
+        const PrintOutcome printed = PrintOnce(Road::Raw, queue, "ticket once\r\n");
+        EXPECT_FALSE(printed.raised) << printed.detail;
+        const std::vector<std::string> jobs = stub_->WaitForJobs(before + 1);
+        ASSERT_EQ(jobs.size(), before + 1);
+        EXPECT_EQ(jobs.back(), "ticket once\r\n");
+        ExpectNoActiveJob(queue);
+    }
+
     static inline PrinterStub* stub_ = nullptr;
     static inline SilentPrinter* silent_ = nullptr;
     static inline DeadPort* dead_ = nullptr;
@@ -209,12 +220,7 @@ TEST_F(CupsJobTest, AStoppedQueueIsAFailedPrintAndKeepsNothing) {
     ExpectNoActiveJob("PAUSED-Q");
 
     Run("cupsenable PAUSED-Q");
-    const PrintOutcome again = PrintOnce(Road::Raw, "PAUSED-Q", "ticket once\r\n");
-    EXPECT_FALSE(again.raised) << again.detail;
-    const std::vector<std::string> jobs = stub_->WaitForJobs(before + 1);
-    ASSERT_EQ(jobs.size(), before + 1);
-    EXPECT_EQ(jobs.back(), "ticket once\r\n");
-    ExpectNoActiveJob("PAUSED-Q");
+    ExpectPrintedAlone("PAUSED-Q", before);
 }
 
 // A queue that holds every job until someone releases it: the job is taken
@@ -233,11 +239,7 @@ TEST_F(CupsJobTest, AHeldJobIsAFailedPrintAndIsCancelled) {
     }
 
     Run("lpadmin -p HELD-Q -o job-hold-until-default=no-hold");
-    const PrintOutcome again = PrintOnce(Road::Raw, "HELD-Q", "ticket once\r\n");
-    EXPECT_FALSE(again.raised) << again.detail;
-    const std::vector<std::string> jobs = stub_->WaitForJobs(before + 1);
-    ASSERT_EQ(jobs.size(), before + 1);
-    EXPECT_EQ(jobs.back(), "ticket once\r\n");
+    ExpectPrintedAlone("HELD-Q", before);
 }
 
 // A printer switched off behind its queue: the job is sent and never
@@ -267,12 +269,7 @@ TEST_F(CupsJobTest, APrinterThatNeverAnswersIsAFailedPrintAndItsJobIsCancelled) 
             // The printer is back: only the new print reaches it.
             SetJobTimeout(60000);
             Run(std::string("lpadmin -p ") + c.queue + " -v " + SocketUri(stub_->Port()));
-            const PrintOutcome again = PrintOnce(Road::Raw, c.queue, "ticket once\r\n");
-            EXPECT_FALSE(again.raised) << again.detail;
-            const std::vector<std::string> jobs = stub_->WaitForJobs(before + 1);
-            ASSERT_EQ(jobs.size(), before + 1);
-            EXPECT_EQ(jobs.back(), "ticket once\r\n");
-            ExpectNoActiveJob(c.queue);
+            ExpectPrintedAlone(c.queue, before);
             const int port = std::string(c.queue) == "SILENT-Q" ? silent_->Port() : dead_->Port();
             Run(std::string("lpadmin -p ") + c.queue + " -v " + SocketUri(port));
         }
