@@ -2,7 +2,10 @@
 // A queue of the CUPS scheduler that libcups is set up for (CUPS_SERVER,
 // client.conf, else the default local socket), the one Qt's printing talks
 // to as well. Every refusal raises PrintError with "打开打印机<queue>失败！"
-// and the scheduler's own words in Detail().
+// and the scheduler's own words in Detail(). A job counts as printed only
+// once the scheduler says it completed: a job the queue keeps (held, stopped,
+// a printer that does not answer) is cancelled, so that no later run prints
+// it a second time.
 
 #include <functional>
 #include <string>
@@ -12,6 +15,14 @@ struct _http_s;
 
 namespace qor::platform {
 
+// The setting, in the print set-up file (kPrintSetFileName) beside the program:
+//   [Cups] JobTimeoutMs  how long a job may take to complete, in milliseconds
+inline constexpr const char* kCupsSection = "Cups";
+inline constexpr const char* kJobTimeoutKey = "JobTimeoutMs";
+inline constexpr int kDefaultJobTimeoutMs = 10000;
+// The setting; a missing, zero or negative value reads as the default.
+int JobTimeoutMs();
+
 class CupsQueue {
 public:
     // Connects to the scheduler; raises when it cannot be reached.
@@ -20,27 +31,35 @@ public:
     CupsQueue(const CupsQueue&) = delete;
     CupsQueue& operator=(const CupsQueue&) = delete;
 
-    // Raises unless the scheduler has the queue and it accepts jobs.
+    // Raises unless the scheduler has the queue, it accepts jobs and is not
+    // stopped (cupsdisable, or a printer fault that stopped it).
     void CheckAccepting();
     // One document of `format` (a MIME type) in one write; the job's id.
     int Send(const std::string& title, const std::string& format, std::string_view bytes);
     // The highest id among this user's jobs on the queue, finished ones too; 0 for none.
     int LatestJobId();
     // Raises unless the queue holds a job of this user newer than `after`,
-    // titled `title`, that was neither cancelled nor aborted.
+    // titled `title`, and it completes (AwaitPrinted).
     void ConfirmJob(int after, const std::string& title);
+    // Waits until the job completes; raises, after cancelling it, when it is
+    // held, stopped, cancelled or aborted, waits on a stopped queue, or has
+    // not completed within JobTimeoutMs().
+    void AwaitPrinted(int job);
 
 private:
     [[noreturn]] void Refuse(const std::string& why) const;
+    [[noreturn]] void CancelAndRefuse(int job, const std::string& why);
 
     std::string queue_;
-    std::string name_;  // the queue without its instance
+    std::string name_;      // the queue without its instance
+    std::string instance_;  // after the "/", if any
     _http_s* http_ = nullptr;
 };
 
 // For a print engine that hands its job to CUPS without telling how it went
-// (Qt's): asks before `print` whether the queue exists and accepts jobs, and
-// after it whether a job titled `title` was taken.
+// (Qt's, which keeps the job's id to itself): asks before `print` whether the
+// queue exists and accepts jobs, and after it whether the newest job titled
+// `title` was printed.
 void PrintThroughCups(const std::string& queue, const std::string& title, const std::function<void()>& print);
 
 }  // namespace qor::platform

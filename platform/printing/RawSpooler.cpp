@@ -26,6 +26,7 @@ RawJob WriteRawDocument(const std::string& queue, const std::string& documentNam
     CupsQueue cups(queue);
     cups.CheckAccepting();
     job.cupsJobId = cups.Send(documentName, CupsFormat(dataType), bytes);
+    cups.AwaitPrinted(job.cupsJobId);
     job.printed = true;
     return job;
 }

@@ -12,7 +12,7 @@
 namespace qor::platform {
 
 struct RawJob {
-    bool printed = false;  // true: a CUPS queue took it as job `cupsJobId`
+    bool printed = false;  // true: a CUPS queue printed it as job `cupsJobId`
     int cupsJobId = 0;
     SpooledJob spooled;  // the spool files, when printing goes to the spool folder
 };
@@ -20,8 +20,9 @@ struct RawJob {
 // One document of `dataType` ("RAW") named `documentName` with all of `bytes`,
 // written in one piece. Raises PrintError with "打开打印机<queue>失败！" when
 // the queue cannot take it (an empty name, no scheduler to reach, no such
-// queue, a queue that refuses the job, a spool folder that cannot be
-// written); nothing is sent then.
+// queue, a queue that refuses the job or is stopped, a spool folder that
+// cannot be written); nothing is sent then. A job sent that does not
+// complete (CupsQueue::AwaitPrinted) raises the same, and is cancelled.
 RawJob WriteRawDocument(const std::string& queue, const std::string& documentName, const std::string& dataType,
                         std::string_view bytes);
 

@@ -6,36 +6,21 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <cups/cups.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QString>
 
-#include <atomic>
 #include <cstdio>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <regex>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "Clock.h"
 #include "MemberReceipt.h"
+#include "PrivateCupsd.h"
 #include "ProgramDir.h"
 #include "QORDialog.h"
 #include "QORTicketFace.h"
@@ -50,194 +35,19 @@ namespace qor {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testing::JobsOn;
+using platform::testing::PrinterStub;
+using platform::testing::PrivateCupsd;
+using platform::testing::QueueJob;
 using platform::testing::TempDir;
-
-// A bounded wait for what another process does; never a measure of speed.
-constexpr auto kPatience = std::chrono::seconds(60);
-
-// A printer on 127.0.0.1: every connection is one job, its bytes kept as received.
-class PrinterStub {
-public:
-    PrinterStub() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 8) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~PrinterStub() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (listener_ >= 0) ::close(listener_);
-    }
-    int Port() const { return port_; }
-
-    // The jobs received so far, once at least `count` have come (or the patience ran out).
-    std::vector<std::string> WaitForJobs(std::size_t count) {
-        std::unique_lock lock(mutex_);
-        arrived_.wait_for(lock, kPatience, [&] { return jobs_.size() >= count; });
-        return jobs_;
-    }
-    std::vector<std::string> Jobs() {
-        std::lock_guard lock(mutex_);
-        return jobs_;
-    }
-
-private:
-    void Serve() {
-        while (!stop_) {
-            pollfd waiting{listener_, POLLIN, 0};
-            if (::poll(&waiting, 1, 100) <= 0) continue;
-            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) continue;
-            std::string bytes;
-            char buffer[8192];
-            for (;;) {
-                pollfd reading{connection, POLLIN, 0};
-                if (::poll(&reading, 1, 100) == 0) {
-                    if (stop_) break;
-                    continue;
-                }
-                const ssize_t n = ::read(connection, buffer, sizeof buffer);
-                if (n <= 0) break;
-                bytes.append(buffer, static_cast<std::size_t>(n));
-            }
-            ::close(connection);
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(bytes));
-            arrived_.notify_all();
-        }
-    }
-
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<std::string> jobs_;
-};
-
-std::string FindCupsd() {
-    for (const char* path : {"/usr/sbin/cupsd", "/usr/local/sbin/cupsd"})
-        if (::access(path, X_OK) == 0) return path;
-    return {};
-}
-
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-
-// The private scheduler: its files under one folder, listening on its socket only.
-class PrivateCupsd {
-public:
-    explicit PrivateCupsd(int printerPort) {
-        const fs::path root = dir_.Path();
-        // Backends run as the scheduler's unprivileged user when it runs as
-        // root: they must reach the spooled files.
-        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-        for (const char* sub : {"etc", "spool", "tmp", "cache", "state", "log"}) fs::create_directories(root / sub);
-        fs::permissions(root / "tmp", fs::perms::all | fs::perms::sticky_bit);
-        socket_ = (root / "cups.sock").string();
-        WriteFile(root / "cups-files.conf",
-                  "ServerRoot " + (root / "etc").string() + "\nRequestRoot " + (root / "spool").string() +
-                      "\nTempDir " + (root / "tmp").string() + "\nCacheDir " + (root / "cache").string() +
-                      "\nStateDir " + (root / "state").string() + "\nServerBin /usr/lib/cups\nDataDir /usr/share/cups" +
-                      "\nAccessLog " + (root / "log/access_log").string() + "\nErrorLog " +
-                      (root / "log/error_log").string() + "\nPageLog " + (root / "log/page_log").string() +
-                      "\nFileDevice No\n");
-        WriteFile(root / "cupsd.conf", "Listen " + socket_ + "\nLogLevel info\nBrowsing Off\nDefaultAuthType None\n");
-        const std::string device = "DeviceURI socket://127.0.0.1:" + std::to_string(printerPort) + "\n";
-        WriteFile(root / "etc/printers.conf",
-                  "<Printer SP-POS76II>\nAccepting Yes\nState Idle\n" + device + "</Printer>\n" +
-                      "<Printer BOCA-2>\nAccepting Yes\nState Idle\n" + device + "</Printer>\n" +
-                      "<Printer CLOSED-Q>\nAccepting No\nState Idle\n" + device + "</Printer>\n");
-    }
-    ~PrivateCupsd() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    const std::string& Socket() const { return socket_; }
-
-    // Empty when the scheduler answers on its socket, else why it does not.
-    std::string Start() {
-        const std::string cupsd = FindCupsd();
-        if (cupsd.empty()) return "cupsd is not installed";
-        const std::string conf = dir_.File("cupsd.conf"), files = dir_.File("cups-files.conf");
-        const char* argv[] = {cupsd.c_str(), "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
-        const std::string out = dir_.File("log/cupsd.out");
-        pid_ = ::fork();
-        if (pid_ < 0) {
-            pid_ = 0;
-            return "cupsd cannot be run: " + std::string(std::strerror(errno));
-        }
-        if (pid_ == 0) {
-            // The scheduler ends with the test, also when the test dies.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (log >= 0) {
-                ::dup2(log, 1);
-                ::dup2(log, 2);
-            }
-            ::execv(argv[0], const_cast<char**>(argv));
-            ::_exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return "cupsd stopped at start: " + platform::testing::ReadBytes(out) + Log();
-            }
-            if (http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 1000,
-                                            nullptr)) {
-                cups_dest_t* dest = cupsGetNamedDest(http, "SP-POS76II", nullptr);
-                httpClose(http);
-                if (dest) {
-                    cupsFreeDests(1, dest);
-                    return {};
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return "cupsd does not answer on " + socket_ + Log();
-    }
-    std::string Log() const { return "\n" + platform::testing::ReadBytes(dir_.File("log/error_log")); }
-
-private:
-    TempDir dir_;
-    std::string socket_;
-    pid_t pid_ = 0;
-};
-
-// This user's jobs on a queue of the private scheduler, finished ones too.
-struct QueueJob {
-    std::string title, format;
-    ipp_jstate_t state;
-};
-std::vector<QueueJob> JobsOn(const std::string& queue) {
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 1, CUPS_WHICHJOBS_ALL);
-    std::vector<QueueJob> out;
-    for (int i = 0; i < count; ++i) out.push_back({jobs[i].title, jobs[i].format, jobs[i].state});
-    cupsFreeJobs(count, jobs);
-    return out;
-}
 
 class CupsPrintingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         platform::testing::EnsureApplication();
         stub_ = new PrinterStub;
-        cupsd_ = new PrivateCupsd(stub_->Port());
+        const std::string device = platform::testing::SocketUri(stub_->Port());
+        cupsd_ = new PrivateCupsd({{"SP-POS76II", device}, {"BOCA-2", device}, {"CLOSED-Q", device, false}});
         skipReason_ = stub_->Port() == 0 ? "no port for the printer stub" : cupsd_->Start();
         // libcups of this process, Qt's printing included, reaches the private scheduler.
         ::setenv("CUPS_SERVER", cupsd_->Socket().c_str(), 1);
