@@ -31,16 +31,20 @@ int TextLength(std::string_view text) {
     return count;
 }
 
+std::string TextTooLong(const std::string& caption, int size, std::string_view text) {
+    const int length = TextLength(text);
+    if (size <= 0 || length <= size) return {};
+    return caption + "最多" + std::to_string(size) + "个字，现有" + std::to_string(length) + "个字";
+}
+
 std::string TextsTooLong(const std::string& context, const std::string& table, const std::vector<TTextToWrite>& texts) {
     std::vector<std::string> columns;
     for (const TTextToWrite& t : texts) columns.push_back(t.column);
     const std::vector<int> sizes = ColumnSizes(context, table, columns);
     std::string lines;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const int length = TextLength(texts[i].text);
-        if (sizes[i] <= 0 || length <= sizes[i]) continue;
-        lines += (lines.empty() ? "" : "\n") + texts[i].caption + "最多" + std::to_string(sizes[i]) + "个字，现有" +
-                 std::to_string(length) + "个字";
+        const std::string line = TextTooLong(texts[i].caption, sizes[i], texts[i].text);
+        if (!line.empty()) lines += (lines.empty() ? "" : "\n") + line;
     }
     return lines;
 }

@@ -24,6 +24,10 @@ std::vector<int> ColumnSizes(const std::string& context, const std::string& tabl
 // Characters of a UTF-8 text (what a column's size counts).
 int TextLength(std::string_view text);
 
+// "姓名最多64个字，现有65个字" when `text` holds more than `size` characters
+// (a size of 0 holds any); empty when it fits.
+std::string TextTooLong(const std::string& caption, int size, std::string_view text);
+
 // One line for every text longer than its column holds, e.g.
 // "姓名最多64个字，现有10000个字"; empty when all fit.
 std::string TextsTooLong(const std::string& context, const std::string& table, const std::vector<TTextToWrite>& texts);

@@ -5,6 +5,7 @@
 #include "FormatUtils.h"
 #include "QORDialog.h"
 #include "StringUtils.h"
+#include "TextSizes.h"
 
 namespace qor {
 
@@ -116,6 +117,20 @@ TCopyProductShow::SaveResult TCopyProductShow::actSave(const std::string& contex
     if (cdsCopy.IsEmpty()) return SaveResult::Nothing;
     if (!IsSaleBeginTimeValid()) {
         platform::ShowErrorMessage(kCopySaleBeginLateText, platform::kCaptionError);
+        return SaveResult::Refused;
+    }
+    // Each copy's name is its performance's CNAME: a name too long is said with
+    // its row before any copy is made, not left to break the run halfway.
+    const int nameSize = cdsProduct_.FieldByName("CNAME").Size();
+    std::string tooLong;
+    for (int recNo = 1; recNo <= cdsCopy.RecordCount(); ++recNo) {
+        const Variant name = cdsCopy.ValueAt(recNo, cdsCopy.FieldByName("NAME"));
+        const std::string line = platform::TextTooLong("第" + std::to_string(recNo) + "行的演出名称", nameSize,
+                                                       name.IsString() ? name.GetString() : std::string());
+        if (!line.empty()) tooLong += (tooLong.empty() ? "" : "\n") + line;
+    }
+    if (!tooLong.empty()) {
+        platform::ShowErrorMessage(tooLong, platform::kCaptionError);
         return SaveResult::Refused;
     }
     const std::string sourceCode = cdsProduct_.FieldByName("PRODUCTCODE").AsString();

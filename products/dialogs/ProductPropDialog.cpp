@@ -3,6 +3,7 @@
 #include "QORDialog.h"
 #include "QORError.h"
 #include "StringUtils.h"
+#include "TextSizes.h"
 
 namespace qor {
 
@@ -220,6 +221,16 @@ std::string TProductIntroDialog::Caption() const {
 void TProductIntroDialog::FormShow() {
     const TClientDataSet& ds = Products();
     initial_ = ds.Active() && !ds.IsEmpty() ? ds.FieldByName("PRODUCTINTRO").AsString() : std::string();
+}
+
+bool TProductIntroDialog::RefuseTooLong(const std::string& memoText) const {
+    // The memo has no limit of its own: what the column cannot hold is said
+    // here, and the text stays for the operator to shorten.
+    const std::string tooLong =
+        platform::TextsTooLong(context_.AsString(), "QOR_PRODUCT", {{kIntroCaption, "PRODUCTINTRO", memoText}});
+    if (tooLong.empty()) return false;
+    platform::ShowPromptMessage(tooLong, platform::kCaptionInfo);
+    return true;
 }
 
 bool TProductIntroDialog::ExecuteOk() {

@@ -101,6 +101,9 @@ public:
     void FormShow();
     const std::string& InitialText() const { return initial_; }
     bool OkEnabled(const std::string& memoText) const { return memoText != initial_; }
+    // "确定(&O)", first: true, after saying so, when the memo's text is longer
+    // than the column holds (the field itself keeps only what fits).
+    bool RefuseTooLong(const std::string& memoText) const;
     // "确定(&O)": a failing check raises; a store refusal shows its message and answers false.
     bool ExecuteOk();
     // "关闭(&C)": the pending change of the text is dropped.

@@ -6,7 +6,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <memory>
+
 #include "Clock.h"
+#include "QORDialog.h"
+#include "TextSizes.h"
 #include "ValueConvert.h"
 
 namespace qor {
@@ -53,10 +57,19 @@ void TProductFieldBinder::Add(QWidget* control, const std::string& field, std::f
     Refresh();
 }
 
-void TProductFieldBinder::BindEdit(QLineEdit* edit, const std::string& field) {
-    if (const TField* f = ds_.FindField(field); f && f->Size() > 0) edit->setMaxLength(f->Size());
-    QObject::connect(edit, &QLineEdit::textEdited, edit,
-                     [this, field](const QString& text) { Write(field, Variant(text.toStdString())); });
+void TProductFieldBinder::BindEdit(QLineEdit* edit, const std::string& field, const std::string& caption, int limit) {
+    if (const TField* f = ds_.FindField(field); f && limit <= 0) limit = f->Size();
+    // Not the edit's own length limit: that cuts a paste without a word.
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [this, edit, field, caption, limit](const QString& text) {
+        const std::string typed = text.toStdString();
+        const std::string tooLong = platform::TextTooLong(caption, limit, typed);
+        if (tooLong.empty()) {
+            Write(field, Variant(typed));
+            return;
+        }
+        edit->setText(Q(Shown(ds_, field)));
+        platform::ShowPromptMessage(tooLong, platform::kCaptionInfo);
+    });
     Add(edit, field, [this, edit, field] {
         const QString value = Q(Shown(ds_, field));
         if (edit->text() != value) edit->setText(value);
@@ -65,12 +78,23 @@ void TProductFieldBinder::BindEdit(QLineEdit* edit, const std::string& field) {
 }
 
 void TProductFieldBinder::BindMemo(QPlainTextEdit* memo, const std::string& field) {
-    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this, memo, field] {
-        if (!writing_ && Shown(ds_, field) != memo->toPlainText().toStdString() && Writable(field))
-            Write(field, Variant(memo->toPlainText().toStdString()));
+    // The text last typed: when the field took only what fits of it, the memo
+    // keeps it as typed, for the form to refuse, never cut out of sight.
+    auto typed = std::make_shared<std::string>();
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this, memo, field, typed] {
+        const std::string text = memo->toPlainText().toStdString();
+        if (writing_ || Shown(ds_, field) == text || !Writable(field)) return;
+        *typed = text;
+        Write(field, Variant(text));
     });
-    Add(memo, field, [this, memo, field] {
-        const QString value = Q(Shown(ds_, field));
+    Add(memo, field, [this, memo, field, typed] {
+        const std::string shown = Shown(ds_, field);
+        const TField* f = ds_.FindField(field);
+        if (f && f->Size() > 0 && memo->toPlainText().toStdString() == *typed &&
+            shown == platform::TruncateUtf8(*typed, static_cast<std::size_t>(f->Size())))
+            return;
+        typed->clear();
+        const QString value = Q(shown);
         if (memo->toPlainText() != value) memo->setPlainText(value);
         memo->setReadOnly(!Writable(field));
     });

@@ -28,7 +28,9 @@ public:
     TProductFieldBinder(const TProductFieldBinder&) = delete;
     TProductFieldBinder& operator=(const TProductFieldBinder&) = delete;
 
-    void BindEdit(QLineEdit* edit, const std::string& field);
+    // `caption` names the field when a text past `limit` characters (0: the
+    // field's size) is refused: the edit keeps what it held.
+    void BindEdit(QLineEdit* edit, const std::string& field, const std::string& caption, int limit = 0);
     void BindMemo(QPlainTextEdit* memo, const std::string& field);
     // The box's items carry the key as their data.
     void BindList(QComboBox* box, const std::string& field);

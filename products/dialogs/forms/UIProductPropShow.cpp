@@ -153,21 +153,20 @@ TUIProductPropShow::TUIProductPropShow(TProductPropDialog& dialog, QWidget* pare
     setMinimumWidth(640);
 
     binder_ = std::make_unique<TProductFieldBinder>(ds);
-    binder_->BindEdit(edtCName, "CNAME");
-    edtCName->setMaxLength(64);
-    binder_->BindEdit(edtEName, "ENAME");
+    binder_->BindEdit(edtCName, "CNAME", "名称(中文)", 64);
+    binder_->BindEdit(edtEName, "ENAME", "(英文)");
     binder_->BindList(cbxProductClass, "PRODUCTCLASSCODE");
     binder_->BindList(cbxPlace, "PLACECODE");
     binder_->BindDateTime(edtHappenTime, "HAPPENTIME");
     binder_->BindDateTime(edtSaleBeginTime, "SALEBEGINTIME");
     binder_->BindDateTime(edtSaleEndTime, "SALEENDTIME");
-    binder_->BindEdit(edtFootage, "FOOTAGE");
-    binder_->BindEdit(edtEntrepreneur, "ENTREPRENEUR");
-    binder_->BindEdit(edtUndertaker, "UNDERTAKER");
-    binder_->BindEdit(edtOrderNo, "ORDERNO");
-    binder_->BindEdit(edtChineseUrl, "CHINESEURL");
-    binder_->BindEdit(edtEnglishUrl, "ENGLISHURL");
-    binder_->BindEdit(edtUrl, "URL");
+    binder_->BindEdit(edtFootage, "FOOTAGE", "片长");
+    binder_->BindEdit(edtEntrepreneur, "ENTREPRENEUR", "主办单位");
+    binder_->BindEdit(edtUndertaker, "UNDERTAKER", "承办单位");
+    binder_->BindEdit(edtOrderNo, "ORDERNO", "场次号");
+    binder_->BindEdit(edtChineseUrl, "CHINESEURL", "演出介绍(中文)网址");
+    binder_->BindEdit(edtEnglishUrl, "ENGLISHURL", "演出介绍(英文)网址");
+    binder_->BindEdit(edtUrl, "URL", "网址");
     binder_->BindList(cbxOwnerGroup, "PRODUCTOWNERGROUP");
     binder_->BindList(cbxProductProperty, "PRODUCTPROPERTYCODE");
     binder_->BindList(cbxEntrepreneurProperty, "ENTREPRENEURPROPERTYCODE");
@@ -279,7 +278,8 @@ TUIProductIntroShow::TUIProductIntroShow(TProductIntroDialog& dialog, QWidget* p
     binder_->BindMemo(memIntro, "PRODUCTINTRO");
     connect(memIntro, &QPlainTextEdit::textChanged, this, &TUIProductIntroShow::UpdateActions);
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (!dialog_.OkEnabled(memIntro->toPlainText().toStdString())) return;
+        const std::string text = memIntro->toPlainText().toStdString();
+        if (!dialog_.OkEnabled(text) || dialog_.RefuseTooLong(text)) return;
         try {
             if (dialog_.ExecuteOk()) {
                 accept();

@@ -49,6 +49,16 @@ protected:
             return static_cast<int>(sent_.size()) != refuseAt;
         };
     }
+    // Three copies proposed afresh, the second's `field` changed as in the grid.
+    void ChangeSecondOfThree(TCopyProductShow& copy, const char* field, const Variant& value) {
+        sent_.clear();
+        dialogs_.service->Clear();
+        copy.actCopy(3);
+        copy.Copies().SetRecNo(2);
+        copy.Copies().Edit();
+        copy.Copies().FieldByName(field).SetValue(value);
+        copy.Copies().Post();
+    }
     std::string Proposed(TCopyProductShow& copy) {
         TClientDataSet& ds = copy.Copies();
         std::string out;
@@ -121,14 +131,8 @@ TEST_F(CopyProductShowTest, RefusesASaleStartNotBeforeACopysPerformance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sent_.clear();
-        dialogs_.service->Clear();
         TCopyProductShow copy(products_, "P0000001", Server());
-        copy.actCopy(3);
-        copy.Copies().SetRecNo(2);
-        copy.Copies().Edit();
-        copy.Copies().FieldByName("SALEBEGINTIME").SetValue(Variant(c.saleBegin));
-        copy.Copies().Post();
+        ChangeSecondOfThree(copy, "SALEBEGINTIME", Variant(c.saleBegin));
         EXPECT_EQ(copy.actSave("CTX"), c.result);
         if (c.result == TCopyProductShow::SaveResult::Refused) {
             EXPECT_TRUE(sent_.empty());
@@ -137,6 +141,38 @@ TEST_F(CopyProductShowTest, RefusesASaleStartNotBeforeACopysPerformance) {
                           {DialogKind::Error, "售票开始时间不能超过演出时间！", "错误"}}));
         } else {
             EXPECT_EQ(sent_.size(), 3u);
+        }
+    }
+}
+
+// A copy renamed past the name's size (the source's CNAME, 128 here) is
+// refused before any copy is sent, naming its row; one at the size is sent.
+TEST_F(CopyProductShowTest, RefusesARenamedCopyLongerThanTheNameHolds) {
+    std::string atSize;
+    for (int i = 0; i < 128; ++i) atSize += "名";
+    struct Case {
+        std::string secondName;
+        TCopyProductShow::SaveResult result;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {atSize + "名", TCopyProductShow::SaveResult::Refused, "第2行的演出名称最多128个字，现有129个字"},
+        {atSize, TCopyProductShow::SaveResult::Copied, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        TCopyProductShow copy(products_, "P0000001", Server());
+        ChangeSecondOfThree(copy, "NAME", Variant(c.secondName));
+        EXPECT_EQ(copy.actSave("CTX"), c.result);
+        if (*c.refusal) {
+            EXPECT_TRUE(sent_.empty());
+            EXPECT_EQ(dialogs_.service->Records(),
+                      (std::vector<platform::DialogRecord>{{DialogKind::Error, c.refusal, "错误"}}));
+            EXPECT_EQ(copy.Copies().ValueAt(2, copy.Copies().FieldByName("NAME")).GetString(), c.secondName);
+        } else {
+            ASSERT_EQ(sent_.size(), 3u);
+            EXPECT_EQ(sent_[1].substr(0, 9 + atSize.size()), "P0000001 " + atSize);
+            EXPECT_TRUE(dialogs_.service->Empty()) << dialogs_.service->Last().text;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -406,6 +407,112 @@ TEST_F(ProductDialogsFormsTest, ExportWritesTheCheckedColumnsCellByCell) {
 }
 
 
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+QString Repeated(const char* piece, int count) { return QString::fromUtf8(piece).repeated(count); }
+
+// An introduction over its column's 1024 characters is refused on 确定,
+// named with its limit; the text and the form stay for the operator to shorten.
+TEST_F(ProductDialogsFormsTest, AnIntroductionOverItsSizeIsRefusedAndKept) {
+    struct Case {
+        int length;
+        const char* refusal;  // "" when stored
+    };
+    const std::string introSql = "SELECT PRODUCTINTRO FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000007'";
+    for (const Case& c : {Case{1025, "演出介绍最多1024个字，现有1025个字"}, Case{1024, ""}}) {
+        SCOPED_TRACE(c.length);
+        dialogs_.service->Clear();
+        const std::string before = Row(introSql);
+        ASSERT_TRUE(Products().Locate("PRODUCTCODE", Variant("P0000007")));
+        const QString text = Repeated("介", c.length);
+        bool openAfterOk = false;
+        QString keptText;
+        OnNextDialog<TUIProductIntroShow>([&](TUIProductIntroShow& f) {
+            f.memIntro->selectAll();
+            f.memIntro->insertPlainText(text);
+            Click(f.btnOK);
+            openAfterOk = f.isVisible();
+            keptText = f.memIntro->toPlainText();
+            if (openAfterOk) Click(f.btnClose);
+        });
+        module_.Execute(TProductAction::actProductIntro);
+        const std::string stored = Row(introSql);
+        if (*c.refusal) {
+            ASSERT_EQ(dialogs_.service->Records().size(), 1u);
+            EXPECT_EQ(dialogs_.service->Last().text, c.refusal);
+            EXPECT_TRUE(openAfterOk);
+            EXPECT_EQ(keptText, text);
+            EXPECT_EQ(stored, before);
+        } else {
+            EXPECT_TRUE(dialogs_.service->Empty()) << dialogs_.service->Last().text;
+            EXPECT_FALSE(openAfterOk);
+            EXPECT_EQ(QString::fromStdString(stored), text);
+        }
+    }
+}
+
+// A paste into a line edit of the property form that goes past the field's
+// limit is told at once, naming the field and its limit, and takes nothing;
+// one that fits is taken whole.
+TEST_F(ProductDialogsFormsTest, APasteOverALineEditsLimitIsToldAndTakesNothing) {
+    struct Case {
+        const char* edit;
+        const char* field;
+        int limit;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"edtCName", "CNAME", 64, "名称(中文)最多64个字，现有65个字"},
+        {"edtEName", "ENAME", 128, "(英文)最多128个字，现有129个字"},
+        {"edtFootage", "FOOTAGE", 32, "片长最多32个字，现有33个字"},
+        {"edtEntrepreneur", "ENTREPRENEUR", 64, "主办单位最多64个字，现有65个字"},
+        {"edtUndertaker", "UNDERTAKER", 64, "承办单位最多64个字，现有65个字"},
+        {"edtChineseUrl", "CHINESEURL", 256, "演出介绍(中文)网址最多256个字，现有257个字"},
+        {"edtEnglishUrl", "ENGLISHURL", 256, "演出介绍(英文)网址最多256个字，现有257个字"},
+    };
+    ASSERT_TRUE(Products().Locate("PRODUCTCODE", Variant("P0000007")));
+    OnNextDialog<TUIProductPropShow>([&](TUIProductPropShow& f) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.edit);
+            auto* edit = f.findChild<QLineEdit*>(c.edit);
+            ASSERT_NE(edit, nullptr);
+            const QString before = edit->text();
+            for (int length : {c.limit + 1, c.limit}) {
+                dialogs_.service->Clear();
+                const QString text = Repeated("字", length);
+                QApplication::clipboard()->setText(text);
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                if (length > c.limit) {
+                    ASSERT_EQ(dialogs_.service->Records().size(), 1u);
+                    EXPECT_EQ(dialogs_.service->Last().text, c.told);
+                    EXPECT_EQ(edit->text(), before);
+                    EXPECT_EQ(QString::fromStdString(Products().FieldByName(c.field).AsString()), before);
+                } else {
+                    EXPECT_TRUE(dialogs_.service->Empty()) << dialogs_.service->Last().text;
+                    EXPECT_EQ(edit->text(), text);
+                    EXPECT_EQ(QString::fromStdString(Products().FieldByName(c.field).AsString()), text);
+                }
+            }
+        }
+        // Typed past the limit: the one key too many is told too.
+        dialogs_.service->Clear();
+        f.edtCName->setFocus();
+        f.edtCName->end(false);
+        QTest::keyClicks(f.edtCName, "x");
+        ASSERT_EQ(dialogs_.service->Records().size(), 1u);
+        EXPECT_EQ(dialogs_.service->Last().text, "名称(中文)最多64个字，现有65个字");
+        EXPECT_EQ(f.edtCName->text(), Repeated("字", 64));
+        Click(f.btnClose);
+    });
+    module_.Execute(TProductAction::actModifiy);
+}
 
 }  // namespace
 }  // namespace qor
