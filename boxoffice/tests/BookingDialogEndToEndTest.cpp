@@ -111,7 +111,7 @@ TEST_F(BookingDialogEndToEndTest, ABookingHoldsTheSeatsUntilItsLapseTime) {
         d.btnExecute->click();
     });
     ASSERT_FALSE(orderCode_.empty());
-    EXPECT_TRUE(Shown(kBookedText));
+    EXPECT_TRUE(Shown("订票完毕!"));
     EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "B");
     EXPECT_EQ(Value("SELECT FAILTIME FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"),
               FormatDateTime("yyyy-mm-dd", IncDay(Today(), kDefaultValidDays)) + " 23:59:59");
@@ -147,7 +147,7 @@ TEST_F(MemberBookingTest, AMemberBookingIsTheMembersAfterTheFrozenBalanceIsConfi
     const auto confirms = dialogs_->RecordsOf(platform::DialogKind::Confirm);
     ASSERT_EQ(confirms.size(), 1u) << (dialogs_->Empty() ? std::string() : dialogs_->Last().text);
     EXPECT_EQ(confirms[0].text, "该会员卡内冻结:0元.余额为: 5000 元的可用款，确认预定吗?");
-    EXPECT_TRUE(Shown(kBookedText));
+    EXPECT_TRUE(Shown("订票完毕!"));
     EXPECT_EQ(Value("SELECT ORDERSTATUS || '/' || CLIENTTYPE || '/' || MEMBERCARDNO || '/' || ISFEEMEMBER "
                     "FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"),
               "B/1/80000001/Y");
@@ -166,8 +166,8 @@ TEST_F(BookingDialogEndToEndTest, CustomerChecksKeepTheDialogOpen) {
         const char* fetchWay;
         const char* message;  // nullptr: booked
     } cases[] = {
-        {"", "", "1", kClientEmptyText},
-        {"", "13800001111", "2", kDeliveryEmptyText},
+        {"", "", "1", "客户信息不能为空!"},
+        {"", "13800001111", "2", "配送地址不能为空!"},
         // Held to the customer column's size, which the server gives.
         {longName.c_str(), "13800001111", "1", "姓名最多64个字，现有65个字"},
     };
@@ -204,8 +204,8 @@ TEST_F(BookingDialogEndToEndTest, ABookingTheServerRefusesClosesTheDialogAndRele
     ASSERT_FALSE(orderCode_.empty());
     EXPECT_TRUE(closed);
     EXPECT_EQ(dialogs_->Records(), (std::vector<platform::DialogRecord>{
-                                       {platform::DialogKind::Prompt, kBookFailedText, platform::kCaptionPrompt}}));
-    EXPECT_FALSE(Shown(kBookedText));
+                                       {platform::DialogKind::Prompt, "订票未成功!", "操作提示"}}));
+    EXPECT_FALSE(Shown("订票完毕!"));
     EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "C");
     EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = ?"), "0");
     for (std::int64_t seat : seats) EXPECT_EQ(SeatStatus(seat), "F") << seat;

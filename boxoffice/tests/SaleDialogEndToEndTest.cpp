@@ -294,6 +294,11 @@ TEST_F(SaleDialogEndToEndTest, TheSubsidyButtonNeedsItsPayModeAndAMobileAndAddsT
          {{DialogKind::Message, "请先查询会员或此会员的手机号为空，不能使用政府补贴功能!", ""}}, false, 0},
         {"nothing granted", 0, "13800000001", R"({"status":1,"msg":"ok","data":0})",
          {{DialogKind::Message, "此演出项目不享受政府补贴！", ""}}, true, 0},
+        // Any other answer shows what the platform returned, or that it could not be read.
+        {"refused", 0, "13800000001", R"({"status":0,"msg":"手机号未注册"})",
+         {{DialogKind::Message, "手机号未注册", ""}}, true, 0},
+        {"unreadable", 0, "13800000001", "<html>502 Bad Gateway</html>",
+         {{DialogKind::Message, "政府补贴平台的应答无法识别！", ""}}, true, 0},
         {"thirty granted", 0, "13800000001", R"({"status":1,"msg":"ok","data":30})", {}, true, 30},
     };
     PickSeats(2);

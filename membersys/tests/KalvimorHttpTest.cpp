@@ -238,7 +238,7 @@ TEST_F(KalvimorHttpTest, WithoutABaseAddressNothingIsSent) {
         client.MemberInterface("sbs_id=M001", "ConsumeInfoPost");
         ADD_FAILURE() << "no error";
     } catch (const KalvimorError& error) {
-        EXPECT_STREQ(error.what(), kMemberServiceNoAddressText);
+        EXPECT_STREQ(error.what(), "未设置会员服务地址");
     }
     EXPECT_EQ(peer_.RequestCount(), 0u);
 }
@@ -276,8 +276,8 @@ TEST_F(KalvimorHttpTest, MemberInterfaceFailuresPassWithFixedTexts) {
         const char* error;
     };
     const Case cases[] = {
-        {"HTTP 500", Json("card 8000000300 pin 135790", 500), kMemberServiceHttpErrorText},
-        {"no JSON", Json("card 8000000300 pin 135790"), kMemberServiceBadReplyText},
+        {"HTTP 500", Json("card 8000000300 pin 135790", 500), "会员服务返回错误"},
+        {"no JSON", Json("card 8000000300 pin 135790"), "会员服务的应答无法识别"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -260,34 +260,34 @@ TEST_F(TicketManageHttpTest, ReplyShapes) {
         {"nil", Xml(env + "<r:getSurplusResponse xmlns:r=\"x\"><ret xsi:nil=\"true\"/></r:getSurplusResponse>" + end),
          false, "", nullptr},
         {"fault with 500", Xml(FaultEnvelope("card 80000001 password 135790 refused"), 500), false, nullptr,
-         kMemberServiceFaultText},
-        {"fault with 200", Xml(FaultEnvelope("busy")), true, nullptr, kMemberServiceFaultText},
+         "会员服务拒绝了请求"},
+        {"fault with 200", Xml(FaultEnvelope("busy")), true, nullptr, "会员服务拒绝了请求"},
         {"500 without a fault", {500, "<html>oops 135790</html>", "text/html"}, false, nullptr,
-         kMemberServiceHttpErrorText},
-        {"404", {404, "not here", "text/plain"}, false, nullptr, kMemberServiceHttpErrorText},
-        {"no XML", {200, "hello", "text/plain"}, false, nullptr, kMemberServiceBadReplyText},
+         "会员服务返回错误"},
+        {"404", {404, "not here", "text/plain"}, false, nullptr, "会员服务返回错误"},
+        {"no XML", {200, "hello", "text/plain"}, false, nullptr, "会员服务的应答无法识别"},
         {"cut short", Xml(env + "<r:getSurplusResponse xmlns:r=\"x\"><ret>1</ret>"), false, nullptr,
-         kMemberServiceBadReplyText},
-        {"not an envelope", Xml("<data/>"), false, nullptr, kMemberServiceBadReplyText},
+         "会员服务的应答无法识别"},
+        {"not an envelope", Xml("<data/>"), false, nullptr, "会员服务的应答无法识别"},
         {"SOAP 1.2 envelope",
          Xml("<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><r xmlns=\"x\"><ret>1</ret></r>"
              "</e:Body></e:Envelope>"),
-         false, nullptr, kMemberServiceBadReplyText},
+         false, nullptr, "会员服务的应答无法识别"},
         {"DTD with an entity",
          Xml("<?xml version=\"1.0\"?><!DOCTYPE s:Envelope [<!ENTITY x \"boom\">]>" + env +
              "<r:getSurplusResponse xmlns:r=\"x\"><ret>&x;</ret></r:getSurplusResponse>" + end),
-         false, nullptr, kMemberServiceBadReplyText},
-        {"empty body", Xml(env + end), false, nullptr, kMemberServiceBadReplyText},
+         false, nullptr, "会员服务的应答无法识别"},
+        {"empty body", Xml(env + end), false, nullptr, "会员服务的应答无法识别"},
         {"no return", Xml(env + "<r:getSurplusResponse xmlns:r=\"x\"/>" + end), false, nullptr,
-         kMemberServiceBadReplyText},
+         "会员服务的应答无法识别"},
         {"structured return",
          Xml(env + "<r:getSurplusResponse xmlns:r=\"x\"><ret><a>1</a></ret></r:getSurplusResponse>" + end), false,
-         nullptr, kMemberServiceBadReplyText},
+         nullptr, "会员服务的应答无法识别"},
         {"dangling reference",
          Xml(env + "<r:getSurplusResponse xmlns:r=\"x\"><ret href=\"#id9\"/></r:getSurplusResponse>" + end), false,
-         nullptr, kMemberServiceBadReplyText},
+         nullptr, "会员服务的应答无法识别"},
         {"integer that is none", Xml(ReplyEnvelope("ComsumeInfoPost", "yes", false)), true, nullptr,
-         kMemberServiceBadReplyText},
+         "会员服务的应答无法识别"},
     };
     const std::shared_ptr<TicketManage> proxy = NewTicketManage(Address());
     for (const Case& c : cases) {
@@ -305,18 +305,18 @@ TEST_F(TicketManageHttpTest, ReplyShapes) {
 
 TEST_F(TicketManageHttpTest, TransportFailuresAndBadRequestsRaiseFixedTexts) {
     // Nothing is sent without an address or with a value XML cannot carry.
-    EXPECT_EQ(CallError([] { NewTicketManage("")->getSurplus("80000001"); }), kMemberServiceNoAddressText);
+    EXPECT_EQ(CallError([] { NewTicketManage("")->getSurplus("80000001"); }), "未设置会员服务地址");
     const auto proxy = NewTicketManage(Address());
-    EXPECT_EQ(CallError([&] { proxy->getSurplus(std::string("8000\x01", 5)); }), kMemberServiceBadRequestText);
-    EXPECT_EQ(CallError([&] { proxy->getSurplus("\xC3("); }), kMemberServiceBadRequestText);
+    EXPECT_EQ(CallError([&] { proxy->getSurplus(std::string("8000\x01", 5)); }), "会员服务的请求含有无法发送的字符");
+    EXPECT_EQ(CallError([&] { proxy->getSurplus("\xC3("); }), "会员服务的请求含有无法发送的字符");
     EXPECT_EQ(peer_.RequestCount(), 0u);
 
     WriteSettingsFile(std::string("[SOAP]\r\nNamespace=") + kNamespace + "\r\nTimeoutMs=200\r\n");
     const auto impatient = NewTicketManage(Address());
     peer_.HoldReplies();
-    EXPECT_EQ(CallError([&] { impatient->getSurplus("80000001"); }), kMemberServiceTimeoutText);
+    EXPECT_EQ(CallError([&] { impatient->getSurplus("80000001"); }), "会员服务访问超时");
     peer_.Stop();
-    EXPECT_EQ(CallError([&] { impatient->getSurplus("80000001"); }), kMemberServiceUnreachableText);
+    EXPECT_EQ(CallError([&] { impatient->getSurplus("80000001"); }), "会员服务无法访问");
 }
 
 // --- the proxy factory ---------------------------------------------------------
@@ -384,6 +384,14 @@ TEST_F(TicketManageHttpTest, GetTicketManagePointsTheProxyAtTheEndpointOrTheDesc
     GetTicketManage(false, "", proxy);
     EXPECT_EQ(proxy->URL, "http://localhost:8080/services/TicketManage");
     EXPECT_EQ(proxy->WSDLLocation, "");
+    // The description is read at the call; nothing serves the default host here.
+    const auto toDescription = std::make_shared<THTTPRIO>();
+    try {
+        GetTicketManage(true, "", toDescription);
+    } catch (const SoapError&) {
+    }
+    EXPECT_EQ(toDescription->WSDLLocation, "http://localhost:8080/services/TicketManage?wsdl");
+    EXPECT_EQ(toDescription->URL, "");
 
     // A description without the port, or no description at all: no reference,
     // and the made proxy goes with the error (the sanitizer run sees a leak).
@@ -392,14 +400,14 @@ TEST_F(TicketManageHttpTest, GetTicketManagePointsTheProxyAtTheEndpointOrTheDesc
                                      std::string("<!DOCTYPE x [<!ENTITY e \"x\">]><wsdl:definitions/>")}) {
         serve(reply);
         const std::size_t before = peer_.RequestCount();
-        EXPECT_EQ(CallError([&] { GetTicketManage(true, Address() + "?wsdl"); }), kMemberServiceBadReplyText);
+        EXPECT_EQ(CallError([&] { GetTicketManage(true, Address() + "?wsdl"); }), "会员服务的应答无法识别");
         const auto caller = std::make_shared<THTTPRIO>();
-        EXPECT_EQ(CallError([&] { GetTicketManage(true, Address() + "?wsdl", caller); }), kMemberServiceBadReplyText);
+        EXPECT_EQ(CallError([&] { GetTicketManage(true, Address() + "?wsdl", caller); }), "会员服务的应答无法识别");
         EXPECT_EQ(caller->WSDLLocation, Address() + "?wsdl");
         EXPECT_EQ(peer_.RequestCount(), before + 2);  // the two descriptions read, nothing called
     }
     peer_.Stop();
-    EXPECT_EQ(CallError([&] { GetTicketManage(true, Address() + "?wsdl"); }), kMemberServiceUnreachableText);
+    EXPECT_EQ(CallError([&] { GetTicketManage(true, Address() + "?wsdl"); }), "会员服务无法访问");
 }
 
 // --- the agent in mode "N" ----------------------------------------------------

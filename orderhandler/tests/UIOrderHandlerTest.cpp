@@ -551,8 +551,8 @@ TEST_F(UIOrderHandlerTest, TheActionsFollowTheOrderAndTheCoresPermissions) {
         SearchCode(form, c.order);
         ASSERT_EQ(form.lvOrderList->topLevelItemCount(), 1);
         EXPECT_FALSE(form.actOrderTakeTicket->isEnabled()) << "no selection";
-        EXPECT_EQ(form.actOrderTakeTicket->toolTip(), Q(kNeedSelectedOrder));
-        EXPECT_EQ(form.actPrintStatement->toolTip(), Q(kNeedSelectedOrder));
+        EXPECT_EQ(form.actOrderTakeTicket->toolTip(), Q("请先在列表中选择一个订单"));
+        EXPECT_EQ(form.actPrintStatement->toolTip(), Q("请先在列表中选择一个订单"));
         Select(form, c.order);
         EXPECT_EQ(form.actOrderTakeTicket->isEnabled(), c.take);
         EXPECT_EQ(form.actCancelOrder->isEnabled(), c.cancel);

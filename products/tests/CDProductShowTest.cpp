@@ -117,7 +117,7 @@ TEST_F(CDProductShowTest, AQueryEndingBeforeItBeginsIsRefusedWithItsPrompt) {
     search.FieldByName("EHappenTime").SetAsDateTime(EncodeDate(2030, 5, 1));
     search.Post();
     module_->Execute(TProductAction::actRetrieve);
-    EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Prompt, kQueryDatesText, kProductQueryCaption}));
+    EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Prompt, "开始时间必须小于结束时间！", "操作提示"}));
 }
 
 TEST_F(CDProductShowTest, StartUpFillsTheListsAndTheDefaultConditions) {
@@ -212,10 +212,10 @@ TEST_F(CDProductShowTest, TheChecksBeforeStoringStopAtTheFirstFailureInTheirOrde
         {"entrepreneur property", {"ENTREPRENEURPROPERTYCODE"}, nullptr, nullptr, "\"经营性质\"不能为空!"},
         {"sale class", {"PRODUCTSALECLASSCODE"}, nullptr, nullptr, "\"销售方式\"不能为空!"},
         {"performance property", {"PRODUCTPROPERTYCODE"}, nullptr, nullptr, "\"演出性质\"不能为空!"},
-        {"sale ends before it starts", {}, "2029-11-30 09:00:00", nullptr, kSaleEndBeforeBeginText},
-        {"performance before the sale", {}, nullptr, "2029-11-30 19:30:00", kHappenBeforeSaleText},
+        {"sale ends before it starts", {}, "2029-11-30 09:00:00", nullptr, "售票开始时间必须小于售票截止时间！"},
+        {"performance before the sale", {}, nullptr, "2029-11-30 19:30:00", "售票开始时间必须小于演出时间！"},
         {"both times wrong: the end first", {}, "2029-11-30 09:00:00", "2029-11-30 19:30:00",
-         kSaleEndBeforeBeginText},
+         "售票开始时间必须小于售票截止时间！"},
         {"equal times pass", {}, "2029-12-01 09:00:00", "2029-12-01 09:00:00", nullptr},
     };
     for (const Case& c : cases) {
@@ -318,7 +318,7 @@ TEST_F(CDProductShowTest, DeleteAsksFirstAndStores) {
     Go("P0000101");
     rec_->ScriptConfirm(platform::IDNO);
     module_->Execute(TProductAction::actDel);
-    EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Confirm, kDeleteProductText, kDeleteProductCaption}));
+    EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Confirm, "您确定要删除这个演出计划吗？", "请确认"}));
     EXPECT_TRUE(List().Locate("PRODUCTCODE", Variant("P0000101")));
 
     rec_->ScriptConfirm(IDYES);
@@ -349,7 +349,7 @@ TEST_F(CDProductShowTest, SponsorsCarryTheirGroupsNamesAndAFailedStoreCancelsThe
     } catch (const std::exception& e) {
         message = e.what();
     }
-    EXPECT_EQ(message, kUpdateSponsorFailedText);
+    EXPECT_EQ(message, "更新指定主办方失败!");
     EXPECT_EQ(sponsors->RecordCount(), 1);
     EXPECT_EQ(sponsors->ChangeCount(), 0);
 

@@ -136,7 +136,7 @@ TEST_F(UIProductShowTest, TheSearchPanelQueriesAndResetRestoresItsDefaultsWithou
     // An end before the start is refused with its prompt.
     form_->deEndTime()->setDate(QDate::currentDate().addDays(-1));
     form_->btnRetrieve()->click();
-    EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Prompt, kQueryDatesText, kProductQueryCaption}));
+    EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Prompt, "开始时间必须小于结束时间！", "操作提示"}));
 }
 
 // A greyed button says what it lacks; enabled again, it shows its own tooltip.
@@ -274,7 +274,7 @@ TEST_F(UIProductShowTest, EveryButtonRunsItsAction) {
     ASSERT_TRUE(Button("tbnDel")->isEnabled());
     rec_->ScriptConfirm(IDYES);
     Button("tbnDel")->click();
-    EXPECT_EQ(rec_->Last().text, kDeleteProductText);
+    EXPECT_EQ(rec_->Last().text, "您确定要删除这个演出计划吗？");
     EXPECT_FALSE(form_->Module().cdsProduct.Locate("PRODUCTCODE", Variant("P0000102")));
 
     // A title click sorts; 关闭 closes and frees the screen.

@@ -157,7 +157,7 @@ TEST_F(BookShowTest, ASubsidyReportIsKeptForOrderHandlingAndCancelledByTheOneRel
             std::string message;
             EXPECT_EQ(m.SaveOrderWithSubsidy("13800000001", reported, amount, message), c.result);
             if (c.result == kSubsidyStoreFailed) {
-                EXPECT_EQ(message, kSubsidyStoreFailedText);
+                EXPECT_EQ(message, "保存政府补贴金额出错！");
             }
             EXPECT_EQ(m.IsCallSubsidy(), c.reported);
             EXPECT_EQ(Value("SELECT SUBSIDYPRICE FROM qor_subsidy_booking WHERE ORDERCODE = ?", code), c.kept);
