@@ -46,7 +46,8 @@ bool ReportStoppedPrint(const platform::ISaleTicketCore& core, int result, const
     return seats.Unprinted() > 0;
 }
 
-std::string PrintedPartText(const platform::TSeatInfoList& seats) {
+std::string PrintedPartText(int result, const platform::TSeatInfoList& seats) {
+    if (result == platform::kCorePartlyPrinted) return platform::_ResultSaleTicketCoreMsg(result);
     if (seats.Unprinted() == 0) return kAllPrintedText;
     if (seats.Unprinted() == seats.Count()) return kNonePrintedText;
     return platform::_ResultSaleTicketCoreMsg(platform::kCorePartlyPrinted);
@@ -56,7 +57,7 @@ std::string StoppedPrintText(const platform::ISaleTicketCore& core, int result, 
     if (!core.PrintError().empty()) return core.PrintError();
     if (result != platform::kCoreFailed && result != platform::kCorePartlyPrinted)
         return platform::_ResultSaleTicketCoreMsg(result);
-    return PrintedPartText(seats);
+    return PrintedPartText(result, seats);
 }
 
 bool PrepareReconcileSeats(TodrHOrderInfoRecord& order, platform::TSeatInfoList& seats) {
@@ -429,7 +430,7 @@ TTakeOneResult TOrderTakeOne::AccountAndPrint(const std::string& creditCompanyCo
         } else {
             screens_.PrintStopped(StoppedPrintText(*core, printResult, list));
             // The seats left stay "A" on the server: printed here now, or later from the list.
-            if (ReportStoppedPrint(*core, printResult, list)) screens_.Reconcile(order_, list, PrintedPartText(list));
+            if (ReportStoppedPrint(*core, printResult, list)) screens_.Reconcile(order_, list, PrintedPartText(printResult, list));
         }
         busy_ = false;
         if (PayModeCode() == kMemberPayMode && order_.IsFeeMember == "Y")
@@ -525,7 +526,7 @@ TTakeOneResult TReconcilePrint::ContinuePrint() {
         screens_.PrintStopped(StoppedPrintText(*core, result, seats_));
         // The printer's message, then the seats still missing; the next
         // "继续打印" prints only those.
-        message_ = PrintedPartText(seats_);
+        message_ = PrintedPartText(result, seats_);
         if (core->PrintError().empty() && result != platform::kCoreNoTicketFace)
             platform::ShowErrorMessage(message_, platform::kCaptionError);
         else

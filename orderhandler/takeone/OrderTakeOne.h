@@ -217,8 +217,8 @@ void BindPrintEvents(platform::ISaleTicketCore& core, ITakeOneScreens& screens, 
 // reconcile dialog. Never "未能计帐": the order is accounted.
 bool ReportStoppedPrint(const platform::ISaleTicketCore& core, int result, const platform::TSeatInfoList& seats);
 
-// What the seats of a stopped run say: none, a part or all of them printed.
-std::string PrintedPartText(const platform::TSeatInfoList& seats);
+// What a stopped run left: a part, none or all of the seats printed.
+std::string PrintedPartText(int result, const platform::TSeatInfoList& seats);
 // What stopped a run: the printer's message, else what the seats say.
 std::string StoppedPrintText(const platform::ISaleTicketCore& core, int result, const platform::TSeatInfoList& seats);
 
