@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -167,6 +168,20 @@ protected:
     void TearDown() override {
         platform::SetSaleTicketCoreFactory({});
         SetOrderHandlerDialogs(nullptr);
+    }
+
+    // Runs `inReconcile` in each reconcile dialog that opens, in a loop of its own, while `run` runs.
+    static void WhileReconciling(const std::function<void()>& run,
+                                 const std::function<void(TUIReconcilePrint&)>& inReconcile) {
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* r = qobject_cast<TUIReconcilePrint*>(QApplication::activeModalWidget());
+            if (r && r->isVisible()) inReconcile(*r);
+        });
+        watch.start();
+        run();
+        watch.stop();
     }
 
     std::unique_ptr<TUIOrderHandlerManyProp> Open(const std::string& mode = "Y") {
@@ -474,18 +489,15 @@ TEST_F(TakeManyDialogTest, ThePackageReconcilesAPartPrintAndTheRunGoesOn) {
     testing::ModalHand hand([&](QWidget& modal) {
         auto* d = qobject_cast<TUIOrderHandlerManyProp*>(&modal);
         if (!d) return;
-        // The reconcile dialog opens inside the run, in a loop of its own.
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (auto* r = qobject_cast<TUIReconcilePrint*>(QApplication::activeModalWidget())) {
-                reconcileTitle = r->windowTitle();
-                QTest::mouseClick(r->btnCancel, Qt::LeftButton);
-            }
-        });
-        watch.start();
-        ChoosePayMode(*d, "X");
-        QTest::mouseClick(d->btnTake, Qt::LeftButton);
+        WhileReconciling(
+            [&] {
+                ChoosePayMode(*d, "X");
+                QTest::mouseClick(d->btnTake, Qt::LeftButton);
+            },
+            [&](TUIReconcilePrint& r) {
+                reconcileTitle = r.windowTitle();
+                QTest::mouseClick(r.btnCancel, Qt::LeftButton);
+            });
     });
     EXPECT_TRUE(OrderHandlerDialogs().TakeOrders(nullptr, (*orders_)[0], *orders_, 7, 500, "Y"));
     EXPECT_EQ(reconcileTitle, QStringLiteral("纠错-打印出票"));
@@ -553,25 +565,22 @@ TEST_F(TakeManyDialogTest, TheLabelAndBarEndOnWhatThePrinterDid) {
     testing::ModalHand hand([&](QWidget& modal) {
         auto* d = qobject_cast<TUIOrderHandlerManyProp*>(&modal);
         if (!d) return;
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* r = qobject_cast<TUIReconcilePrint*>(QApplication::activeModalWidget());
-            if (!r || !r->isVisible()) return;
-            messages.push_back(r->lblMessage->text().toStdString());
-            labels.push_back(d->lblPrint->text().toStdString());
-            bars.push_back(d->pbPrint->value());
-            if (messages.size() == 1) {
-                QTest::mouseClick(r->btnCancel, Qt::LeftButton);
-            } else {
-                ::setenv("QOR_SPOOL_DIR", spool.Path().c_str(), 1);
-                QTest::mouseClick(r->btnContinue, Qt::LeftButton);
-            }
-        });
-        watch.start();
-        ChoosePayMode(*d, "X");
-        QTest::mouseClick(d->btnTake, Qt::LeftButton);
-        watch.stop();
+        WhileReconciling(
+            [&] {
+                ChoosePayMode(*d, "X");
+                QTest::mouseClick(d->btnTake, Qt::LeftButton);
+            },
+            [&](TUIReconcilePrint& r) {
+                messages.push_back(r.lblMessage->text().toStdString());
+                labels.push_back(d->lblPrint->text().toStdString());
+                bars.push_back(d->pbPrint->value());
+                if (messages.size() == 1) {
+                    QTest::mouseClick(r.btnCancel, Qt::LeftButton);
+                } else {
+                    ::setenv("QOR_SPOOL_DIR", spool.Path().c_str(), 1);
+                    QTest::mouseClick(r.btnContinue, Qt::LeftButton);
+                }
+            });
         endLabel = d->lblPrint->text().toStdString();
         endBar = d->pbPrint->value();
         endMax = d->pbPrint->maximum();

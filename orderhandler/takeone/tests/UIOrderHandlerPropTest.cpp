@@ -459,8 +459,15 @@ protected:
         EXPECT_EQ(hand.Handled(), 1);
         EXPECT_EQ(d->result(), QDialog::Accepted);
     }
+    // A second till on the same demo database.
+    platform::ITicketOfficeServer& OtherTill() {
+        otherTill_ = platform::EmbeddedServer::Open(demo_.DatabaseFile());
+        EXPECT_TRUE(otherTill_->Login("lina", platform::testing::kDemoPassword));
+        return dynamic_cast<platform::ITicketOfficeServer&>(*otherTill_);
+    }
     platform::testing::TempDir spool_;
     std::string broken_ = spool_.Path() + "/jammed";
+    std::shared_ptr<platform::IServerConnection> otherTill_;
     int seats_ = 0;
 };
 
@@ -497,10 +504,7 @@ TEST_F(BrokenPrinterTake, ATillThatLostTheRaceIsToldEveryTicketIsPrinted) {
     Take([&](TUIOrderHandlerProp&, TUIReconcilePrint& r) {
         // Another till prints every seat of the order meanwhile.
         const std::string context = demo_.ContextOf("lina");
-        const std::shared_ptr<platform::IServerConnection> otherTill =
-            platform::EmbeddedServer::Open(demo_.DatabaseFile());
-        ASSERT_TRUE(otherTill->Login("lina", platform::testing::kDemoPassword));
-        auto& other = dynamic_cast<platform::ITicketOfficeServer&>(*otherTill);
+        platform::ITicketOfficeServer& other = OtherTill();
         for (const platform::TSaleSeatInfo& seat : platform::pt_SeatInfoList().Items) {
             ASSERT_EQ(other.OutputTicket(context, seat.SeatCode, "1", "N", order_.SaleClassCode, order_.ProductCode)
                           .rows.size(),
@@ -516,6 +520,34 @@ TEST_F(BrokenPrinterTake, ATillThatLostTheRaceIsToldEveryTicketIsPrinted) {
     EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Prompt, "订单的门票已全部打印！", "操作提示"}));
     for (const DialogRecord& e : rec_->RecordsOf(DialogKind::Error))
         EXPECT_EQ(e.text.find("只打印了一部分"), std::string::npos) << e.text;
+}
+
+TEST_F(BrokenPrinterTake, ASeatAnotherTillPrintsSaysWhenItComesBack) {
+    std::string label;
+    int bar = -1;
+    Take([&](TUIOrderHandlerProp&, TUIReconcilePrint& r) {
+        // Another till claims the first seat and prints nothing more.
+        const std::string context = demo_.ContextOf("lina");
+        platform::ITicketOfficeServer& other = OtherTill();
+        const std::int64_t claimed = platform::pt_SeatInfoList().Items.front().SeatCode;
+        ASSERT_EQ(other.OutputTicket(context, claimed, "1", "N", order_.SaleClassCode, order_.ProductCode).rows.size(),
+                  1u);
+        ::setenv(platform::kSpoolDirVariable, spool_.Path().c_str(), 1);
+        QTest::mouseClick(r.btnContinue, Qt::LeftButton);
+        label = r.lblProgress->text().toStdString();
+        bar = r.pbPrint->value();
+        EXPECT_TRUE(r.isVisible()) << "the claimed seat stays listed";
+        QTest::mouseClick(r.btnCancel, Qt::LeftButton);
+    });
+    const std::vector<DialogRecord> errors = rec_->RecordsOf(DialogKind::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    const std::string elsewhere = errors[1].text;
+    EXPECT_EQ(elsewhere.rfind("座位", 0), 0u) << elsewhere;
+    const std::string tail = "的票正在其他售票点打印，本次未打印；若该售票点已停止打印，2分钟后可重新打印";
+    ASSERT_GT(elsewhere.size(), tail.size());
+    EXPECT_EQ(elsewhere.substr(elsewhere.size() - tail.size()), tail);
+    EXPECT_EQ(label, elsewhere);
+    EXPECT_EQ(bar, 0);
 }
 
 }  // namespace
