@@ -228,7 +228,7 @@ bool TOrderHandlerManyProp::AccountAndPrint(TodrHOrderInfoRecord& order, IManyPr
         } else {
             // Accounted, not all printed: the printer's message, then the seats
             // still missing (they stay "A" on the server for a later run).
-            label_ = platform::_ResultSaleTicketCoreMsg(platform::kCorePartlyPrinted);
+            label_ = PrintedPartText(print, seats);
             view.PrintLabel(label_);
             if (ReportStoppedPrint(*core, print, seats)) {
                 // Without the reconcile dialog the operator still learns of the part print.
@@ -240,6 +240,7 @@ bool TOrderHandlerManyProp::AccountAndPrint(TodrHOrderInfoRecord& order, IManyPr
             if (seats.Unprinted() == 0) {
                 label_ = kPrintedText;
                 view.PrintLabel(label_);
+                view.PrintFinished();
             }
         }
         busy_ = false;

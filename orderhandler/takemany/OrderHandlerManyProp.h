@@ -56,6 +56,7 @@ public:
     virtual void PrintStarted(int ticketCount) = 0;  // bar from 0 to the count, at 0
     virtual void PrintLabel(const std::string& text) = 0;
     virtual void TicketPrinted() = 0;  // the bar one on
+    virtual void PrintFinished() = 0;  // the bar at its end: every ticket is out
 };
 
 struct TManyOrderRow {

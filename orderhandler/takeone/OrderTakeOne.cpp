@@ -46,6 +46,20 @@ bool ReportStoppedPrint(const platform::ISaleTicketCore& core, int result, const
     return seats.Unprinted() > 0;
 }
 
+std::string PrintedPartText(int result, const platform::TSeatInfoList& seats) {
+    if (result == platform::kCorePartlyPrinted) return platform::_ResultSaleTicketCoreMsg(result);
+    if (seats.Unprinted() == 0) return kAllPrintedText;
+    if (seats.Unprinted() == seats.Count()) return kNonePrintedText;
+    return platform::_ResultSaleTicketCoreMsg(platform::kCorePartlyPrinted);
+}
+
+std::string StoppedPrintText(const platform::ISaleTicketCore& core, int result, const platform::TSeatInfoList& seats) {
+    if (!core.PrintError().empty()) return core.PrintError();
+    if (result != platform::kCoreFailed && result != platform::kCorePartlyPrinted)
+        return platform::_ResultSaleTicketCoreMsg(result);
+    return PrintedPartText(result, seats);
+}
+
 bool PrepareReconcileSeats(TodrHOrderInfoRecord& order, platform::TSeatInfoList& seats) {
     seats.Clear();
     std::shared_ptr<platform::ISaleTicketCore> core = platform::_SaleTicketCoreIntf();
@@ -413,9 +427,10 @@ TTakeOneResult TOrderTakeOne::AccountAndPrint(const std::string& creditCompanyCo
             if (!printTime.empty())
                 if (std::optional<DateTime> t = TryStrToDateTime(printTime)) order_.OrderHandlerTime = *t;
             printed_ = true;
-        } else if (ReportStoppedPrint(*core, printResult, list)) {
+        } else {
+            screens_.PrintStopped(StoppedPrintText(*core, printResult, list));
             // The seats left stay "A" on the server: printed here now, or later from the list.
-            screens_.Reconcile(order_, list, platform::_ResultSaleTicketCoreMsg(platform::kCorePartlyPrinted));
+            if (ReportStoppedPrint(*core, printResult, list)) screens_.Reconcile(order_, list, PrintedPartText(printResult, list));
         }
         busy_ = false;
         if (PayModeCode() == kMemberPayMode && order_.IsFeeMember == "Y")
@@ -490,15 +505,28 @@ TTakeOneResult TReconcilePrint::ContinuePrint() {
         BindPrintEvents(*core, screens_, int(listed_.size()));
         std::string style;
         style = core->GetTicketStyle(_odrHContext().AsString(), order_.ProductCode, order_.SectionCode, style);
-        core = platform::_SaleTicketCoreIntf();
+        // The same core: a fresh one would print without the bound progress.
         const int result = core->RePrintTicket(_odrHContext().AsString(), order_.OrderCode, order_.ProductCode,
                                                order_.SectionCode, style, order_.SaleClassCode, seats_,
                                                screens_.TicketFace());
         busy_ = false;
         if (result == platform::kCoreOk) return TTakeOneResult::Ok;
+        // Another till may have printed the rest meanwhile: the server knows.
+        if (core->PrintError().empty()) {
+            // Read on a copy: the listed seats stay the order's own.
+            TodrHOrderInfoRecord again = order_;
+            platform::TSeatInfoList now;
+            if (!PrepareReconcileSeats(again, now) && now.Count() > 0) {
+                for (platform::TSaleSeatInfo& item : seats_.Items) item.Printed = true;
+                screens_.PrintStopped(kAllPrintedText);
+                platform::ShowPromptMessage(kAllPrintedText, platform::kCaptionPrompt);
+                return TTakeOneResult::Ok;
+            }
+        }
+        screens_.PrintStopped(StoppedPrintText(*core, result, seats_));
         // The printer's message, then the seats still missing; the next
         // "继续打印" prints only those.
-        message_ = platform::_ResultSaleTicketCoreMsg(platform::kCorePartlyPrinted);
+        message_ = PrintedPartText(result, seats_);
         if (core->PrintError().empty() && result != platform::kCoreNoTicketFace)
             platform::ShowErrorMessage(message_, platform::kCaptionError);
         else

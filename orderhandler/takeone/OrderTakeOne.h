@@ -47,6 +47,8 @@ public:
     virtual void BeforePrintATicket(const std::string& text) = 0;
     virtual void AfterPrintATicket() = 0;
     virtual void AfterPrintTickets() = 0;
+    // A run that stopped: the progress ends on what stopped it, not on the last seat.
+    virtual void PrintStopped(const std::string& text) = 0;
     virtual platform::ITicketFace* TicketFace() = 0;
     // The reconcile dialog; true on OK.
     virtual bool Reconcile(TodrHOrderInfoRecord& order, platform::TSeatInfoList& seats,
@@ -81,6 +83,8 @@ inline constexpr const char* kMultiAliText = "若使用支付宝支付，不能�
 inline constexpr const char* kMemberPostFailedText = "会员购票信息保存失败！";
 inline constexpr const char* kPrintingText = "正在打印：";
 inline constexpr const char* kPrintedText = "打印完毕!";
+inline constexpr const char* kNonePrintedText = "订单的门票一张也未打印，请检查打印机后继续打印！";
+inline constexpr const char* kAllPrintedText = "订单的门票已全部打印！";
 
 class TOrderTakeOne {
 public:
@@ -212,6 +216,11 @@ void BindPrintEvents(platform::ISaleTicketCore& core, ITakeOneScreens& screens, 
 // message, or the missing face) and answers whether seats are left for the
 // reconcile dialog. Never "未能计帐": the order is accounted.
 bool ReportStoppedPrint(const platform::ISaleTicketCore& core, int result, const platform::TSeatInfoList& seats);
+
+// What a stopped run left: a part, none or all of the seats printed.
+std::string PrintedPartText(int result, const platform::TSeatInfoList& seats);
+// What stopped a run: the printer's message, else what the seats say.
+std::string StoppedPrintText(const platform::ISaleTicketCore& core, int result, const platform::TSeatInfoList& seats);
 
 // The seat list of a taken order as the server holds it now (seats read
 // again), for the reconcile dialog opened from the order list; true when a

@@ -37,6 +37,10 @@ double FloatAt(const DataPacket& p, const PacketRow& row, const char* field) {
 }
 
 // The seat as the print events name it.
+// The server's claim length on a ticket being printed: the protocol does not
+// carry it, so this side holds it once. A dead till's seat comes back after it.
+constexpr int kPrintClaimLapseMinutes = 2;
+
 std::string PlaceOf(const TSaleSeatInfo& seat) {
     std::string text;
     for (const std::string* part : {&seat.SectionName, &seat.FloorName, &seat.RowName, &seat.SeatNo}) {
@@ -187,7 +191,8 @@ int TSaleTicketCoreImpl::PrintUnprinted(const std::string& context, const std::s
                 // Another till prints it now: left to that till, and said so.
                 if (const std::string elsewhere = office.TicketPrintingElsewhere(context, seat.SeatCode, productCode);
                     !elsewhere.empty())
-                    printError_ = TicketPrintingElsewhereText(elsewhere);
+                    printError_ = TicketPrintingElsewhereText(elsewhere) + "；若该售票点已停止打印，" +
+                                  std::to_string(kPrintClaimLapseMinutes) + "分钟后可重新打印";
                 stopped = true;
                 break;
             }

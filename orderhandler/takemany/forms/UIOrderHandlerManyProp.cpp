@@ -221,6 +221,8 @@ void TUIOrderHandlerManyProp::PrintLabel(const std::string& text) { lblPrint->se
 
 void TUIOrderHandlerManyProp::TicketPrinted() { pbPrint->setValue(pbPrint->value() + 1); }
 
+void TUIOrderHandlerManyProp::PrintFinished() { pbPrint->setValue(pbPrint->maximum()); }
+
 void TUIOrderHandlerManyProp::reject() {
     if (module_.Busy()) return;
     QDialog::reject();

@@ -51,6 +51,7 @@ protected:
 
 private:
     void PrintStarted(int ticketCount) override;
+    void PrintFinished() override;
     void PrintLabel(const std::string& text) override;
     void TicketPrinted() override;
 

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -168,6 +170,20 @@ protected:
         SetOrderHandlerDialogs(nullptr);
     }
 
+    // Runs `inReconcile` in each reconcile dialog that opens, in a loop of its own, while `run` runs.
+    static void WhileReconciling(const std::function<void()>& run,
+                                 const std::function<void(TUIReconcilePrint&)>& inReconcile) {
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* r = qobject_cast<TUIReconcilePrint*>(QApplication::activeModalWidget());
+            if (r && r->isVisible()) inReconcile(*r);
+        });
+        watch.start();
+        run();
+        watch.stop();
+    }
+
     std::unique_ptr<TUIOrderHandlerManyProp> Open(const std::string& mode = "Y") {
         auto d = std::make_unique<TUIOrderHandlerManyProp>(nullptr, (*orders_)[0], *orders_, 7, 500.0, mode);
         d->EditCustomer = [this](QWidget* w, TodrHOrderInfoRecord& o) { recorder_->EditCustomer(w, o); };
@@ -267,7 +283,7 @@ TEST_F(TakeManyDialogTest, OneFailingOrderDoesNotStopTheRun) {
         // Accounted but not printed: the failure's message, then the seats left to reconcile.
         {"print failed", [&](RecordingCore& c) { c.PrintResult[first] = 7; }, {first, second}, {second},
          {{DialogKind::Error, platform::_ResultSaleTicketCoreMsg(7), "错误"}},
-         {first + ":" + platform::_ResultSaleTicketCoreMsg(2)}, ""},
+         {first + ":订单的门票一张也未打印，请检查打印机后继续打印！"}, ""},
         {"partly printed", [&](RecordingCore& c) { c.PrintResult[first] = 2; }, {first, second}, {second}, {},
          {first + ":" + platform::_ResultSaleTicketCoreMsg(2)}, ""},
         {"member post fails", [](RecordingCore&) {}, {first, second}, {first, second},
@@ -473,18 +489,15 @@ TEST_F(TakeManyDialogTest, ThePackageReconcilesAPartPrintAndTheRunGoesOn) {
     testing::ModalHand hand([&](QWidget& modal) {
         auto* d = qobject_cast<TUIOrderHandlerManyProp*>(&modal);
         if (!d) return;
-        // The reconcile dialog opens inside the run, in a loop of its own.
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (auto* r = qobject_cast<TUIReconcilePrint*>(QApplication::activeModalWidget())) {
-                reconcileTitle = r->windowTitle();
-                QTest::mouseClick(r->btnCancel, Qt::LeftButton);
-            }
-        });
-        watch.start();
-        ChoosePayMode(*d, "X");
-        QTest::mouseClick(d->btnTake, Qt::LeftButton);
+        WhileReconciling(
+            [&] {
+                ChoosePayMode(*d, "X");
+                QTest::mouseClick(d->btnTake, Qt::LeftButton);
+            },
+            [&](TUIReconcilePrint& r) {
+                reconcileTitle = r.windowTitle();
+                QTest::mouseClick(r.btnCancel, Qt::LeftButton);
+            });
     });
     EXPECT_TRUE(OrderHandlerDialogs().TakeOrders(nullptr, (*orders_)[0], *orders_, 7, 500, "Y"));
     EXPECT_EQ(reconcileTitle, QStringLiteral("纠错-打印出票"));
@@ -526,6 +539,63 @@ TEST_F(TakeManyDialogTest, TheCoreTakesThePaidOrdersAndLeavesTheUnpaidOne) {
     EXPECT_EQ(statusOf("0100000A"), "A");
     EXPECT_EQ(statusOf("09000001"), "B");
     ::unsetenv("QOR_SPOOL_DIR");
+}
+
+// The package's core with the printer (the spool folder) broken: the first
+// order prints nothing and its reconcile dialog is cancelled, so the run's
+// label says so with the bar where it stopped; the printer back, the second
+// order's reconcile prints the rest and the run ends with the bar full.
+TEST_F(TakeManyDialogTest, TheLabelAndBarEndOnWhatThePrinterDid) {
+    TodrHOrderInfoList orders;
+    for (const char* code : {"0100000A", "0100000S"}) {
+        std::unique_ptr<TodrHOrderInfoList> found = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(code);
+        ASSERT_TRUE(found && found->Count() == 1) << code;
+        orders.Add(found->GetCloneItems(0));
+    }
+    platform::testing::TempDir spool;
+    const std::string jammed = spool.Path() + "/jammed";
+    std::ofstream(jammed) << "not a folder";
+    ::setenv("QOR_SPOOL_DIR", jammed.c_str(), 1);
+    SetOrderHandlerDialogs(NewOrderHandlerScreens());
+    platform::SetSaleTicketCoreFactory([] { return platform::NewSaleTicketCore(); });
+    std::vector<std::string> messages, labels;
+    std::vector<int> bars;
+    std::string endLabel;
+    int endBar = -1, endMax = 0;
+    testing::ModalHand hand([&](QWidget& modal) {
+        auto* d = qobject_cast<TUIOrderHandlerManyProp*>(&modal);
+        if (!d) return;
+        WhileReconciling(
+            [&] {
+                ChoosePayMode(*d, "X");
+                QTest::mouseClick(d->btnTake, Qt::LeftButton);
+            },
+            [&](TUIReconcilePrint& r) {
+                messages.push_back(r.lblMessage->text().toStdString());
+                labels.push_back(d->lblPrint->text().toStdString());
+                bars.push_back(d->pbPrint->value());
+                if (messages.size() == 1) {
+                    QTest::mouseClick(r.btnCancel, Qt::LeftButton);
+                } else {
+                    ::setenv("QOR_SPOOL_DIR", spool.Path().c_str(), 1);
+                    QTest::mouseClick(r.btnContinue, Qt::LeftButton);
+                }
+            });
+        endLabel = d->lblPrint->text().toStdString();
+        endBar = d->pbPrint->value();
+        endMax = d->pbPrint->maximum();
+    });
+    OrderHandlerDialogs().TakeOrders(nullptr, orders[0], orders, 7, 500, "Y");
+    ::unsetenv("QOR_SPOOL_DIR");
+    const std::string none = "订单的门票一张也未打印，请检查打印机后继续打印！";
+    EXPECT_EQ(messages, (std::vector<std::string>{none, none}));
+    EXPECT_EQ(labels, (std::vector<std::string>{none, none}));
+    EXPECT_EQ(bars, (std::vector<int>{0, 0}));
+    EXPECT_EQ(endLabel, "打印完毕!");
+    EXPECT_GT(endMax, 1);
+    EXPECT_EQ(endBar, endMax);
+    ASSERT_FALSE(dialogs_->Empty());
+    EXPECT_EQ(dialogs_->Last(), (DialogRecord{DialogKind::Prompt, "打印完毕!", "操作提示"}));
 }
 
 TEST_F(TakeManyDialogTest, FitsTheTillAndIsDrawn) {

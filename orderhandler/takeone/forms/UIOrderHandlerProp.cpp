@@ -324,6 +324,7 @@ void TUIOrderHandlerProp::AfterPrintTickets() {
     lblProgress->setText(kPrintedText);
     platform::ShowPromptMessage(kPrintedText, platform::kCaptionPrompt);
 }
+void TUIOrderHandlerProp::PrintStopped(const std::string& text) { lblProgress->setText(Q(text)); }
 platform::ITicketFace* TUIOrderHandlerProp::TicketFace() { return face_; }
 
 bool TUIOrderHandlerProp::Reconcile(TodrHOrderInfoRecord& order, platform::TSeatInfoList& seats,

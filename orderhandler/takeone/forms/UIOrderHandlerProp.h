@@ -80,6 +80,7 @@ private:
     void BeforePrintATicket(const std::string& text) override;
     void AfterPrintATicket() override;
     void AfterPrintTickets() override;
+    void PrintStopped(const std::string& text) override;
     platform::ITicketFace* TicketFace() override;
     bool Reconcile(TodrHOrderInfoRecord& order, platform::TSeatInfoList& seats, const std::string& message) override;
     void PrintStatement(TodrHOrderInfoRecord& order) override;

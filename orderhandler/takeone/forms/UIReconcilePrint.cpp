@@ -99,6 +99,8 @@ void TUIReconcilePrint::AfterPrintTickets() {
     platform::ShowPromptMessage(kPrintedText, platform::kCaptionPrompt);
 }
 
+void TUIReconcilePrint::PrintStopped(const std::string& text) { lblProgress->setText(QString::fromStdString(text)); }
+
 void TUIReconcilePrint::closeEvent(QCloseEvent* e) {
     if (!module_->CanClose())
         e->ignore();

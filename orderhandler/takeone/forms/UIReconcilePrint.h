@@ -43,6 +43,7 @@ private:
     void BeforePrintATicket(const std::string& text) override;
     void AfterPrintATicket() override;
     void AfterPrintTickets() override;
+    void PrintStopped(const std::string& text) override;
     platform::ITicketFace* TicketFace() override { return face_; }
     bool Reconcile(TodrHOrderInfoRecord&, platform::TSeatInfoList&, const std::string&) override { return false; }
     void PrintStatement(TodrHOrderInfoRecord&) override {}

@@ -521,6 +521,8 @@ TEST_F(OrderTakeOneTest, AccountingPassesTheConditionCustomerAndPayLinesThenPrin
 }
 
 TEST_F(OrderTakeOneTest, AccountAndPrintResultsDecideTheDialogsEnd) {
+    const std::string kPart = "订单的门票只打印了一部分，请核对已打印的门票！";
+    const std::string kNone = "订单的门票一张也未打印，请检查打印机后继续打印！";
     const struct {
         const char* name;
         int account;
@@ -531,23 +533,27 @@ TEST_F(OrderTakeOneTest, AccountAndPrintResultsDecideTheDialogsEnd) {
         std::optional<DialogRecord> message;
         int reconcile;  // seats the reconcile dialog is opened with, -1 when it is not
         std::string printer = {};  // the core's PrintError
+        std::string stopped = {};  // what the progress ends on after a stopped run
     } cases[] = {
         {"printed", 0, 0, false, TTakeOneResult::Ok, true, {}, -1},
         {"account refused", 3, 0, false, TTakeOneResult::Cancel, false,
          DialogRecord{DialogKind::Error, platform::_ResultSaleTicketCoreMsg(3), "错误"}, -1},
-        {"partly printed", 0, 2, false, TTakeOneResult::Ok, false, {}, 1},
+        {"partly printed", 0, 2, false, TTakeOneResult::Ok, false, {}, 1, "", kPart},
         // Accounted, nothing printed: never "未能计帐", the seats go to the reconcile dialog.
-        {"print failed", 0, 1, false, TTakeOneResult::Ok, false, {}, 2},
+        {"print failed", 0, 1, false, TTakeOneResult::Ok, false, {}, 2, "", kNone},
         {"printer down at the first ticket", 0, 1, false, TTakeOneResult::Ok, false,
-         DialogRecord{DialogKind::Error, "打开打印机BOCA-2失败！", "错误"}, 2, "打开打印机BOCA-2失败！"},
+         DialogRecord{DialogKind::Error, "打开打印机BOCA-2失败！", "错误"}, 2, "打开打印机BOCA-2失败！",
+         "打开打印机BOCA-2失败！"},
         {"printer down at the second ticket", 0, 2, false, TTakeOneResult::Ok, false,
-         DialogRecord{DialogKind::Error, "打开打印机BOCA-2失败！", "错误"}, 1, "打开打印机BOCA-2失败！"},
+         DialogRecord{DialogKind::Error, "打开打印机BOCA-2失败！", "错误"}, 1, "打开打印机BOCA-2失败！",
+         "打开打印机BOCA-2失败！"},
         {"error while printing", 0, 0, true, TTakeOneResult::Cancel, false, {}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rec_->Clear();
         screens_.Calls.clear();
+        screens_.Stopped.clear();
         core_->AccountResult = c.account;
         core_->PrintResults = {c.print};
         core_->PrintCounts.clear();
@@ -563,12 +569,18 @@ TEST_F(OrderTakeOneTest, AccountAndPrintResultsDecideTheDialogsEnd) {
         } else {
             EXPECT_TRUE(rec_->RecordsOf(DialogKind::Error).empty());
         }
-        const bool reconciled = std::find(screens_.Calls.begin(), screens_.Calls.end(),
-                                          "Reconcile:" + platform::_ResultSaleTicketCoreMsg(2)) != screens_.Calls.end();
-        EXPECT_EQ(reconciled, c.reconcile >= 0);
+        // The reconcile dialog says a part was printed only when one was.
+        std::vector<std::string> reconciled;
+        for (const std::string& call : screens_.Calls)
+            if (call.rfind("Reconcile:", 0) == 0) reconciled.push_back(call);
         if (c.reconcile >= 0) {
+            EXPECT_EQ(reconciled, std::vector<std::string>{"Reconcile:" + (c.reconcile == 2 ? kNone : kPart)});
             EXPECT_EQ(screens_.ReconcileUnprinted, c.reconcile);
+        } else {
+            EXPECT_TRUE(reconciled.empty());
         }
+        EXPECT_EQ(screens_.Stopped,
+                  c.stopped.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.stopped});
 
     }
 }
@@ -591,7 +603,7 @@ TEST_F(OrderTakeOneTest, AfterPrintingTheStatementAtNode11TheMemberPostAndTheRec
         {"failed post warns", "11", "Y", "", 0, false, {"Statement"}, {"Receipt:standard", "Post:Y:会员卡"}, true},
         {"PLNQW receipt without points", "11", "N", "PLNQW", 0, true, {"Statement"}, {"Receipt:PLNQW"}, false},
         {"a failed print: the reconcile dialog and the receipt", "11", "Y", "", 1, true,
-         {"Reconcile:" + platform::_ResultSaleTicketCoreMsg(2)}, {"Receipt:standard"}, false},
+         {"Reconcile:订单的门票一张也未打印，请检查打印机后继续打印！"}, {"Receipt:standard"}, false},
     };
     const std::string hash = "0123456789abcdef0123456789abcdef";
     for (const auto& c : cases) {

@@ -93,6 +93,8 @@ public:
     void BeforePrintATicket(const std::string& text) override { Calls.push_back("One:" + text); }
     void AfterPrintATicket() override { Calls.push_back("After1"); }
     void AfterPrintTickets() override { Calls.push_back("AfterAll"); }
+    void PrintStopped(const std::string& text) override { Stopped.push_back(text); }
+    std::vector<std::string> Stopped;  // what each stopped run ended on
     platform::ITicketFace* TicketFace() override { return nullptr; }
     bool Reconcile(TodrHOrderInfoRecord&, platform::TSeatInfoList& seats, const std::string& message) override;
     void PrintStatement(TodrHOrderInfoRecord&) override { Calls.push_back("Statement"); }

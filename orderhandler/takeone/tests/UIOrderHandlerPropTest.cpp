@@ -21,8 +21,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <QTreeWidget>
 
+#include "EmbeddedServer.h"
 #include "OrderHandlerCommon.h"
 #include "OrderHandlerTestSupport.h"
 #include "QORTicketFace.h"
@@ -32,6 +35,7 @@
 #include "SpoolFolder.h"
 #include "TestFiles.h"
 #include "TakeOneTestSupport.h"
+#include "TicketOfficeServer.h"
 #include "UIOrderHandler.h"
 #include "UIOrderHandlerProp.h"
 #include "UIReconcilePrint.h"
@@ -415,6 +419,135 @@ TEST_F(UIOrderHandlerPropTest, ADemoBookingIsFoundPaidInTwoLinesAccountedAndPrin
     EXPECT_EQ(faces, seats) << "one ticket face a seat";
     // Taken: the same search finds it no more among the orders to take.
     EXPECT_EQ(platform::pt_SeatInfoList().Unprinted(), 0);
+}
+
+// A demo booking taken on the package's core while the printer (the spool
+// folder) is broken from the first ticket: the progress ends on the printer's
+// message, the reconcile dialog says nothing was printed, and once the
+// printer is back "继续打印" prints the rest with the bar full. When another
+// till printed the rest meanwhile, "继续打印" says every ticket is printed.
+class BrokenPrinterTake : public UIOrderHandlerPropTest {
+protected:
+    void SetUp() override {
+        UIOrderHandlerPropTest::SetUp();
+        ::setenv(platform::kSpoolDirVariable, broken_.c_str(), 1);
+        std::ofstream(broken_) << "not a folder";
+        platform::SetSaleTicketCoreFactory([] { return platform::NewSaleTicketCore(); });
+        std::unique_ptr<TodrHOrderInfoList> found = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx("01000006");
+        ASSERT_TRUE(found && found->Count() == 1);
+        order_ = *found->GetCloneItems(0);
+    }
+    void TearDown() override {
+        ::unsetenv(platform::kSpoolDirVariable);
+        UIOrderHandlerPropTest::TearDown();
+    }
+    // Takes the order; `inReconcile` runs in the reconcile dialog, once.
+    void Take(const std::function<void(TUIOrderHandlerProp&, TUIReconcilePrint&)>& inReconcile) {
+        auto d = std::make_unique<TUIOrderHandlerProp>(order_, "Y", member_, TOrderHandlerPropOpener{});
+        d->show();
+        QApplication::processEvents();
+        seats_ = d->lvSeats->rowCount();
+        ASSERT_GT(seats_, 1);
+        Choose(*d, "X");
+        QTest::mouseClick(d->btnAddPay, Qt::LeftButton);
+        testing::ModalHand hand([&](QWidget& modal) {
+            auto* r = qobject_cast<TUIReconcilePrint*>(&modal);
+            ASSERT_NE(r, nullptr);
+            inReconcile(*d, *r);
+        });
+        QTest::mouseClick(d->btnTake, Qt::LeftButton);
+        EXPECT_EQ(hand.Handled(), 1);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    }
+    // A second till on the same demo database.
+    platform::ITicketOfficeServer& OtherTill() {
+        otherTill_ = platform::EmbeddedServer::Open(demo_.DatabaseFile());
+        EXPECT_TRUE(otherTill_->Login("lina", platform::testing::kDemoPassword));
+        return dynamic_cast<platform::ITicketOfficeServer&>(*otherTill_);
+    }
+    platform::testing::TempDir spool_;
+    std::string broken_ = spool_.Path() + "/jammed";
+    std::shared_ptr<platform::IServerConnection> otherTill_;
+    int seats_ = 0;
+};
+
+TEST_F(BrokenPrinterTake, NothingPrintedIsSaidSoAndTheReprintFillsTheBar) {
+    std::string jamLabel, message, doneLabel;
+    int jamBar = -1, doneBar = -1, doneMax = 0;
+    Take([&](TUIOrderHandlerProp& d, TUIReconcilePrint& r) {
+        jamLabel = d.lblProgress->text().toStdString();
+        jamBar = d.pbPrint->value();
+        message = r.lblMessage->text().toStdString();
+        Picture(r, "UIReconcilePrint_NonePrinted");
+        ::setenv(platform::kSpoolDirVariable, spool_.Path().c_str(), 1);
+        QTest::mouseClick(r.btnContinue, Qt::LeftButton);
+        doneLabel = r.lblProgress->text().toStdString();
+        doneBar = r.pbPrint->value();
+        doneMax = r.pbPrint->maximum();
+        EXPECT_EQ(r.result(), QDialog::Accepted);
+    });
+    const std::vector<DialogRecord> errors = rec_->RecordsOf(DialogKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(jamLabel, errors[0].text) << "the progress ends on the printer's message";
+    EXPECT_EQ(jamLabel.rfind("正在打印：", 0), std::string::npos) << jamLabel;
+    EXPECT_EQ(jamBar, 0);
+    EXPECT_EQ(message, "订单的门票一张也未打印，请检查打印机后继续打印！");
+    EXPECT_EQ(doneLabel, "打印完毕!");
+    EXPECT_EQ(doneMax, seats_);
+    EXPECT_EQ(doneBar, seats_);
+    EXPECT_EQ(platform::pt_SeatInfoList().Unprinted(), 0);
+}
+
+TEST_F(BrokenPrinterTake, ATillThatLostTheRaceIsToldEveryTicketIsPrinted) {
+    std::string label;
+    bool closed = false;
+    Take([&](TUIOrderHandlerProp&, TUIReconcilePrint& r) {
+        // Another till prints every seat of the order meanwhile.
+        const std::string context = demo_.ContextOf("lina");
+        platform::ITicketOfficeServer& other = OtherTill();
+        for (const platform::TSaleSeatInfo& seat : platform::pt_SeatInfoList().Items) {
+            ASSERT_EQ(other.OutputTicket(context, seat.SeatCode, "1", "N", order_.SaleClassCode, order_.ProductCode)
+                          .rows.size(),
+                      1u);
+            ASSERT_TRUE(other.TicketPrinted(context, order_.OrderCode, seat.SeatCode));
+        }
+        QTest::mouseClick(r.btnContinue, Qt::LeftButton);
+        label = r.lblProgress->text().toStdString();
+        closed = !r.isVisible() && r.result() == QDialog::Accepted;
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(label, "订单的门票已全部打印！");
+    EXPECT_EQ(rec_->Last(), (DialogRecord{DialogKind::Prompt, "订单的门票已全部打印！", "操作提示"}));
+    for (const DialogRecord& e : rec_->RecordsOf(DialogKind::Error))
+        EXPECT_EQ(e.text.find("只打印了一部分"), std::string::npos) << e.text;
+}
+
+TEST_F(BrokenPrinterTake, ASeatAnotherTillPrintsSaysWhenItComesBack) {
+    std::string label;
+    int bar = -1;
+    Take([&](TUIOrderHandlerProp&, TUIReconcilePrint& r) {
+        // Another till claims the first seat and prints nothing more.
+        const std::string context = demo_.ContextOf("lina");
+        platform::ITicketOfficeServer& other = OtherTill();
+        const std::int64_t claimed = platform::pt_SeatInfoList().Items.front().SeatCode;
+        ASSERT_EQ(other.OutputTicket(context, claimed, "1", "N", order_.SaleClassCode, order_.ProductCode).rows.size(),
+                  1u);
+        ::setenv(platform::kSpoolDirVariable, spool_.Path().c_str(), 1);
+        QTest::mouseClick(r.btnContinue, Qt::LeftButton);
+        label = r.lblProgress->text().toStdString();
+        bar = r.pbPrint->value();
+        EXPECT_TRUE(r.isVisible()) << "the claimed seat stays listed";
+        QTest::mouseClick(r.btnCancel, Qt::LeftButton);
+    });
+    const std::vector<DialogRecord> errors = rec_->RecordsOf(DialogKind::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    const std::string elsewhere = errors[1].text;
+    EXPECT_EQ(elsewhere.rfind("座位", 0), 0u) << elsewhere;
+    const std::string tail = "的票正在其他售票点打印，本次未打印；若该售票点已停止打印，2分钟后可重新打印";
+    ASSERT_GT(elsewhere.size(), tail.size());
+    EXPECT_EQ(elsewhere.substr(elsewhere.size() - tail.size()), tail);
+    EXPECT_EQ(label, elsewhere);
+    EXPECT_EQ(bar, 0);
 }
 
 }  // namespace

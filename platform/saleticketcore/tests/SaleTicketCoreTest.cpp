@@ -325,7 +325,8 @@ TEST_F(SaleTicketCoreTest, ASeatAnotherTillPrintsIsLeftToIt) {
     EXPECT_EQ(seats.Unprinted(), 2);
     const std::string place = TCATicketOffice().TicketPrintingElsewhere(context, claimed, "P0000006");
     EXPECT_FALSE(place.empty());
-    EXPECT_EQ(core_->PrintError(), TicketPrintingElsewhereText(place));
+    // Said with when a dead till's claim lapses.
+    EXPECT_EQ(core_->PrintError(), "座位" + place + "的票正在其他售票点打印，本次未打印；若该售票点已停止打印，2分钟后可重新打印");
     EXPECT_NE(core_->PrintError().find("正在其他售票点打印"), std::string::npos) << core_->PrintError();
     const std::string states = SeatStates(kBooking);
     EXPECT_EQ(std::count(states.begin(), states.end(), 'O'), 2) << states;
