@@ -331,6 +331,11 @@ public:
 
     TBatchAccountOption BatchAccountState = TBatchAccountOption::OptNotBatchAccount;
     std::string PrintResumeOrderCode;
+    // An accounted cart holds paid tickets: it is printed, never released.
+    bool CartPaid() const { return BatchAccountState == TBatchAccountOption::OptBatchAccountSuccess; }
+    // The orders of a paid cart still to print, from where printing stopped,
+    // and the road that prints them after the cart is gone.
+    std::string PaidCartRestText();
     bool PrintListReady = false;
     platform::TSPOrderHandler CartPrivileges;
     bool CartEnabled = false;

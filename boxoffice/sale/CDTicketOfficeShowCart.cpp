@@ -30,6 +30,7 @@ constexpr const char* kPayRepeatedText = " 支付重复，若要修改该支付�
 constexpr const char* kPayAmountText = "请输入正确金额！";
 constexpr const char* kDeleteOrderText = "确认要删除该订单吗？";
 constexpr const char* kReleaseCartText = "确认要释放购物车里的所有订单吗？";
+constexpr const char* kPaidCartText = " 已收款，不能释放：请排除打印机故障后再按“收款出票”，或";
 
 // Order fields copied into the cart, in this order; SQLForeBookClient stays behind.
 constexpr const char* kOrderFields[] = {
@@ -344,6 +345,11 @@ void TCDTicketOfficeShow::actDelOrderByBatchExecute() {
 }
 
 void TCDTicketOfficeShow::actReleaseBatchExecute() {
+    if (CartPaid()) {
+        const std::string code = cartForm_ && !cartForm_->CartCode().empty() ? cartForm_->CartCode() : Impl().BatchCode();
+        platform::ShowWarningMessage("购物车--" + code + kPaidCartText + PaidCartRestText(), platform::kCaptionWarning);
+        return;
+    }
     if (platform::ShowConfirmMessage(kReleaseCartText, platform::kCaptionConfirm) != platform::IDYES) return;
     bool released = false;
     {
@@ -352,6 +358,20 @@ void TCDTicketOfficeShow::actReleaseBatchExecute() {
         released = Impl().ReleaseBatch(code.empty() ? Impl().BatchCode() : code);
     }
     if (released) ReleaseShoppingCar();
+}
+
+std::string TCDTicketOfficeShow::PaidCartRestText() {
+    std::string orders;
+    if (cdsOrderList.Active() && !cdsOrderList.IsEmpty()) {
+        const int current = cdsOrderList.RecNo();
+        // Orders before the one where printing stopped are printed whole.
+        if (PrintResumeOrderCode.empty() || !cdsOrderList.Locate("ORDERCODE", Variant(PrintResumeOrderCode)))
+            cdsOrderList.First();
+        for (; !cdsOrderList.Eof(); cdsOrderList.Next())
+            orders += (orders.empty() ? "" : "、") + cdsOrderList.FieldByName("ORDERCODE").AsString();
+        cdsOrderList.SetRecNo(current);
+    }
+    return "在“订单处理 > 订单精确查询”中按订单号查出订单" + orders + "，用“纠错-打印出票”打印其余的票。";
 }
 
 void TCDTicketOfficeShow::ReleaseShoppingCar() {

@@ -184,6 +184,12 @@ protected:
     void OwnPrinterForSecondPerformance() {
         ASSERT_GT(demo_.Exec("UPDATE QOR_TICKETFACE_SHOW SET PRINTNAME = 'BOCA-3' WHERE PRODUCTCODE = 'P0000002'"), 0);
     }
+    // BOCA-3 is out: its spool folder cannot be made. The file to remove to mend it.
+    fs::path StopSecondPrinter() {
+        const fs::path blocker = fs::path(spool_.Path()) / "BOCA-3";
+        std::ofstream(blocker) << "x";
+        return blocker;
+    }
     // Closed, and its list shows again what the next cart puts into it.
     bool CartClosed() {
         return !Module().CartOpen() && !Cart().isVisible() && TicketOfficeShowImpl->BatchCode().empty() &&
@@ -256,9 +262,7 @@ TEST_F(CartSaleEndToEndTest, APrinterThatFailsOnTheSecondOrderIsResumedThereWith
     orders_ = {AddOrder("P0000001", 2, "A"), AddOrder("P0000002", 2, "A")};
     ASSERT_FALSE(orders_[1].empty());
     CashAndCredit();
-    // The second printer is out: its spool folder cannot be made.
-    const fs::path blocker = fs::path(spool_.Path()) / "BOCA-3";
-    std::ofstream(blocker) << "x";
+    const fs::path blocker = StopSecondPrinter();
     Press();
     EXPECT_EQ(Texts(platform::DialogKind::Error), std::vector<std::string>{"打开打印机BOCA-3失败！"}) << All();
     EXPECT_TRUE(Texts(platform::DialogKind::Prompt).empty()) << All();
@@ -282,6 +286,63 @@ TEST_F(CartSaleEndToEndTest, APrinterThatFailsOnTheSecondOrderIsResumedThereWith
     EXPECT_EQ(Issued(orders_[0]), "2/2/2");
     EXPECT_EQ(Issued(orders_[1]), "2/2/2");
     EXPECT_TRUE(CartClosed());
+}
+
+// A paid cart whose printer stopped is neither released nor dropped in
+// silence: the clerk is told which orders still print and where.
+TEST_F(CartSaleEndToEndTest, APaidCartWhosePrintingStoppedSaysWhereToPrintTheRest) {
+    struct Case {
+        const char* stoppedProduct;
+        std::vector<int> rest;  // indexes of orders_ still to print
+    };
+    for (const Case& c : {Case{"P0000002", {1}}, Case{"P0000001", {0, 1}}}) {
+        SCOPED_TRACE(c.stoppedProduct);
+        TearDown();
+        SetUp();
+        ASSERT_GT(demo_.Exec(std::string("UPDATE QOR_TICKETFACE_SHOW SET PRINTNAME = 'BOCA-3' WHERE PRODUCTCODE = '") +
+                             c.stoppedProduct + "'"),
+                  0);
+        orders_ = {AddOrder("P0000001", 1, "A"), AddOrder("P0000002", 1, "A")};
+        ASSERT_FALSE(orders_[1].empty());
+        CashAndCredit();
+        const fs::path blocker = StopSecondPrinter();
+        Press();
+        ASSERT_EQ(Module().BatchAccountState, TBatchAccountOption::OptBatchAccountSuccess) << All();
+        const std::string cart = Cart().CartCode();
+        ASSERT_FALSE(cart.empty());
+        std::string rest;
+        for (const int i : c.rest) rest += (rest.empty() ? "" : "、") + orders_[i];
+        const std::string road =
+            "在“订单处理 > 订单精确查询”中按订单号查出订单" + rest + "，用“纠错-打印出票”打印其余的票。";
+        const std::string batchStatus = Value("SELECT BATCHSTATUS FROM QOR_ORDER_BATCH WHERE BATCHCODE = ?", {cart});
+        const std::vector<std::string> orderStatus = {OrderStatus(orders_[0]), OrderStatus(orders_[1])};
+
+        dialogs_->Clear();
+        Cart().UpdateActions();
+        ASSERT_TRUE(Cart().btnReleaseBatch->isEnabled());
+        Cart().btnReleaseBatch->click();
+        QApplication::processEvents();
+        EXPECT_EQ(dialogs_->Records(),
+                  (std::vector<platform::DialogRecord>{
+                      {platform::DialogKind::Warning,
+                       "购物车--" + cart + " 已收款，不能释放：请排除打印机故障后再按“收款出票”，或" + road, "警告"}}))
+            << All();
+        EXPECT_TRUE(Module().CartOpen());
+        EXPECT_TRUE(Cart().isVisible());
+        EXPECT_EQ(Cart().CartCode(), cart);
+
+        dialogs_->Clear();
+        delete form_;
+        form_ = nullptr;
+        EXPECT_EQ(dialogs_->Records(),
+                  (std::vector<platform::DialogRecord>{
+                      {platform::DialogKind::Warning, "购物车--" + cart + " 已收款，票未打印完，已保留。请" + road,
+                       "警告"}}))
+            << All();
+        EXPECT_EQ(Value("SELECT BATCHSTATUS FROM QOR_ORDER_BATCH WHERE BATCHCODE = ?", {cart}), batchStatus);
+        EXPECT_EQ((std::vector<std::string>{OrderStatus(orders_[0]), OrderStatus(orders_[1])}), orderStatus);
+        fs::remove(blocker);
+    }
 }
 
 TEST_F(CartSaleEndToEndTest, ASeatTheServerDidNotIssueIsNeitherPrintedNorSkippedAndIsRetried) {

@@ -18,6 +18,7 @@
 #include "KernelScreens.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
+#include "ScriptedScreens.h"
 #include "SelectSectionShow.h"
 #include "ShippingList.h"
 #include "TicketOfficeShowDM.h"
@@ -173,6 +174,46 @@ TEST_F(FormSizesTest, TheMainWindowsFitTheTill) {
     const QSize least = boxOffice.minimumSizeHint();
     EXPECT_LE(least.width(), testing::kTillWidth);
     EXPECT_LE(least.height() + testing::kTitleBarHeight, testing::kTillHeight);
+}
+
+// The cart opens where 跨场售票, 购物车 and the rest of the main form's
+// buttons stay free, and the map's left half, at every main-window size a
+// till shows, and within the screen.
+TEST_F(FormSizesTest, TheCartLeavesTheMainFormsButtonsAndTheMapsLeftHalfFree) {
+    // The whole till below the title bar (less the window's 2-pixel frame), and smaller windows.
+    for (const QSize size : {QSize(1362, 768 - testing::kTitleBarHeight - 4), QSize(1024, 700), QSize(900, 650),
+                             QSize(1024, 600)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        TUITicketOfficeShow boxOffice;
+        // No performance is chosen as it opens.
+        testing::ScriptedScreens screens;
+        screens.form = &boxOffice.Screens();
+        boxOffice.Module().SetScreens(&screens);
+        boxOffice.SnapIn().SetContext(context_);
+        boxOffice.Module().GetRKSalePrivilege();
+        boxOffice.show();
+        QApplication::processEvents();
+        boxOffice.setWindowState(Qt::WindowNoState);
+        boxOffice.setGeometry(QRect(QPoint(2, testing::kTitleBarHeight + 2), size));
+        QApplication::processEvents();
+        ASSERT_EQ(boxOffice.size(), size);
+        TUITicketOfficeShoppingCardShow& cart = *boxOffice.UITicketOfficeShoppingCardShow();
+        cart.ShowCart();
+        QApplication::processEvents();
+        const QRect frame = cart.frameGeometry();
+        EXPECT_TRUE(QRect(0, 0, testing::kTillWidth, testing::kTillHeight).contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        for (const char* name : {"btnBatch", "btnShoppingCar", "btnSale", "btnSelectProduct", "btnAgainPrintInfo"}) {
+            const auto* b = boxOffice.findChild<QWidget*>(name);
+            ASSERT_NE(b, nullptr) << name;
+            ASSERT_TRUE(b->isVisible()) << name;
+            const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+            EXPECT_FALSE(frame.intersects(r)) << name << " at " << r.x() << "," << r.y() << "; cart at " << frame.x()
+                                              << "," << frame.y();
+        }
+        EXPECT_GE(frame.left(), boxOffice.mapToGlobal(QPoint(boxOffice.width() / 2, 0)).x()) << "the map's left half";
+        cart.hide();
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -275,8 +276,18 @@ void TUITicketOfficeShoppingCardShow::PlaceBesideMap() {
                      std::max(least.height(), std::min(height(), area.height() * 3 / 4 - border.height())));
     resize(size);
     const QSize frame = border + size;
-    move(std::max(area.left(), area.right() + 1 - frame.width()),
-         std::max(area.top(), area.bottom() + 1 - frame.height()));
+    // The owner's button row (跨场售票 and 购物车 adding the next order) and
+    // the map's left half stay free; a cart taller than the room below the
+    // buttons reaches past the owner's bottom rather than over them.
+    int below = area.top();
+    for (const QAbstractButton* b : owner->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        if (b->isVisible()) below = std::max(below, b->mapToGlobal(QPoint(0, b->height())).y() + 2);
+    // On the screen, or where an owner larger than the screen reaches.
+    const QRect screen = owner->screen() ? owner->screen()->availableGeometry().united(area) : area;
+    const int x = std::max(area.left() + area.width() / 2, area.right() + 1 - frame.width());
+    const int y = std::max(below, area.bottom() + 1 - frame.height());
+    move(std::max(screen.left(), std::min(x, screen.right() + 1 - frame.width())),
+         std::max(screen.top(), std::min(y, screen.bottom() + 1 - frame.height())));
 }
 
 void TUITicketOfficeShoppingCardShow::showEvent(QShowEvent* event) {

@@ -173,9 +173,14 @@ TUITicketOfficeShow::TUITicketOfficeShow(QWidget* parent)
 TUITicketOfficeShow::~TUITicketOfficeShow() {
     if (UITicketOfficeShow == this) UITicketOfficeShow = nullptr;
     // A cart left open would keep its seats locked on the server; the server
-    // keeps an accounted cart as it is. A refused release is told to the
-    // clerk; the server's sweep frees the seats later.
-    if (const std::string cartCode = cartForm_->CartCode(); !cartCode.empty()) {
+    // keeps an accounted cart as it is, and the clerk is told where to print
+    // the rest. A refused release is told to the clerk; the server's sweep
+    // frees the seats later.
+    if (const std::string cartCode = cartForm_->CartCode(); !cartCode.empty() && module_->CartPaid()) {
+        platform::ShowWarningMessage("购物车--" + cartCode + " 已收款，票未打印完，已保留。请" +
+                                         module_->PaidCartRestText(),
+                                     platform::kCaptionWarning);
+    } else if (!cartCode.empty()) {
         bool released = false;
         try {
             released = impl_->ReleaseBatch(cartCode);
