@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 #include "FakePeer.h"
 
 namespace qor::platform {
@@ -282,8 +284,10 @@ protected:
     // Starts an https peer with a certificate for altName; caFile trusts it.
     std::unique_ptr<FakePeer> StartPeer(const char* altName) {
         TestIdentity id = MakeIdentity(altName);
+        // The process id too: ctest runs these tests side by side, and under the
+        // sanitizers each process may place its fixture at the same address.
         caFile = (std::filesystem::temp_directory_path() /
-                  ("qor-net-ca-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ("qor-net-ca-" + std::to_string(::getpid()) + "-" +
                    std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".pem"))
                      .string();
         FILE* file = std::fopen(caFile.c_str(), "w");
