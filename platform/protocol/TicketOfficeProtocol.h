@@ -17,6 +17,11 @@ namespace qor::platform {
 inline constexpr int kSaleAccounted = 1;
 inline constexpr int kSaleFailed = 0;
 
+// How long a till's claim on printing an issued ticket keeps the seat from
+// other tills: the time a print takes, with room to spare. A till that died
+// mid-print lets its seat go after it.
+inline constexpr int kTicketPrintClaimMinutes = 2;
+
 class ITicketOfficeServer {
 public:
     virtual ~ITicketOfficeServer() = default;

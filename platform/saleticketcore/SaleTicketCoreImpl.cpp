@@ -14,6 +14,7 @@
 #include "SPOrderHandler.h"
 #include "TicketData.h"
 #include "TicketFace.h"
+#include "TicketOfficeProtocol.h"
 
 namespace qor::platform {
 
@@ -37,10 +38,6 @@ double FloatAt(const DataPacket& p, const PacketRow& row, const char* field) {
 }
 
 // The seat as the print events name it.
-// The server's claim length on a ticket being printed: the protocol does not
-// carry it, so this side holds it once. A dead till's seat comes back after it.
-constexpr int kPrintClaimLapseMinutes = 2;
-
 std::string PlaceOf(const TSaleSeatInfo& seat) {
     std::string text;
     for (const std::string* part : {&seat.SectionName, &seat.FloorName, &seat.RowName, &seat.SeatNo}) {
@@ -192,7 +189,7 @@ int TSaleTicketCoreImpl::PrintUnprinted(const std::string& context, const std::s
                 if (const std::string elsewhere = office.TicketPrintingElsewhere(context, seat.SeatCode, productCode);
                     !elsewhere.empty())
                     printError_ = TicketPrintingElsewhereText(elsewhere) + "；若该售票点已停止打印，" +
-                                  std::to_string(kPrintClaimLapseMinutes) + "分钟后可重新打印";
+                                  std::to_string(kTicketPrintClaimMinutes) + "分钟后可重新打印";
                 stopped = true;
                 break;
             }

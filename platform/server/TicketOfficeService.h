@@ -14,10 +14,6 @@
 
 namespace qor::platform {
 
-// How long a till's claim on printing an issued ticket keeps the seat from
-// other tills: the time a print takes, with room to spare.
-inline constexpr int kTicketPrintClaimMinutes = 2;
-
 class TicketOfficeService : public ITicketOfficeServer {
 public:
     explicit TicketOfficeService(std::shared_ptr<ServerSession> session) : session_(std::move(session)) {}
