@@ -16,6 +16,8 @@ PACKAGES=(
   libsqlite3-dev libpugixml-dev nlohmann-json3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   libsimpleini-dev libfmt-dev libxlsxwriter-dev libzint-dev libcups2-dev libzip-dev
+  # the application server apart from the tills: its calls and their messages
+  libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   # the spooled tickets' pictures
   zlib1g-dev
   # running the forms without a screen
