@@ -72,15 +72,15 @@ protected:
         ::setenv("QOR_SPOOL_DIR", spool_.Path().c_str(), 1);
         MakeForm();
     }
-    // The box office as the program opens it, logged in as zhangw.
-    void MakeForm() {
+    // The box office as the program opens it, logged in as zhangw unless told.
+    void MakeForm(const std::string& user = "zhangw") {
         form_ = new TUITicketOfficeShow;
         form_->setAttribute(Qt::WA_DeleteOnClose, false);
         form_->resize(1400, 900);
         screens_.form = &form_->Screens();
         screens_.onOrderForm = [this](const TCDTicketOfficeShow& m) { form_->Screens().ShowSaleOrderForm(m); };
         form_->Module().SetScreens(&screens_);
-        context_ = demo_.ContextOf("zhangw");
+        context_ = demo_.ContextOf(user);
         form_->SnapIn().SetContext(context_);
         // Showing the main form loads them; the tests do not show it.
         form_->SalePrivileges().InitialGetPrivileges(context_, "2");
@@ -471,6 +471,50 @@ TEST_P(SaleDialogPrinterFailureTest, TheNextRunPrintsExactlyTheSeatsNotPrinted) 
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, SaleDialogPrinterFailureTest, ::testing::Values(0, 1, 2));
+
+// liuy's sale point may sell 3,000.00 in all: a sale that would pass it is
+// refused at 收款出票 before any money is taken, and the dialog keeps the
+// seats until the clerk lets them go.
+TEST_F(SaleDialogEndToEndTest, ASalePointsMoneyCeilingStopsTheSaleThatWouldPassIt) {
+    delete form_;
+    MakeForm("liuy");
+    Open(false);
+    auto ceiling = [&](const char* column) {
+        return std::stod(Value(std::string("SELECT ") + column + " FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"));
+    };
+    auto sold = [&] { return ceiling("ActualSaleMoney"); };
+    ASSERT_DOUBLE_EQ(ceiling("MaxSaleMoney"), 3000);
+    PickSeats(2);
+    double first = 0;
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        first = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        PayInCash(d);
+        d.btnAccountPrint->click();
+    });
+    ASSERT_TRUE(Shown("出票完毕!")) << Texts();
+    ASSERT_DOUBLE_EQ(sold(), first);
+
+    const std::vector<std::int64_t> seats = PickSeats(1);
+    std::string orderCode;
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        orderCode = d.Module().OrderCode();
+        ASSERT_GT(first + d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat(), 3000);
+        PayInCash(d);
+        dialogs_->Clear();
+        d.btnAccountPrint->click();
+        EXPECT_EQ(dialogs_->Records(),
+                  (std::vector<platform::DialogRecord>{{platform::DialogKind::Prompt,
+                                                        "不能售票，原因如下：销售金额不能超过销售点最高售票金额！",
+                                                        "操作提示"}}));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(SeatStatus(seats[0]), "F");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {orderCode}), "0");
+        d.btnReleaseSeat->click();
+    });
+    EXPECT_DOUBLE_EQ(sold(), first);
+    EXPECT_EQ(SeatStatus(seats[0]), "F");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode}), "0");
+}
 
 // A paid order whose printer failed is never dropped without a word: however
 // the dialog closes (关闭, Esc, the count-down running out), the clerk is told
