@@ -41,9 +41,10 @@ constexpr QRgb kHeldFill = 0xffcacaca;
 constexpr QRgb kHeldMark = 0xff5a5a5a;
 constexpr QRgb kSoldFill = 0xff8c8c8c;
 constexpr QRgb kSoldMark = 0xfff2f2f2;
-// Paid for, its ticket not printed: darker than sold, its cross in amber, so
-// that a clerk sees at any zoom which seats still wait for their tickets.
-constexpr QRgb kPaidFill = 0xff4e342e;
+// Paid for, its ticket not printed: near black, which no level colour is, with
+// its cross in amber, so that a clerk sees at any zoom which seats still wait
+// for their tickets.
+constexpr QRgb kPaidFill = 0xff262626;
 constexpr QRgb kPaidMark = 0xffffb300;
 constexpr QRgb kSelectedPen = 0xff000000;
 constexpr QRgb kText = 0xff263238;
