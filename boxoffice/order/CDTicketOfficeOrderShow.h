@@ -152,6 +152,8 @@ inline constexpr const char* kPayModeFilter = "PayModeCode <> '8'";
 inline constexpr const char* kSubsidyPayMode = "8";
 inline constexpr const char* kCreditPayMode = "G";
 inline constexpr const char* kCashPayMode = "X";
+// What closing the dialog of a paid order with tickets still to print says.
+std::string PaidUnprintedText(const std::string& orderCode, int unprinted);
 inline constexpr const char* kPayRepeatedText = " 支付重复，若要修改该支付金额请先删除！";  // after the name
 inline constexpr const char* kPayAmountText = "请输入正确金额！";
 inline constexpr const char* kSubsidyButtonText = "请点击\"政府补贴\"按钮！";
@@ -409,6 +411,8 @@ public:
     // account state, once for the dialog, then closes it.
     void actReleaseSeatExecute();
     bool ReleaseDone() const { return ReleaseDone_; }
+    // Seats of the order whose tickets have not printed yet.
+    int UnprintedSeatCount();
     // The main form's seat map, for locking the sold cells; without it the
     // selection is cleared through the main module and nothing is locked.
     void SetSeatMap(ISeatMap* map) { seatMap_ = map; }

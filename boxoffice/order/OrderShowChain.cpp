@@ -325,6 +325,11 @@ void TCDTicketOfficeOrderShow::ReleaseSeatOn(IOrderShowControls& controls, bool 
         release = true;
     else if (AccountState_ == OptAccountFail)
         release = impl.AccountFail(OrderCode_);
+    // A paid order whose tickets did not all print is kept; the clerk is told
+    // which order it is and where its tickets print, however the dialog closes.
+    const bool paid = AccountState_ == OptAccountSuccess || (AccountState_ == OptAccountFail && !release);
+    if (const int unprinted = paid ? UnprintedSeatCount() : 0; unprinted > 0)
+        platform::ShowWarningMessage(PaidUnprintedText(OrderCode_, unprinted), platform::kCaptionWarning);
     if (release && impl.ReleaseSeat(OrderCode_)) {
         ClearMainSelection(seatMap_);
         Main().cdsSeat.CancelUpdates();
@@ -337,6 +342,17 @@ void TCDTicketOfficeOrderShow::ReleaseSeatOn(IOrderShowControls& controls, bool 
         }
     }
     controls.CloseDialog();
+}
+
+int TCDTicketOfficeOrderShow::UnprintedSeatCount() {
+    // Before the first pass every seat of the order waits; after it, the list holds what is left.
+    if (!PrintListReady_) return cdsSeatInfo.Active() ? cdsSeatInfo.RecordCount() : 0;
+    return cdsSeat.Active() ? cdsSeat.RecordCount() : 0;
+}
+
+std::string PaidUnprintedText(const std::string& orderCode, int unprinted) {
+    return "订单" + orderCode + " 已收款，还有" + std::to_string(unprinted) + "张票未打印，座位和款项已保留。请" +
+           PaidUnprintedRoadText(orderCode);
 }
 
 void TCDTicketOfficeOrderShow::SetProgressOption(const std::string& position, const std::string& label) {

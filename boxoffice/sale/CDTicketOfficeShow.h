@@ -165,6 +165,11 @@ std::int64_t CartCents(double value);
 // The 22 name=value lines of the product-info list for a chosen performance.
 std::vector<std::string> ProductInfoLines(const TProductChoice& choice);
 
+// The road that prints the tickets of paid orders after their dialog or cart
+// is gone: order handling's list of them, or its precise search by number,
+// then 纠错-打印出票. `orderCodes` as the clerk reads them ("A、B").
+std::string PaidUnprintedRoadText(const std::string& orderCodes);
+
 class TCDTicketOfficeShow {
 public:
     TCDTicketOfficeShow();

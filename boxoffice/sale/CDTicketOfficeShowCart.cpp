@@ -371,7 +371,12 @@ std::string TCDTicketOfficeShow::PaidCartRestText() {
             orders += (orders.empty() ? "" : "、") + cdsOrderList.FieldByName("ORDERCODE").AsString();
         cdsOrderList.SetRecNo(current);
     }
-    return "在“订单处理 > 订单精确查询”中按订单号查出订单" + orders + "，用“纠错-打印出票”打印其余的票。";
+    return PaidUnprintedRoadText(orders);
+}
+
+std::string PaidUnprintedRoadText(const std::string& orderCodes) {
+    return "在“订单处理”中点“未打印订单”，或在“订单精确查询”中按订单号，查出订单" + orderCodes +
+           "，用“纠错-打印出票”打印其余的票。";
 }
 
 void TCDTicketOfficeShow::ReleaseShoppingCar() {

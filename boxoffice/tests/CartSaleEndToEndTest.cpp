@@ -313,7 +313,8 @@ TEST_F(CartSaleEndToEndTest, APaidCartWhosePrintingStoppedSaysWhereToPrintTheRes
         std::string rest;
         for (const int i : c.rest) rest += (rest.empty() ? "" : "、") + orders_[i];
         const std::string road =
-            "在“订单处理 > 订单精确查询”中按订单号查出订单" + rest + "，用“纠错-打印出票”打印其余的票。";
+            "在“订单处理”中点“未打印订单”，或在“订单精确查询”中按订单号，查出订单" + rest +
+            "，用“纠错-打印出票”打印其余的票。";
         const std::string batchStatus = Value("SELECT BATCHSTATUS FROM QOR_ORDER_BATCH WHERE BATCHCODE = ?", {cart});
         const std::vector<std::string> orderStatus = {OrderStatus(orders_[0]), OrderStatus(orders_[1])};
 
@@ -329,6 +330,18 @@ TEST_F(CartSaleEndToEndTest, APaidCartWhosePrintingStoppedSaysWhereToPrintTheRes
             << All();
         EXPECT_TRUE(Module().CartOpen());
         EXPECT_TRUE(Cart().isVisible());
+        EXPECT_EQ(Cart().CartCode(), cart);
+
+        // Esc hides the cart window; it keeps the paid cart and says so.
+        dialogs_->Clear();
+        QTest::keyClick(&Cart(), Qt::Key_Escape);
+        EXPECT_EQ(dialogs_->Records(),
+                  (std::vector<platform::DialogRecord>{
+                      {platform::DialogKind::Warning,
+                       "购物车--" + cart + " 已收款，票未打印完，已保留：按“购物车”打开它再按“收款出票”，或" + road,
+                       "警告"}}))
+            << All();
+        EXPECT_FALSE(Cart().isVisible());
         EXPECT_EQ(Cart().CartCode(), cart);
 
         dialogs_->Clear();

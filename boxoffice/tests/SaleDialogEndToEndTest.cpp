@@ -72,15 +72,15 @@ protected:
         ::setenv("QOR_SPOOL_DIR", spool_.Path().c_str(), 1);
         MakeForm();
     }
-    // The box office as the program opens it, logged in as zhangw.
-    void MakeForm() {
+    // The box office as the program opens it, logged in as zhangw unless told.
+    void MakeForm(const std::string& user = "zhangw") {
         form_ = new TUITicketOfficeShow;
         form_->setAttribute(Qt::WA_DeleteOnClose, false);
         form_->resize(1400, 900);
         screens_.form = &form_->Screens();
         screens_.onOrderForm = [this](const TCDTicketOfficeShow& m) { form_->Screens().ShowSaleOrderForm(m); };
         form_->Module().SetScreens(&screens_);
-        context_ = demo_.ContextOf("zhangw");
+        context_ = demo_.ContextOf(user);
         form_->SnapIn().SetContext(context_);
         // Showing the main form loads them; the tests do not show it.
         form_->SalePrivileges().InitialGetPrivileges(context_, "2");
@@ -158,6 +158,19 @@ protected:
         printer.failFrom = failFrom;
         d.Module().SetTicketFace(&printer);
         d.btnAccountPrint->click();
+    }
+    // Three seats of the hall sold in cash with the printer failing from
+    // ticket `failFrom` on; `then` runs in the dialog after the failure.
+    using AfterFailure = std::function<void(TUITicketOfficeOrderShow&, testing::FailingTicketFace&)>;
+    void SellThreeWithPrinterDown(int failFrom, std::string& orderCode, double& due, const AfterFailure& then) {
+        Open(false);
+        ASSERT_EQ(PickSeats(3).size(), 3u);
+        Sell([&](TUITicketOfficeOrderShow& d) {
+            testing::FailingTicketFace printer(*d.Module().TicketFace());
+            PressWithPrinterDown(d, printer, failFrom, orderCode, due);
+            then(d, printer);
+        });
+        ASSERT_FALSE(orderCode.empty());
     }
     // "status:count" of the order's seats on the server, e.g. "A:1 O:2".
     std::string SeatStates(const std::string& order) {
@@ -432,13 +445,10 @@ class SaleDialogPrinterFailureTest : public SaleDialogEndToEndTest, public ::tes
 
 TEST_P(SaleDialogPrinterFailureTest, TheNextRunPrintsExactlyTheSeatsNotPrinted) {
     const int failFrom = GetParam();
-    Open(false);
-    ASSERT_EQ(PickSeats(3).size(), 3u);
     std::string orderCode;
     double due = 0;
-    Sell([&](TUITicketOfficeOrderShow& d) {
-        testing::FailingTicketFace printer(*d.Module().TicketFace());
-        PressWithPrinterDown(d, printer, failFrom, orderCode, due);
+    SellThreeWithPrinterDown(failFrom, orderCode, due, [&](TUITicketOfficeOrderShow& d,
+                                                           testing::FailingTicketFace& printer) {
         EXPECT_TRUE(Shown(testing::FailingTicketFace::kPrinterDownText)) << Texts();
         EXPECT_FALSE(Shown("出票完毕!")) << Texts();
         EXPECT_EQ(SeatStates(orderCode), failFrom == 0 ? "A:3" : "A:" + std::to_string(3 - failFrom) + " O:" +
@@ -461,6 +471,96 @@ TEST_P(SaleDialogPrinterFailureTest, TheNextRunPrintsExactlyTheSeatsNotPrinted) 
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, SaleDialogPrinterFailureTest, ::testing::Values(0, 1, 2));
+
+// liuy's sale point may sell 3,000.00 in all: a sale that would pass it is
+// refused at 收款出票 before any money is taken, and the dialog keeps the
+// seats until the clerk lets them go.
+TEST_F(SaleDialogEndToEndTest, ASalePointsMoneyCeilingStopsTheSaleThatWouldPassIt) {
+    delete form_;
+    MakeForm("liuy");
+    Open(false);
+    auto ceiling = [&](const char* column) {
+        return std::stod(Value(std::string("SELECT ") + column + " FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO002'"));
+    };
+    auto sold = [&] { return ceiling("ActualSaleMoney"); };
+    ASSERT_DOUBLE_EQ(ceiling("MaxSaleMoney"), 3000);
+    PickSeats(2);
+    double first = 0;
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        first = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
+        PayInCash(d);
+        d.btnAccountPrint->click();
+    });
+    ASSERT_TRUE(Shown("出票完毕!")) << Texts();
+    ASSERT_DOUBLE_EQ(sold(), first);
+
+    const std::vector<std::int64_t> seats = PickSeats(1);
+    std::string orderCode;
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        orderCode = d.Module().OrderCode();
+        ASSERT_GT(first + d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat(), 3000);
+        PayInCash(d);
+        dialogs_->Clear();
+        d.btnAccountPrint->click();
+        EXPECT_EQ(dialogs_->Records(),
+                  (std::vector<platform::DialogRecord>{{platform::DialogKind::Prompt,
+                                                        "不能售票，原因如下：销售金额不能超过销售点最高售票金额！",
+                                                        "操作提示"}}));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(SeatStatus(seats[0]), "F");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {orderCode}), "0");
+        d.btnReleaseSeat->click();
+    });
+    EXPECT_DOUBLE_EQ(sold(), first);
+    EXPECT_EQ(SeatStatus(seats[0]), "F");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM QOR_TICKET_SHOW WHERE ORDERCODE = ?", {orderCode}), "0");
+}
+
+// A paid order whose printer failed is never dropped without a word: however
+// the dialog closes (关闭, Esc, the count-down running out), the clerk is told
+// the order, how many tickets wait and where they print; seats and money stay.
+TEST_F(SaleDialogEndToEndTest, ClosingAPaidOrderNotAllPrintedNamesTheOrderAndTheRoad) {
+    enum class Way { Close, Escape, CountDown };
+    for (const Way way : {Way::Close, Way::Escape, Way::CountDown}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        TearDown();
+        SetUp();
+        std::string orderCode;
+        double due = 0;
+        SellThreeWithPrinterDown(1, orderCode, due, [&](TUITicketOfficeOrderShow& d, testing::FailingTicketFace&) {
+            ASSERT_TRUE(d.isVisible());
+            dialogs_->Clear();
+            if (way == Way::Close) d.btnReleaseSeat->click();
+            if (way == Way::Escape) QTest::keyClick(&d, Qt::Key_Escape);
+            for (int i = 0; way == Way::CountDown && i < 400 && d.isVisible(); ++i) d.CountDownTick();
+            EXPECT_FALSE(d.isVisible());
+        });
+        ASSERT_FALSE(orderCode.empty());
+        EXPECT_EQ(dialogs_->Records(),
+                  (std::vector<platform::DialogRecord>{
+                      {platform::DialogKind::Warning,
+                       "订单" + orderCode +
+                           " 已收款，还有2张票未打印，座位和款项已保留。请在“订单处理”中点“未打印订单”，"
+                           "或在“订单精确查询”中按订单号，查出订单" +
+                           orderCode + "，用“纠错-打印出票”打印其余的票。",
+                       "警告"}}))
+            << Texts();
+        EXPECT_EQ(SeatStates(orderCode), "A:2 O:1");
+        EXPECT_DOUBLE_EQ(Paid(orderCode), due);
+    }
+    // A sale that printed whole closes on 出票完毕! alone.
+    TearDown();
+    SetUp();
+    Open(false);
+    PickSeats(2);
+    Sell([&](TUITicketOfficeOrderShow& d) {
+        PayInCash(d);
+        dialogs_->Clear();
+        d.btnAccountPrint->click();
+    });
+    EXPECT_EQ(dialogs_->Records(),
+              (std::vector<platform::DialogRecord>{{platform::DialogKind::Prompt, "出票完毕!", "操作提示"}}));
+}
 
 // The clerk closes the dialog after the printer failed and the program is
 // restarted: the map shows the seats not printed as 正在打印, and the repair

@@ -235,6 +235,17 @@ TOrderSql OrderSearchByPasswordSql(const std::string& password) {
     return b.Done();
 }
 
+TOrderSql OrderSearchUnprintedSql(const std::string& nodeCode, const std::string& saleGroupCode) {
+    SqlBuilder b;
+    b.And("o.NODECODE = ?", {nodeCode});
+    b.And("o.ORDERFROM = '1'");
+    b.And("o.ORDERSTATUS = 'A'");
+    b.And("o.CREATEGROUP = ?", {saleGroupCode});
+    b.And("EXISTS (SELECT 1 FROM QOR_SEAT_SHOW s WHERE s.NODECODE = o.NODECODE AND s.ORDERCODE = o.ORDERCODE "
+          "AND s.STATUS = 'A')");
+    return b.Done();
+}
+
 TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
     SqlBuilder b;
     // A customer's name, phone, certificate or member card finds a handful
@@ -448,6 +459,11 @@ std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::SearchOrderHandl
 
 std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::SearchOrderHandlerInfoExPS(const std::string& password) {
     return ReadOrders(OrderSearchByPasswordSql(password));
+}
+
+std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::SearchUnprintedOrders() {
+    const TQORContext& context = _odrHContext();
+    return ReadOrders(OrderSearchUnprintedSql(context.LoginNodeCode(), context.LoginGroupCode()));
 }
 
 std::unique_ptr<TodrHSeatInfoList> TodrHOrderInfoDataProvider::SearchOrderHandlerSeatInfo(const std::string& nodeCode,

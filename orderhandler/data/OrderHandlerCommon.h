@@ -40,6 +40,9 @@ TOrderSql OrderMasterSql();
 TOrderSql OrderSearchByCodeSql(const std::string& orderCode);
 // Created from 360 days before today up to tomorrow; the password is compared by the server.
 TOrderSql OrderSearchByPasswordSql(const std::string& password);
+// The sale point's own box-office sales that were paid and still hold a
+// seat whose ticket never printed (the orders 纠错-打印出票 finishes).
+TOrderSql OrderSearchUnprintedSql(const std::string& nodeCode, const std::string& saleGroupCode);
 // Raises nothing; an empty product list with NoProducts clear matches no order.
 TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& condition);
 // The detail statement: named parameters :NODECODE and :ORDERCODE bound from the master row.
@@ -60,6 +63,8 @@ public:
     std::unique_ptr<TodrHOrderInfoList> SearchOrderHandlerInfoEx(const TOrderHandlerSearchCondition& condition);
     std::unique_ptr<TodrHOrderInfoList> SearchOrderHandlerInfoEx(const std::string& orderCode);
     std::unique_ptr<TodrHOrderInfoList> SearchOrderHandlerInfoExPS(const std::string& password);
+    // "未打印订单": the login sale point's paid box-office orders with tickets not printed.
+    std::unique_ptr<TodrHOrderInfoList> SearchUnprintedOrders();
     std::unique_ptr<TodrHSeatInfoList> SearchOrderHandlerSeatInfo(const std::string& nodeCode,
                                                                   const std::string& orderCode);
     // The switch ORDER_VALID_DAY's ISVALID, "N" without a row.

@@ -152,6 +152,9 @@ void TUIOrderHandler::BuildLayout() {
         return a;
     };
     actOrderTakeTicket = action("订单取票", &TUIOrderHandler::TakeTicketClick);
+    actUnprintedOrders = action("未打印订单", &TUIOrderHandler::UnprintedOrdersClick);
+    actUnprintedOrders->setToolTip(
+        QStringLiteral("列出本售票点已收款、票未打印完的售票订单，选中后用“纠错-打印出票”打印"));
     actCancelOrder = action("取消订单", &TUIOrderHandler::CancelOrderClick);
     actReconcilePrint = dialogs("纠错-打印出票", [this](IOrderHandlerDialogs& d) {
         if (TodrHOrderInfoRecord* o = Selected()) d.ReconcileOrder(this, *o);
@@ -178,8 +181,8 @@ void TUIOrderHandler::BuildLayout() {
 
     tbMain = new QToolBar(this);
     tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QAction* a : {actOrderTakeTicket, actReconcilePrint, actCancelOrder, actSetting, actShippingListSet,
-                       actExportExcel, actSearchOrder, actReprintReceipt})
+    for (QAction* a : {actOrderTakeTicket, actReconcilePrint, actUnprintedOrders, actCancelOrder, actSetting,
+                       actShippingListSet, actExportExcel, actSearchOrder, actReprintReceipt})
         tbMain->addAction(a);
     // The default button.
     if (auto* search = qobject_cast<QToolButton*>(tbMain->widgetForAction(actSearchOrder))) {
@@ -617,6 +620,18 @@ void TUIOrderHandler::PreciseSearch() {
             e->selectAll();
             e->setFocus();
         }
+}
+
+void TUIOrderHandler::UnprintedOrdersClick() {
+    Guard([this] {
+        platform::TBusyCursor busy;
+        ClearResults();
+        // Not a password's orders: the several-orders take must not see the last ones.
+        preciseResults_.Clear();
+        std::unique_ptr<TodrHOrderInfoList> found = odrHOrderInfoDataProvider().SearchUnprintedOrders();
+        ListResult(*found);
+        if (lvOrderList->topLevelItemCount() > 0) lvOrderList->setCurrentItem(lvOrderList->topLevelItem(0));
+    });
 }
 
 // --- the result list ------------------------------------------------------------------

@@ -56,9 +56,9 @@ public:
     };
 
     // --- actions: the tool bar and the result list's pop-up menu ------------
-    QAction *actOrderTakeTicket, *actReconcilePrint, *actCancelOrder, *actSetting, *actShippingListSet, *actExportExcel, *actSearchOrder,
-        *actReprintReceipt, *actGetSeatInfo, *actEditCustomer, *actPrintShippingList, *actPrintStatement,
-        *actTitleSetting;
+    QAction *actOrderTakeTicket, *actReconcilePrint, *actUnprintedOrders, *actCancelOrder, *actSetting,
+        *actShippingListSet, *actExportExcel, *actSearchOrder, *actReprintReceipt, *actGetSeatInfo, *actEditCustomer,
+        *actPrintShippingList, *actPrintStatement, *actTitleSetting;
     QToolBar* tbMain;
     QMenu* pmOrderList;
 
@@ -103,6 +103,8 @@ public:
     void SearchOrderClick();
     void DetailedSearch();
     void PreciseSearch();
+    // Lists the sale point's paid box-office orders whose tickets did not all print.
+    void UnprintedOrdersClick();
     void TakeTicketClick();
     void CancelOrderClick();
     void SettingClick();

@@ -89,6 +89,21 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         ok = Save(qor::platform::testing::WithTitleBar(*form), "/tmp/qor-orderhandler-precise.png") && ok;
 
+        {  // zhangw's paid box-office sale whose second ticket did not print, listed by 未打印订单.
+            demo.Exec("UPDATE QOR_ORDER_SHOW SET ORDERFROM = '1', ORDERSTATUS = 'A' WHERE ORDERCODE = '09000002'");
+            demo.Exec("UPDATE QOR_SEAT_SHOW SET STATUS = CASE WHEN SEATNO = 4 THEN 'O' ELSE 'A' END "
+                      "WHERE ORDERCODE = '09000002'");
+            qor::TUIOrderHandler clerk;
+            clerk.SnapIn().SetContext(demo.ContextOf("zhangw"));
+            clerk.resize(1366, 700);
+            clerk.show();
+            QApplication::processEvents();
+            clerk.actUnprintedOrders->trigger();
+            clerk.UpdateActions();
+            QApplication::processEvents();
+            ok = Save(qor::platform::testing::WithTitleBar(clerk), "/tmp/qor-orderhandler-unprinted.png") && ok;
+        }
+
         ShootNextModal("/tmp/qor-orderhandler-columns.png", &ok);
         form->actTitleSetting->trigger();
         ShootNextModal("/tmp/qor-orderhandler-settings.png", &ok);

@@ -703,6 +703,68 @@ TEST_F(UIOrderHandlerTest, ReconcileFromTheListPrintsTheMissingSeatsOnAnotherTil
     platform::SetSaleTicketCoreFactory({});
 }
 
+// A clerk who no longer has the order number finds the sale point's paid
+// box-office sales whose tickets did not all print with one click, and
+// finishes one with 纠错-打印出票 from that list.
+TEST_F(UIOrderHandlerTest, UnprintedOrdersListsTheSalePointsPaidSalesWithTicketsNotPrinted) {
+    auto core = std::make_shared<FakeSaleTicketCore>();
+    ScopedSaleTicketCore installed(core);
+    demo_.AddTestOrders();
+    // 09000002 is zhangw's (BO001) as a box-office sale, paid, its tickets issued.
+    const char* order = "09000002";
+    const struct {
+        const char* name;
+        const char* source;
+        const char* status;
+        const char* group;
+        int unprinted;  // of its two seats
+        bool listed;
+    } cases[] = {
+        {"paid, one ticket not printed", "1", "A", "BO001", 1, true},
+        {"paid, no ticket printed", "1", "A", "BO001", 2, true},
+        {"every ticket printed", "1", "A", "BO001", 0, false},
+        {"printed whole", "1", "O", "BO001", 0, false},
+        {"another sale point's", "1", "A", "BO002", 1, false},
+        {"a call-centre order", "2", "A", "BO001", 1, false},
+    };
+    TUIOrderHandler& form = Open("zhangw");
+    ASSERT_NE(form.tbMain->widgetForAction(form.actUnprintedOrders), nullptr);
+    auto* button = qobject_cast<QAbstractButton*>(form.tbMain->widgetForAction(form.actUnprintedOrders));
+    ASSERT_NE(button, nullptr);
+    const std::vector<std::string> before = [&] {
+        button->click();
+        return ListedCodes(form);
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        demo_.Exec("UPDATE QOR_ORDER_SHOW SET ORDERFROM = ?, ORDERSTATUS = ?, CREATEGROUP = ? WHERE ORDERCODE = ?",
+                   {c.source, c.status, c.group, order});
+        demo_.Exec("UPDATE QOR_SEAT_SHOW SET STATUS = 'O' WHERE ORDERCODE = ?", {order});
+        demo_.Exec("UPDATE QOR_SEAT_SHOW SET STATUS = 'A' WHERE ORDERCODE = ? AND SEATCODE IN "
+                   "(SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE ORDERCODE = ? ORDER BY SEATCODE LIMIT ?)",
+                   {order, order, c.unprinted});
+        for (const int tab : {0, 1}) {
+            form.pcSearch->setCurrentIndex(tab);
+            button->click();
+            QApplication::processEvents();
+            std::vector<std::string> expected = before;
+            if (c.listed) expected.push_back(order);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(ListedCodes(form), expected) << "tab " << tab;
+            EXPECT_TRUE(form.PreciseResults().Count() == 0);
+        }
+        if (!c.listed) continue;
+        Select(form, order);
+        EXPECT_EQ(form.Selected()->OrderStatus.Name, "已提票");
+        ASSERT_TRUE(form.actReconcilePrint->isEnabled());
+        dialogs_->Calls.clear();
+        qobject_cast<QAbstractButton*>(form.tbMain->widgetForAction(form.actReconcilePrint))->click();
+        EXPECT_EQ(dialogs_->Calls, std::vector<std::string>{std::string("ReconcileOrder:") + order});
+    }
+    EXPECT_EQ(form.actUnprintedOrders->toolTip().toStdString(),
+              "列出本售票点已收款、票未打印完的售票订单，选中后用“纠错-打印出票”打印");
+}
+
 TEST_F(UIOrderHandlerTest, WithoutATakeTicketsCoreNothingMayBeTakenOrCancelled) {
     // The package installs the real core when it loads; here the fetch answers none.
     ScopedSaleTicketCore none(nullptr);
@@ -1098,7 +1160,8 @@ TEST_F(UIOrderHandlerTest, EveryActionAndButtonIsPressedThroughQt) {
             a->trigger();
         pressed.insert(a->text().toStdString());
     }
-    EXPECT_EQ(pressed, (std::set<std::string>{"订单取票", "纠错-打印出票", "取消订单", "设置", "配送单设置", "导出EXCEL", "查询订单",
+    EXPECT_EQ(pressed, (std::set<std::string>{"订单取票", "纠错-打印出票", "未打印订单", "取消订单",
+                                              "设置", "配送单设置", "导出EXCEL", "查询订单",
                                               "重打小票", "获取座位信息", "修改订单顾客信息", "打印配送单",
                                               "打印对帐单", "销售信息显示设置"}));
     for (const char* call : {"TakeOrder:09000005", "ReconcileOrder:09000004", "ShippingListSetup", "ExportExcel:1", "ReprintReceipt",

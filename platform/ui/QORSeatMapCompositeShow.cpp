@@ -41,6 +41,11 @@ constexpr QRgb kHeldFill = 0xffcacaca;
 constexpr QRgb kHeldMark = 0xff5a5a5a;
 constexpr QRgb kSoldFill = 0xff8c8c8c;
 constexpr QRgb kSoldMark = 0xfff2f2f2;
+// Paid for, its ticket not printed: near black, which no level colour is, with
+// its cross in amber, so that a clerk sees at any zoom which seats still wait
+// for their tickets.
+constexpr QRgb kPaidFill = 0xff262626;
+constexpr QRgb kPaidMark = 0xffffb300;
 constexpr QRgb kSelectedPen = 0xff000000;
 constexpr QRgb kText = 0xff263238;
 
@@ -66,13 +71,15 @@ QColor TextOn(QColor fill) { return qGray(fill.rgb()) > 150 ? QColor(kText) : QC
 constexpr int kBucket = 8;
 
 enum SeatFlag : std::uint8_t { kOffered = 1, kSelected = 2, kLocked = 4 };
-enum SeatState : std::uint8_t { kFree, kHeld, kSold };
+enum SeatState : std::uint8_t { kFree, kHeld, kSold, kPaid };
 
-// Fill styles: a level colour, its dimmed form (refused by the filter), held, sold.
+// Fill styles: a level colour, its dimmed form (refused by the filter), held,
+// sold, paid but not printed.
 constexpr int kStyleDimmed = kPaletteSize;
 constexpr int kStyleHeld = 2 * kPaletteSize;
 constexpr int kStyleSold = 2 * kPaletteSize + 1;
-constexpr int kStyleCount = 2 * kPaletteSize + 2;
+constexpr int kStylePaid = 2 * kPaletteSize + 2;
+constexpr int kStyleCount = 2 * kPaletteSize + 3;
 
 struct Seat {
     std::int32_t col = 0, row = 0;  // X, Y
@@ -189,6 +196,7 @@ struct TQORSeatMapCompositeShow::Impl {
         }
         styles[kStyleHeld] = QColor(kHeldFill);
         styles[kStyleSold] = QColor(kSoldFill);
+        styles[kStylePaid] = QColor(kPaidFill);
     }
 
     // view: device = world * scale + offset; a world unit is one cell
@@ -210,7 +218,7 @@ struct TQORSeatMapCompositeShow::Impl {
     QImage layer;
     std::vector<QRect> selectedRects;
     QPainterPath heldMarks;
-    std::vector<QLine> soldLines;
+    std::vector<QLine> soldLines, paidLines;
 
     bool HasSeats() const { return !seats.empty(); }
 
@@ -234,18 +242,25 @@ struct TQORSeatMapCompositeShow::Impl {
         return it == byCode.end() ? -1 : it->second;
     }
 
-    // The seat's own row still, read without moving the cursor.
-    bool IsBooking(const Seat& s) const {
-        if (!bookingTest || !seat || !seat->Active() || s.order < 1 || s.order > seat->RecordCount()) return false;
+    // The order holding the seat, from the seat's own row still, read
+    // without moving the cursor; empty when the row moved or holds none.
+    std::string OrderCodeOf(const Seat& s) const {
+        if (!seat || !seat->Active() || s.order < 1 || s.order > seat->RecordCount()) return {};
         const TField* code = seat->FindField("SEATCODE");
         const TField* order = seat->FindField("ORDERCODE");
-        if (!code || !order || ToInt(seat->ValueAt(s.order, *code)) != s.code) return false;
-        const std::string orderCode = VariantToText(seat->ValueAt(s.order, *order));
+        if (!code || !order || ToInt(seat->ValueAt(s.order, *code)) != s.code) return {};
+        return VariantToText(seat->ValueAt(s.order, *order));
+    }
+
+    bool IsBooking(const Seat& s) const {
+        if (!bookingTest) return false;
+        const std::string orderCode = OrderCodeOf(s);
         return !orderCode.empty() && bookingTest(orderCode);
     }
 
     static int StyleOf(const Seat& s) {
         if (s.state == kSold) return kStyleSold;
+        if (s.state == kPaid) return kStylePaid;
         if (s.state == kHeld || (s.flags & kLocked)) return kStyleHeld;
         return (s.flags & kOffered) ? s.palette : kStyleDimmed + s.palette;
     }
@@ -593,7 +608,7 @@ void TQORSeatMapCompositeShow::UpdateSeat() {
             if (rowField) s.rowNo = static_cast<std::int32_t>(ToInt(ds.ValueAt(r, *rowField)).value_or(0));
             if (seatNoField) s.seatNo = static_cast<std::int32_t>(ToInt(ds.ValueAt(r, *seatNoField)).value_or(0));
             s.status = statusField ? FirstChar(ds.ValueAt(r, *statusField)) : 0;
-            s.state = s.status == 'F' ? kFree : s.status == 'B' ? kHeld : kSold;
+            s.state = s.status == 'F' ? kFree : s.status == 'B' ? kHeld : s.status == 'A' ? kPaid : kSold;
             std::string level = levelField ? VariantToText(ds.ValueAt(r, *levelField)) : std::string();
             auto [it, isNew] = levelIds.try_emplace(level, static_cast<std::uint16_t>(levelNames.size()));
             if (isNew) levelNames.push_back(level);
@@ -808,8 +823,12 @@ QString TQORSeatMapCompositeShow::SeatDescription(std::int64_t seatCode) const {
                                                                                          : QStringLiteral("不可选");
     else if (s.status == 'B')
         status = d.IsBooking(s) ? QStringLiteral("已预订") : QStringLiteral("锁定");
-    else if (s.status == 'A')
-        status = QStringLiteral("已记帐");
+    else if (s.status == 'A') {
+        // Paid, its ticket never printed: the order leads the clerk to the repair.
+        const QString order = QString::fromStdString(d.OrderCodeOf(s)).trimmed();
+        status = QStringLiteral("已记帐") + (order.isEmpty() ? QString() : QStringLiteral(" · 订单 ") + order) +
+                 QStringLiteral(" · 票未打印");
+    }
     else if (s.status == 'O')
         status = QStringLiteral("已出票");
     else
@@ -827,7 +846,19 @@ namespace {
 constexpr int kMargin = 10;
 constexpr double kMaxZoom = 80.0;
 
-enum LegendKind { kLegendTitle = -1, kLegendSelected = -2, kLegendHeld = -3, kLegendSold = -4, kLegendRefused = -5 };
+enum LegendKind {
+    kLegendTitle = -1,
+    kLegendSelected = -2,
+    kLegendHeld = -3,
+    kLegendSold = -4,
+    kLegendPaid = -5,
+    kLegendRefused = -6
+};
+
+// The legend's entries after the levels, in their order.
+constexpr std::pair<LegendKind, const char*> kStateLegend[] = {
+    {kLegendSelected, "已选"}, {kLegendHeld, "锁定"}, {kLegendSold, "已售"},
+    {kLegendPaid, "已记帐未打印"}, {kLegendRefused, "不可选"}};
 
 struct LegendCell {
     QRect swatch, text;
@@ -844,10 +875,7 @@ int LayoutLegend(const QFontMetrics& fm, const QString& title, const std::vector
     auto add = [&](QString label, int kind) { out.push_back({QRect(), QRect(), std::move(label), kind}); };
     if (!title.isEmpty()) add(title, kLegendTitle);
     for (const LegendItem& item : legend) add(LegendLabel(item), item.palette);
-    add(QStringLiteral("已选"), kLegendSelected);
-    add(QStringLiteral("锁定"), kLegendHeld);
-    add(QStringLiteral("已售"), kLegendSold);
-    add(QStringLiteral("不可选"), kLegendRefused);
+    for (const auto& [kind, label] : kStateLegend) add(QString::fromUtf8(label), kind);
 
     const int swatch = std::max(12, fm.height() - 4);
     const int lineHeight = std::max(fm.height(), swatch) + 6;
@@ -910,6 +938,12 @@ std::vector<std::pair<QString, QRectF>> TQORSeatMapCompositeShow::FloorCaptionRe
 std::vector<QString> TQORSeatMapCompositeShow::LegendTexts() const {
     std::vector<QString> texts;
     for (const LegendItem& item : d_->legend) texts.push_back(LegendLabel(item));
+    return texts;
+}
+
+std::vector<QString> TQORSeatMapCompositeShow::StateLegendTexts() const {
+    std::vector<QString> texts;
+    for (const auto& entry : kStateLegend) texts.push_back(QString::fromUtf8(entry.second));
     return texts;
 }
 
@@ -1045,6 +1079,7 @@ void TQORSeatMapCompositeShow::PaintSeats(QPainter& p, const QRect& area) {
     d.selectedRects.clear();
     d.heldMarks.clear();
     d.soldLines.clear();
+    d.paidLines.clear();
     const bool marks = d.scale >= 7.0;
     const int bx0 = (c0 - d.minCol) / kBucket, bx1 = (c1 - d.minCol) / kBucket;
     const int by0 = (r0 - d.minRow) / kBucket, by1 = (r1 - d.minRow) / kBucket;
@@ -1064,11 +1099,12 @@ void TQORSeatMapCompositeShow::PaintSeats(QPainter& p, const QRect& area) {
                     const int t = std::max(3, r.width() * 2 / 5);
                     const QPoint tr = r.topRight() + QPoint(1, 0);
                     d.heldMarks.addPolygon(QPolygonF({QPointF(tr - QPoint(t, 0)), QPointF(tr), QPointF(tr + QPoint(0, t))}));
-                } else if (style == kStyleSold) {
+                } else if (style == kStyleSold || style == kStylePaid) {
+                    std::vector<QLine>& lines = style == kStyleSold ? d.soldLines : d.paidLines;
                     const int in = std::max(1, r.width() / 4);
                     const QRect m = r.adjusted(in, in, -in, -in);
-                    d.soldLines.emplace_back(m.topLeft(), m.bottomRight());
-                    d.soldLines.emplace_back(m.bottomLeft(), m.topRight());
+                    lines.emplace_back(m.topLeft(), m.bottomRight());
+                    lines.emplace_back(m.bottomLeft(), m.topRight());
                 }
             }
         }
@@ -1085,6 +1121,10 @@ void TQORSeatMapCompositeShow::PaintSeats(QPainter& p, const QRect& area) {
     if (!d.soldLines.empty()) {
         p.setPen(QPen(QColor(kSoldMark), std::clamp(d.scale * 0.06, 1.0, 2.5)));
         p.drawLines(d.soldLines.data(), static_cast<int>(d.soldLines.size()));
+    }
+    if (!d.paidLines.empty()) {
+        p.setPen(QPen(QColor(kPaidMark), std::clamp(d.scale * 0.08, 1.0, 3.0)));
+        p.drawLines(d.paidLines.data(), static_cast<int>(d.paidLines.size()));
     }
     if (!d.selectedRects.empty()) {
         // A dark frame inside the seat keeps the level colour visible.
@@ -1113,7 +1153,7 @@ void TQORSeatMapCompositeShow::PaintSeats(QPainter& p, const QRect& area) {
                     const Seat& s = d.seats[static_cast<std::size_t>(i)];
                     if (s.col < c0 || s.col > c1 || s.row < r0 || s.row > r1 || s.seatNo == 0) continue;
                     const int style = Impl::StyleOf(s);
-                    if (style == kStyleSold) continue;  // the cross says it all
+                    if (style == kStyleSold || style == kStylePaid) continue;  // the cross says it all
                     p.setPen(TextOn(colours[static_cast<std::size_t>(style)]));
                     p.drawText(d.CellRect(s.col, s.row), Qt::AlignCenter, QString::number(s.seatNo));
                 }
@@ -1185,10 +1225,12 @@ void TQORSeatMapCompositeShow::PaintLegend(QPainter& p) {
                 p.drawPolygon(QPolygon({s.topRight() + QPoint(1 - s.width() / 2, 0), s.topRight() + QPoint(1, 0),
                                         s.topRight() + QPoint(1, s.height() / 2)}));
                 break;
-            case kLegendSold: {
-                p.fillRect(s, QColor(kSoldFill));
+            case kLegendSold:
+            case kLegendPaid: {
+                const bool sold = c.kind == kLegendSold;
+                p.fillRect(s, QColor(sold ? kSoldFill : kPaidFill));
                 const QRect m = s.adjusted(3, 3, -3, -3);
-                p.setPen(QPen(QColor(kSoldMark), 1.5));
+                p.setPen(QPen(QColor(sold ? kSoldMark : kPaidMark), sold ? 1.5 : 2.0));
                 p.drawLine(m.topLeft(), m.bottomRight());
                 p.drawLine(m.bottomLeft(), m.topRight());
                 break;

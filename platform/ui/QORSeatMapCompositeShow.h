@@ -104,10 +104,13 @@ public:
     std::int64_t SeatCodeAt(const QPoint& pos) const;
     // The seat's cell in widget coordinates; empty when not drawn.
     QRectF SeatRect(std::int64_t seatCode) const;
-    // Floor, row, seat number, level and price, status.
+    // Floor, row, seat number, level and price, status; a paid seat whose
+    // ticket is not printed names its order.
     QString SeatDescription(std::int64_t seatCode) const;
     // The legend's level entries as drawn ("B 980元"), in price-row order.
     std::vector<QString> LegendTexts() const;
+    // The legend's entries after the levels: the seat states, in drawn order.
+    std::vector<QString> StateLegendTexts() const;
     // The floor captions drawn at the present zoom, in widget coordinates;
     // a caption that finds no room clear of the seats is left out.
     std::vector<std::pair<QString, QRectF>> FloorCaptionRects() const;

@@ -324,6 +324,16 @@ void TUITicketOfficeShoppingCardShow::SetReceiptLines(const std::vector<std::str
     mmo1->setPlainText(text.join('\n'));
 }
 
+void TUITicketOfficeShoppingCardShow::reject() {
+    // The module empties the code before it closes a cart it is done with.
+    if (!CartCode_.empty() && module_.CartPaid())
+        platform::ShowWarningMessage("购物车--" + CartCode_ +
+                                         " 已收款，票未打印完，已保留：按“购物车”打开它再按“收款出票”，或" +
+                                         module_.PaidCartRestText(),
+                                     platform::kCaptionWarning);
+    QDialog::reject();
+}
+
 void TUITicketOfficeShoppingCardShow::FormShow() {
     module_.ClearPayModeMoney();
     if (CartCode_.empty()) SetBatchCode(impl_.BatchCode());

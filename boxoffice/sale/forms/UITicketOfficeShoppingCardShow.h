@@ -49,6 +49,8 @@ public:
     // Keeps the shown totals and the enable rules in step with the module.
     void UpdateActions();
     void FormShow();
+    // Esc and the close box hide the cart; a paid cart says it stays and where the rest prints.
+    void reject() override;
     void DBLCB_PayModeClick();
     void btnPayOKClick();
     void DBGrid1DblClick();

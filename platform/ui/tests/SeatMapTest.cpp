@@ -297,7 +297,7 @@ TEST_F(SeatMapTest, DescriptionNamesFloorRowSeatLevelPriceAndStatus) {
         {111, "一楼  1排  1号  票价 A 880元  可售"},
         {112, "一楼  1排  2号  票价 A 880元  已选"},
         {113, "一楼  1排  3号  票价 A 880元  锁定"},
-        {114, "一楼  1排  4号  票价 A 880元  已记帐"},
+        {114, "一楼  1排  4号  票价 A 880元  已记帐 · 票未打印"},
         {115, "一楼  1排  5号  票价 A 880元  已出票"},
         {126, "一楼  2排  6号  票价 B 680元  不可选  类别 Z"},
         {225, "二楼  2排  5号  票价 E 180元  可售"},
@@ -330,6 +330,43 @@ TEST_F(SeatMapTest, AHeldSeatOfABookingSaysSoInItsDescription) {
     const std::string after = map.SeatDescription(113).toStdString();
     EXPECT_NE(after.find("锁定"), std::string::npos) << after;
     EXPECT_TRUE(asked.empty());
+}
+
+// A seat paid for whose ticket never printed names its order, so the clerk
+// can find it in order handling, and is drawn apart from a sold one, on the
+// map and in the legend.
+TEST_F(SeatMapTest, APaidSeatNotPrintedNamesItsOrderAndIsDrawnApartFromASoldOne) {
+    SetSeat(114, "ORDERCODE", "01000003");
+    SetSeat(115, "ORDERCODE", "01000003");
+    map.UpdateSeat();
+    EXPECT_EQ(map.SeatDescription(114).toStdString(),
+              "一楼  1排  4号  票价 A 880元  已记帐 · 订单 01000003 · 票未打印");
+    EXPECT_EQ(map.SeatDescription(115).toStdString(), "一楼  1排  5号  票价 A 880元  已出票");
+    EXPECT_FALSE(map.IsSeatOffered(114));
+    EXPECT_EQ(map.StateLegendTexts(), (std::vector<QString>{"已选", "锁定", "已售", "已记帐未打印", "不可选"}));
+
+    // The fill (all a small seat shows) and, on seats large enough, the cross.
+    for (const int width : {900, 420}) {
+        SCOPED_TRACE(width);
+        map.resize(width, width * 560 / 900);
+        map.FitToSection();
+        const QImage image = map.grab().toImage();
+        auto at = [&](std::int64_t code, QPointF where) {
+            const QRectF r = map.SeatRect(code);
+            const QPointF p = r.topLeft() + QPointF(r.width() * where.x(), r.height() * where.y());
+            return QColor(image.pixel(p.toPoint()));
+        };
+        const QPointF corner(0.1, 0.1), centre(0.5, 0.5);
+        EXPECT_NE(at(114, corner), at(115, corner));
+        EXPECT_NE(at(114, corner), at(113, corner)) << "nor like a held seat";
+        if (map.Zoom() >= 7.0) {
+            EXPECT_NE(at(114, centre), at(115, centre)) << "the crosses differ";
+        }
+    }
+    // Once printed it reads sold like the rest.
+    SetSeat(114, "STATUS", "O");
+    map.UpdateSeat();
+    EXPECT_EQ(map.SeatDescription(114).toStdString(), "一楼  1排  4号  票价 A 880元  已出票");
 }
 
 TEST_F(SeatMapTest, FlatFloorAndRowSourcesGiveTheSameNames) {
