@@ -191,6 +191,11 @@ TEST_F(ReportFormsTest, PreviewActionsPrintExportFindZoomAndSetThePageUp) {
     const std::vector<std::string> pages = PdfPages(printed);
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(Count(Readable(pages[0]), "测试报表"), 1);
+    // Printed to a file, the PDF is searchable (支 is no radical) and the owner's only.
+    EXPECT_NE(Readable(pages[0]).find("支付方式"), std::string::npos) << pages[0];
+    struct stat printedStat {};
+    ASSERT_EQ(::stat(printed.c_str(), &printedStat), 0);
+    EXPECT_EQ(printedStat.st_mode & 0777, 0600u);
 
     const double before = preview.Pages()->zoomFactor();
     preview.ZoomInAction()->trigger();
