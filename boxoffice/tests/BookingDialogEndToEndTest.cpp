@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,7 +99,7 @@ protected:
 TEST_F(BookingDialogEndToEndTest, ABookingHoldsTheSeatsUntilItsLapseTime) {
     const std::vector<std::int64_t> seats = PickSeats(3);
     Book([&](TUITicketOfficeBookShow& d) {
-        EXPECT_EQ(d.windowTitle().toStdString(), kBookOrderCaption);
+        EXPECT_EQ(d.windowTitle().toStdString(), "演出售票-预订");
         EXPECT_EQ(d.lblSeatCount->text(), "3");
         EXPECT_EQ(d.CountDown().Seconds(), 300);  // the demo's COUNT_DOWN is 5 minutes
         // Twelve level rows, one per price level, most of them empty.
@@ -187,6 +188,63 @@ TEST_F(BookingDialogEndToEndTest, CustomerChecksKeepTheDialogOpen) {
         // Left without a booking: released.
         EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?"), "C");
     }
+}
+
+// A paste or key past an edit's limit is told at once, naming the field and
+// its limit, and the edit keeps what it held; texts at the limit are taken
+// and stored whole.
+TEST_F(BookingDialogEndToEndTest, ATextPastAnEditsLimitIsToldAndTakesNothing) {
+    const auto repeated = [](int count) { return QStringLiteral("字").repeated(count); };
+    PickSeats(1);
+    Book([&](TUITicketOfficeBookShow& d) {
+        d.DBLookupComboBox1->setCurrentIndex(d.DBLookupComboBox1->findData(QStringLiteral("2")));
+        d.FetchWayClick();
+        const struct {
+            QLineEdit* edit;
+            int limit;
+            const char* told;
+        } cases[] = {
+            {d.edtInvoiceHead, 64, "订单发票抬头最多64个字，现有65个字"},
+            {d.edtComment, 128, "备注最多128个字，现有129个字"},
+            {d.edtDelivery, 100, "配送地址最多100个字，现有101个字"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.told);
+            c.edit->setFocus();
+            for (int length : {c.limit + 1, c.limit}) {
+                dialogs_->Clear();
+                const QString before = c.edit->text();
+                QApplication::clipboard()->setText(repeated(length));
+                c.edit->selectAll();
+                QTest::keyClick(c.edit, Qt::Key_V, Qt::ControlModifier);
+                if (length > c.limit) {
+                    EXPECT_EQ(dialogs_->Records(), (std::vector<platform::DialogRecord>{
+                                                       {platform::DialogKind::Prompt, c.told, "提示信息"}}));
+                    EXPECT_EQ(c.edit->text(), before);
+                } else {
+                    EXPECT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+                    EXPECT_EQ(c.edit->text(), repeated(length));
+                }
+            }
+            // One key too many is told too.
+            dialogs_->Clear();
+            c.edit->end(false);
+            QTest::keyClicks(c.edit, "x");
+            ASSERT_EQ(dialogs_->Records().size(), 1u);
+            EXPECT_EQ(dialogs_->Last().text, c.told);
+            EXPECT_EQ(c.edit->text(), repeated(c.limit));
+        }
+        dialogs_->Clear();
+        d.edtName->setText(QStringLiteral("李华"));
+        d.btnExecute->click();
+    });
+    ASSERT_FALSE(orderCode_.empty());
+    EXPECT_TRUE(Shown("订票完毕!"));
+    EXPECT_EQ(QString::fromStdString(Value("SELECT INVOICEHEAD FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?")), repeated(64));
+    EXPECT_EQ(QString::fromStdString(Value("SELECT COMMENT FROM QOR_ORDER_CLIENT_MASKED WHERE ORDERCODE = ?")),
+              repeated(128));
+    EXPECT_EQ(QString::fromStdString(Value("SELECT CADDRESS FROM QOR_ORDER_CLIENT_MASKED WHERE ORDERCODE = ?")),
+              repeated(100));
 }
 
 // A booking the server refuses (the prices were changed while the dialog was

@@ -631,7 +631,7 @@ TEST_F(SectionPictureTest, AnEncipheredPictureThatCannotBeDecipheredFailsTheSect
     ASSERT_EQ(dialogs_->Records().size(), 1u);
     EXPECT_EQ(dialogs_->Last().kind, DialogKind::Error);
     EXPECT_EQ(dialogs_->Last().caption, "错误");
-    EXPECT_EQ(dialogs_->Last().text.rfind(kSectionLoadError, 0), 0u) << dialogs_->Last().text;
+    EXPECT_EQ(dialogs_->Last().text.rfind("无法获取分区的数据，原因如下: ", 0), 0u) << dialogs_->Last().text;
     EXPECT_FALSE(module_.SectionLoaded());
     EXPECT_FALSE(module_.SectionPictureAvailable());
 }

@@ -204,7 +204,7 @@ TEST_F(SaleDialogEndToEndTest, CashAndCreditCompanyLinesSellFourSeats) {
     Sell([&](TUITicketOfficeOrderShow& d) {
         orderCode = d.Module().OrderCode();
         due = d.Module().cdsOrder.FieldByName("RECEIVABLES").AsFloat();
-        EXPECT_EQ(d.windowTitle().toStdString(), kSaleOrderCaption);
+        EXPECT_EQ(d.windowTitle().toStdString(), "演出售票 - 售票");
         EXPECT_EQ(d.lblSeatCount->text(), "4");
         EXPECT_EQ(d.CountDownSeconds(), 300);  // the demo's COUNT_DOWN is 5 minutes
         EXPECT_FALSE(d.pnlClient->isVisible());

@@ -571,9 +571,9 @@ TEST_F(SoapAgentTest, RefusalsAndFaultsOfTheCheckedOperations) {
     using platform::DialogKind;
     using platform::DialogRecord;
     EXPECT_EQ(dialogs_->Records(),
-              (std::vector<DialogRecord>{{DialogKind::Warning, kMemberCheckFailedText, "警告"},
-                                         {DialogKind::Warning, kMemberPostFailedText, "警告"},
-                                         {DialogKind::Warning, kMemberBalanceReportFailedText, "警告"}}));
+              (std::vector<DialogRecord>{{DialogKind::Warning, "会员校验失败，请与管理员联系", "警告"},
+                                         {DialogKind::Warning, "会员购票信息保存失败!，请与管理员联系", "警告"},
+                                         {DialogKind::Warning, "会员储入信息查询失败!，请与管理员联系", "警告"}}));
     EXPECT_TRUE(receiptStarts_.empty());
 }
 

@@ -32,20 +32,6 @@ std::string LastCupsError() {
     return text && *text ? text : ippErrorString(cupsLastError());
 }
 
-// Jobs of this user on the queue, finished ones too, as the scheduler lists them.
-struct Jobs {
-    cups_job_t* list = nullptr;
-    int count = 0;
-    Jobs(http_t* http, const std::string& name) {
-        count = cupsGetJobs2(http, &list, name.c_str(), 1, CUPS_WHICHJOBS_ALL);
-    }
-    ~Jobs() {
-        if (list) cupsFreeJobs(count, list);
-    }
-    Jobs(const Jobs&) = delete;
-    Jobs& operator=(const Jobs&) = delete;
-};
-
 // A job as the scheduler sees it now; state 0 when it could not be asked.
 struct JobStatus {
     int state = 0;
@@ -168,26 +154,6 @@ int CupsQueue::Send(const std::string& title, const std::string& format, std::st
     return job;
 }
 
-int CupsQueue::LatestJobId() {
-    const Jobs jobs(http_, name_);
-    if (jobs.count < 0) Refuse(LastCupsError());
-    int latest = 0;
-    for (int i = 0; i < jobs.count; ++i) latest = std::max(latest, jobs.list[i].id);
-    return latest;
-}
-
-void CupsQueue::ConfirmJob(int after, const std::string& title) {
-    const Jobs jobs(http_, name_);
-    if (jobs.count < 0) Refuse(LastCupsError());
-    const cups_job_t* found = nullptr;
-    for (int i = 0; i < jobs.count; ++i) {
-        const cups_job_t& job = jobs.list[i];
-        if (job.id > after && job.title && title == job.title && (!found || job.id > found->id)) found = &job;
-    }
-    if (!found) Refuse("the queue holds no new job \"" + title + "\"");
-    AwaitPrinted(found->id);
-}
-
 void CupsQueue::AwaitPrinted(int job) {
     const std::string name = "job " + std::to_string(job);
     const int timeoutMs = JobTimeoutMs();
@@ -231,14 +197,6 @@ void CupsQueue::CancelAndRefuse(int job, const std::string& why) {
     while (Active(QueryJob(http_, job).state) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kJobPollInterval);
     Refuse(why);
-}
-
-void PrintThroughCups(const std::string& queue, const std::string& title, const std::function<void()>& print) {
-    CupsQueue cups(queue);
-    cups.CheckAccepting();
-    const int before = cups.LatestJobId();
-    print();
-    cups.ConfirmJob(before, title);
 }
 
 }  // namespace qor::platform

@@ -7,7 +7,6 @@
 // a printer that does not answer) is cancelled, so that no later run prints
 // it a second time.
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,11 +35,6 @@ public:
     void CheckAccepting();
     // One document of `format` (a MIME type) in one write; the job's id.
     int Send(const std::string& title, const std::string& format, std::string_view bytes);
-    // The highest id among this user's jobs on the queue, finished ones too; 0 for none.
-    int LatestJobId();
-    // Raises unless the queue holds a job of this user newer than `after`,
-    // titled `title`, and it completes (AwaitPrinted).
-    void ConfirmJob(int after, const std::string& title);
     // Waits until the job completes; raises, after cancelling it, when it is
     // held, stopped, cancelled or aborted, waits on a stopped queue, or has
     // not completed within JobTimeoutMs().
@@ -55,11 +49,5 @@ private:
     std::string instance_;  // after the "/", if any
     _http_s* http_ = nullptr;
 };
-
-// For a print engine that hands its job to CUPS without telling how it went
-// (Qt's, which keeps the job's id to itself): asks before `print` whether the
-// queue exists and accepts jobs, and after it whether the newest job titled
-// `title` was printed.
-void PrintThroughCups(const std::string& queue, const std::string& title, const std::function<void()>& print);
 
 }  // namespace qor::platform

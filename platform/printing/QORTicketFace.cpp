@@ -4,10 +4,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPen>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPagedPaintDevice>
 
-#include "CupsQueue.h"
+#include "PdfDocument.h"
+#include "RawSpooler.h"
 #include "SpoolFolder.h"
 #include "SpoolPng.h"
 #include "TicketPainter.h"
@@ -18,10 +18,28 @@ namespace {
 
 // The folder of tickets whose face names no printer.
 constexpr const char* kTicketQueue = "tickets";
+// Fine enough that every bar of a code keeps its width.
+constexpr int kFacePdfDpi = 1200;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string DocumentName(const TicketFace& face) { return face.name.empty() ? "Ticket" : face.name; }
+
+// The face on a page of its own size, as the queue gets it.
+std::string FacePdf(const TicketPage& page, const std::string& printer) {
+    const QPageSize size(QSizeF(page.face.width / 100.0, page.face.height / 100.0), QPageSize::Inch,
+                         QStringLiteral("Ticket"), QPageSize::ExactMatch);
+    const std::string pdf = PdfDocument(QPageLayout(size, QPageLayout::Portrait, QMarginsF()), kFacePdfDpi,
+                       Q(DocumentName(page.face)), [&page](QPagedPaintDevice& device) {
+                           QPainter painter;
+                           if (!painter.begin(&device)) return false;
+                           PaintTicket(painter, page, QRectF(0, 0, device.width(), device.height()));
+                           painter.end();
+                           return true;
+                       });
+    if (pdf.empty()) throw PrintError(OpenPrinterFailedMessage(printer), "the printer refused the page");
+    return pdf;
+}
 
 }  // namespace
 
@@ -72,12 +90,7 @@ void TQORTicketFace::Print() {
     lastSpoolFile_.clear();
     if (!SpoolOnly()) {
         if (printer.empty()) throw PrintError(OpenPrinterFailedMessage(printer), "no printer named");
-        // Qt tells nothing of a queue that refuses the job: CUPS is asked.
-        PrintThroughCups(printer, DocumentName(page.face), [&] {
-            if (QPrinterInfo::printerInfo(Q(printer)).isNull())
-                throw PrintError(OpenPrinterFailedMessage(printer), "Qt lists no such printer");
-            PrintOnPrinter(page, printer);
-        });
+        WriteRawDocument(printer, DocumentName(page.face), "PDF", FacePdf(page, printer));
         return;
     }
     const QImage image = RenderTicket(page).convertToFormat(QImage::Format_RGB32);
@@ -90,20 +103,6 @@ void TQORTicketFace::Print() {
     }
     const SpooledJob job = WriteSpoolJob(printer.empty() ? kTicketQueue : printer, DocumentName(page.face), "PNG", png, "png");
     lastSpoolFile_ = job.file;
-}
-
-void TQORTicketFace::PrintOnPrinter(const TicketPage& page, const std::string& printer) {
-    QPrinter device(QPrinter::HighResolution);
-    device.setPrinterName(Q(printer));
-    device.setDocName(Q(DocumentName(page.face)));
-    device.setFullPage(true);
-    const QPageSize size(QSizeF(page.face.width / 100.0, page.face.height / 100.0), QPageSize::Inch,
-                         QStringLiteral("Ticket"), QPageSize::ExactMatch);
-    device.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF()));
-    QPainter painter;
-    if (!painter.begin(&device)) throw PrintError(OpenPrinterFailedMessage(printer), "the printer refused the page");
-    PaintTicket(painter, page, device.paperRect(QPrinter::DevicePixel));
-    painter.end();
 }
 
 QSize TQORTicketFace::sizeHint() const {

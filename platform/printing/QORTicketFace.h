@@ -51,8 +51,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void PrintOnPrinter(const TicketPage& page, const std::string& printer);
-
     TClientDataSet* faces_ = nullptr;
     TClientDataSet* elements_ = nullptr;
     TClientDataSet* ticket_ = nullptr;

@@ -10,7 +10,9 @@ namespace qor::platform {
 namespace {
 
 const char* CupsFormat(const std::string& dataType) {
-    return SameText(dataType, "TEXT") ? CUPS_FORMAT_TEXT : CUPS_FORMAT_RAW;
+    if (SameText(dataType, "TEXT")) return CUPS_FORMAT_TEXT;
+    if (SameText(dataType, "PDF")) return CUPS_FORMAT_PDF;
+    return CUPS_FORMAT_RAW;
 }
 
 }  // namespace

@@ -1,20 +1,19 @@
 #include "ShippingList.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QPrinter>
 #include <QPrinterInfo>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "CupsQueue.h"
+#include "PdfDocument.h"
+#include "RawSpooler.h"
 #include "FormatUtils.h"
 #include "IniFile.h"
 #include "ProgramDir.h"
@@ -57,7 +56,7 @@ QPageSize::PageSizeId PaperId(const std::string& paper) {
 }
 
 QFont NoteFont(int pointSize, bool bold) {
-    QFont font;
+    QFont font = PrintedFont(QFont());
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")});
     font.setPointSize(pointSize);
     font.setBold(bold);
@@ -179,33 +178,19 @@ ShippingListJob PrintShippingList(const DataPacket& packet, const std::string& p
 
     ShippingListJob job;
     job.printer = printer.empty() ? kShippingQueue : printer;
+    if (!SpoolOnly() && printer.empty()) throw PrintError(OpenPrinterFailedMessage(printer), "no printer named");
+    const std::string pdf =
+        PdfDocument(QPageLayout(paper, QPageLayout::Portrait, QMarginsF()), kPdfDpi, Q(document),
+                    [&](QPagedPaintDevice& device) {
+                        PaintOn(device, lines, job.printer);
+                        return true;
+                    });
     if (!SpoolOnly()) {
-        if (printer.empty()) throw PrintError(OpenPrinterFailedMessage(printer), "no printer named");
-        PrintThroughCups(printer, document, [&] {
-            if (QPrinterInfo::printerInfo(Q(printer)).isNull())
-                throw PrintError(OpenPrinterFailedMessage(printer), "Qt lists no such printer");
-            QPrinter device(QPrinter::HighResolution);
-            device.setPrinterName(Q(printer));
-            device.setDocName(Q(document));
-            device.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF()));
-            PaintOn(device, lines, printer);
-        });
+        WriteRawDocument(printer, document, "PDF", pdf);
         job.printed = true;
         return job;
     }
-    QByteArray pdf;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setTitle(Q(document));
-        writer.setCreator(QStringLiteral("QOR"));
-        writer.setResolution(kPdfDpi);
-        writer.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF()));
-        PaintOn(writer, lines, job.printer);
-    }
-    job.spooled = WriteSpoolJob(job.printer, document, "PDF",
-                                std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())), "pdf");
+    job.spooled = WriteSpoolJob(job.printer, document, "PDF", pdf, "pdf");
     return job;
 }
 

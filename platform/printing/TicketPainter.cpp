@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "CodeSymbol.h"
+#include "PdfDocument.h"
 
 namespace qor::platform {
 
@@ -36,7 +37,7 @@ QStringList Families(const std::string& name) {
 
 // A font `points` high on the face, drawn at `scale` device pixels per 0.01 inch.
 QFont FaceFont(const QStringList& families, double points, double scale, const QPaintDevice& device) {
-    QFont font;
+    QFont font = PrintedFont(QFont());
     font.setFamilies(families);
     const int dpi = std::max(1, device.logicalDpiY());
     font.setPointSizeF(std::max(0.5, points * 100.0 * scale / dpi));

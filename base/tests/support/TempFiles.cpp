@@ -1,7 +1,9 @@
 #include "TempFiles.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,6 +32,17 @@ std::string ReadBytes(const std::string& file) {
 void WriteBytes(const std::string& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+std::string PdfText(const std::string& file, bool layout) {
+    std::string text;
+    const std::string command = std::string("pdftotext -enc UTF-8 ") + (layout ? "-layout '" : "'") + file + "' -";
+    if (FILE* out = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+        if (::pclose(out) != 0) return {};
+    }
+    return text;
 }
 
 }  // namespace qor::platform::testing

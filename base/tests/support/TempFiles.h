@@ -23,4 +23,8 @@ private:
 std::string ReadBytes(const std::string& file);
 void WriteBytes(const std::string& file, const std::string& bytes);
 
+// The text layer of a PDF file as pdftotext reads it (UTF-8; `layout` keeps
+// the columns in place; pages end with a form feed); empty when it cannot.
+std::string PdfText(const std::string& file, bool layout = false);
+
 }  // namespace qor::platform::testing

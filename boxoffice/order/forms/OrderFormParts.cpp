@@ -15,6 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QTableView>
 
+#include <memory>
 #include <optional>
 
 #include "ClientFieldBinder.h"
@@ -22,6 +23,7 @@
 #include "DataSetTableModel.h"
 #include "QORError.h"
 #include "StringUtils.h"
+#include "TextSizes.h"
 #include "TicketOfficeShowDM.h"
 #include "TicketOfficeShowImpl.h"
 #include "VirtualStringTreeView.h"
@@ -236,6 +238,27 @@ bool DiscountTextReady(QLineEdit* edit, QString& text) {
         return false;
     }
     return true;
+}
+
+void TellPastLimit(QLineEdit* edit, const char* caption, int limit) {
+    static constexpr const char* kCaptionProperty = "qorLimitCaption";
+    static constexpr const char* kLimitProperty = "qorLimit";
+    const bool bound = edit->property(kLimitProperty).isValid();
+    edit->setProperty(kCaptionProperty, QString::fromUtf8(caption));
+    edit->setProperty(kLimitProperty, limit);
+    if (bound) return;
+    // What the edit held last within its limit, to go back to.
+    auto kept = std::make_shared<QString>(edit->text());
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, kept](const QString& text) {
+        if (platform::TextLength(S(text)) <= edit->property(kLimitProperty).toInt()) *kept = text;
+    });
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, kept](const QString& text) {
+        const std::string tooLong = platform::TextTooLong(S(edit->property(kCaptionProperty).toString()),
+                                                          edit->property(kLimitProperty).toInt(), S(text));
+        if (tooLong.empty()) return;
+        edit->setText(*kept);
+        platform::ShowPromptMessage(tooLong, platform::kCaptionInfo);
+    });
 }
 
 std::string ReadCardHidden(QWidget* parent, Tswpcard*& swpcard) {

@@ -132,6 +132,12 @@ void ApplySearchInput(QLineEdit* search, const std::string& criterion);
 // be applied as it stands.
 bool DiscountTextReady(QLineEdit* edit, QString& text);
 
+// A paste or key that takes the edit past `limit` characters is told at once,
+// naming `caption` and the limit, and the edit keeps what it held (the edit's
+// own length limit would cut the text without a word). Called again, the
+// edit takes the new caption and limit.
+void TellPastLimit(QLineEdit* edit, const char* caption, int limit);
+
 // Reads a card through the swipe dialog's hidden read button without showing
 // it; the dialog lives only for the read. "" when no card was read.
 std::string ReadCardHidden(QWidget* parent, Tswpcard*& swpcard);

@@ -53,6 +53,11 @@ constexpr const char* kCardSearchName = "会员卡号";
 constexpr const char* kIdCardName = "身份证";
 constexpr const char* kOrdinaryClientLevel = "3";
 constexpr int kMemberTab = 1;
+// The booking's own limits; the server's columns hold as much or more.
+constexpr int kInvoiceHeadLimit = 64;
+constexpr int kCommentLimit = 128;
+constexpr int kOrderPasswordLimit = 12;
+constexpr int kAddressLimit = 100;
 
 }  // namespace
 
@@ -199,13 +204,13 @@ void TUITicketOfficeBookShow::BuildLayout() {
 
     DBLookupComboBox1 = new QComboBox(client);
     edtInvoiceHead = new QLineEdit(client);
-    edtInvoiceHead->setMaxLength(64);
+    TellPastLimit(edtInvoiceHead, "订单发票抬头", kInvoiceHeadLimit);
     lblDelivery = Caption("配送地址：", client);
     edtDelivery = new QLineEdit(client);
     lblDelivery->hide();
     edtDelivery->hide();
     edtComment = new QLineEdit(client);
-    edtComment->setMaxLength(128);
+    TellPastLimit(edtComment, "备注", kCommentLimit);
     auto* cl = new QGridLayout(client);
     cl->addWidget(PageControl1, 0, 0, 1, 4);
     cl->addWidget(Caption("配送方式：", client), 1, 0);
@@ -485,10 +490,10 @@ void TUITicketOfficeBookShow::FetchWayClick() {
     edtDelivery->clear();
     if (way == kFetchByPassword) {
         lblDelivery->setText(QStringLiteral("订单密码："));
-        edtDelivery->setMaxLength(12);
+        TellPastLimit(edtDelivery, "订单密码", kOrderPasswordLimit);
     } else {
         lblDelivery->setText(QStringLiteral("配送地址："));
-        edtDelivery->setMaxLength(100);
+        TellPastLimit(edtDelivery, "配送地址", kAddressLimit);
         if (module_->Twin().MemberID() > 0 && MemberTabActive() && Impl()) {
             std::string address;
             Impl()->GetMemberAddress(address);

@@ -71,10 +71,11 @@ protected:
         EXPECT_FALSE(fs::exists(program_.File("spool"))) << "a job landed in the spool folder";
     }
     void BindFace(platform::TQORTicketFace& tf, const std::string& printer) {
-        platform::testing::MakeFace(faces_, 200, 100, printer);
+        platform::testing::MakeFace(faces_, 300, 150, printer);
         platform::testing::MakeElements(
-            elements_, {{1, "TSLabel", "池座 5排12号", "", "", "", 0, 0, "L", 10, 10, 180, 30, 14, ""},
-                        {2, "TSBarCode", "", "BARCODE", "", "", 0, 0, "L", 10, 50, 180, 40, 0, ""}});
+            elements_, {{1, "TSLabel", "池座 5排12号", "", "", "", 0, 0, "L", 10, 10, 280, 30, 14, ""},
+                        {2, "TSBarCode", "", "BARCODE", "", "", 0, 0, "L", 10, 50, 280, 40, 0, ""},
+                        {3, "TSLabel", "订单0100000A 日人心山方大音月", "", "", "", 0, 0, "L", 10, 100, 280, 40, 10, "宋体"}});
         platform::testing::MakeTicket(ticket_);
         tf.SetFaceSource(&faces_);
         tf.SetElementSource(&elements_);
@@ -114,17 +115,11 @@ std::string ReceiptDocument() {
         MemberReceiptLines(member, {order}, true, false, EncodeDateTime(2026, 12, 15, 14, 5, 9)));
 }
 
-// The text layer of a PDF through pdftotext, NFKC-normalised.
+// The text layer of a PDF through pdftotext.
 std::string PdfText(const std::string& pdf, const TempDir& dir) {
     const std::string file = dir.File("face.pdf");
     platform::testing::WriteBytes(file, pdf);
-    std::string text;
-    if (FILE* out = ::popen(("pdftotext -enc UTF-8 '" + file + "' -").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-        EXPECT_EQ(::pclose(out), 0) << "pdftotext";
-    }
-    return QString::fromStdString(text).normalized(QString::NormalizationForm_KC).toStdString();
+    return platform::testing::PdfText(file);
 }
 
 // The scheduler listens on its socket only: the receipt reaches it there, as
@@ -147,8 +142,9 @@ TEST_F(CupsPrintingTest, AMemberReceiptReachesThePrinterByteForByte) {
     ExpectNothingSpooled();
 }
 
-// Qt prints the face; the queue passes Qt's PDF on as it came: one page of
-// the face's size (2 x 1 inch), and CUPS shows the job taken.
+// The face goes to the queue as a PDF, which the queue passes on as it came:
+// one page of the face's size (3 x 1.5 inch) whose text layer holds what was
+// printed, and CUPS shows the job taken.
 TEST_F(CupsPrintingTest, ATicketFaceReachesItsQueueAsAPageOfTheFacesSize) {
     platform::TQORTicketFace tf;
     BindFace(tf, "BOCA-2");
@@ -166,12 +162,13 @@ TEST_F(CupsPrintingTest, ATicketFaceReachesItsQueueAsAPageOfTheFacesSize) {
     for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), mediaBox); it != std::sregex_iterator(); ++it)
         pages.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_NEAR(pages[0].first, 144, 0.5);
-    EXPECT_NEAR(pages[0].second, 72, 0.5);
-    // The face's text as the PDF's text layer holds it; Qt maps some CJK
-    // characters to compatibility code points there, hence NFKC.
+    EXPECT_NEAR(pages[0].first, 216, 0.5);
+    EXPECT_NEAR(pages[0].second, 108, 0.5);
+    // Each ideograph as itself (not the radical drawn with its glyph), a code
+    // of digits and letters whole, in the sans and the serif face alike.
     const std::string text = PdfText(pdf, program_);
     EXPECT_NE(text.find("池座 5排12号"), std::string::npos) << text;
+    EXPECT_NE(text.find("订单0100000A 日人心山方大音月"), std::string::npos) << text;
     EXPECT_NE(text.find("202612200001000000004217"), std::string::npos) << text;
     const std::vector<QueueJob> queued = JobsOn("BOCA-2");
     ASSERT_FALSE(queued.empty());
@@ -183,7 +180,7 @@ platform::DataPacket NotePacket() {
     using platform::FieldType;
     platform::DataPacket packet;
     packet.fields = {{"Ordercode", FieldType::String, 8, false, {}}, {"CustomerName", FieldType::String, 20, false, {}}};
-    packet.rows.push_back({platform::RowKind::Unchanged, {platform::Variant("00001234"), platform::Variant("王小明")}, {}});
+    packet.rows.push_back({platform::RowKind::Unchanged, {platform::Variant("0100000A"), platform::Variant("方大山")}, {}});
     return packet;
 }
 
@@ -198,11 +195,10 @@ TEST_F(CupsPrintingTest, ADeliveryNoteReachesItsQueue) {
     ASSERT_EQ(jobs.size(), before + 1);
     EXPECT_EQ(jobs.back().rfind("%PDF-", 0), 0u);
     const std::string text = PdfText(jobs.back(), program_);
-    EXPECT_NE(text.find("配送单"), std::string::npos) << text;
-    EXPECT_NE(text.find("王小明"), std::string::npos) << text;
+    for (const char* shown : {"配送单", "0100000A", "方大山"}) EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
     const std::vector<QueueJob> queued = JobsOn("BOCA-2");
     ASSERT_FALSE(queued.empty());
-    EXPECT_EQ(queued.back().title, "配送单 00001234");
+    EXPECT_EQ(queued.back().title, "配送单 0100000A");
     ExpectNothingSpooled();
 }
 

@@ -99,6 +99,19 @@ TEST_F(ShippingListTest, WithoutPrinterOnePdfGoesToTheQueueFolder) {
     }
 }
 
+// The note's PDF can be searched: its text layer holds the order code whole
+// and each ideograph as itself, not the radical the font draws with its glyph.
+TEST_F(ShippingListTest, ThePdfTextReadsBackAsPrinted) {
+    const std::string items = "日人心山方大音月";
+    const ShippingListJob job = PrintShippingList(NotePacket("0100000A", items), "");
+    const std::string text = testing::PdfText(job.spooled.file, true);
+    std::string words;
+    for (char c : text)
+        if (c != ' ' && c != '\n') words += c;
+    for (const char* shown : {"订单号0100000A", "物品名称日人心山方大音月", "收件人王小明", "演出名称天鹅湖", "所属剧场大剧院"})
+        EXPECT_NE(words.find(shown), std::string::npos) << shown << " in " << text;
+}
+
 TEST_F(ShippingListTest, EmptyPacketPrintsNothing) {
     EXPECT_THROW(PrintShippingList(DataPacket{}, ""), PrintError);
     EXPECT_TRUE(SpooledJobs(kShippingQueue).empty());

@@ -73,6 +73,13 @@ TReportPreview::~TReportPreview() = default;
 
 void TReportPreview::Print() {
     if (!DialogHooks().askPrinter(*printer_, this)) return;
+    // Printed to a file: the PDF goes the way of every PDF the program writes.
+    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
+        const QString file = printer_->outputFileName();
+        if (!WriteReportPdf(table_, file, printer_->pageLayout()))
+            platform::ShowErrorMessage("无法写入文件 " + file.toStdString(), platform::kCaptionError);
+        return;
+    }
     RenderReport(table_, *printer_);
 }
 

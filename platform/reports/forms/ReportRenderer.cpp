@@ -1,17 +1,14 @@
 #include "ReportRenderer.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QRawFont>
 
 #include <algorithm>
 #include <numeric>
 
-#include "PdfTextMap.h"
+#include "PdfDocument.h"
 #include "PrivateFile.h"
 
 namespace qor::reports {
@@ -31,7 +28,7 @@ struct Metrics {
 };
 
 QFont Font(double points, bool bold, double dpi) {
-    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    QFont f = platform::PrintedFont(QFont(QStringLiteral("Noto Sans CJK SC")));
     f.setPixelSize(std::max(1, int(points * dpi / 72.0 + 0.5)));
     f.setBold(bold);
     return f;
@@ -156,54 +153,14 @@ int RenderReport(const TReportTable& table, QPagedPaintDevice& device) {
     return pages.Count();
 }
 
-namespace {
-
-// The radicals the report font draws with an ideograph's glyph, each with
-// that ideograph (the lowest one of the glyph).
-const TCodePointMap& RadicalIdeographs() {
-    static const TCodePointMap map = [] {
-        TCodePointMap radicals;
-        const QRawFont font = QRawFont::fromFont(Font(kCellPt, false, 96));
-        if (!font.isValid()) return radicals;
-        auto glyphsOf = [&font](std::uint32_t from, std::uint32_t to) {
-            QString text;
-            for (std::uint32_t cp = from; cp <= to; ++cp) text += QChar(char16_t(cp));
-            return font.glyphIndexesForString(text);
-        };
-        std::map<quint32, std::uint32_t> ideographOfGlyph;
-        for (auto [from, to] : {std::pair<std::uint32_t, std::uint32_t>{0x3400, 0x4DBF}, {0x4E00, 0x9FFF}}) {
-            const QList<quint32> glyphs = glyphsOf(from, to);
-            for (qsizetype i = 0; i < glyphs.size(); ++i)
-                if (glyphs[i]) ideographOfGlyph.emplace(glyphs[i], from + std::uint32_t(i));
-        }
-        const std::uint32_t first = 0x2E80, last = 0x2FDF;
-        const QList<quint32> glyphs = glyphsOf(first, last);
-        for (qsizetype i = 0; i < glyphs.size(); ++i)
-            if (const auto it = ideographOfGlyph.find(glyphs[i]); glyphs[i] && it != ideographOfGlyph.end())
-                radicals.emplace(first + std::uint32_t(i), it->second);
-        return radicals;
-    }();
-    return map;
-}
-
-}  // namespace
-
 // Written in memory first: the text map is mended before the file exists,
 // and the file is the owner's only (it holds the takings of sale points).
 bool WriteReportPdf(const TReportTable& table, const QString& file, const QPageLayout& layout) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setPageLayout(layout);
-        pdf.setResolution(300);
-        pdf.setTitle(QString::fromStdString(table.title));
-        if (RenderReport(table, pdf) == 0) return false;
-    }
-    const QByteArray& bytes = buffer.data();
+    const std::string pdf = platform::PdfDocument(layout, 300, QString::fromStdString(table.title),
+                                                  [&table](QPagedPaintDevice& device) { return RenderReport(table, device) > 0; });
+    if (pdf.empty()) return false;
     try {
-        WriteOwnerOnlyFile(file.toStdString(),
-                           RemapPdfText(std::string_view(bytes.constData(), std::size_t(bytes.size())), RadicalIdeographs()));
+        WriteOwnerOnlyFile(file.toStdString(), pdf);
     } catch (const std::exception&) {
         return false;
     }

@@ -33,6 +33,7 @@
 #include "ReportPreview.h"
 #include "ReportRenderer.h"
 #include "SearchProductBox.h"
+#include "TempFiles.h"
 #include "XlsxReadBack.h"
 
 namespace qor::reports {
@@ -40,12 +41,7 @@ namespace {
 
 // The text of a PDF, one entry per page.
 std::vector<std::string> PdfPages(const std::string& file) {
-    std::string text;
-    if (FILE* p = popen(("pdftotext -layout '" + file + "' -").c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-        pclose(p);
-    }
+    const std::string text = platform::testing::PdfText(file, true);
     std::vector<std::string> pages;
     std::size_t at = 0;
     for (std::size_t ff; (ff = text.find('\f', at)) != std::string::npos; at = ff + 1)
@@ -132,12 +128,15 @@ TEST_F(ReportFormsTest, PagesRepeatTheHeaderOnlyWhenAskedAndNumberTheFooter) {
 }
 
 // A report's PDF can be searched: each ideograph the font draws with a
-// radical's glyph reads back as itself; and the file is the owner's only.
+// radical's glyph reads back as itself, a code of digits and letters whole;
+// and the file is the owner's only.
 TEST_F(ReportFormsTest, ThePdfTextReadsBackAsWrittenAndTheFileIsTheOwnersOnly) {
     TReportTable t = LongTable(3, true);
     const std::string words = "支付日期至方大心人页见长门车风";
     t.lines.push_back("统计：" + words);
     t.body.push_back({{"支付宝"}, {"大剧院"}, {"心"}});
+    // Codes of letters and digits: "0" and "1" beside a letter too.
+    t.body.push_back({{"0100000A"}, {"P0000001"}, {"A1"}});
     t.header[1][0].bold = true;
     const std::string file = dir.File("words.pdf");
     {
@@ -151,7 +150,7 @@ TEST_F(ReportFormsTest, ThePdfTextReadsBackAsWrittenAndTheFileIsTheOwnersOnly) {
     ASSERT_EQ(pages.size(), 1u);
     const std::string text = Readable(pages[0]);
     EXPECT_NE(text.find("统计：" + words), std::string::npos) << text;
-    for (const char* word : {"支付宝", "大剧院", "演出名称", "第1页", "打印人：王建国"})
+    for (const char* word : {"支付宝", "大剧院", "0100000AP0000001A1", "演出名称", "第1页", "打印人：王建国"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
     // No character of the radical blocks is left in the text layer.
     for (std::size_t i = 0; i + 2 < text.size(); ++i) {
@@ -192,6 +191,11 @@ TEST_F(ReportFormsTest, PreviewActionsPrintExportFindZoomAndSetThePageUp) {
     const std::vector<std::string> pages = PdfPages(printed);
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(Count(Readable(pages[0]), "测试报表"), 1);
+    // Printed to a file, the PDF is searchable (支 is no radical) and the owner's only.
+    EXPECT_NE(Readable(pages[0]).find("支付方式"), std::string::npos) << pages[0];
+    struct stat printedStat {};
+    ASSERT_EQ(::stat(printed.c_str(), &printedStat), 0);
+    EXPECT_EQ(printedStat.st_mode & 0777, 0600u);
 
     const double before = preview.Pages()->zoomFactor();
     preview.ZoomInAction()->trigger();

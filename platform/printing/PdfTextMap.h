@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace qor::reports {
+namespace qor::platform {
 
 // Code point -> the code point its glyph is to be read as.
 using TCodePointMap = std::map<std::uint32_t, std::uint32_t>;
@@ -20,4 +20,4 @@ using TCodePointMap = std::map<std::uint32_t, std::uint32_t>;
 // structure is not the one expected is answered unchanged.
 std::string RemapPdfText(std::string_view pdf, const TCodePointMap& codes);
 
-}  // namespace qor::reports
+}  // namespace qor::platform

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-namespace qor::reports {
+namespace qor::platform {
 
 namespace {
 
@@ -232,4 +232,4 @@ std::string RemapPdfText(std::string_view pdf, const TCodePointMap& codes) {
     return out;
 }
 
-}  // namespace qor::reports
+}  // namespace qor::platform
