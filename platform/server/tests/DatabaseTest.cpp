@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "PipeProxy.h"
 #include "AppServer.h"
 #include "Digest.h"
 #include "ServerDatabase.h"
@@ -69,6 +70,7 @@ TEST(DatabaseTest, OpeningAnUpToDateDatabaseTakesNoWriteLock) {
     const std::string file = dir.File("qor.db");
     OpenServerDatabase(file, OpenMode::Create);
     SqliteDatabase writer(file, SQLITE_OPEN_READWRITE);
+    RegisterServerFunctions(writer);  // the column guards call them
     writer.Exec("BEGIN IMMEDIATE");
     SqliteDatabase opened;
     EXPECT_NO_THROW(opened = OpenServerDatabase(file, OpenMode::Existing));
