@@ -2,11 +2,17 @@
 // opened before (its schema is current, its column guards built), beside a
 // bare SQLite connection that does what any program must before its first
 // read: open the file, set the same connection settings, read the schema.
+// Another connection stays open throughout, as the other tills' sessions of a
+// running server do, so that no close is the file's last (which would
+// checkpoint the write-ahead log and remove it). A third side opens a copy
+// of the file without the column guards' triggers: what reading them costs.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "AppServer.h"
 #include "BenchRatios.h"
@@ -19,10 +25,21 @@ struct Fixture {
     Fixture() {
         file = dir.File("qor.db");
         testing::CopyDemoDatabase(file);
-        AppServer::Open(file);  // the first open of the file
+        held = AppServer::Open(file);  // the first open of the file
+        unguarded = dir.File("unguarded.db");
+        testing::CopyDemoDatabase(unguarded);
+        SqliteDatabase db(unguarded, SQLITE_OPEN_READWRITE);
+        std::vector<std::string> guards;
+        auto list = db.Prepare("SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'qor_column_guard_%'");
+        while (list.Step()) guards.emplace_back(list.ColumnText(0));
+        list = SqliteStatement();
+        for (const std::string& name : guards) db.Exec("DROP TRIGGER \"" + name + "\"");
+        heldUnguarded = std::move(db);
     }
     testing::TempDir dir;
-    std::string file;
+    std::string file, unguarded;
+    std::shared_ptr<AppServer> held;
+    SqliteDatabase heldUnguarded;
 };
 
 Fixture& Shared() {
@@ -39,8 +56,7 @@ void BM_OpenServerConnection(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenServerConnection)->Unit(benchmark::kMicrosecond);
 
-void BM_OpenBareConnection(benchmark::State& state) {
-    const std::string& file = Shared().file;
+void OpenBare(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -55,7 +71,12 @@ void BM_OpenBareConnection(benchmark::State& state) {
         sqlite3_close_v2(db);
     }
 }
+
+void BM_OpenBareConnection(benchmark::State& state) { OpenBare(state, Shared().file); }
 BENCHMARK(BM_OpenBareConnection)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenBareConnectionWithoutGuards(benchmark::State& state) { OpenBare(state, Shared().unguarded); }
+BENCHMARK(BM_OpenBareConnectionWithoutGuards)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qor::platform
@@ -63,5 +84,7 @@ BENCHMARK(BM_OpenBareConnection)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     return qor::bench::RunWithRatios(
         argc, argv,
-        {{"open the server's connection on a file opened before", "BM_OpenServerConnection", "BM_OpenBareConnection"}});
+        {{"open the server's connection on a file opened before", "BM_OpenServerConnection", "BM_OpenBareConnection"},
+         {"the same beside a file without the column guards", "BM_OpenServerConnection",
+          "BM_OpenBareConnectionWithoutGuards"}});
 }
