@@ -3,7 +3,8 @@
 // rows updated in a write transaction and put back, on the same file; and
 // beside the same rows written by hand with the order row too (inserted,
 // then ended), which shows what the order table's indexes cost apart from
-// the server's own work.
+// the server's own work. Each side counts the pages it writes a round
+// ("pages": the database pages its connection wrote to the journal).
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +61,11 @@ Fixture& Shared() {
     return fixture;
 }
 
+// The pages a connection wrote since `before`, a round.
+void CountPages(benchmark::State& state, std::int64_t written) {
+    state.counters["pages"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kAvgIterations);
+}
+
 DataPacket Delta(const std::vector<std::int64_t>& seats) {
     DataPacket delta;
     delta.fields = {{"SEATCODE", FieldType::Integer, 0, true, {}}, {"STATUS", FieldType::String, 1, false, {}}};
@@ -74,6 +80,7 @@ void BM_LockOrderAndRelease(benchmark::State& state) {
         state.SkipWithError("demo login refused");
         return;
     }
+    const std::int64_t before = server->PagesWritten();
     for (auto _ : state) {
         const DataPacket order = server->CreateOrderAndBooking(false, f.context, kProduct, kSection, 4, Delta(f.Next()));
         if (order.rows.empty()) {
@@ -85,6 +92,7 @@ void BM_LockOrderAndRelease(benchmark::State& state) {
             break;
         }
     }
+    CountPages(state, server->PagesWritten() - before);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LockOrderAndRelease)->Unit(benchmark::kMicrosecond);
@@ -93,6 +101,7 @@ void BM_BareSeatUpdateAndUndo(benchmark::State& state) {
     Fixture& f = Shared();
     SqliteDatabase db = OpenServerDatabase(f.file, OpenMode::Existing);
     const std::string in = "SEATCODE IN (?2, ?3, ?4, ?5)";
+    const std::int64_t before = SqlitePagesWritten(db);
     for (auto _ : state) {
         const std::vector<std::int64_t> four = f.Next();
         {
@@ -118,6 +127,7 @@ void BM_BareSeatUpdateAndUndo(benchmark::State& state) {
             tx.Commit();
         }
     }
+    CountPages(state, SqlitePagesWritten(db) - before);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareSeatUpdateAndUndo)->Unit(benchmark::kMicrosecond);
@@ -127,6 +137,7 @@ void BM_BareSeatsAndOrderRow(benchmark::State& state) {
     SqliteDatabase db = OpenServerDatabase(f.file, OpenMode::Existing);
     const std::string in = "SEATCODE IN (?2, ?3, ?4, ?5)";
     static std::int64_t serial = 0;  // order codes stay new across the runs
+    const std::int64_t before = SqlitePagesWritten(db);
     for (auto _ : state) {
         const std::vector<std::int64_t> four = f.Next();
         const std::string code = "01H" + std::to_string(serial++);
@@ -164,6 +175,7 @@ void BM_BareSeatsAndOrderRow(benchmark::State& state) {
             tx.Commit();
         }
     }
+    CountPages(state, SqlitePagesWritten(db) - before);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareSeatsAndOrderRow)->Unit(benchmark::kMicrosecond);

@@ -67,4 +67,9 @@ void AppServer::SetPipeLimits(const PipeLimits& limits) { session_->SetPipeLimit
 
 std::string AppServer::LastExecError() const { return session_->LastExecError(); }
 
+std::int64_t AppServer::PagesWritten() const {
+    const auto lock = session_->Lock();
+    return SqlitePagesWritten(session_->Db());
+}
+
 }  // namespace qor::platform

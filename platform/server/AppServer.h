@@ -74,6 +74,9 @@ public:
     // Why the latest ExecSQL answered 0; empty after one that ran.
     std::string LastExecError() const;
 
+    // Pages of the file the server's connection has written so far.
+    std::int64_t PagesWritten() const;
+
 private:
     explicit AppServer(const std::shared_ptr<ServerSession>& session);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ColumnGuards.h"
+
 namespace qor::platform {
 
 namespace {
@@ -66,6 +68,7 @@ void RegisterServerFunctions(SqliteDatabase& db) {
                                         nullptr, nullptr, nullptr));
     db.Check(sqlite3_create_function_v2(db.Handle(), "QOR_ORDERS_WHERE", 2, SQLITE_UTF8, nullptr, NoOrdersWhere,
                                         nullptr, nullptr, nullptr));
+    RegisterColumnGuardFunctions(db);
 }
 
 }  // namespace qor::platform

@@ -17,8 +17,9 @@ namespace qor::platform {
 // in pairs; nothing when that count is outside 1..3.
 std::optional<std::string> MaskedCustomerName(std::string_view name);
 
-// QOR_MASKNAME(name) on the connection, and QOR_ORDERS_WHERE, which only the
-// application server answers (for its pipe statements).
+// QOR_MASKNAME(name) on the connection, QOR_ORDERS_WHERE, which only the
+// application server answers (for its pipe statements), and the functions
+// of the column guards, without which no row of the file can be written.
 void RegisterServerFunctions(SqliteDatabase& db);
 
 }  // namespace qor::platform

@@ -57,8 +57,10 @@ void PipeProxyService::ReadMasterDetail(const std::string& context, const std::s
         PipeAuthorizer& auth = session.Auth();
         const PipeLimits& limits = session.Limits();
         PipeAuthorizer::Scope scope(auth, PipeKind::Read);
-        SqliteStatement master = auth.Prepare(PipeKind::Read, masterSql, masterParams);
-        SqliteStatement detail = auth.PrepareUnbound(PipeKind::Read, detailSql);
+        PipeAuthorizer::Statement masterStatement = auth.Prepare(PipeKind::Read, masterSql, masterParams);
+        PipeAuthorizer::Statement detailStatement = auth.PrepareUnbound(PipeKind::Read, detailSql);
+        SqliteStatement& master = *masterStatement;
+        SqliteStatement& detail = *detailStatement;
         for (int p = 1; p <= detail.ParameterCount(); ++p) {
             const char* name = sqlite3_bind_parameter_name(detail.Handle(), p);
             if (!name || name[0] == '?')

@@ -81,9 +81,9 @@ DataPacket PipeService::GetData(const std::string& context, const std::string& s
         ServerSession::PipeCall call(session, op.nodeCode);
         PipeAuthorizer& auth = session.Auth();
         PipeAuthorizer::Scope scope(auth, PipeKind::Read);
-        SqliteStatement stmt = auth.Prepare(PipeKind::Read, sql, params);
+        PipeAuthorizer::Statement stmt = auth.Prepare(PipeKind::Read, sql, params);
         DataPacket packet;
-        session.WithinTimeLimit([&] { packet = ReadPacket(stmt, session.Limits().resultBytes); },
+        session.WithinTimeLimit([&] { packet = ReadPacket(*stmt, session.Limits().resultBytes); },
                                 session.Limits().statementTime);
         return packet;
     });
@@ -126,11 +126,11 @@ int PipeService::ExecSQL(const std::string& context, const std::string& sql, con
     }
     ServerSession::PipeCall call(session, op.nodeCode);
     PipeAuthorizer& auth = session.Auth();
-    SqliteStatement stmt;
+    std::optional<PipeAuthorizer::Statement> stmt;
     try {
         session.CheckOperator(op);
         PipeAuthorizer::Scope scope(auth, PipeKind::Write);
-        stmt = auth.Prepare(PipeKind::Write, sql, params);
+        stmt.emplace(auth.Prepare(PipeKind::Write, sql, params));
     } catch (const SqliteError& e) {
         throw ServerError(e.what());
     }
@@ -141,11 +141,10 @@ int PipeService::ExecSQL(const std::string& context, const std::string& sql, con
             PipeAuthorizer::Scope scope(auth, PipeKind::Write);
             if (auth.WritesOperators()) session.OperatorTablesWritten();
             PipeAuthorizer::RowWatch watch(auth, op.nodeCode, op.userCode);
-            session.WithinTimeLimit([&] { stmt.Run(); }, session.Limits().writeStatementTime);
-            stmt = SqliteStatement();
+            session.WithinTimeLimit([&] { (*stmt)->Run(); }, session.Limits().writeStatementTime);
+            stmt.reset();
             watch.Check();  // a refusal rolls the transaction back
         }
-        stmt = SqliteStatement();
         tx->Commit();
         session.SetExecError({});
         return 1;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "ColumnGuards.h"
 #include "PipeProxy.h"
 #include "ServerConnection.h"
 
@@ -110,6 +111,11 @@ SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::s
         throw ServerError(path + ": " + e.what());
     }
     Migrate(db, migrations, path, version);
+    try {
+        EnsureColumnGuards(db);
+    } catch (const SqliteError& e) {
+        throw ServerError(path + ": the column guards could not be built: " + e.what());
+    }
     return db;
 }
 

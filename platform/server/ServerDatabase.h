@@ -20,7 +20,8 @@ enum class OpenMode {
 
 // Opens the file in WAL mode with synchronous=NORMAL, foreign keys on and the
 // busy time-out, then applies every migration above the file's schema version,
-// one transaction each. Refused with ServerError, the file untouched: a file
+// one transaction each, and builds the column guards when the schema changed
+// since they were built (ColumnGuards.h). Refused with ServerError, the file untouched: a file
 // that is not a database, a database of another program, a schema version
 // newer than `migrations` knows.
 SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode,

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include "ColumnGuards.h"
 #include "OrderPackets.h"
 #include "OrderStore.h"
 #include "ProductRights.h"
 #include "QORBase32.h"
 #include "ServerDatabase.h"
-#include "TextSizeGuards.h"
 
 namespace qor::platform {
 
@@ -47,7 +47,7 @@ ServerSession::ServerSession(SqliteDatabase db) : db_(std::move(db)), connection
     // itself up on first use by writing the schema table: done here, before
     // any pipe statement, whose guards would refuse that write.
     db_.Exec("SELECT value FROM json_each('[]')");
-    InstallTextSizeGuards(db_);
+    RegisterColumnGuardFunctions(db_);
 }
 
 ServerSession::~ServerSession() {

@@ -191,7 +191,7 @@ int PipeAuthorizer::Judge(int action, const char* a, const char* b, const char* 
         // A secret reads as NULL wherever it is named, in either kind of call,
         // so it can be neither returned nor copied into another column; so
         // does a masked column, except in the view that masks it.
-        if (source && std::string_view(source).starts_with(kTextSizeGuardPrefix)) return SQLITE_OK;
+        if (source && std::string_view(source).starts_with(kColumnGuardPrefix)) return SQLITE_OK;
         if (Lists(kSecretColumns, a, b)) return SQLITE_IGNORE;
         if (Lists(kMaskedColumns, a, b) && !(source && SameAscii(source, kMaskedCustomerView))) return SQLITE_IGNORE;
         return SQLITE_OK;
@@ -227,23 +227,67 @@ int PipeAuthorizer::Judge(int action, const char* a, const char* b, const char* 
     return SQLITE_DENY;
 }
 
-SqliteStatement PipeAuthorizer::Prepare(PipeKind kind, const std::string& sql, const std::vector<Variant>& params) {
-    SqliteStatement stmt = PrepareUnbound(kind, sql);
+PipeAuthorizer::Statement::Statement(PipeAuthorizer& auth, PipeKind kind, std::string sql, SqliteStatement stmt,
+                                     bool writesOperators, std::int64_t schema)
+    : auth_(&auth), kind_(kind), sql_(std::move(sql)), stmt_(std::move(stmt)), writesOperators_(writesOperators),
+      schema_(schema) {}
+
+PipeAuthorizer::Statement::Statement(Statement&& other) noexcept
+    : auth_(other.auth_), kind_(other.kind_), sql_(std::move(other.sql_)), stmt_(std::move(other.stmt_)),
+      writesOperators_(other.writesOperators_), schema_(other.schema_) {
+    other.auth_ = nullptr;
+}
+
+PipeAuthorizer::Statement::~Statement() {
+    if (auth_ && stmt_) auth_->GiveBack(*this);
+}
+
+std::int64_t PipeAuthorizer::SchemaVersion() {
+    Pause quiet(*this);
+    SqliteStatement& version = db_.Cached("PRAGMA schema_version");
+    StatementReset reset{version};
+    return version.Step() ? version.ColumnInt(0) : -1;
+}
+
+void PipeAuthorizer::GiveBack(Statement& statement) {
+    // Nothing of one call stays for the next: no row open, no value bound.
+    statement.stmt_.Reset();
+    if (statement.schema_ != keptSchema_) return;  // prepared on a schema since changed
+    kept_.push_front({statement.kind_, std::move(statement.sql_), std::move(statement.stmt_), statement.writesOperators_});
+    if (kept_.size() > kKeptStatements) kept_.pop_back();
+}
+
+PipeAuthorizer::Statement PipeAuthorizer::Prepare(PipeKind kind, const std::string& sql,
+                                                  const std::vector<Variant>& params) {
+    Statement stmt = PrepareUnbound(kind, sql);
     try {
-        stmt.BindAll(params);
+        stmt->BindAll(params);
     } catch (const SqliteError& e) {
         Refuse(kind, e.what());
     }
     return stmt;
 }
 
-SqliteStatement PipeAuthorizer::PrepareUnbound(PipeKind kind, const std::string& sql) {
+PipeAuthorizer::Statement PipeAuthorizer::PrepareUnbound(PipeKind kind, const std::string& sql) {
+    const std::int64_t schema = SchemaVersion();
+    if (schema != keptSchema_) {
+        kept_.clear();
+        keptSchema_ = schema;
+    }
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->kind != kind || it->sql != sql) continue;
+        // Lent out while in use: a statement run inside another gets its own.
+        Statement lent(*this, kind, std::move(it->sql), std::move(it->stmt), it->writesOperators, schema);
+        kept_.erase(it);
+        writesOperators_ = lent.writesOperators_;
+        return lent;
+    }
     denied_.clear();
     sawSelect_ = sawWrite_ = writesOperators_ = false;
     std::string_view tail;
     SqliteStatement stmt;
     try {
-        stmt = db_.Prepare(sql, &tail);
+        stmt = db_.Prepare(sql, &tail, true);
     } catch (const SqliteError& e) {
         if (e.Code() == SQLITE_AUTH) Refuse(kind, denied_.empty() ? e.what() : denied_ + " is not allowed");
         throw ServerError(e.what());
@@ -256,7 +300,7 @@ SqliteStatement PipeAuthorizer::PrepareUnbound(PipeKind kind, const std::string&
     if (kind == PipeKind::Read && (!readOnly || !sawSelect_ || stmt.ColumnCount() == 0))
         Refuse(kind, "the statement is no SELECT");
     if (kind == PipeKind::Write && (readOnly || !sawWrite_)) Refuse(kind, "the statement is no INSERT, UPDATE or DELETE");
-    return stmt;
+    return Statement(*this, kind, sql, std::move(stmt), writesOperators_, schema);
 }
 
 // --- the rows a write changes ------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,10 +67,10 @@ inline constexpr SecretColumn kMaskedColumns[] = {{"QOR_ORDER_CLIENT_SHOW", "CNA
                                                   {"QOR_ORDER_CLIENT_SHOW", "CELLPHONE"},
                                                   {"QOR_ORDER_CLIENT_SHOW", "IDENTCODE"}};
 inline constexpr std::string_view kMaskedCustomerView = "QOR_ORDER_CLIENT_MASKED";
-// The server's own triggers that hold a written text to its column's size:
-// they read the value only to measure it, so secrets and masked columns stay
+// The schema's triggers that hold a written value to its column's type and
+// size: they read the value only to judge it, so secrets and masked columns stay
 // readable to them (a pipe statement cannot create a trigger).
-inline constexpr std::string_view kTextSizeGuardPrefix = "qor_text_size_";
+inline constexpr std::string_view kColumnGuardPrefix = "qor_column_guard_";
 
 // How a row written through the pipe is known to be of the operator's node.
 enum class NodeOfRow {
@@ -126,14 +127,43 @@ public:
         bool was_;
     };
 
+    // A statement the guards passed, lent from the connection's cache: it
+    // goes back there, reset and its bindings cleared, when the handle goes.
+    class Statement {
+    public:
+        Statement(PipeAuthorizer& auth, PipeKind kind, std::string sql, SqliteStatement stmt, bool writesOperators,
+                  std::int64_t schema);
+        Statement(Statement&& other) noexcept;
+        Statement& operator=(Statement&&) = delete;
+        Statement(const Statement&) = delete;
+        ~Statement();
+        SqliteStatement& operator*() { return stmt_; }
+        SqliteStatement* operator->() { return &stmt_; }
+
+    private:
+        friend class PipeAuthorizer;
+        PipeAuthorizer* auth_;
+        PipeKind kind_;
+        std::string sql_;
+        SqliteStatement stmt_;
+        bool writesOperators_;
+        std::int64_t schema_;
+    };
+
     // Prepares the one statement of `sql` under the guards and binds `params`.
     // Refused with ServerError, nothing run: a second statement, a statement
     // of another kind, an action outside the kind, a placeholder count that
-    // does not match the values.
-    SqliteStatement Prepare(PipeKind kind, const std::string& sql, const std::vector<Variant>& params);
+    // does not match the values. A text prepared before on the connection is
+    // taken from the cache: it passed the same guards, and its preparation
+    // stays judged (every column read, every write, the schema's guards are
+    // in its program); the cache is dropped when the schema changes.
+    Statement Prepare(PipeKind kind, const std::string& sql, const std::vector<Variant>& params);
     // The same guards; the caller binds (a detail statement binds its named
     // parameters anew for every master row).
-    SqliteStatement PrepareUnbound(PipeKind kind, const std::string& sql);
+    Statement PrepareUnbound(PipeKind kind, const std::string& sql);
+    // Statements the connection keeps at most, the least used let go first.
+    static constexpr std::size_t kKeptStatements = 64;
+    std::size_t KeptStatements() const { return kept_.size(); }
 
     // The statement last prepared writes (itself or through a trigger) one of
     // the tables that say who is a valid operator.
@@ -165,7 +195,19 @@ private:
     struct TableColumns;
     const TableColumns& ColumnsOf(const PipeWriteRule& rule);
 
+    // Prepared statements by kind and text, the latest used first.
+    struct Kept {
+        PipeKind kind;
+        std::string sql;
+        SqliteStatement stmt;
+        bool writesOperators;
+    };
+    void GiveBack(Statement& statement);
+    std::int64_t SchemaVersion();
+
     SqliteDatabase& db_;
+    std::list<Kept> kept_;
+    std::int64_t keptSchema_ = -1;  // the schema version the kept statements were prepared on
     bool active_ = false;
     PipeKind kind_ = PipeKind::Read;
     std::string denied_;     // what the last refused preparation asked for

@@ -160,7 +160,7 @@ void SqliteDatabase::Close() {
 
 SqliteStatement& SqliteDatabase::Cached(const std::string& sql) {
     auto it = cache_.find(sql);
-    if (it == cache_.end()) it = cache_.emplace(sql, Prepare(sql)).first;
+    if (it == cache_.end()) it = cache_.emplace(sql, Prepare(sql, nullptr, true)).first;
     it->second.Reset();
     return it->second;
 }
@@ -180,10 +180,11 @@ void SqliteDatabase::Exec(const std::string& sql) {
     }
 }
 
-SqliteStatement SqliteDatabase::Prepare(std::string_view sql, std::string_view* tail) {
+SqliteStatement SqliteDatabase::Prepare(std::string_view sql, std::string_view* tail, bool persistent) {
     sqlite3_stmt* stmt = nullptr;
     const char* rest = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &rest);
+    const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                      persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &rest);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         Check(rc);
@@ -198,6 +199,12 @@ std::int64_t SqliteDatabase::LastInsertRowId() const { return sqlite3_last_inser
 int SqliteDatabase::Changes() const { return sqlite3_changes(db_); }
 
 std::string SqliteDatabase::ErrorMessage() const { return sqlite3_errmsg(db_); }
+
+std::int64_t SqlitePagesWritten(const SqliteDatabase& db) {
+    int current = 0, highest = 0;
+    sqlite3_db_status(db.Handle(), SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0);
+    return current;
+}
 
 // --- transaction -----------------------------------------------------------
 

@@ -92,7 +92,9 @@ public:
     // Runs a script of any number of statements (schema and demo files).
     void Exec(const std::string& sql);
     // Prepares the first statement of `sql`; `tail` receives what follows it.
-    SqliteStatement Prepare(std::string_view sql, std::string_view* tail = nullptr);
+    // `persistent`: the statement is kept and used again (SQLite then keeps
+    // it out of its short-lived memory).
+    SqliteStatement Prepare(std::string_view sql, std::string_view* tail = nullptr, bool persistent = false);
     // The server's own fixed statements, prepared once and kept (reset, bindings cleared).
     SqliteStatement& Cached(const std::string& sql);
 
@@ -109,6 +111,9 @@ private:
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, SqliteStatement> cache_;
 };
+
+// Pages the connection has written to the file (its journal) since it was opened.
+std::int64_t SqlitePagesWritten(const SqliteDatabase& db);
 
 // Resets a kept statement however its use ends, so that no read stays open.
 struct StatementReset {

@@ -478,7 +478,8 @@ TEST_F(CDProductShowTest, TheExportTakesTheShownRowsWithTheirNamedCodes) {
 // The export shows what the screen shows: the names beside padded operator
 // codes, and the sponsors the property form set.
 TEST_F(CDProductShowTest, TheExportNamesPaddedOperatorsAndTheSetSponsors) {
-    demo_.Exec("UPDATE QOR_PRODUCT SET CREATEUSER = 'zhangw    ', CHECKUSER = 'wangjg    ', ISSUEUSER = 'lina  ' "
+    // Padded to the columns' eight characters, as a fixed-width column keeps them.
+    demo_.Exec("UPDATE QOR_PRODUCT SET CREATEUSER = 'zhangw  ', CHECKUSER = 'wangjg  ', ISSUEUSER = 'lina    ' "
                "WHERE PRODUCTCODE = 'P0000102'");
     Open("zhangw");
     module_->GetDesignatedSponsor("P0000101");

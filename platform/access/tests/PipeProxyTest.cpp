@@ -27,6 +27,7 @@ class PipeProxyTest : public testing::DemoServerTest {
 protected:
     PipeProxyTest() {
         SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        RegisterServerFunctions(db);  // the column guards call them
         // Two orders of the node with levels (one level without seats), one of another node with the same code.
         db.Exec("INSERT INTO QOR_NODE (NodeCode, CName) VALUES ('02', '西城剧场');"
                 "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS) VALUES "

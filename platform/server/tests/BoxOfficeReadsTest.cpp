@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 
+#include "PipeProxy.h"
 #include "ClientDataSet.h"
 #include "Field.h"
 #include "QORContext.h"
@@ -37,6 +38,7 @@ protected:
     // A change made past the server, as another program would.
     void Write(const std::string& sql) {
         SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        RegisterServerFunctions(db);  // the column guards call them
         db.Exec(sql);
     }
     DateTime HappenTime(const std::string& product) {

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <map>
 
+#include "PipeProxy.h"
 #include "AppServer.h"
+#include "ColumnGuards.h"
 #include "Digest.h"
 #include "ServerDatabase.h"
 #include "TestSupport.h"
@@ -69,10 +71,53 @@ TEST(DatabaseTest, OpeningAnUpToDateDatabaseTakesNoWriteLock) {
     const std::string file = dir.File("qor.db");
     OpenServerDatabase(file, OpenMode::Create);
     SqliteDatabase writer(file, SQLITE_OPEN_READWRITE);
+    RegisterServerFunctions(writer);  // the column guards call them
     writer.Exec("BEGIN IMMEDIATE");
     SqliteDatabase opened;
     EXPECT_NO_THROW(opened = OpenServerDatabase(file, OpenMode::Existing));
     writer.Exec("COMMIT");
+}
+
+// The column guards are built into the file when its schema changed since
+// they were built, at the next open, and only then; a program without the
+// server's functions cannot write the file's tables past them.
+TEST(DatabaseTest, ColumnGuardsFollowTheSchemaAtTheNextOpen) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    OpenServerDatabase(file, OpenMode::Create);
+    auto schemaVersion = [&] {
+        SqliteDatabase db(file, SQLITE_OPEN_READONLY);
+        return QueryText(db, "PRAGMA schema_version");
+    };
+    const std::string built = schemaVersion();
+    {
+        SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
+        EXPECT_TRUE(ColumnGuardsCurrent(db));
+    }
+    EXPECT_EQ(schemaVersion(), built) << "an open of a current file built the guards again";
+
+    {
+        SqliteDatabase other(file, SQLITE_OPEN_READWRITE);
+        other.Exec("ALTER TABLE QOR_NODE ADD COLUMN RANK INTEGER");
+        EXPECT_FALSE(ColumnGuardsCurrent(other));
+        EXPECT_NE(MessageOf([&] {
+                      try {
+                          other.Exec("INSERT INTO QOR_NODE (NodeCode, CName) VALUES ('98', 'x')");
+                      } catch (const SqliteError& e) {
+                          throw ServerError(e.what());
+                      }
+                  }).find("no such function: QOR_COLUMNS_FIT"),
+                  std::string::npos);
+    }
+    SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
+    EXPECT_TRUE(ColumnGuardsCurrent(db));
+    try {
+        db.Exec("INSERT INTO QOR_NODE (NodeCode, CName, RANK) VALUES ('99', 'x', 'first')");
+        ADD_FAILURE() << "a text went into the new number column";
+    } catch (const SqliteError& e) {
+        EXPECT_STREQ(e.what(), "value does not fit: QOR_NODE.RANK holds a whole number");
+    }
+    db.Exec("INSERT INTO QOR_NODE (NodeCode, CName, RANK) VALUES ('99', 'x', 1)");
 }
 
 TEST(DatabaseTest, LaterMigrationsKeepExistingRows) {

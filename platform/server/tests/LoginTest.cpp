@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "PipeProxy.h"
 #include "AppServer.h"
 #include "Clock.h"
 #include "QORContext.h"
@@ -28,6 +29,7 @@ class LoginTest : public testing::DemoServerTest {
 protected:
     void Direct(const std::string& sql) {
         SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        RegisterServerFunctions(db);  // the column guards call them
         db.Exec(sql);
     }
 
@@ -202,6 +204,7 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
     CopyDemoDatabase(file);
     {
         SqliteDatabase db(file, SQLITE_OPEN_READWRITE);
+        RegisterServerFunctions(db);  // the column guards call them
         // A customer row counts, and each write leaves a price item on a draft of the writer's own.
         db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE) "
                 "VALUES ('01', '01TEST01', 'P0000001', 'H1');"

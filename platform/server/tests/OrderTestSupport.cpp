@@ -1,3 +1,4 @@
+#include "PipeProxy.h"
 #include "OrderTestSupport.h"
 
 #include <sqlite3.h>
@@ -88,6 +89,7 @@ std::string DirectValue(const std::string& file, const std::string& sql) {
 
 void DirectExec(const std::string& file, const std::string& sql) {
     SqliteDatabase db(file, SQLITE_OPEN_READWRITE);
+    RegisterServerFunctions(db);  // the column guards call them
     db.Exec(sql);
 }
 

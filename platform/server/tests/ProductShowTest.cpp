@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "PipeProxy.h"
 #include "ClientDataSet.h"
 #include "PacketShape.h"
 #include "TestSupport.h"
@@ -106,6 +107,7 @@ TEST_F(ProductShowTest, LifecycleStepsFollowTheStatusAndTheRoleAndRefusalsChange
         }
         // Put back, so that each case starts from the demo's status.
         SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        RegisterServerFunctions(db);  // the column guards call them
         db.Exec("UPDATE QOR_PRODUCT SET STATUS = '" + statusBefore + "' WHERE PRODUCTCODE = '" + c.product + "'");
     }
 }
@@ -305,6 +307,7 @@ TEST_F(ProductShowTest, TheListComesByTimeThenCode) {
     // Two performances at one time, so the code decides between them.
     {
         SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        RegisterServerFunctions(db);  // the column guards call them
         db.Exec("UPDATE QOR_PRODUCT SET HAPPENTIME = (SELECT HAPPENTIME FROM QOR_PRODUCT WHERE PRODUCTCODE = "
                 "'P0000001') WHERE PRODUCTCODE = 'P0000009'");
     }

@@ -63,6 +63,32 @@ protected:
     ScopedPayProvider scopedPay_{pay_};
 };
 
+// A buyer's certificate type that is no number is refused with the
+// settlement, which changes nothing, and the buyers stay readable.
+TEST_F(SettlementTest, ABuyersCertificateTypeThatIsNoNumberIsRefused) {
+    const auto seats = FreeSeats("P0000001", "H1", 1);
+    const std::string code = Lock(clerk_, "P0000001", "H1", seats);
+    ASSERT_FALSE(code.empty());
+    DataPacket order = PricedOrder(code);
+    AddBuyer(order, "王小明", 1, "310101199001011234", seats[0]);
+    {
+        DataPacket& buyers = *order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("qryOrderClientInfo"))].GetDataSet();
+        buyers.rows.back().values[static_cast<std::size_t>(buyers.FieldIndex("IDENTTYPEID"))] =
+            Variant("x" + std::string(100000, '9'));
+    }
+    const std::string before = Snapshot(code);
+    try {
+        const int answer = Settle(clerk_, {code}, order, PayLines({{"X", ListTotal(code)}}));
+        EXPECT_NE(answer, 1);
+    } catch (const ServerError& e) {
+        EXPECT_NE(std::string(e.what()).find("value does not fit: QOR_ORDER_CLIENTINFO_SHOW.IDENTTYPEID holds a whole number"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(Snapshot(code), before);
+    EXPECT_NO_THROW(server_->GetData(clerk_, "SELECT * FROM QOR_ORDER_CLIENTINFO_SHOW", {}));
+}
+
 TEST_F(SettlementTest, AnAccountedOrderHasItsRowsWrittenOnce) {
     const auto seats = FreeSeats("P0000001", "H1", 3);
     const std::string code = Lock(clerk_, "P0000001", "H1", seats);

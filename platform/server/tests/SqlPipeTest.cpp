@@ -11,11 +11,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "PipeProxy.h"
 #include "AppServer.h"
 #include "Clock.h"
 #include "Password.h"
 #include "TestSupport.h"
-#include "TextSizeGuards.h"
+#include "ColumnGuards.h"
 
 namespace qor::platform {
 namespace {
@@ -31,6 +32,7 @@ protected:
     // whose subsidy link the clerk may change.
     PipeTest() {
         SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        RegisterServerFunctions(db);  // the column guards call them
         db.Exec("CREATE TEMP TABLE draft AS SELECT * FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000001';"
                 "UPDATE draft SET PRODUCTCODE = 'P00000Z1', STATUS = '1', CREATEUSER = 'zhangw', CREATEGROUP = 'BO001';"
                 "INSERT INTO QOR_PRODUCT SELECT * FROM draft;"
@@ -337,13 +339,82 @@ TEST_F(PipeTest, TextsLongerThanTheirColumnAreRefused) {
     }
     EXPECT_EQ(Direct("select length(CNAME) from QOR_ORDER_CLIENT_SHOW where ORDERCODE = '01TEST01'"), "64");
     {
+        // A value stored before the guards held it (by another program, past them).
         SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
-        db.Exec("UPDATE QOR_ORDER_CLIENT_SHOW SET CNAME = '" + chars(100, "x") + "' WHERE ORDERCODE = '01TEST01'");
+        RegisterServerFunctions(db);  // the column guards call them
+        db.Exec("DROP TRIGGER qor_column_guard_update_QOR_ORDER_CLIENT_SHOW;"
+                "UPDATE QOR_ORDER_CLIENT_SHOW SET CNAME = '" + chars(100, "x") + "' WHERE ORDERCODE = '01TEST01'");
     }
+    server_ = AppServer::Open(file_);  // builds the guards again: the schema changed
+    ASSERT_TRUE(server_->Login("zhangw", testing::kDemoPassword));
+    EXPECT_EQ(server_->ExecSQL(ctx_, "update QOR_ORDER_CLIENT_SHOW set CNAME = ? where ORDERCODE = ?",
+                               {chars(101, "x"), "01TEST01"}),
+              0);
+    EXPECT_EQ(server_->LastExecError(), "text too long: QOR_ORDER_CLIENT_SHOW.CNAME holds at most 64 characters");
     EXPECT_EQ(server_->ExecSQL(ctx_, "update QOR_ORDER_CLIENT_SHOW set TEL = ?, CNAME = CNAME where ORDERCODE = ?",
                                {"021-1", "01TEST01"}),
               1)
         << server_->LastExecError();
+}
+
+// Numbers and date-times are held to their column's type as texts are to
+// their size: a value no read could take is refused on the write, so that
+// every row, and the masked customers' view as a whole, stays readable.
+TEST_F(PipeTest, ValuesThatDoNotFitTheirColumnsTypeAreRefused) {
+    const std::string huge(100001, '9');
+    const std::string hugeText = "x" + huge;
+    const struct {
+        const char* sql;
+        Variant value;
+        const char* error;  // empty: taken
+    } cases[] = {
+        {"update QOR_ORDER_CLIENT_SHOW set IDENTTYPEID = ? where ORDERCODE = '01TEST01'", hugeText,
+         "value does not fit: QOR_ORDER_CLIENT_SHOW.IDENTTYPEID holds a whole number"},
+        {"update QOR_ORDER_CLIENT_SHOW set IDENTTYPEID = ? where ORDERCODE = '01TEST01'", huge,
+         "value does not fit: QOR_ORDER_CLIENT_SHOW.IDENTTYPEID holds a whole number"},
+        {"update QOR_ORDER_CLIENT_SHOW set IDENTTYPEID = ? where ORDERCODE = '01TEST01'", 1.5,
+         "value does not fit: QOR_ORDER_CLIENT_SHOW.IDENTTYPEID holds a whole number"},
+        {"update QOR_ORDER_CLIENT_SHOW set IDENTTYPEID = ? where ORDERCODE = '01TEST01'", "2", ""},
+        {"update QOR_ORDER_SHOW set MEMBERID = ? where ORDERCODE = '01TEST01'", hugeText,
+         "value does not fit: QOR_ORDER_SHOW.MEMBERID holds a whole number"},
+        {"insert into qor_subsidy_booking (ORDERCODE, SUBSIDYPRICE) values ('01TEST01', ?)", hugeText,
+         "value does not fit: qor_subsidy_booking.SUBSIDYPRICE holds a number"},
+        {"insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, ORIGINALPRICE) values ('P00000Z1', 'A', ?)", hugeText,
+         "value does not fit: qor_xv_price.ORIGINALPRICE holds a number"},
+        {"insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, DISCOUNTPRICE) values ('P00000Z1', 'A', ?)", "",
+         "value does not fit: qor_xv_price.DISCOUNTPRICE holds a number"},
+        {"insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, SALEPRICE) values ('P00000Z1', 'A', ?)", hugeText,
+         "value does not fit: qor_xv_price.SALEPRICE holds a number"},
+        {"insert into qor_xv_price (PRODUCTCODE, SHOWPRICEID, GETSCORE) values ('P00000Z1', 'A', ?)", hugeText,
+         "value does not fit: qor_xv_price.GETSCORE holds a number"},
+        {"insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID, SHOWTIME) values ('P00000Z1', 'S-1', ?)", hugeText,
+         "value does not fit: QOR_PRODUCT_XV.SHOWTIME holds a date-time 'yyyy-mm-dd hh:nn:ss'"},
+        {"insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID, SHOWTIME) values ('P00000Z1', 'S-1', ?)", "2026-02-30",
+         "value does not fit: QOR_PRODUCT_XV.SHOWTIME holds a date-time 'yyyy-mm-dd hh:nn:ss'"},
+        {"insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID, SHOWTIME) values ('P00000Z1', 'S-1', ?)", 20260101,
+         "value does not fit: QOR_PRODUCT_XV.SHOWTIME holds a date-time 'yyyy-mm-dd hh:nn:ss'"},
+        {"insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID, SHOWTIME) values ('P00000Z1', 'S-1', ?)",
+         "2026-01-01 24:00:00", "value does not fit: QOR_PRODUCT_XV.SHOWTIME holds a date-time 'yyyy-mm-dd hh:nn:ss'"},
+        {"insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID, SHOWTIME) values ('P00000Z1', 'S-1', ?)",
+         "2026-03-01 19:30:00", ""},
+        {"insert into QOR_PRODUCT_XV (PRODUCTCODE, SHOWID, SHOWTIME) values ('P00000Z2', 'S-2', ?)",
+         qor::EncodeDateTime(2026, 3, 2, 19, 30, 0, 0), ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n++) + ": " + c.sql);
+        const std::string before = Fingerprint();
+        const bool taken = !*c.error;
+        EXPECT_EQ(server_->ExecSQL(ctx_, c.sql, {c.value}), taken ? 1 : 0) << server_->LastExecError();
+        EXPECT_EQ(server_->LastExecError(), c.error);
+        if (!taken) {
+            EXPECT_EQ(Fingerprint(), before);
+        }
+    }
+    // Every row stays readable, through the view that masks the customers too.
+    EXPECT_NO_THROW(server_->GetData(ctx_, "select * from QOR_ORDER_CLIENT_MASKED", {}));
+    EXPECT_NO_THROW(server_->GetData(ctx_, "select * from QOR_PRODUCT_XV", {}));
+    EXPECT_EQ(Direct("select SHOWTIME from QOR_PRODUCT_XV where PRODUCTCODE = 'P00000Z2'"), "2026-03-02 19:30:00");
 }
 
 // The columns whose updates run no size guard are the server's own: no pipe
@@ -364,6 +435,76 @@ TEST_F(PipeTest, NoPipeStatementWritesTheColumnsTheGuardsLeaveToTheServer) {
             for (const auto* columns : {&rule.insertColumns, &rule.updateColumns})
                 for (std::string_view column : *columns) EXPECT_FALSE(same(column, owned.column));
         }
+    }
+}
+
+// --- statements kept per connection ---------------------------------------------
+
+// A statement object that ran before: taken from the cache, not prepared again.
+bool RanBefore(SqliteStatement& stmt) { return sqlite3_stmt_status(stmt.Handle(), SQLITE_STMTSTATUS_RUN, 0) > 0; }
+
+// A text the pipe prepared is kept for the connection and taken again for
+// the same text and kind, reset and with nothing bound; a schema change lets
+// every kept one go, and the cache keeps only so many.
+TEST_F(PipeTest, RepeatedStatementsAreTakenFromTheConnectionsCache) {
+    SqliteDatabase db = OpenServerDatabase(file_, OpenMode::Existing);
+    PipeAuthorizer auth(db);
+    PipeAuthorizer::Scope scope(auth, PipeKind::Read);
+    const std::string sql = "select ?1, PASSWORDHASH from QOR_USER where UserCode = 'zhangw'";
+    {
+        auto first = auth.Prepare(PipeKind::Read, sql, {"bound"});
+        EXPECT_FALSE(RanBefore(*first));
+        ASSERT_TRUE(first->Step());
+        EXPECT_EQ(first->ColumnText(0), "bound");
+        EXPECT_TRUE(first->ColumnIsNull(1));
+    }  // given back with its row still open
+    {
+        auto again = auth.PrepareUnbound(PipeKind::Read, sql);
+        EXPECT_TRUE(RanBefore(*again));
+        ASSERT_TRUE(again->Step());
+        EXPECT_TRUE(again->ColumnIsNull(0)) << "the value bound by the call before stayed";
+        EXPECT_TRUE(again->ColumnIsNull(1)) << "the secret reads as NULL from the cache too";
+        // The same text while it is in use (a detail inside its master): one of its own.
+        auto inner = auth.PrepareUnbound(PipeKind::Read, sql);
+        EXPECT_FALSE(RanBefore(*inner));
+    }
+    // The kind is part of what is kept: the same text as a write is judged anew.
+    EXPECT_THROW(auth.PrepareUnbound(PipeKind::Write, sql), ServerError);
+    ASSERT_GT(auth.KeptStatements(), 0u);
+
+    {
+        PipeAuthorizer::Pause quiet(auth);
+        db.Exec("CREATE TABLE T_LATER (A INTEGER)");
+    }
+    {
+        auto fresh = auth.PrepareUnbound(PipeKind::Read, sql);
+        EXPECT_FALSE(RanBefore(*fresh)) << "kept across a schema change";
+        EXPECT_EQ(auth.KeptStatements(), 0u);
+        fresh->Run();
+    }
+
+    for (std::size_t i = 0; i <= PipeAuthorizer::kKeptStatements; ++i)
+        auth.Prepare(PipeKind::Read, "select " + std::to_string(i), {})->Run();
+    EXPECT_EQ(auth.KeptStatements(), PipeAuthorizer::kKeptStatements);
+    EXPECT_FALSE(RanBefore(*auth.PrepareUnbound(PipeKind::Read, "select 0"))) << "the least used one stayed";
+    EXPECT_TRUE(RanBefore(*auth.PrepareUnbound(PipeKind::Read, "select " + std::to_string(PipeAuthorizer::kKeptStatements))));
+}
+
+// Every rule of the pipe holds for a statement taken from the cache: the
+// column guards, the rows a write may touch, the secrets.
+TEST_F(PipeTest, RulesHoldForAStatementTakenFromTheCache) {
+    const std::string update = "update QOR_ORDER_CLIENT_SHOW set CNAME = ? where ORDERCODE = ?";
+    EXPECT_EQ(server_->ExecSQL(ctx_, update, {"王五", "01TEST01"}), 1) << server_->LastExecError();
+    EXPECT_EQ(server_->ExecSQL(ctx_, update, {std::string(65, 'a'), "01TEST01"}), 0);
+    EXPECT_EQ(server_->LastExecError(), "text too long: QOR_ORDER_CLIENT_SHOW.CNAME holds at most 64 characters");
+    EXPECT_THROW(server_->ExecSQL(ctx_, update, {"李四", "02TEST01"}), ServerError);
+    EXPECT_EQ(Direct("select CNAME from QOR_ORDER_CLIENT_SHOW where ORDERCODE = '02TEST01'"), "李");
+    EXPECT_EQ(Direct("select CNAME from QOR_ORDER_CLIENT_SHOW where ORDERCODE = '01TEST01'"), "王五");
+    const std::string read = "select PASSWORDHASH, CName from QOR_USER where UserCode = ?";
+    for (int i = 0; i < 2; ++i) {
+        const DataPacket p = server_->GetData(ctx_, read, {"zhangw"});
+        ASSERT_EQ(p.rows.size(), 1u);
+        EXPECT_TRUE(p.rows[0].values[0].IsNull());
     }
 }
 
@@ -422,6 +563,7 @@ protected:
     void SetUp() override {
         DemoServerTest::SetUp();
         SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        RegisterServerFunctions(db);  // the column guards call them
         db.Exec(
             "CREATE TABLE T_TYPES (I INTEGER, BI BIGINT, SI SMALLINT, R REAL, F FLOAT, D DOUBLE, N NUMERIC(10,2), "
             "DE DECIMAL(12,4), M MONEY, V VARCHAR(20), C CHAR(1), NV NVARCHAR(8), T TEXT, DT DATETIME, DA DATE, "
@@ -504,6 +646,7 @@ TEST_F(PipeTypeTest, ExpressionsTakeTheTypeOfTheirValues) {
 TEST_F(PipeTypeTest, AValueThatDoesNotFitItsTypeIsAnError) {
     {
         SqliteDatabase db(file_, SQLITE_OPEN_READWRITE);
+        RegisterServerFunctions(db);  // the column guards call them
         db.Exec("INSERT INTO T_TYPES (I, DT, B) VALUES ('seven', 'soon', 'maybe')");
     }
     for (const char* column : {"I", "DT", "B"}) {
@@ -671,6 +814,7 @@ TEST_F(PipeTest, EndlessStatementIsStoppedAtTheTimeLimit) {
     EXPECT_NE(write.find("time limit"), std::string::npos) << write;
     // Nothing stays locked: another program writes at once, and the pipe answers again.
     SqliteDatabase other(file_, SQLITE_OPEN_READWRITE);
+    RegisterServerFunctions(other);  // the column guards call them
     EXPECT_NO_THROW(other.Exec("BEGIN IMMEDIATE; COMMIT;"));
     EXPECT_EQ(server_->GetData(ctx_, "select 1 as one", {}).rows.size(), 1u);
 }
@@ -789,6 +933,7 @@ TEST_F(PipeTest, DisabledOperatorIsRefusedAtTheNextCall) {
     ASSERT_NO_THROW(server_->GetData(lina, "select 1", {}));
     {
         SqliteDatabase other(file_, SQLITE_OPEN_READWRITE);
+        RegisterServerFunctions(other);  // the column guards call them
         other.Exec("UPDATE QOR_USER SET ISVALID = 'N' WHERE UserCode = 'lina'");
     }
     EXPECT_THROW(server_->GetData(lina, "select 1", {}), ServerError);

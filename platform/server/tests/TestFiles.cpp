@@ -1,3 +1,4 @@
+#include "PipeProxy.h"
 #include "TestFiles.h"
 
 #include <dlfcn.h>
@@ -20,6 +21,7 @@ namespace qor::platform::testing {
 
 int WriteDirect(const std::string& file, const std::string& sql, const std::vector<Variant>& params) {
     SqliteDatabase db(file, SQLITE_OPEN_READWRITE);
+    RegisterServerFunctions(db);  // the column guards call them
     sqlite3_busy_timeout(db.Handle(), kBusyTimeoutMs);
     db.Exec("PRAGMA foreign_keys = ON");
     auto stmt = db.Prepare(sql);
