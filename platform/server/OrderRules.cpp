@@ -10,7 +10,7 @@
 //
 // Beside the table: the sweep of the server itself ends box-office orders in
 // the making whose till died ("N" -> "C", HoldSweep's kStaleHoldsWhere) and
-// lapsed bookings ("B" -> "C"); a cart is added to only by the operator who
+// lapsed bookings ("B" -> "C"), which no other road takes any more; a cart is added to only by the operator who
 // made it (CreateOrderByBatch). Who may claim, print and give back a ticket's
 // print beyond the order's state is the print claim's own rule
 // (TicketOfficeService).
@@ -21,6 +21,7 @@
 
 #include "OrderPackets.h"
 #include "PacketShape.h"
+#include "OrderStore.h"
 
 namespace qor::platform {
 
@@ -125,14 +126,18 @@ void AskOrderRules(SqliteDatabase& db, OrderRoad road, const OrderCaller& caller
     const std::string roadName = RoadName(road);
     const DataPacket head = QueryPacket(
         db,
-        "SELECT ORDERFROM, ORDERSTATUS, BATCHCODE, CREATEUSER, CREATEGROUP, HOLDCONNECTION FROM QOR_ORDER_SHOW "
-        "WHERE NODECODE = ? AND ORDERCODE = ?",
-        {caller.op.nodeCode, orderCode});
+        "SELECT ORDERFROM, ORDERSTATUS, BATCHCODE, CREATEUSER, CREATEGROUP, HOLDCONNECTION, "
+        "ORDERSTATUS = 'B' AND FAILTIME < ?3 AS LAPSED FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERCODE = ?2",
+        {caller.op.nodeCode, orderCode, NowText()});
     if (head.rows.size() != 1) Refuse("order-of-the-node", "the order '" + orderCode + "' is not of the node");
     const PacketRow& row = head.rows.front();
     const OrderFacts order{TextOf(head, row, "ORDERFROM"),  TextOf(head, row, "ORDERSTATUS"),
                            TextOf(head, row, "BATCHCODE"),  TextOf(head, row, "CREATEUSER"),
                            TextOf(head, row, "CREATEGROUP"), TextOf(head, row, "HOLDCONNECTION")};
+
+    // A booking past its lapse time is the sweep's, whether or not it ran yet.
+    if (WholeOf(ValueOf(head, row, "LAPSED")).value_or(0) != 0)
+        Refuse("booking-lapsed", "the booking '" + orderCode + "' has lapsed");
 
     const OrderRule* kindRule = nullptr;
     for (const OrderRule& rule : Book()) {
