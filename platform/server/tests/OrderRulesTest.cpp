@@ -28,6 +28,21 @@ Variant& CellOf(DataPacket& packet, const std::string& field) {
     return packet.rows.at(0).values.at(static_cast<std::size_t>(packet.FieldIndex(field)));
 }
 
+// An order packet as a program builds it for any order of the node: its code
+// and performance, each nested dataset empty; priced at list.
+DataPacket PricedPacketOf(const std::string& file, const std::string& code, const std::string& product) {
+    DataPacket order = EmptyPacket(OrderLayout());
+    PacketRow& row = order.rows.emplace_back();
+    row.values.resize(order.fields.size());
+    for (std::size_t f = 0; f < order.fields.size(); ++f)
+        if (order.fields[f].type == FieldType::DataSet)
+            row.values[f] = Variant(std::make_shared<DataPacket>(EmptyPacket(order.fields[f].children)));
+    CellOf(order, "NODECODE") = Variant("01");
+    CellOf(order, "ORDERCODE") = Variant(code);
+    CellOf(order, "PRODUCTCODE") = Variant(product);
+    return testing::PricedAtList(file, std::move(order));
+}
+
 // Everything an order operation may touch, as one text.
 std::string Snapshot(const std::string& file) {
     return Dump(file, "SELECT * FROM QOR_ORDER_SHOW ORDER BY ORDERCODE") +
@@ -250,22 +265,9 @@ protected:
     // The order as the box office's packet carries it, priced at list: the
     // packet its lock answered, or one a program builds for any other order.
     DataPacket Packet(const std::string& code) {
-        DataPacket order;
-        if (created_.count(code)) {
-            order = created_.at(code);
-        } else {
-            order = EmptyPacket(OrderLayout());
-            PacketRow& row = order.rows.emplace_back();
-            row.values.resize(order.fields.size());
-            for (std::size_t f = 0; f < order.fields.size(); ++f)
-                if (order.fields[f].type == FieldType::DataSet)
-                    row.values[f] = Variant(std::make_shared<DataPacket>(EmptyPacket(order.fields[f].children)));
-            CellOf(order, "NODECODE") = Variant("01");
-            CellOf(order, "ORDERCODE") = Variant(code);
-            CellOf(order, "PRODUCTCODE") = Variant(Value("SELECT PRODUCTCODE FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" +
-                                                         code + "'"));
-        }
-        return testing::PricedAtList(file_, std::move(order));
+        if (created_.count(code)) return testing::PricedAtList(file_, created_.at(code));
+        return PricedPacketOf(file_, code,
+                              Value("SELECT PRODUCTCODE FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'"));
     }
     static double Total(DataPacket& order) { return CellOf(order, "RECEIVABLES").AsNumber(); }
 
@@ -382,17 +384,6 @@ TEST_F(OrderRulesFoundTest, ATakeOrCancelOfAnOrderInTheMakingIsRefused) {
 // order; and of a web customer's order with an empty customer row or
 // another sale class.
 TEST_F(OrderRulesFoundTest, ASettlementTakesOnlyTheTillsOwnSale) {
-    auto packetOf = [&](const std::string& code, const std::string& product) {
-        DataPacket order = EmptyPacket(OrderLayout());
-        PacketRow& row = order.rows.emplace_back();
-        row.values.resize(order.fields.size());
-        for (std::size_t f = 0; f < order.fields.size(); ++f)
-            if (order.fields[f].type == FieldType::DataSet)
-                row.values[f] = Variant(std::make_shared<DataPacket>(EmptyPacket(order.fields[f].children)));
-        CellOf(order, "ORDERCODE") = Variant(code);
-        CellOf(order, "PRODUCTCODE") = Variant(product);
-        return testing::PricedAtList(file_, std::move(order));
-    };
     const std::string customer =
         "SELECT CNAME, TEL, CELLPHONE, IDENTCODE, SALESORT FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = '0100000H'";
     const std::string customerBefore = Dump(file_, customer);
@@ -412,7 +403,7 @@ TEST_F(OrderRulesFoundTest, ASettlementTakesOnlyTheTillsOwnSale) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        DataPacket order = packetOf(c.code, c.product);
+        DataPacket order = PricedPacketOf(file_, c.code, c.product);
         CellOf(order, "SALECLASSCODE") = Variant(c.saleClass);
         DataPacket& row = *CellOf(order, "SQLForeBookClient").GetDataSet();
         if (c.emptyCustomer) {
@@ -432,15 +423,7 @@ TEST_F(OrderRulesFoundTest, ASettlementTakesOnlyTheTillsOwnSale) {
 // A booking of anyone's open order with the lapse time its caller sends: a
 // web order booked until 2099 would hold its seats for ever.
 TEST_F(OrderRulesFoundTest, ABookingTakesOnlyTheTillsOwnOrder) {
-    DataPacket web = EmptyPacket(OrderLayout());
-    PacketRow& row = web.rows.emplace_back();
-    row.values.resize(web.fields.size());
-    for (std::size_t f = 0; f < web.fields.size(); ++f)
-        if (web.fields[f].type == FieldType::DataSet)
-            row.values[f] = Variant(std::make_shared<DataPacket>(EmptyPacket(web.fields[f].children)));
-    CellOf(web, "ORDERCODE") = Variant("0100000G");
-    CellOf(web, "PRODUCTCODE") = Variant("P0000009");
-    web = testing::PricedAtList(file_, std::move(web));
+    DataPacket web = PricedPacketOf(file_, "0100000G", "P0000009");
     CellOf(web, "FAILTIME") = Variant("2099-12-31 23:59:59");
     const std::string before = Snap();
     EXPECT_FALSE(server_->SaveFreeBookInfo(clerk_, "1", "01", "0100000G", web));
