@@ -470,6 +470,12 @@ protected:
                 if (amount > 0 && !heldByLevel_.count(level)) throw Refused{Step::Discount};
             const auto receivables = CentsOf(ValueOf(orderData_, *order_, "RECEIVABLES"));
             if (!receivables || *receivables != sum) throw Refused{Step::Discount};
+            // The order is priced under one of the performance's own sale classes.
+            if (QueryWhole(db_,
+                           "SELECT count(*) FROM QOR_SALECLASS WHERE NODECODE = ? AND PRODUCTCODE = ? "
+                           "AND SALECLASSCODE = ?",
+                           {op_.nodeCode, productCode_, OrderText("SALECLASSCODE")}) != 1)
+                throw Refused{Step::Discount};
             receivables_ = sum;
         });
     }

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
+#include <random>
 #include <set>
 
 #include "Clock.h"
@@ -420,6 +425,20 @@ TEST_F(OrderRulesFoundTest, ASettlementTakesOnlyTheTillsOwnSale) {
     EXPECT_EQ(Dump(file_, customer), customerBefore);
 }
 
+// The clerk's own sale priced under a sale class the performance does not have.
+TEST_F(OrderRulesFoundTest, AnOwnSaleIsPricedUnderOneOfThePerformancesSaleClasses) {
+    const std::string own = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2, "N", "A"));
+    ASSERT_FALSE(own.empty());
+    DataPacket order = PricedOrder(own);
+    CellOf(order, "SALECLASSCODE") = Variant("WEBQJ");  // the web channel's class of another performance
+    const std::string before = Snap();
+    EXPECT_EQ(server_->SaleAccount(clerk_, SettleParams({own}), order, DataPacket(), PayLines({{"X", 2560.0}})), 6);
+    ExpectUnchanged(before);
+    CellOf(order, "SALECLASSCODE") = Variant("SC01");
+    EXPECT_EQ(server_->SaleAccount(clerk_, SettleParams({own}), order, DataPacket(), PayLines({{"X", 2560.0}})), 1);
+    EXPECT_EQ(Status(own), "A");
+}
+
 // A booking of anyone's open order with the lapse time its caller sends: a
 // web order booked until 2099 would hold its seats for ever.
 TEST_F(OrderRulesFoundTest, ABookingTakesOnlyTheTillsOwnOrder) {
@@ -430,6 +449,176 @@ TEST_F(OrderRulesFoundTest, ABookingTakesOnlyTheTillsOwnOrder) {
     ExpectUnchanged(before);
     EXPECT_EQ(Status("0100000G"), "N");
 
+}
+
+// --- random operations, random kills ---------------------------------------------
+
+// One terminal's random run: `steps` operations, each on one of its own
+// orders or on any order of the performance, as a clerk (zhangw or liuy) or
+// as order handling (lina); every answer is ignored, only the database after
+// counts. The exit status is 0 once all steps ran.
+int RandomTerminal(const std::string& file, const std::string& clerk, unsigned seed, int steps) {
+    std::mt19937 random(seed);
+    auto server = testing::OpenLoggedIn(file, {clerk, "lina"});
+    const std::string context = testing::ContextOf(clerk);
+    const std::string handler = testing::ContextOf("lina");
+    std::vector<DataPacket> mine;
+    auto anyOrder = [&]() -> std::string {
+        const std::string code = testing::DirectValue(
+            file, "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE PRODUCTCODE = 'P0000001' ORDER BY random() LIMIT 1");
+        return code == "<null>" ? std::string() : code;
+    };
+    for (int step = 0; step < steps; ++step) {
+        try {
+            const int op = static_cast<int>(random() % 8);
+            std::string code = anyOrder();
+            DataPacket packet;
+            if (!mine.empty() && random() % 2) {
+                packet = mine[random() % mine.size()];
+                code = Text(packet, 0, "ORDERCODE");
+            } else if (!code.empty()) {
+                packet = PricedPacketOf(file, code, "P0000001");
+            }
+            switch (op) {
+            case 0: {  // lock one or two free seats
+                const int count = 1 + static_cast<int>(random() % 2);
+                std::vector<std::int64_t> seats;
+                for (int i = 0; i < count; ++i)
+                    seats.push_back(std::stoll(testing::DirectValue(
+                        file, "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' AND SECTIONCODE = 'H1' "
+                              "AND STATUS = 'F' AND KIND = 'N' ORDER BY random() LIMIT 1")));
+                DataPacket order = server->CreateOrderAndBooking(false, context, "P0000001", "H1", count,
+                                                                 testing::SeatDelta(seats));
+                if (order.rows.size() == 1) mine.push_back(std::move(order));
+                break;
+            }
+            case 1:
+                if (!code.empty()) {
+                    DataPacket priced = testing::PricedAtList(file, packet);
+                    server->SaleAccount(context, SettleParams({code}), priced, DataPacket(),
+                                        PayLines({{"X", CellOf(priced, "RECEIVABLES").AsNumber()}}));
+                }
+                break;
+            case 2:
+                if (!code.empty()) {
+                    DataPacket priced = testing::PricedAtList(file, packet);
+                    CellOf(priced, "FAILTIME") = Variant(qor::IncDay(qor::Now(), 1));
+                    server->SaveFreeBookInfo(context, "1", "01", code, priced);
+                }
+                break;
+            case 3:
+                if (!code.empty()) server->ReleaseSeat(context, code);
+                break;
+            case 4:
+                if (!code.empty()) {
+                    // Sometimes what is due, sometimes nothing.
+                    const std::string due = testing::DirectValue(
+                        file, "SELECT coalesce(RECEIVABLES, 0) FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'");
+                    server->AccountHandledOrder(random() % 2 ? handler : context, code, "", "",
+                                                PayLines({{"X", random() % 2 ? std::stod(due) : 0.0}}));
+                }
+                break;
+            case 5:
+                if (!code.empty()) server->CancelHandledOrder(random() % 2 ? handler : context, code);
+                break;
+            default: {  // issue a sold seat, mostly printed, sometimes failed
+                const std::string seat = testing::DirectValue(
+                    file, "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' AND STATUS = 'A' "
+                          "ORDER BY random() LIMIT 1");
+                if (seat == "<null>") break;
+                const DataPacket ticket = server->OutputTicket(context, std::stoll(seat), "", "N", "", "P0000001");
+                if (ticket.rows.size() != 1) break;
+                const std::string order = Text(ticket, 0, "ORDERCODE");
+                if (random() % 4)
+                    server->TicketPrinted(context, order, std::stoll(seat));
+                else
+                    server->TicketPrintFailed(context, order, std::stoll(seat));
+                break;
+            }
+            }
+        } catch (const std::exception&) {
+            // A refusal or a busy file: the next step goes on.
+        }
+    }
+    return 0;
+}
+
+TEST_F(OrderRulesFoundTest, RandomTerminalsAndKillsLeaveEveryInvariant) {
+    // Bookings of the performance that order handling may take or cancel.
+    for (int i = 0; i < 3; ++i) {
+        const std::string code = Lock(street_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2));
+        DataPacket order = PricedOrder(code);
+        CellOf(order, "FAILTIME") = Variant(qor::IncDay(qor::Now(), 1));
+        ASSERT_TRUE(server_->SaveFreeBookInfo(street_, "1", "01", code, order));
+    }
+    constexpr int kTerminals = 4;
+    std::vector<pid_t> children;
+    for (int t = 0; t < kTerminals; ++t) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int status = 1;
+            try {
+                status = RandomTerminal(file_, t % 2 ? "liuy" : "zhangw", 1000u + static_cast<unsigned>(t), 60);
+            } catch (...) {
+            }
+            _exit(status);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    // One terminal dies in the middle of its run, whatever it was doing.
+    std::mt19937 random(7);
+    usleep(static_cast<useconds_t>(200000 + random() % 400000));
+    kill(children.front(), SIGKILL);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        int status = 0;
+        ASSERT_EQ(waitpid(children[i], &status, 0), children[i]);
+        if (i > 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "terminal " << i;
+        }
+    }
+    EXPECT_GT(std::stoi(Value("SELECT count(*) FROM QOR_ORDER_SHOW WHERE PRODUCTCODE = 'P0000001' "
+                              "AND ORDERSTATUS IN ('A', 'O')")),
+              0);
+
+    // Every live order holds exactly its seats, and no seat is held without one.
+    EXPECT_EQ(Dump(file_, "SELECT o.ORDERCODE, o.ORDERSTATUS, o.SEATCOUNT, count(s.SEATCODE) FROM QOR_ORDER_SHOW o "
+                          "LEFT JOIN QOR_SEAT_SHOW s ON s.ORDERCODE = o.ORDERCODE AND s.NODECODE = o.NODECODE "
+                          "WHERE o.ORDERSTATUS IN ('N', 'B', 'R', 'A', 'O') GROUP BY o.ORDERCODE "
+                          "HAVING count(s.SEATCODE) <> o.SEATCOUNT"),
+              "");
+    EXPECT_EQ(Dump(file_, "SELECT s.SEATCODE, s.STATUS, o.ORDERSTATUS FROM QOR_SEAT_SHOW s "
+                          "LEFT JOIN QOR_ORDER_SHOW o ON o.ORDERCODE = s.ORDERCODE AND o.NODECODE = s.NODECODE "
+                          "WHERE s.STATUS <> 'F' AND (o.ORDERCODE IS NULL OR o.ORDERSTATUS IN ('C', 'U'))"),
+              "");
+    // A sold seat belongs to an accounted order; a held one to an order not yet accounted.
+    EXPECT_EQ(Dump(file_, "SELECT s.SEATCODE, s.STATUS, o.ORDERSTATUS FROM QOR_SEAT_SHOW s "
+                          "JOIN QOR_ORDER_SHOW o ON o.ORDERCODE = s.ORDERCODE AND o.NODECODE = s.NODECODE "
+                          "WHERE (s.STATUS IN ('A', 'O') AND o.ORDERSTATUS NOT IN ('A', 'O', 'R')) "
+                          "OR (s.STATUS = 'B' AND o.ORDERSTATUS NOT IN ('N', 'B'))"),
+              "");
+    // Every accounted order's pay lines add up to what its level rows price it at.
+    EXPECT_EQ(Dump(file_, "SELECT o.ORDERCODE, o.RECEIVABLES, "
+                          "(SELECT sum(RELACCEPTABLES) FROM QOR_ORDER_ACCOUNT_SHOW a WHERE a.ORDERCODE = o.ORDERCODE), "
+                          "(SELECT sum(TOTALPRICE) FROM QOR_ORDER_DISCOUNT_SHOW d WHERE d.ORDERCODE = o.ORDERCODE) "
+                          "FROM QOR_ORDER_SHOW o WHERE o.ORDERSTATUS IN ('A', 'O') AND (o.RECEIVABLES IS NOT "
+                          "(SELECT sum(RELACCEPTABLES) FROM QOR_ORDER_ACCOUNT_SHOW a WHERE a.ORDERCODE = o.ORDERCODE) "
+                          "OR o.RECEIVABLES IS NOT (SELECT sum(TOTALPRICE) FROM QOR_ORDER_DISCOUNT_SHOW d "
+                          "WHERE d.ORDERCODE = o.ORDERCODE))"),
+              "");
+    // One ticket for each printed seat, none for a seat not sold.
+    EXPECT_EQ(Dump(file_, "SELECT s.SEATCODE, count(t.SEATCODE) FROM QOR_SEAT_SHOW s LEFT JOIN QOR_TICKET_SHOW t "
+                          "ON t.SEATCODE = s.SEATCODE AND t.ORDERCODE = s.ORDERCODE WHERE s.STATUS = 'O' "
+                          "GROUP BY s.SEATCODE HAVING count(t.SEATCODE) <> 1"),
+              "");
+    EXPECT_EQ(Dump(file_, "SELECT t.ORDERCODE, t.SEATCODE FROM QOR_TICKET_SHOW t JOIN QOR_SEAT_SHOW s "
+                          "ON s.SEATCODE = t.SEATCODE WHERE t.PRODUCTCODE = 'P0000001' "
+                          "AND (s.ORDERCODE IS NOT t.ORDERCODE OR s.STATUS NOT IN ('A', 'O'))"),
+              "");
+    // No sale point past its ceiling.
+    EXPECT_EQ(Dump(file_, "SELECT GroupCode, ActualSaleMoney, MaxSaleMoney FROM QOR_GROUPMAXSALEMONY "
+                          "WHERE ActualSaleMoney > MaxSaleMoney"),
+              "");
 }
 
 }  // namespace
