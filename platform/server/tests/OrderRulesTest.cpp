@@ -425,6 +425,33 @@ TEST_F(OrderRulesFoundTest, ASettlementTakesOnlyTheTillsOwnSale) {
     EXPECT_EQ(Dump(file_, customer), customerBefore);
 }
 
+// A refusal that the operation reports as an error names the rule that refused.
+TEST_F(OrderRulesFoundTest, ARefusalNamesItsRule) {
+    const std::string others = Lock(street_, "P0000001", "H1", FreeSeats("P0000001", "H1", 1));
+    ASSERT_FALSE(others.empty());
+    const struct {
+        const char* order;
+        std::string text;
+    } cases[] = {
+        {others.c_str(), "rule 'released-by-its-sale-point': the order '" + others +
+                             "' (source '1', state 'N') is not of the sale point 'BO001'"},
+        {"01000001", "rule 'release-of-this-kind': no release of the order '01000001' (source '1', state 'B')"},
+        {"0100000G", "rule 'release-of-this-kind': no release of the order '0100000G' (source '3', state 'N')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        const std::string before = Snap();
+        std::string refusal = "<no refusal>";
+        try {
+            server_->ReleaseSeat(clerk_, c.order);
+        } catch (const ServerError& e) {
+            refusal = e.what();
+        }
+        EXPECT_EQ(refusal, c.text);
+        ExpectUnchanged(before);
+    }
+}
+
 // The clerk's own sale priced under a sale class the performance does not have.
 TEST_F(OrderRulesFoundTest, AnOwnSaleIsPricedUnderOneOfThePerformancesSaleClasses) {
     const std::string own = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2, "N", "A"));
