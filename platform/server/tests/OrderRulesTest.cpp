@@ -441,13 +441,7 @@ TEST_F(OrderRulesFoundTest, ARefusalNamesItsRule) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order);
         const std::string before = Snap();
-        std::string refusal = "<no refusal>";
-        try {
-            server_->ReleaseSeat(clerk_, c.order);
-        } catch (const ServerError& e) {
-            refusal = e.what();
-        }
-        EXPECT_EQ(refusal, c.text);
+        EXPECT_EQ(testing::Refusal([&] { server_->ReleaseSeat(clerk_, c.order); }), c.text);
         ExpectUnchanged(before);
     }
 }
