@@ -17,6 +17,7 @@
 
 #include "OrderHandlerProtocol.h"
 #include "OrderPackets.h"
+#include "OrderRules.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
 #include "Password.h"
@@ -386,15 +387,17 @@ const PacketRow* FirstLiveRow(const DataPacket& packet) {
 // a booking share.
 class HeldOrder {
 protected:
-    HeldOrder(SqliteDatabase& db, const BoxOfficeOperator& op, std::string orderCode, const DataPacket& orderData,
+    HeldOrder(SqliteDatabase& db, const OrderCaller& caller, std::string orderCode, const DataPacket& orderData,
               const PacketRow* row)
-        : db_(db), op_(op), orderCode_(std::move(orderCode)), orderData_(orderData), row_(row) {}
+        : db_(db), op_(caller.op), caller_(caller), orderCode_(std::move(orderCode)), orderData_(orderData),
+          row_(row) {}
 
-    // The order is in one of `statuses`, the client's row is this order and
-    // the order's seats are all held by it (none, refused). With a `cartCode`
-    // the order is also of that cart and the operator's own.
-    void CheckOrder(const std::set<std::string>& statuses, const std::string& cartCode = {}) {
+    // The rule book lets the caller run `road` on the order, the client's row
+    // is this order and the order's seats are all held by it (none, refused).
+    // With a `cartCode` the order is also of that cart and the operator's own.
+    void CheckOrder(OrderRoad road, const std::string& cartCode = {}) {
         AtStep(Step::Order, [&] {
+            AskOrderRules(db_, road, caller_, orderCode_);
             const DataPacket head = QueryPacket(
                 db_,
                 "SELECT o.ORDERSTATUS, o.PRODUCTCODE, o.SEATCOUNT, p.PRODUCTOWNERGROUP, o.BATCHCODE, o.CREATEUSER "
@@ -404,7 +407,6 @@ protected:
                 {op_.nodeCode, orderCode_});
             if (head.rows.empty()) throw Refused{Step::Order};
             const PacketRow& row = head.rows.front();
-            if (!statuses.count(TextOf(head, row, "ORDERSTATUS"))) throw Refused{Step::Order};
             if (!cartCode.empty() &&
                 (TextOf(head, row, "BATCHCODE") != cartCode || TextOf(head, row, "CREATEUSER") != op_.userCode))
                 throw Refused{Step::Order};
@@ -468,6 +470,12 @@ protected:
                 if (amount > 0 && !heldByLevel_.count(level)) throw Refused{Step::Discount};
             const auto receivables = CentsOf(ValueOf(orderData_, *order_, "RECEIVABLES"));
             if (!receivables || *receivables != sum) throw Refused{Step::Discount};
+            // The order is priced under one of the performance's own sale classes.
+            if (QueryWhole(db_,
+                           "SELECT count(*) FROM QOR_SALECLASS WHERE NODECODE = ? AND PRODUCTCODE = ? "
+                           "AND SALECLASSCODE = ?",
+                           {op_.nodeCode, productCode_, OrderText("SALECLASSCODE")}) != 1)
+                throw Refused{Step::Discount};
             receivables_ = sum;
         });
     }
@@ -527,6 +535,7 @@ protected:
 
     SqliteDatabase& db_;
     const BoxOfficeOperator& op_;
+    const OrderCaller& caller_;
     const std::string orderCode_;
     const DataPacket& orderData_;
     const PacketRow* const row_;
@@ -552,13 +561,13 @@ struct OrderTerms {
 // its rows. Both settlements book every order through here.
 class OrderAccount : public HeldOrder {
 public:
-    OrderAccount(SqliteDatabase& db, const BoxOfficeOperator& op, std::string orderCode, const DataPacket& orderData,
+    OrderAccount(SqliteDatabase& db, const OrderCaller& caller, std::string orderCode, const DataPacket& orderData,
                  const PacketRow* row)
-        : HeldOrder(db, op, std::move(orderCode), orderData, row) {}
+        : HeldOrder(db, caller, std::move(orderCode), orderData, row) {}
 
-    // Accounted, issued and cancelled orders are settled never again.
+    // Only an order in the making, by the till that holds it.
     void Check(const std::string& cartCode) {
-        CheckOrder({"N", "B", "P"}, cartCode);
+        CheckOrder(cartCode.empty() ? OrderRoad::Settle : OrderRoad::CartSettle, cartCode);
         CheckLevels("qryDiscount");
     }
 
@@ -630,7 +639,7 @@ private:
                 "FETCHWAY = ?11, CLIENTTYPE = ?12, MEMBERID = ?13, MEMBERCLASSID = ?14, MEMBERCARDNO = ?15, "
                 "ISPRINTPRICE = ?16, PRINTTICKET = ?17, SYSTEMBOOKING = ?18, INVOICEHEAD = ?19, ISFEEMEMBER = ?20, "
                 "ISONECARD = ?21, MEMBERGROUP = ?22 "
-                "WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ORDERSTATUS IN ('N', 'B', 'P')",
+                "WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND ORDERSTATUS = 'N'",
                 {node, code, MoneyOfCents(receivables_), OrderValue("SALECLASSCODE"), Flag(OrderText("ISSUITE"), "N"),
                  terms_->action == "8" ? "Y" : Flag(OrderText("ISGIFT"), "N"), op_.groupCode, op_.userCode, now,
                  payMode, OrderValue("FetchWay"), OrderValue("ClientType"), memberId, OrderValue("MEMBERCLASSID"),
@@ -653,10 +662,10 @@ private:
 class Settlement {
 public:
     // `ticketCentre`: the operator's, whose stored-value members may pay.
-    Settlement(SqliteDatabase& db, const BoxOfficeOperator& op, const SettlementParams& params,
+    Settlement(SqliteDatabase& db, const OrderCaller& caller, const SettlementParams& params,
                const DataPacket& orderData, const DataPacket& payLines, std::string ticketCentre)
-        : db_(db), op_(op), params_(params), payData_(payLines), ticketCentre_(std::move(ticketCentre)),
-          order_(db, op, params.orderCode, orderData, FirstLiveRow(orderData)) {}
+        : db_(db), op_(caller.op), params_(params), payData_(payLines), ticketCentre_(std::move(ticketCentre)),
+          order_(db, caller, params.orderCode, orderData, FirstLiveRow(orderData)) {}
 
     int Run() {
         try {
@@ -724,10 +733,10 @@ std::vector<std::vector<PayLine>> SpreadPayLines(const std::vector<PayLine>& lin
 // form has no other place for it); an online line's trade is the cart's.
 class CartSettlement {
 public:
-    CartSettlement(SqliteDatabase& db, const BoxOfficeOperator& op, const CartParams& params,
+    CartSettlement(SqliteDatabase& db, const OrderCaller& caller, const CartParams& params,
                    const std::string& cartCode, const DataPacket& cartList, const DataPacket& payLines,
                    std::string ticketCentre)
-        : db_(db), op_(op), params_(params), cartCode_(cartCode), cartList_(cartList), payData_(payLines),
+        : db_(db), op_(caller.op), caller_(caller), params_(params), cartCode_(cartCode), cartList_(cartList), payData_(payLines),
           ticketCentre_(std::move(ticketCentre)) {}
 
     int Run() {
@@ -781,7 +790,7 @@ private:
             for (const PacketRow* row : LiveRows(cartList_)) {
                 std::string code = TextOf(cartList_, *row, "ORDERCODE");
                 if (!codes.insert(code).second) throw Refused{Step::Order};
-                orders_.emplace_back(db_, op_, std::move(code), cartList_, row);
+                orders_.emplace_back(db_, caller_, std::move(code), cartList_, row);
             }
             if (orders_.empty() ||
                 QueryWhole(db_,
@@ -806,6 +815,7 @@ private:
 
     SqliteDatabase& db_;
     const BoxOfficeOperator& op_;
+    const OrderCaller& caller_;
     const CartParams& params_;
     const std::string& cartCode_;
     const DataPacket& cartList_;
@@ -819,13 +829,14 @@ private:
 // order handling takes it or the sweep of stale holds cancels it at FAILTIME.
 class Booking : HeldOrder {
 public:
-    Booking(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& action, const std::string& saleSort,
+    Booking(SqliteDatabase& db, const OrderCaller& caller, const std::string& action, const std::string& saleSort,
             const std::string& orderCode, const DataPacket& orderData)
-        : HeldOrder(db, op, orderCode, orderData, FirstLiveRow(orderData)), action_(action), saleSort_(saleSort) {}
+        : HeldOrder(db, caller, orderCode, orderData, FirstLiveRow(orderData)), action_(action),
+          saleSort_(saleSort) {}
 
     bool Run() {
         try {
-            CheckOrder({"N"});
+            CheckOrder(OrderRoad::Book);
             // The booking dialog's own level rows; the packet as the server
             // answered at creation nests them as the sale dialog does.
             CheckLevels(orderData_.FieldIndex("SQLForeBookDiscount") >= 0 ? "SQLForeBookDiscount" : "qryDiscount");
@@ -877,28 +888,6 @@ private:
     const std::string& saleSort_;
     std::optional<std::string> failTime_;
 };
-
-// Whether the operator holds an order-handling privilege: an entry for the
-// user outranks one for the group, which outranks one for the level; none
-// withholds it.
-bool HandlingGranted(SqliteDatabase& db, const BoxOfficeOperator& op, const char* privilege) {
-    const DataPacket rows = QueryPacket(
-        db,
-        "SELECT ObjectType, IsValid FROM QOR_SYS_PRIVILEGE WHERE NodeCode = ? AND ModuleCode = '2' "
-        "AND PrivilegeName = ? AND ((ObjectType = 'U' AND ObjectCode = ?) OR (ObjectType = 'G' AND ObjectCode = ?) "
-        "OR (ObjectType = 'L' AND ObjectCode = ?))",
-        {op.nodeCode, privilege, op.userCode, op.groupCode, op.userLevel});
-    int best = 0;
-    bool granted = false;
-    for (const PacketRow& row : rows.rows) {
-        const std::string type = TextOf(rows, row, "ObjectType");
-        const int rank = type == "U" ? 3 : type == "G" ? 2 : 1;
-        if (rank <= best) continue;
-        best = rank;
-        granted = TextOf(rows, row, "IsValid") == "Y";
-    }
-    return granted;
-}
 
 // A refusal of order handling's operations, with the core's code.
 struct HandledRefused {
@@ -972,6 +961,8 @@ public:
 private:
     void ReadOrder() {
         AtStep(Step::Order, [&] {
+            static const std::string kNoConnection;
+            AskOrderRules(db_, OrderRoad::Take, {op_, kNoConnection}, orderCode_);
             const DataPacket head = QueryPacket(
                 db_,
                 "SELECT o.ORDERSTATUS, o.PRODUCTCODE, o.SEATCOUNT, o.RECEIVABLES, o.PAYMODECODE, o.MEMBERID, "
@@ -982,7 +973,6 @@ private:
             if (head.rows.size() != 1) throw Refused{Step::Order};
             const PacketRow& row = head.rows.front();
             status_ = TextOf(head, row, "ORDERSTATUS");
-            if (status_ != "N" && status_ != "B" && status_ != "R") throw Refused{Step::Order};
             productCode_ = TextOf(head, row, "PRODUCTCODE");
             ownerGroup_ = TextOf(head, row, "PRODUCTOWNERGROUP");
             ownPayMode_ = TextOf(head, row, "PAYMODECODE");
@@ -999,7 +989,37 @@ private:
                 db_, "SELECT count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS = ?",
                 {orderCode_, op_.nodeCode, status_ == "R" ? "A" : "B"});
             if (held == 0 || held != seatCount_ || receivables_ < 0) throw Refused{Step::Order};
+            if (DueOfLevelRows() != receivables_) throw Refused{Step::Order};
         });
+    }
+
+    // What the order is due as its stored level rows price it: each level
+    // counts the order's seats of that level at list price, and their totals
+    // add up. An order nobody priced is due nothing the server knows (-1).
+    std::int64_t DueOfLevelRows() {
+        const DataPacket levels = QueryPacket(
+            db_,
+            "SELECT d.SEATAMOUNT, d.TOTALPRICE, d.PRICE, pr.PRICE AS LISTPRICE, "
+            "(SELECT count(*) FROM QOR_SEAT_SHOW s WHERE s.ORDERCODE = d.ORDERCODE AND s.NODECODE = d.NODECODE "
+            "AND s.PRICELEVEL = d.PRICELEVEL AND s.STATUS IN ('A', 'B')) AS SEATS "
+            "FROM QOR_ORDER_DISCOUNT_SHOW d "
+            "LEFT JOIN QOR_PRICE_SHOW pr ON pr.NODECODE = d.NODECODE AND pr.PRODUCTCODE = ?3 "
+            "AND pr.PRICELEVEL = d.PRICELEVEL "
+            "WHERE d.NODECODE = ?1 AND d.ORDERCODE = ?2 AND d.SEATAMOUNT > 0",
+            {op_.nodeCode, orderCode_, productCode_});
+        std::int64_t due = 0, seats = 0;
+        for (const PacketRow& level : levels.rows) {
+            const auto amount = WholeOf(ValueOf(levels, level, "SEATAMOUNT"));
+            const auto total = CentsOf(ValueOf(levels, level, "TOTALPRICE"));
+            const auto price = CentsOf(ValueOf(levels, level, "PRICE"));
+            const auto list = CentsOf(ValueOf(levels, level, "LISTPRICE"));
+            if (!amount || !total || *total < 0 || !price || price != list ||
+                WholeOf(ValueOf(levels, level, "SEATS")) != amount)
+                return -1;
+            due += *total;
+            seats += *amount;
+        }
+        return seats == seatCount_ ? due : -1;
     }
 
     // A member-card line pays the whole order from the order's member, whose
@@ -1097,25 +1117,25 @@ std::string TicketCentreOf(SqliteDatabase& db, const BoxOfficeOperator& op) {
 
 }  // namespace
 
-int SettleSale(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& params,
+int SettleSale(SqliteDatabase& db, const OrderCaller& caller, const std::string& params,
                const DataPacket& orderData, const DataPacket& payLines) {
     const std::optional<SettlementParams> parsed = ParseParams(params);
     if (!parsed) return kSaleFailed;
-    std::string ticketCentre = parsed->needCharge ? TicketCentreOf(db, op) : std::string();
-    return Settlement(db, op, *parsed, orderData, payLines, std::move(ticketCentre)).Run();
+    std::string ticketCentre = parsed->needCharge ? TicketCentreOf(db, caller.op) : std::string();
+    return Settlement(db, caller, *parsed, orderData, payLines, std::move(ticketCentre)).Run();
 }
 
-int SettleCart(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& params,
+int SettleCart(SqliteDatabase& db, const OrderCaller& caller, const std::string& params,
                const std::string& cartCode, const DataPacket& cartList, const DataPacket& payLines) {
     const std::optional<CartParams> parsed = ParseCartParams(params);
     if (!parsed) return kSaleFailed;
-    std::string ticketCentre = parsed->needCharge ? TicketCentreOf(db, op) : std::string();
-    return CartSettlement(db, op, *parsed, cartCode, cartList, payLines, std::move(ticketCentre)).Run();
+    std::string ticketCentre = parsed->needCharge ? TicketCentreOf(db, caller.op) : std::string();
+    return CartSettlement(db, caller, *parsed, cartCode, cartList, payLines, std::move(ticketCentre)).Run();
 }
 
-bool StoreBooking(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& action,
+bool StoreBooking(SqliteDatabase& db, const OrderCaller& caller, const std::string& action,
                   const std::string& saleSort, const std::string& orderCode, const DataPacket& orderData) {
-    return !orderCode.empty() && Booking(db, op, action, saleSort, orderCode, orderData).Run();
+    return !orderCode.empty() && Booking(db, caller, action, saleSort, orderCode, orderData).Run();
 }
 
 int SettleHandledOrder(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& orderCode,
@@ -1127,6 +1147,8 @@ int SettleHandledOrder(SqliteDatabase& db, const BoxOfficeOperator& op, const st
 
 int CancelOrderInHandling(SqliteDatabase& db, const BoxOfficeOperator& op, const std::string& orderCode) {
     if (!HandlingGranted(db, op, "CanCancelOrder")) return kCoreNoRight;
+    static const std::string kNoConnection;
+    if (!OrderRulesAllow(db, OrderRoad::Cancel, {op, kNoConnection}, orderCode)) return kCoreOrderState;
     const std::string now = NowText();
     // A web order's cancel is "U", every other "C"; taken and cancelled orders stay as they are.
     if (RunWrite(db,

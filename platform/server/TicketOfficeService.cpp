@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "HoldSweep.h"
 #include "OrderPackets.h"
+#include "OrderRules.h"
 #include "OrderSettlement.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
@@ -227,11 +228,12 @@ std::optional<DataPacket> TicketOfficeService::LockNewOrder(const BoxOfficeOpera
         db_,
         std::string("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
                     "ORDERSTATUS, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, "
-                    "CREATETIME, ISGIFT, ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, 'N', ?1, ?9, ?10, ?11, 'N', 'N', 'N', '1', -1, ?12) "
+                    "CREATETIME, ISGIFT, ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK, HOLDCONNECTION) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, 'N', ?1, ?9, ?10, ?11, 'N', 'N', 'N', '1', -1, ?12, "
+                    "?13) "
                     "RETURNING ") + kOrderPacketColumns,
         {op.nodeCode, orderCode, domain, productCode, orderCode + RandomDigits(16), sectionCode, endTime, seatCount,
-         op.groupCode, op.userCode, NowText(), isBook ? "Y" : "N"},
+         op.groupCode, op.userCode, NowText(), isBook ? "Y" : "N", session_->ConnectionId()},
         OrderLayout()));
 }
 
@@ -267,11 +269,12 @@ DataPacket TicketOfficeService::CreateOrderByBatch(const std::string& batchCode,
                      {op.nodeCode, cart, op.groupCode, op.userCode, NowText()});
         } else if (!QueryWhole(db_,
                                "SELECT EXISTS (SELECT 1 FROM QOR_ORDER_BATCH b WHERE b.NODECODE = ?1 "
-                               "AND b.BATCHCODE = ?2 AND b.BATCHSTATUS = 'N') AND NOT EXISTS (SELECT 1 "
+                               "AND b.BATCHCODE = ?2 AND b.BATCHSTATUS = 'N' AND b.CREATEUSER = ?3) "
+                               "AND NOT EXISTS (SELECT 1 "
                                "FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND BATCHCODE = ?2 "
                                "AND ORDERSTATUS IN ('A', 'O'))",
-                               {op.nodeCode, cart})) {
-            // Released, accounted (or settling), or no cart of this node.
+                               {op.nodeCode, cart, op.userCode})) {
+            // Released, accounted (or settling), another operator's or no cart of this node.
             return false;
         }
         answer = LockNewOrder(op, false, productCode, sectionCode, seatCount, seats);
@@ -307,6 +310,8 @@ bool TicketOfficeService::ReleaseBatch(const std::string& context, const std::st
             return false;
         const std::string open =
             "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND BATCHCODE = ?2 AND ORDERSTATUS = 'N'";
+        for (const PacketRow& order : QueryPacket(db_, open, {op.nodeCode, batchCode}).rows)
+            AskOrderRules(db_, OrderRoad::CartRelease, {op, session_->ConnectionId()}, order.values[0].GetString());
         RunWrite(db_,
                  "UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL WHERE ORDERCODE IN (" + open +
                      ") AND NODECODE = ?1 AND STATUS = 'B'",
@@ -349,26 +354,21 @@ bool TicketOfficeService::ISAccountFail(const std::string& context, const std::s
 bool TicketOfficeService::ReleaseSeat(const std::string& context, const std::string& orderCode) {
     bool released = false;
     session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
+        const DataPacket order =
+            QueryPacket(db_, "SELECT ORDERSTATUS, CREATEGROUP FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ?",
+                        {op.nodeCode, orderCode});
+        if (order.rows.empty()) return false;  // unknown here
+        const std::string status = TextOf(order, order.rows.front(), "ORDERSTATUS");
+        if (TextOf(order, order.rows.front(), "CREATEGROUP") == op.groupCode) {
+            if (status == "C") released = true;  // released before: nothing left to free
+            // Told after its own settlement: the paid seats stay.
+            if (status == "C" || Accounted(status)) return false;
+        }
         // Only an order held for a sale being made at the caller's own sale point;
         // a booking is cancelled in order handling, under its cancel right.
-        if (RunWrite(db_,
-                     "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'C' WHERE NODECODE = ? AND ORDERCODE = ? "
-                     "AND ORDERSTATUS = 'N' AND CREATEGROUP = ?",
-                     {op.nodeCode, orderCode, op.groupCode}) == 0) {
-            const DataPacket order =
-                QueryPacket(db_, "SELECT ORDERSTATUS, CREATEGROUP FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ?",
-                            {op.nodeCode, orderCode});
-            if (order.rows.empty()) return false;  // unknown here
-            const std::string status = TextOf(order, order.rows.front(), "ORDERSTATUS");
-            if (TextOf(order, order.rows.front(), "CREATEGROUP") != op.groupCode)
-                throw ServerError("the order '" + orderCode + "' is not of the sale point '" + op.groupCode +
-                                  "': it is not released");
-            if (status == "C") released = true;  // released before: nothing left to free
-            else if (!Accounted(status))
-                throw ServerError("the order '" + orderCode + "' is in state '" + status +
-                                  "', not held for a sale: it is not released");
-            return false;
-        }
+        AskOrderRules(db_, OrderRoad::Release, {op, session_->ConnectionId()}, orderCode);
+        RunWrite(db_, "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'C' WHERE NODECODE = ? AND ORDERCODE = ?",
+                 {op.nodeCode, orderCode});
         RunWrite(db_,
                  "UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL "
                  "WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS = 'B'",
@@ -402,6 +402,7 @@ DataPacket TicketOfficeService::OutputTicket(const std::string& context, std::in
         if (seat.rows.empty()) return false;
         const PacketRow& row = seat.rows.front();
         const std::string orderCode = row.values[0].GetString();
+        if (!OrderRulesAllow(db_, OrderRoad::TicketOutput, {op, session_->ConnectionId()}, orderCode)) return false;
         const std::string now = NowText();
         // Issued by a run whose print failed: the same ticket, never a second
         // one, and only to one till at a time. Another connection's fresh
@@ -453,6 +454,7 @@ bool TicketOfficeService::TicketPrinted(const std::string& context, const std::s
                                         std::int64_t seatCode) {
     bool printed = false;
     session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
+        if (!OrderRulesAllow(db_, OrderRoad::TicketPrinted, {op, session_->ConnectionId()}, orderCode)) return false;
         if (RunWrite(db_,
                      "UPDATE QOR_SEAT_SHOW SET STATUS = 'O' WHERE SEATCODE = ?1 AND NODECODE = ?2 AND ORDERCODE = ?3 "
                      "AND STATUS = 'A' AND EXISTS (SELECT 1 FROM QOR_TICKET_SHOW t WHERE t.NODECODE = ?2 "
@@ -489,6 +491,7 @@ bool TicketOfficeService::TicketPrintFailed(const std::string& context, const st
                                             std::int64_t seatCode) {
     bool givenBack = false;
     session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
+        if (!OrderRulesAllow(db_, OrderRoad::TicketPrintFailed, {op, session_->ConnectionId()}, orderCode)) return false;
         givenBack = RunWrite(db_,
                              "UPDATE QOR_TICKET_SHOW SET PRINTCLAIM = NULL, PRINTCLAIMTIME = NULL "
                              "WHERE NODECODE = ? AND ORDERCODE = ? AND SEATCODE = ? AND PRINTCLAIM = ?",
@@ -532,7 +535,7 @@ int TicketOfficeService::SaleAccount(const std::string& context, const std::stri
     // The client's copy of the money-ceiling rows is never written: the server adds the sale itself.
     int result = kSaleFailed;
     session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
-        result = SettleSale(db_, op, params, orderData, payModeMoneyData);
+        result = SettleSale(db_, {op, session_->ConnectionId()}, params, orderData, payModeMoneyData);
         return result == kSaleAccounted;
     });
     return result;
@@ -544,7 +547,7 @@ int TicketOfficeService::BatchAccount(const std::string& context, const std::str
     // As with a single settlement, the client's ceiling rows are never written.
     int result = kSaleFailed;
     session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
-        result = SettleCart(db_, op, params, batchCode, cartList, payLines);
+        result = SettleCart(db_, {op, session_->ConnectionId()}, params, batchCode, cartList, payLines);
         return result == kSaleAccounted;
     });
     return result;
@@ -555,7 +558,7 @@ bool TicketOfficeService::SaveFreeBookInfo(const std::string& context, const std
                                            const DataPacket& orderData) {
     bool stored = false;
     session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
-        stored = StoreBooking(db_, op, action, saleSort, orderCode, orderData);
+        stored = StoreBooking(db_, {op, session_->ConnectionId()}, action, saleSort, orderCode, orderData);
         return stored;
     });
     return stored;

@@ -430,7 +430,9 @@ TEST_F(CartSettlementTest, TwoClerksRacingNeverSellASeatTwice) {
         for (int t = 0; t < kContenders; ++t) {
             threads.emplace_back([&, t] {
                 const Contender& c = contenders[t];
-                auto server = OpenLoggedIn(file_, {c.user});
+                // The carts were made on server_: the first and third settle
+                // on the till that holds them, the others on terminals of their own.
+                auto server = t % 2 == 0 ? server_ : OpenLoggedIn(file_, {c.user});
                 start.arrive_and_wait();
                 try {
                     answers[t] = server->BatchAccount(*c.context, CartParams(), c.cart->code, c.cart->list,

@@ -19,6 +19,7 @@ namespace {
 
 using testing::Column;
 using testing::Dump;
+using testing::Refusal;
 using testing::SeatDelta;
 using testing::Text;
 
@@ -40,15 +41,6 @@ int Wait(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
-}
-
-std::string Refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ServerError& e) {
-        return e.what();
-    }
-    return "<no refusal>";
 }
 
 class ClerkProgramTest : public testing::OrderTest {

@@ -13,6 +13,7 @@
 #include "AppServer.h"
 #include "ColumnGuards.h"
 #include "Digest.h"
+#include "OrderTestSupport.h"
 #include "ServerDatabase.h"
 #include "TestSupport.h"
 
@@ -34,15 +35,6 @@ std::string QueryText(SqliteDatabase& db, const std::string& sql) {
     return std::string(stmt.ColumnText(0));
 }
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ServerError& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
 TEST(DatabaseTest, FreshDatabaseHasEveryMigrationAndTheSettings) {
     TempDir dir;
     const std::string file = dir.File("new.db");
@@ -60,7 +52,7 @@ TEST(DatabaseTest, FreshDatabaseHasEveryMigrationAndTheSettings) {
 TEST(DatabaseTest, ExistingModeNeedsTheFile) {
     TempDir dir;
     const std::string file = dir.File("missing.db");
-    EXPECT_NE(MessageOf([&] { OpenServerDatabase(file, OpenMode::Existing); }).find("does not exist"),
+    EXPECT_NE(testing::Refusal([&] { OpenServerDatabase(file, OpenMode::Existing); }).find("does not exist"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_THROW(AppServer::Open(file), ServerError);
@@ -182,7 +174,7 @@ TEST(DatabaseTest, FailedMigrationLeavesTheDatabaseAtItsVersion) {
         db.Exec("INSERT INTO A (ID, NAME) VALUES (1, 'x')");
     }
     // kBroken inserts a duplicate key after creating C: the whole file is undone.
-    const std::string message = MessageOf([&] { OpenServerDatabase(file, OpenMode::Existing, broken); });
+    const std::string message = testing::Refusal([&] { OpenServerDatabase(file, OpenMode::Existing, broken); });
     EXPECT_NE(message.find("0002_broken.sql"), std::string::npos) << message;
     const SqlScript firstOnly[] = {kFirst};
     SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing, firstOnly);
@@ -227,7 +219,7 @@ TEST(DatabaseTest, RefusedFilesKeepTheirBytes) {
         c.make(file);
         const std::string before = ReadBytes(file);
         ASSERT_FALSE(before.empty());
-        const std::string message = MessageOf([&] { AppServer::Open(file); });
+        const std::string message = testing::Refusal([&] { AppServer::Open(file); });
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(ReadBytes(file), before);
     }
@@ -301,7 +293,7 @@ TEST(DatabaseTest, EmptyFileIsRefusedAndKept) {
     TempDir dir;
     const std::string file = dir.File("qor.db");
     WriteBytes(file, "");
-    const std::string message = MessageOf([&] { AppServer::Open(file); });
+    const std::string message = testing::Refusal([&] { AppServer::Open(file); });
     EXPECT_NE(message.find("is empty"), std::string::npos) << message;
     EXPECT_EQ(std::filesystem::file_size(file), 0u);
 }
@@ -347,14 +339,14 @@ TEST(DatabaseTest, DemoDatabaseIsNeverMadeOverAFile) {
     TempDir dir;
     const std::string file = dir.File("qor.db");
     WriteBytes(file, "keep me");
-    EXPECT_NE(MessageOf([&] { CreateDemoDatabase(file, "demo-pass"); }).find("exists"), std::string::npos);
+    EXPECT_NE(testing::Refusal([&] { CreateDemoDatabase(file, "demo-pass"); }).find("exists"), std::string::npos);
     EXPECT_EQ(ReadBytes(file), "keep me");
     EXPECT_THROW(CreateDemoDatabase(dir.File("other.db"), ""), ServerError);
     EXPECT_FALSE(std::filesystem::exists(dir.File("other.db")));
 
     // A demo file that fails leaves no database behind.
     const SqlScript bad[] = {{1, "0001_bad.sql", "INSERT INTO NO_SUCH_TABLE VALUES (1);"}};
-    const std::string message = MessageOf([&] { CreateDemoDatabase(dir.File("bad.db"), "demo-pass", bad); });
+    const std::string message = testing::Refusal([&] { CreateDemoDatabase(dir.File("bad.db"), "demo-pass", bad); });
     EXPECT_NE(message.find("0001_bad.sql"), std::string::npos) << message;
     std::size_t left = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))

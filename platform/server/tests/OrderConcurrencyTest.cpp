@@ -212,7 +212,8 @@ TEST_F(OrderConcurrencyTest, TwoSettlementsOfOneOrderAccountItOnce) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 2; ++t) {
             threads.emplace_back([&, t] {
-                auto server = OpenLoggedIn(file_, {"zhangw"});
+                // The till that holds the order, and another terminal of the same clerk.
+                auto server = t == 0 ? server_ : OpenLoggedIn(file_, {"zhangw"});
                 start.arrive_and_wait();
                 try {
                     answers[t] = server->SaleAccount(clerk_, SettleParams({code}), order, DataPacket(), pay);
@@ -233,24 +234,25 @@ TEST_F(OrderConcurrencyTest, TwoSettlementsOfOneOrderAccountItOnce) {
 TEST_F(OrderConcurrencyTest, SettlementsNeverPassTheSalePointsCeiling) {
     // Six orders of one 780 seat each against BO002's 3000: three fit.
     constexpr int kOrders = 6;
-    std::vector<std::string> codes;
-    std::vector<DataPacket> orders;
-    for (const std::int64_t seat : FreeSeats("P0000001", "H1", kOrders, "N", "C")) {
-        codes.push_back(Lock(street_, "P0000001", "H1", {seat}));
-        ASSERT_FALSE(codes.back().empty());
-        orders.push_back(PricedOrder(codes.back()));
-    }
+    const std::vector<std::int64_t> seats = FreeSeats("P0000001", "H1", kOrders, "N", "C");
+    std::vector<std::string> codes(kOrders);
     std::vector<int> answers(kOrders, -1);
     {
         std::latch start(kOrders);
         std::vector<std::thread> threads;
         for (int t = 0; t < kOrders; ++t) {
             threads.emplace_back([&, t] {
+                // Each terminal settles the order it locked.
                 auto server = OpenLoggedIn(file_, {"liuy"});
                 const auto i = static_cast<std::size_t>(t);
+                DataPacket order =
+                    server->CreateOrderAndBooking(false, street_, "P0000001", "H1", 1, testing::SeatDelta({seats[i]}));
+                const bool locked = order.rows.size() == 1;
+                if (locked) codes[i] = testing::Text(order, 0, "ORDERCODE");
+                const DataPacket priced = locked ? testing::PricedAtList(file_, std::move(order)) : order;
                 start.arrive_and_wait();
                 try {
-                    answers[i] = server->SaleAccount(street_, SettleParams({codes[i]}), orders[i], DataPacket(),
+                    answers[i] = server->SaleAccount(street_, SettleParams({codes[i]}), priced, DataPacket(),
                                                      PayLines({{"X", 780}}));
                 } catch (const std::exception&) {
                     answers[i] = -2;  // shows as neither 1 nor 7

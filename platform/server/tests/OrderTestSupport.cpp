@@ -68,6 +68,15 @@ std::string SettleParams(const SettleText& t) {
            "\r\nPassWord=" + t.password + "\r\n";
 }
 
+std::string Refusal(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const ServerError& e) {
+        return e.what();
+    }
+    return "<no refusal>";
+}
+
 std::string Dump(const std::string& file, const std::string& sql) {
     SqliteDatabase db(file, SQLITE_OPEN_READONLY);
     auto stmt = db.Prepare(sql);

@@ -4,6 +4,7 @@
 // settlement parameter texts, and direct looks at the database file.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ std::string SettleParams(const SettleText& text);
 // The order packet the server answered at creation, with its level rows
 // gathered at list price and RECEIVABLES their sum (looked up in the file).
 DataPacket PricedAtList(const std::string& file, DataPacket order);
+
+// What the server's refusal of `call` said; "<no refusal>" when it ran.
+std::string Refusal(const std::function<void()>& call);
 
 // Rows of a query on the file as one text: columns split by '|', rows by '\n'.
 std::string Dump(const std::string& file, const std::string& sql);
