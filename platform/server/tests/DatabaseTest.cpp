@@ -92,7 +92,7 @@ TEST(DatabaseTest, ColumnGuardsFollowTheSchemaAtTheNextOpen) {
         SqliteDatabase other(file, SQLITE_OPEN_READWRITE);
         other.Exec("ALTER TABLE QOR_NODE ADD COLUMN RANK INTEGER");
         EXPECT_FALSE(ColumnGuardsCurrent(other));
-        EXPECT_NE(MessageOf([&] {
+        EXPECT_NE(testing::Refusal([&] {
                       try {
                           other.Exec("INSERT INTO QOR_NODE (NodeCode, CName) VALUES ('98', 'x')");
                       } catch (const SqliteError& e) {
