@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <numeric>
 
 #include "BenchRatios.h"
 
@@ -138,7 +139,9 @@ void BM_PaymentGroupBy_ByHand(benchmark::State& state) {
             rows.push_back({std::string(stmt.ColumnText(0)), std::string(stmt.ColumnText(1)),
                             std::string(stmt.ColumnText(2)), std::string(stmt.ColumnText(3)), stmt.ColumnInt(4),
                             stmt.ColumnDouble(5)});
-        if (rows.size() != std::size_t(kProducts) * std::size(kPayModes)) state.SkipWithError("wrong row count");
+        // Sale i is of performance i % 100 and pay mode i % 6: 300 pairs occur.
+        if (rows.size() != std::size_t(std::lcm(kProducts, int(std::size(kPayModes)))))
+            state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(rows.data());
     }
     state.SetItemsProcessed(state.iterations() * kSales);

@@ -120,12 +120,14 @@ std::string Take(TPacketFields& fields, PacketRow& row, const char* field) {
 // The names a listing looks up for every order, asked once per code.
 class TOrderLookups {
 public:
-    TOrderLookups() {
+    TOrderLookups() : now_(Now()) {
         TodrHDataProvider& data = odrHDataProvider();
         data.GetCertificateTypes();
         data.GetPayModeData();
         data.GetCreditCompanyData();
     }
+    // The moment the listing's orders are aged from.
+    DateTime ListedAt() const { return now_; }
     const std::string& OrderFromName(const std::string& code) {
         auto [it, added] = fromNames_.try_emplace(code);
         if (added) it->second = GetOrderFromDisplayName(code);
@@ -146,6 +148,7 @@ public:
     }
 
 private:
+    DateTime now_;
     std::unordered_map<std::string, std::string> fromNames_;
     std::unordered_map<std::string, bool> printNotes_;
     std::unordered_map<std::uint64_t, std::string> priceTexts_;
@@ -333,10 +336,12 @@ std::string ContainsPattern(const std::string& text) {
     return pattern + "%";
 }
 
-std::string GetOrderContinuedTime(DateTime orderTime) {
+std::string GetOrderContinuedTime(DateTime orderTime) { return GetOrderContinuedTime(orderTime, Now()); }
+
+std::string GetOrderContinuedTime(DateTime orderTime, DateTime now) {
     // The elapsed days as "%.2f" shows them: the whole part, then the hundredths as hours.
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", Now().days - orderTime.days);
+    std::snprintf(text, sizeof text, "%.2f", now.days - orderTime.days);
     const char* point = std::strchr(text, '.');
     const int hundredths = point ? std::atoi(point + 1) : 0;
     std::string out(text, point ? std::size_t(point - text) : std::strlen(text));
@@ -392,7 +397,7 @@ void BuildOrder(TPacketFields& m, PacketRow& row, TOrderLookups& lookups, TodrHO
     r.CreateUserName = T("USERNAME");
     r.OrderHandlerUserName = T("ORDERHANDLERUSERNAME");
     r.OrderTime = Time(m, row, "ORDERTIME");
-    r.ContinuedTime = GetOrderContinuedTime(r.OrderTime);
+    r.ContinuedTime = GetOrderContinuedTime(r.OrderTime, lookups.ListedAt());
     r.IsPrint = T("ISPRINT");
     r.IsPrintNote = lookups.PrintNote(r.MemberID, r.PayModeCode);
     r.ShippingWay = {T("FETCHWAY"), ""};
