@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Clock.h"
 #include "CoreMemberSys_ZKQ.h"
@@ -53,19 +55,29 @@ int FieldPosition(const DataPacket& packet, const char* field) {
 }
 
 // The positions of one packet's fields, each name looked up once: every row
-// of a listing's part reads the same fifty fields.
+// of a listing's part reads the same fifty fields in the same order, so the
+// n-th name a row asks for is first compared with the previous row's n-th.
 class TPacketFields {
 public:
     explicit TPacketFields(const DataPacket& packet) : packet_(packet) {}
+    void NextRow() { next_ = 0; }
     int Of(const char* field) {
+        if (next_ < order_.size() && order_[next_].first == field) return order_[next_++].second;
         auto [it, added] = known_.try_emplace(field, -1);
         if (added) it->second = packet_.FieldIndex(field);
+        if (next_ < order_.size())
+            order_[next_] = {field, it->second};
+        else
+            order_.emplace_back(field, it->second);
+        ++next_;
         return it->second;
     }
 
 private:
     const DataPacket& packet_;
     std::unordered_map<const char*, int> known_;
+    std::vector<std::pair<const char*, int>> order_;
+    std::size_t next_ = 0;
 };
 
 int FieldPosition(TPacketFields& fields, const char* field) { return fields.Of(field); }
@@ -372,10 +384,8 @@ void BuildOrder(TPacketFields& m, PacketRow& row, TOrderLookups& lookups, TodrHO
     r.OwnerCode = T("OWNERCODE");
     r.OrderFrom.Code = T("ORDERFROM");
     r.OrderFrom.Name = lookups.OrderFromName(r.OrderFrom.Code);
-    if (r.OrderFrom.Code == "3")
-        r.CreateUser.append("(").append(r.CreateGroup).append(")网上售票");
-    else
-        r.CreateUser = T("CREATEUSER");
+    r.CreateUser = T("CREATEUSER");  // read either way: every row asks for its fields in one order
+    if (r.OrderFrom.Code == "3") r.CreateUser.assign("(").append(r.CreateGroup).append(")网上售票");
     r.MemberID = T("MEMBERID");
     r.CustomerName = T("CUSTOMERNAME");
     r.CustomerTel = T("CUSTOMERTEL");
@@ -448,6 +458,7 @@ std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::ReadOrders(const
         kListingBatchRows, [&](DataPacket& packet) {
             TPacketFields fields(packet);
             for (PacketRow& row : packet.rows) {
+                fields.NextRow();
                 // A call-centre order still being made is no order to handle yet.
                 if (Text(fields, row, "ORDERFROM") != "3" && Text(fields, row, "ORDERSTATUS") == "N") continue;
                 BuildOrder(fields, row, lookups, orders->AddNew());
