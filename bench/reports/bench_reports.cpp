@@ -113,8 +113,10 @@ void StepStatement(benchmark::State& state, bool multiPayments) {
     state.SetItemsProcessed(state.iterations() * kSales);
 }
 
-// The same figures by hand: one GROUP BY over the sold tickets of the four
-// sale points in the year, named by joins, every row kept.
+// The same figures by hand: the sold tickets of the four sale points in the
+// year summed by one GROUP BY, then named by joins, every row kept. A year of
+// every sale point is most of the table: "+" keeps the sale point's time
+// index from leading, so the sum walks the table's own order.
 void BM_PaymentGroupBy_ByHand(benchmark::State& state) {
     auto& f = F();
     struct Row {
@@ -123,13 +125,13 @@ void BM_PaymentGroupBy_ByHand(benchmark::State& state) {
         double price = 0;
     };
     platform::SqliteStatement& stmt = f.direct.Cached(
-        "SELECT p.CNAME, pl.CNAME, p.HAPPENTIME, pm.CName, sum(r.AMOUNT), sum(r.PRICE) "
-        "FROM QOR_REPORT_SHOW r "
-        "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = r.NODECODE AND p.PRODUCTCODE = r.PRODUCTCODE "
+        "SELECT p.CNAME, pl.CNAME, p.HAPPENTIME, pm.CName, s.TICKETS, s.PRICE "
+        "FROM (SELECT NODECODE, PRODUCTCODE, PAYMODECODE, sum(AMOUNT) AS TICKETS, sum(PRICE) AS PRICE "
+        "FROM QOR_REPORT_SHOW WHERE +AccountGroup IN (?, ?, ?, ?) AND +AccountTime >= ? AND +AccountTime <= ? "
+        "GROUP BY NODECODE, PRODUCTCODE, PAYMODECODE) s "
+        "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = s.NODECODE AND p.PRODUCTCODE = s.PRODUCTCODE "
         "LEFT JOIN QOR_PLACE pl ON pl.NODECODE = p.NODECODE AND pl.PLACECODE = p.PLACECODE "
-        "LEFT JOIN QOR_PAYMODE pm ON pm.PayModeCode = r.PAYMODECODE "
-        "WHERE r.AccountGroup IN (?, ?, ?, ?) AND r.AccountTime >= ? AND r.AccountTime <= ? "
-        "GROUP BY r.NODECODE, r.PRODUCTCODE, r.PAYMODECODE");
+        "LEFT JOIN QOR_PAYMODE pm ON pm.PayModeCode = s.PAYMODECODE");
     for (auto _ : state) {
         stmt.Reset();
         stmt.BindAll({kGroups[0], kGroups[1], kGroups[2], kGroups[3], reports::QueryTime(*Year().from),
