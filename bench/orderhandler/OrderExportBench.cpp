@@ -1,7 +1,7 @@
 // The Excel export of the last search: 10,000 orders with every customer
-// column. The whole export (the export dataset built from the search's rows,
-// then written as .xlsx) beside libxlsxwriter writing the same cells
-// directly; the writer alone beside the same cells written as CSV.
+// column (every field the export shows). The whole export (each cell made
+// from the listed order's record as its row is written) beside libxlsxwriter
+// writing the same cells, made beforehand, with the same formats.
 // The peak resident size after each run is reported as a counter (the
 // writer streams rows, so it should not grow with the rows).
 
@@ -12,14 +12,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "BenchRatios.h"
 #include "Clock.h"
+#include "FormatUtils.h"
 #include "OrderExport.h"
 #include "OrderHandlerCommon.h"
-#include "SpreadsheetWriter.h"
 #include "ValueConvert.h"
 
 namespace {
@@ -88,25 +87,13 @@ TOrderExportNames Names() {
     return {[](const std::string&) { return std::string("现金"); }};
 }
 
-struct Fixture {
-    platform::TClientDataSet ds{"cdsExport"};
-    std::vector<platform::TExportColumn> columns;  // the shown ones (24 with every right)
-    std::vector<platform::TExportColumn> all;      // every field, hidden ones too (39)
-    std::string dir;
-    Fixture() {
-        BuildOrderExportDataSet(ds, OrderPointers(), [](int) { return true; }, Names());
-        columns = OrderExportColumns(ds);
-        for (int i = 0; i < ds.FieldCount(); ++i)
-            all.push_back({ds.Fields(i).FieldName(), ds.Fields(i).FieldName(), 30});
-        dir = (std::filesystem::temp_directory_path() / ("qor_export_bench_" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(dir);
-    }
-    ~Fixture() { std::filesystem::remove_all(dir); }
-};
-
-Fixture& Data() {
-    static Fixture f;
-    return f;
+std::string Dir() {
+    static const std::string dir = [] {
+        const auto d = std::filesystem::temp_directory_path() / ("qor_export_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d.string();
+    }();
+    return dir;
 }
 
 void PeakMemory(benchmark::State& state) {
@@ -115,78 +102,57 @@ void PeakMemory(benchmark::State& state) {
     state.counters["peak_rss_MB"] = double(u.ru_maxrss) / 1024.0;
 }
 
-void BM_BuildExportDataSet(benchmark::State& state) {
-    const std::vector<const TodrHOrderInfoRecord*> orders = OrderPointers();
-    for (auto _ : state) {
-        platform::TClientDataSet ds("cdsExport");
-        BuildOrderExportDataSet(ds, orders, [](int) { return true; }, Names());
-        benchmark::DoNotOptimize(ds.RecordCount());
-    }
-    PeakMemory(state);
-}
-BENCHMARK(BM_BuildExportDataSet)->Unit(benchmark::kMillisecond);
-
-// Arg 0: the shown columns; arg 1: all 39 fields.
-const std::vector<platform::TExportColumn>& Columns(const Fixture& f, std::int64_t arg) {
-    return arg ? f.all : f.columns;
-}
-
-void BM_Xlsx10000(benchmark::State& state) {
-    Fixture& f = Data();
-    const std::string path = f.dir + "/orders.xlsx";
-    const auto& columns = Columns(f, state.range(0));
-    for (auto _ : state) platform::ExportDataSetToXlsx(f.ds, columns, path);
-    state.counters["columns"] = double(columns.size());
+void FileCounters(benchmark::State& state, const std::string& path) {
     state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
     PeakMemory(state);
 }
-BENCHMARK(BM_Xlsx10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The whole export as the screen runs it: the export dataset built from the
-// listed orders, its columns chosen, the workbook written.
+// The whole export as the screen runs it, every customer right given.
 void BM_WholeExport10000(benchmark::State& state) {
-    Fixture& f = Data();
-    const std::vector<const TodrHOrderInfoRecord*> master = OrderPointers();
-    const std::string path = f.dir + "/whole.xlsx";
-    std::size_t columns = 0;
-    for (auto _ : state) {
-        platform::TClientDataSet ds("cdsExport");
-        BuildOrderExportDataSet(ds, master, [](int) { return true; }, Names());
-        std::vector<platform::TExportColumn> chosen = OrderExportColumns(ds);
-        if (state.range(0)) {
-            chosen.clear();
-            for (int i = 0; i < ds.FieldCount(); ++i)
-                chosen.push_back({ds.Fields(i).FieldName(), ds.Fields(i).FieldName(), 30});
-        }
-        platform::ExportDataSetToXlsx(ds, chosen, path);
-        columns = chosen.size();
-    }
-    state.counters["columns"] = double(columns);
-    state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
-    PeakMemory(state);
+    const std::vector<const TodrHOrderInfoRecord*> orders = OrderPointers();
+    const std::string path = Dir() + "/whole.xlsx";
+    for (auto _ : state) ExportOrdersToXlsx(orders, [](int) { return true; }, Names(), path);
+    FileCounters(state, path);
 }
-BENCHMARK(BM_WholeExport10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeExport10000)->Unit(benchmark::kMillisecond);
 
-// Every cell's display text of the export, row by row, as the writer gets it.
-std::vector<std::vector<std::string>> CellTexts(const Fixture& f, const std::vector<platform::TExportColumn>& columns) {
-    std::vector<const platform::TField*> fields;
-    for (const auto& c : columns) fields.push_back(f.ds.FindField(c.fieldName));
+// The sheet's captions and every row's cell texts, as the export shows them,
+// made by hand from the records once (the baseline writes only).
+struct SameCells {
+    std::vector<std::string> captions;
     std::vector<std::vector<std::string>> rows;
-    for (int r = 1; r <= f.ds.RecordCount(); ++r) {
-        auto& row = rows.emplace_back();
-        for (const platform::TField* field : fields)
-            row.push_back(platform::FieldDisplayText(field->DataType(), f.ds.ValueAt(r, *field)));
-    }
-    return rows;
+};
+const SameCells& Cells() {
+    static const SameCells cells = [] {
+        SameCells c;
+        c.captions = {"订单编号", "发票抬头", "演出名称", "演出剧场", "演出时间", "销售政策", "座位数量",
+                      "应收金额", "预定组", "预定操作员", "预定时间", "订单持续时间", "顾客姓名", "顾客手机",
+                      "配送备注", "顾客电话", "订单处理组", "订单处理人", "订单处理时间", "证件号码",
+                      "订单来源", "顾客类型", "配送方式", "支付方式"};
+        const auto time = [](DateTime t) { return t.days == 0 ? std::string() : platform::DateTimeToText(t); };
+        const auto user = [](const std::string& code, const std::string& name) {
+            return code.empty() ? name : code + "|" + name;
+        };
+        for (const TodrHOrderInfoRecord* o : OrderPointers()) {
+            c.rows.push_back({o->OrderCode, o->InvoiceHead, o->ProductName, o->PlaceName,
+                              time(o->ProductHappenTime), o->SaleClassName, std::to_string(o->SeatCount),
+                              FormatFloat("0.##", o->Receivables),
+                              o->CreateGroupName, user(o->CreateUser, o->CreateUserName), time(o->OrderTime),
+                              o->ContinuedTime, o->CustomerName, o->CustomerCellPhone, o->ShippingComment,
+                              o->CustomerTel, o->OrderHandlerGroup, user(o->OrderHandlerUser, o->OrderHandlerUserName),
+                              time(o->OrderHandlerTime), o->CertificateNo, o->OrderFrom.Name,
+                              std::string(o->CustomerType.Code == "1" ? "会员" : "普通购票者"), o->ShippingWay.Name, "现金"});
+        }
+        return c;
+    }();
+    return cells;
 }
 
 // The same cells written with libxlsxwriter directly, as a hand-written
 // export would: the writer's options and formats, captions, widths, cells.
 void BM_LibXlsxWriterSameCells10000(benchmark::State& state) {
-    Fixture& f = Data();
-    const std::string path = f.dir + "/direct.xlsx";
-    const auto& columns = Columns(f, state.range(0));
-    const std::vector<std::vector<std::string>> rows = CellTexts(f, columns);
+    const std::string path = Dir() + "/direct.xlsx";
+    const SameCells& cells = Cells();
     for (auto _ : state) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
@@ -199,13 +165,13 @@ void BM_LibXlsxWriterSameCells10000(benchmark::State& state) {
         format_set_border(caption, LXW_BORDER_THIN);
         lxw_format* cell = workbook_add_format(book);
         format_set_border(cell, LXW_BORDER_THIN);
-        for (std::size_t c = 0; c < columns.size(); ++c) {
+        for (std::size_t c = 0; c < cells.captions.size(); ++c) {
             const auto col = static_cast<lxw_col_t>(c);
-            if (columns[c].displayWidth > 0) worksheet_set_column(sheet, col, col, columns[c].displayWidth, nullptr);
-            worksheet_write_string(sheet, 0, col, columns[c].caption.c_str(), caption);
+            worksheet_set_column(sheet, col, col, 30, nullptr);
+            worksheet_write_string(sheet, 0, col, cells.captions[c].c_str(), caption);
         }
         lxw_row_t r = 1;
-        for (const auto& row : rows) {
+        for (const auto& row : cells.rows) {
             for (std::size_t c = 0; c < row.size(); ++c) {
                 const auto col = static_cast<lxw_col_t>(c);
                 if (row[c].empty())
@@ -217,45 +183,14 @@ void BM_LibXlsxWriterSameCells10000(benchmark::State& state) {
         }
         if (workbook_close(book) != LXW_NO_ERROR) state.SkipWithError("the workbook was not written");
     }
-    state.counters["columns"] = double(columns.size());
-    state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
-    PeakMemory(state);
+    FileCounters(state, path);
 }
-BENCHMARK(BM_LibXlsxWriterSameCells10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// The same cells (every field's display text, the shown columns) as CSV.
-void BM_Csv10000(benchmark::State& state) {
-    Fixture& f = Data();
-    const std::string path = f.dir + "/orders.csv";
-    const auto& columns = Columns(f, state.range(0));
-    std::vector<const platform::TField*> fields;
-    for (const auto& c : columns) fields.push_back(f.ds.FindField(c.fieldName));
-    for (auto _ : state) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        for (std::size_t c = 0; c < columns.size(); ++c) out << (c ? "," : "") << columns[c].caption;
-        out << "\r\n";
-        for (int r = 1; r <= f.ds.RecordCount(); ++r) {
-            for (std::size_t c = 0; c < fields.size(); ++c) {
-                std::string cell = platform::FieldDisplayText(fields[c]->DataType(), f.ds.ValueAt(r, *fields[c]));
-                out << (c ? "," : "") << '"';
-                for (char ch : cell) out << (ch == '"' ? "\"\"" : std::string(1, ch));
-                out << '"';
-            }
-            out << "\r\n";
-        }
-    }
-    state.counters["columns"] = double(columns.size());
-    state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
-    PeakMemory(state);
-}
-BENCHMARK(BM_Csv10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibXlsxWriterSameCells10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return qor::bench::RunWithRatios(
         argc, argv,
-        {{"the whole export, shown columns", "BM_WholeExport10000/0", "BM_LibXlsxWriterSameCells10000/0"},
-         {"the whole export, all fields", "BM_WholeExport10000/1", "BM_LibXlsxWriterSameCells10000/1"},
-         {"the writer alone, shown columns", "BM_Xlsx10000/0", "BM_LibXlsxWriterSameCells10000/0"}});
+        {{"the whole export, every field it shows", "BM_WholeExport10000", "BM_LibXlsxWriterSameCells10000"}});
 }

@@ -1,16 +1,19 @@
-// Order handling's searches over a database of 1,000,000 call-centre and web
-// orders (a year of a big ticketing service), each beside a statement written
-// by hand on bare SQLite over the same file, with the same indexes, in the
-// same run: a precise search by code and by password, a detailed search by
-// cellphone in a 30-day window, the 5,000 newest waiting web orders, a month
-// of web orders of one status and of every status, and a year of one status.
+// Order handling's searches over a database of 1,100,000 orders (a year of a
+// big ticketing service: 1,000,000 call-centre and web orders, 100,000
+// box-office sales, 400,000 customers with varied names), each beside the
+// same orders selected by a statement written by hand on bare SQLite over the
+// same file, which keeps every row it reads (one buffer per order), in the
+// same run: every search of the order-handling form (the exact searches, the
+// call-centre month in the operator's group, a week of handling time, chosen
+// performances of one status) and the listings of a month and a year.
 // A listing is timed to its records and the cell texts of the rows on screen.
 // At the end the program prints each search's ratio to its statement (min
-// and median over the repetitions, 5 unless told) and the listings' peak
+// and median over the repetitions, 3 unless told) and the listings' peak
 // memory (C++ heap and SQLite's own, the memory-mapped file not counted).
 //
 // The database is generated once into the temporary folder and kept there
-// (its name carries the generator's version); a first run takes a while.
+// (its name carries the generator's version); a first run takes a while. It
+// holds no statistics (no ANALYZE), as a file the server made holds none.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -20,6 +23,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <array>
 #include <map>
 #include <new>
 #include <filesystem>
@@ -47,8 +52,10 @@ using platform::SqliteDatabase;
 using platform::SqliteStatement;
 
 constexpr int kOrders = 1000000;
+constexpr int kSales = 100000;  // the box office's own, after the orders
+constexpr int kCustomers = 400000;
 constexpr int kSpanSeconds = 365 * 24 * 3600;
-constexpr const char* kBenchFile = "qor-bench-orderhandler-v3.db";
+constexpr const char* kBenchFile = "qor-bench-orderhandler-v4.db";
 
 // The n-th order: its code, its creation time (seconds before the newest),
 // its source, status, customer cellphone and password.
@@ -65,8 +72,31 @@ const char* StatusOf(int n) {
     if (n % 2 == 0 && (s[0] == 'N' || s[0] == 'U')) return "B";  // call-centre orders are never N or U
     return s;
 }
-std::string CellphoneOf(int n) { return "139" + std::to_string(10000000 + (n * 7919L) % 90000000); }
+// Orders share customers: the n-th order's customer, and the customer's keys.
+int CustomerOf(int n) { return int((n * 7919L) % kCustomers); }
+std::string CustomerName(int k) {
+    static const char* const surnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴",
+                                           "徐", "孙", "胡", "朱", "高", "林", "何", "郭", "马", "罗"};
+    static const char* const given[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋",
+                                        "勇", "艳", "杰", "娟", "涛", "明", "超", "秀", "霞", "平",
+                                        "刚", "桂", "英", "华", "玉", "萍", "红", "鹏", "辉", "玲"};
+    std::string name = surnames[k % 20];
+    name += given[(k / 20) % 30];
+    if (k % 3) name += given[(k / 600) % 30];  // one in three has a one-character given name
+    return name;
+}
+std::string CellphoneOf(int n) { return "139" + std::to_string(10000000 + CustomerOf(n) * 211L % 90000000); }
+std::string TelOf(int n) { return "021-" + std::to_string(50000000 + CustomerOf(n)); }
+std::string IdentOf(int n) { return "3101" + std::to_string(100000000000L + CustomerOf(n)); }
+std::string EMailOf(int n) { return "c" + std::to_string(CustomerOf(n)) + "@example.com"; }
+// Half the call-centre orders' customers show a member card (a web order's
+// customer, of an odd number, has none).
+bool HasCard(int n) { return CustomerOf(n) % 4 == 0; }
+std::string CardOf(int n) { return "8" + std::to_string(10000000 + CustomerOf(n)); }
 std::string PasswordOf(int n) { return std::to_string(100000 + (n * 104729L) % 900000); }
+// A handled order (paid, taken, cancelled) was handled within days of its creation.
+bool Handled(const char* status) { return *status != 'B' && *status != 'N'; }
+double HandledAfterDays(int n) { return 0.2 + n % 5; }
 
 std::string TimeText(platform::DateTime t) {
     const auto p = DecodeDateTime(t);
@@ -85,37 +115,50 @@ void Generate(const std::string& file, platform::DateTime newest) {
     auto order = db.Prepare(
         "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, ORDERPASSWORD, "
         "RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, CREATETIME, SALECLASSCODE, "
-        "ORDERFROM, CLIENTTYPE, FETCHWAY, FAILTIME, PAYMODECODE) "
-        "VALUES ('01', ?1, ?2, 'H1', ?3, ?4, ?5, ?6, 'Y', '01', ?7, ?8, ?9, 'SC000001', ?10, '3', '1', ?11, '')");
+        "ORDERFROM, CLIENTTYPE, FETCHWAY, FAILTIME, PAYMODECODE, MEMBERCARDNO, ORDERHANDLERUSER, ORDERHANDLERTIME) "
+        "VALUES ('01', ?1, ?2, 'H1', ?3, ?4, ?5, ?6, ?12, '01', ?7, ?8, ?9, 'SC000001', ?10, '3', '1', ?11, '', ?13, "
+        "?14, ?15)");
     auto client = db.Prepare(
         "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, CNAME, TEL, CELLPHONE, IDENTTYPEID, "
-        "IDENTCODE, EMAIL, CADDRESS) VALUES ('01', ?1, ?2, ?3, ?4, ?5, 1, ?6, ?7, '上海市浦东新区世纪大道1号')");
+        "IDENTCODE, EMAIL, CADDRESS) VALUES ('01', ?1, ?2, ?3, ?4, ?5, 1, ?6, ?7, ?8)");
     auto level = db.Prepare(
         "INSERT INTO QOR_ORDER_DISCOUNT_SHOW (NODECODE, ORDERCODE, PRICELEVEL, SEATAMOUNT, DISCOUNT, PRICE, "
         "TICKETPRICE, TOTALPRICE) VALUES ('01', ?1, ?2, ?3, 100, ?4, ?4, ?5)");
     static const char* const groups[] = {"TC001", "BO001", "BO002"};
     static const char* const users[] = {"lina", "zhangw", "liuy"};
-    static const char* const surnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄"};
-    for (int n = 0; n < kOrders; ++n) {
+    static const char* const streets[] = {"世纪大道", "南京西路", "淮海中路", "中山北路", "漕溪北路", "人民路"};
+    const platform::Variant none;
+    for (int n = 0; n < kOrders + kSales; ++n) {
+        const bool sale = n >= kOrders;  // a till's sale: source "1", no customer
         const std::string code = CodeOf(n);
         const std::string product = "P000000" + std::to_string(1 + n % 8);
         const int seats = 1 + n % 4;
         const double price = 180.0 + 100.0 * (n % 3);
-        const platform::DateTime created{newest.days - AgeOf(n) / 86400.0};
+        const int age = sale ? int((long long)(kOrders + kSales - 1 - n) * kSpanSeconds / kSales) : AgeOf(n);
+        const platform::DateTime created{newest.days - age / 86400.0};
+        const char* status = sale ? "A" : StatusOf(n);
+        const bool handled = !sale && Handled(status);
+        const double handledAt = std::min(created.days + HandledAfterDays(n), newest.days);
         order.Reset();
-        order.BindAll({platform::Variant(code), platform::Variant(product), platform::Variant(StatusOf(n)),
-                       platform::Variant(PasswordOf(n)), platform::Variant(price * seats),
+        order.BindAll({platform::Variant(code), platform::Variant(product), platform::Variant(status),
+                       sale ? none : platform::Variant(PasswordOf(n)), platform::Variant(price * seats),
                        platform::Variant(std::int64_t(seats)), platform::Variant(groups[n % 3]),
                        platform::Variant(users[n % 3]), platform::Variant(TimeText(created)),
-                       platform::Variant(SourceOf(n)), platform::Variant(TimeText({created.days + 7}))});
+                       platform::Variant(sale ? "1" : SourceOf(n)), platform::Variant(TimeText({created.days + 7})),
+                       platform::Variant(sale ? "N" : "Y"), !sale && HasCard(n) ? platform::Variant(CardOf(n)) : none,
+                       handled ? platform::Variant("lina") : none,
+                       handled ? platform::Variant(TimeText({handledAt})) : none});
         order.Run();
-        client.Reset();
-        client.BindAll({platform::Variant(code), platform::Variant(product),
-                        platform::Variant(std::string(surnames[n % 8]) + "先生"),
-                        platform::Variant("021-" + std::to_string(50000000 + n)), platform::Variant(CellphoneOf(n)),
-                        platform::Variant("3101" + std::to_string(100000000000L + n)),
-                        platform::Variant("c" + std::to_string(n) + "@example.com")});
-        client.Run();
+        if (!sale) {
+            const int k = CustomerOf(n);
+            client.Reset();
+            client.BindAll({platform::Variant(code), platform::Variant(product), platform::Variant(CustomerName(k)),
+                            platform::Variant(TelOf(n)), platform::Variant(CellphoneOf(n)),
+                            platform::Variant(IdentOf(n)), platform::Variant(EMailOf(n)),
+                            platform::Variant("上海市" + std::string(streets[k % 6]) + std::to_string(1 + k % 900) +
+                                              "号")});
+            client.Run();
+        }
         level.Reset();
         level.BindAll({platform::Variant(code), platform::Variant(std::to_string(1 + n % 3)),
                        platform::Variant(std::int64_t(seats)), platform::Variant(price),
@@ -123,8 +166,6 @@ void Generate(const std::string& file, platform::DateTime newest) {
         level.Run();
     }
     db.Exec("COMMIT");
-    db.Exec("ANALYZE");
-    // The statistics into the file itself, not left in the write-ahead log.
     db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     db = SqliteDatabase();
     std::filesystem::rename(partial, file);
@@ -157,28 +198,43 @@ struct Bench {
     }
 
     // A hand-written statement: prepared once, bound, every row stepped and
-    // every column read, each order's discount rows read with a prepared
-    // statement of their own. Answers the orders found.
+    // kept: each order's cells (its discount rows' too, read with a prepared
+    // statement of their own) in one buffer, with where each cell ends.
+    // Answers the orders found; they stay until the next call.
+    struct BareOrder {
+        std::string cells;
+        std::vector<std::uint32_t> ends;
+    };
     std::size_t Bare(const std::string& where, const std::vector<platform::Variant>& params) {
+        kept.clear();
         SqliteStatement& stmt = bare.Cached(std::string(kBareListing) + where);
         stmt.Reset();
         stmt.BindAll(params);
         SqliteStatement& detail = bare.Cached(
             "SELECT SeatAmount, Price, TicketPrice, Discount FROM QOR_ORDER_DISCOUNT_SHOW "
-            "WHERE NodeCode = ? AND OrderCode = ? AND SeatAmount > 0");
-        std::size_t orders = 0, cells = 0;
-        while (stmt.Step()) {
-            ++orders;
-            for (int c = 0; c < stmt.ColumnCount(); ++c) cells += stmt.ColumnText(c).size();
-            detail.Reset();
-            detail.Bind(1, platform::Variant(std::string(stmt.ColumnText(0))));
-            detail.Bind(2, platform::Variant(std::string(stmt.ColumnText(1))));
-            while (detail.Step())
-                for (int c = 0; c < detail.ColumnCount(); ++c) cells += detail.ColumnText(c).size();
+            "WHERE NodeCode = ?1 AND OrderCode = ?2 AND SeatAmount > 0");
+        sqlite3_stmt* const m = stmt.Handle();
+        sqlite3_stmt* const d = detail.Handle();
+        const int columns = sqlite3_column_count(m), detailColumns = sqlite3_column_count(d);
+        const auto append = [](BareOrder& order, sqlite3_stmt* s, int c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            order.cells.append(text ? text : "", std::size_t(sqlite3_column_bytes(s, c)));
+            order.ends.push_back(std::uint32_t(order.cells.size()));
+        };
+        while (sqlite3_step(m) == SQLITE_ROW) {
+            BareOrder& order = kept.emplace_back();
+            order.ends.reserve(std::size_t(columns) + 8);
+            for (int c = 0; c < columns; ++c) append(order, m, c);
+            sqlite3_reset(d);
+            sqlite3_bind_text(d, 1, order.cells.data(), int(order.ends[0]), SQLITE_TRANSIENT);
+            sqlite3_bind_text(d, 2, order.cells.data() + order.ends[0], int(order.ends[1] - order.ends[0]),
+                              SQLITE_TRANSIENT);
+            while (sqlite3_step(d) == SQLITE_ROW)
+                for (int c = 0; c < detailColumns; ++c) append(order, d, c);
         }
-        benchmark::DoNotOptimize(cells);
-        return orders;
+        return kept.size();
     }
+    std::vector<BareOrder> kept;
     // Columns and joins of an order as the result list shows it.
     static constexpr const char* kBareListing =
         "SELECT o.NODECODE, o.ORDERCODE, o.SALECLASSCODE, o.SECTIONCODE, o.ORDERFROM, o.PRODUCTCODE, o.INVOICEHEAD, "
@@ -234,16 +290,16 @@ struct PeakMeter {
 
 // --- the searches ----------------------------------------------------------------
 
-// A code and a password of orders some way back.
+// An order some way back: its code, password and customer are searched for.
 constexpr int kProbe = 777777;
 
-TOrderHandlerSearchCondition WebCondition(const char* status, double days, double fromDays = 0) {
+TOrderHandlerSearchCondition WebCondition(const char* status, double days) {
     TOrderHandlerSearchCondition c;
     c.OrderFrom = "3";
     c.NoOrderFrom = false;
     c.OrderStatus = status;
     c.NoStatus = !*status;
-    c.CreateTimeFrom = {B().newest.days - (fromDays ? fromDays : days)};
+    c.CreateTimeFrom = {B().newest.days - days};
     c.CreateTimeTo = B().newest;
     c.NoCreateTime = false;
     c.GroupScope = B().privileges.CanSeachOtherGroupOrders();
@@ -252,24 +308,22 @@ TOrderHandlerSearchCondition WebCondition(const char* status, double days, doubl
     return c;
 }
 
-TOrderHandlerSearchCondition CellphoneCondition() {
-    const platform::DateTime created{B().newest.days - AgeOf(kProbe) / 86400.0};
+// The probe's source and a 30-day window around it, as the exact searches of
+// the detailed tab give them.
+TOrderHandlerSearchCondition AroundProbe(int probe = kProbe) {
+    const platform::DateTime created{B().newest.days - AgeOf(probe) / 86400.0};
     TOrderHandlerSearchCondition c = WebCondition("", 0);
-    c.OrderFrom = SourceOf(kProbe);
-    c.CellPhone = CellphoneOf(kProbe);
-    c.NoCellPhone = false;
+    c.OrderFrom = SourceOf(probe);
     c.CreateTimeFrom = {created.days - 15};
     c.CreateTimeTo = {created.days + 15};
     return c;
 }
 
-// Web orders waiting ("N"): the window reaches back to the 5,000th newest
-// generated one (the demo's own web orders in it are found too).
-TOrderHandlerSearchCondition NewestCondition() {
-    int found = 0, n = kOrders - 1;
-    for (; n >= 0 && found < 5000; --n)
-        if (std::string(SourceOf(n)) == "3" && std::string(StatusOf(n)) == "N") ++found;
-    return WebCondition("N", 0, AgeOf(n + 1) / 86400.0);
+// A call-centre order near the probe whose customer shows a card.
+int CardProbe() {
+    int n = kProbe + 1;
+    while (!HasCard(n)) n += 2;
+    return n;
 }
 
 // One search of the screen and the hand-written statement of the same orders.
@@ -278,22 +332,44 @@ struct Search {
     std::function<std::unique_ptr<TodrHOrderInfoList>()> screen;
     std::string where;  // after the hand-written statement's joins
     std::vector<platform::Variant> params;
-    bool listing = false;  // many orders: counted against the statement, cells made, memory metered
+    bool listing = false;  // many orders: cells made, memory metered
 };
 
+// The hand-written statement's clauses, each as one would write it on the
+// tables (the customer as stored: these orders are not masked). A customer's
+// key finds its few orders through its own index; "+" keeps the order's
+// source and window from leading then (a file without statistics would).
 std::string Where(const TOrderHandlerSearchCondition& c, std::vector<platform::Variant>& params) {
+    const bool byCustomer = !c.NoName || !c.NoTelephone || !c.NoCellPhone || !c.NoCertificate || !c.NoMemberCard;
+    // So does a week of handling time, through the handling time's index.
+    const std::string o = byCustomer || !c.NoHandlerTime ? "+o." : "o.";
+    std::string where = "WHERE o.SEATCOUNT > 0";
+    const auto add = [&](const std::string& clause, std::vector<platform::Variant> values) {
+        where += " AND " + clause;
+        params.insert(params.end(), values.begin(), values.end());
+    };
     // "<> '1'" as the indexes of these orders ask it (they leave the box office's own sales out).
-    std::string where = "WHERE o.ORDERFROM = ? AND o.ORDERFROM <> '1' AND o.CREATETIME BETWEEN ? AND ?";
-    params = {c.OrderFrom, c.CreateTimeFrom, c.CreateTimeTo};
-    if (!c.NoStatus) {
-        where += " AND o.ORDERSTATUS = ?";
-        params.emplace_back(c.OrderStatus);
+    add(o + "ORDERFROM = ? AND o.ORDERFROM <> '1'", {c.OrderFrom});
+    if (c.OrderFrom == "2") add("o.ORDERSTATUS <> 'N'", {});
+    if (!c.NoStatus) add(o + "ORDERSTATUS = ?", {c.OrderStatus});
+    if (!c.NoProducts) {
+        std::string in;
+        for (const std::string& code : c.ProductCodes) {
+            in += in.empty() ? "?" : ", ?";
+            params.emplace_back(code);
+        }
+        add("o.PRODUCTCODE IN (" + in + ")", {});
     }
-    if (!c.NoCellPhone) {
-        where += " AND c.CELLPHONE = ?";
-        params.emplace_back(c.CellPhone);
-    }
-    return where + " AND o.SEATCOUNT > 0";
+    if (!c.NoCreateTime) add(o + "CREATETIME BETWEEN ? AND ?", {c.CreateTimeFrom, c.CreateTimeTo});
+    if (!c.NoHandlerTime) add("o.ORDERHANDLERTIME BETWEEN ? AND ?", {c.HandlerTimeFrom, c.HandlerTimeTo});
+    if (!c.NoName) add("c.CNAME = ?", {c.CustomerName});
+    if (!c.NoTelephone) add("c.TEL = ?", {c.Telephone});
+    if (!c.NoCellPhone) add("c.CELLPHONE = ?", {c.CellPhone});
+    if (!c.NoCertificate) add("c.IDENTCODE = ? AND it.CERTIFICATETYPE = ?", {c.CertificateNo, c.CertificateType});
+    if (!c.NoMemberCard) add("o.MEMBERCARDNO = ?", {c.MemberCardNo});
+    if (c.GroupScope == 0 && c.OrderFrom != "3") add("o.CREATEGROUP = ?", {c.ScopeGroupCode});
+    if (!c.NoEMail) add("c.EMAIL LIKE ?", {"%" + c.EMail + "%"});
+    return where;
 }
 
 Search Detailed(const std::string& name, const TOrderHandlerSearchCondition& c, bool listing) {
@@ -304,17 +380,51 @@ Search Detailed(const std::string& name, const TOrderHandlerSearchCondition& c, 
 
 std::vector<Search> Searches() {
     const std::string code = CodeOf(kProbe), password = PasswordOf(kProbe);
+    const auto around = [](const std::function<void(TOrderHandlerSearchCondition&)>& change, int probe = kProbe) {
+        TOrderHandlerSearchCondition c = AroundProbe(probe);
+        change(c);
+        return c;
+    };
+    // The call-centre orders of a month the operator's own group made.
+    TOrderHandlerSearchCondition group = WebCondition("", 30);
+    group.OrderFrom = "2";
+    group.GroupScope = 0;
+    group.ScopeGroupCode = "BO001";
+    // Call-centre orders taken in the last week, of the year's.
+    TOrderHandlerSearchCondition handled = WebCondition("A", 365);
+    handled.OrderFrom = "2";
+    handled.NoHandlerTime = false;
+    handled.HandlerTimeFrom = {B().newest.days - 7};
+    handled.HandlerTimeTo = B().newest;
+    // Two chosen performances, the web orders paid for, any time.
+    TOrderHandlerSearchCondition chosen = WebCondition("R", 0);
+    chosen.NoCreateTime = true;
+    chosen.NoProducts = false;
+    chosen.ProductCodes = {"P0000003", "P0000006"};
     return {
         {"PreciseByCode", [code] { return odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(code); },
          "WHERE o.ORDERCODE = ? AND o.SEATCOUNT > 0", {code}},
         {"PreciseByPassword", [password] { return odrHOrderInfoDataProvider().SearchOrderHandlerInfoExPS(password); },
          "WHERE o.ORDERPASSWORD = ? AND o.CREATETIME BETWEEN ? AND ? AND o.SEATCOUNT > 0",
          {password, IncDay(Today(), -360), IncDay(Today(), 1)}},
-        Detailed("CellphoneIn30Days", CellphoneCondition(), false),
-        Detailed("Newest5000Listed", NewestCondition(), true),
+        Detailed("Cellphone", around([](auto& c) { c.CellPhone = CellphoneOf(kProbe), c.NoCellPhone = false; }), false),
+        Detailed("Name", around([](auto& c) { c.CustomerName = CustomerName(CustomerOf(kProbe)), c.NoName = false; }),
+                 false),
+        Detailed("Telephone", around([](auto& c) { c.Telephone = TelOf(kProbe), c.NoTelephone = false; }), false),
+        Detailed("Certificate", around([](auto& c) {
+                     c.CertificateNo = IdentOf(kProbe), c.CertificateType = "01", c.NoCertificate = false;
+                 }), false),
+        Detailed("MemberCard",
+                 around([](auto& c) { c.MemberCardNo = CardOf(CardProbe()), c.NoMemberCard = false; }, CardProbe()),
+                 false),
+        Detailed("EMailPart", around([](auto& c) { c.EMail = EMailOf(kProbe).substr(0, 7), c.NoEMail = false; }),
+                 false),
         Detailed("MonthOfOneStatusListed", WebCondition("N", 30), true),
-        Detailed("MonthOfEveryStatusListed", WebCondition("", 30), true),
-        Detailed("YearOfOneStatusListed", WebCondition("N", 365), true),
+        Detailed("CallCentreMonthOfGroupListed", group, true),
+        Detailed("MonthOfOneSourceListed", WebCondition("", 30), true),
+        Detailed("YearOfOneSourceAndStatusListed", WebCondition("N", 365), true),
+        Detailed("WeekOfHandlingTimeListed", handled, true),
+        Detailed("ChosenPerformancesOfStatusListed", chosen, true),
     };
 }
 
@@ -420,10 +530,14 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    if (std::none_of(args.begin(), args.end(),
-                     [](const char* a) { return std::string(a).rfind("--benchmark_repetitions", 0) == 0; }))
-        args.push_back(repetitions.data());
+    // Three runs of each, all interleaved at random, unless told otherwise.
+    static char repetitions[] = "--benchmark_repetitions=3";
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    for (char* option : {repetitions, interleaving}) {
+        const std::string name(option, std::strchr(option, '='));
+        if (std::none_of(args.begin(), args.end(), [&](const char* a) { return std::string(a).rfind(name, 0) == 0; }))
+            args.push_back(option);
+    }
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     const std::vector<qor::Search> searches = qor::Searches();

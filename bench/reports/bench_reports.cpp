@@ -1,6 +1,6 @@
 // The reports' costs: the payment report's statement over 1,000,000 sales
-// of 100 performances, through the pipe into the module's dataset and the
-// bare statement on SQLite in the same run; the cross-tab of the report's
+// of 100 performances, through the pipe into the module's dataset beside a
+// GROUP BY of the same figures written by hand on SQLite, in the same run; the cross-tab of the report's
 // own rows (100 performances x the demo's 8 pay modes); a 10-page PDF of it.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <numeric>
 
 #include "BenchRatios.h"
 
@@ -112,7 +113,41 @@ void StepStatement(benchmark::State& state, bool multiPayments) {
     state.SetItemsProcessed(state.iterations() * kSales);
 }
 
-void BM_PaymentStatement_Direct(benchmark::State& state) { StepStatement(state, false); }
+// The same figures by hand: the sold tickets of the four sale points in the
+// year summed by one GROUP BY, then named by joins, every row kept. A year of
+// every sale point is most of the table: "+" keeps the sale point's time
+// index from leading, so the sum walks the table's own order.
+void BM_PaymentGroupBy_ByHand(benchmark::State& state) {
+    auto& f = F();
+    struct Row {
+        std::string product, place, time, payMode;
+        std::int64_t tickets = 0;
+        double price = 0;
+    };
+    platform::SqliteStatement& stmt = f.direct.Cached(
+        "SELECT p.CNAME, pl.CNAME, p.HAPPENTIME, pm.CName, s.TICKETS, s.PRICE "
+        "FROM (SELECT NODECODE, PRODUCTCODE, PAYMODECODE, sum(AMOUNT) AS TICKETS, sum(PRICE) AS PRICE "
+        "FROM QOR_REPORT_SHOW WHERE +AccountGroup IN (?, ?, ?, ?) AND +AccountTime >= ? AND +AccountTime <= ? "
+        "GROUP BY NODECODE, PRODUCTCODE, PAYMODECODE) s "
+        "LEFT JOIN QOR_PRODUCT p ON p.NODECODE = s.NODECODE AND p.PRODUCTCODE = s.PRODUCTCODE "
+        "LEFT JOIN QOR_PLACE pl ON pl.NODECODE = p.NODECODE AND pl.PLACECODE = p.PLACECODE "
+        "LEFT JOIN QOR_PAYMODE pm ON pm.PayModeCode = s.PAYMODECODE");
+    for (auto _ : state) {
+        stmt.Reset();
+        stmt.BindAll({kGroups[0], kGroups[1], kGroups[2], kGroups[3], reports::QueryTime(*Year().from),
+                      reports::QueryTime(*Year().to)});
+        std::vector<Row> rows;
+        while (stmt.Step())
+            rows.push_back({std::string(stmt.ColumnText(0)), std::string(stmt.ColumnText(1)),
+                            std::string(stmt.ColumnText(2)), std::string(stmt.ColumnText(3)), stmt.ColumnInt(4),
+                            stmt.ColumnDouble(5)});
+        // Sale i is of performance i % 100 and pay mode i % 6: 300 pairs occur.
+        if (rows.size() != std::size_t(std::lcm(kProducts, int(std::size(kPayModes)))))
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSales);
+}
 // The per-order payment layout's statement.
 void BM_MultiPaymentStatement_Direct(benchmark::State& state) { StepStatement(state, true); }
 
@@ -193,7 +228,7 @@ void BM_Pdf_10Pages(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 
-BENCHMARK(BM_PaymentStatement_Direct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentGroupBy_ByHand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentReport_Pipe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiPaymentStatement_Direct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossTab_ReportRows)->Unit(benchmark::kMillisecond);
@@ -206,5 +241,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     return qor::bench::RunWithRatios(
-        argc, argv, {{"the payment report through the pipe", "BM_PaymentReport_Pipe", "BM_PaymentStatement_Direct"}});
+        argc, argv, {{"the payment report through the pipe", "BM_PaymentReport_Pipe", "BM_PaymentGroupBy_ByHand"}});
 }

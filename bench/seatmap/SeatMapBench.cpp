@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchRatios.h"
 #include "QORSeatMapCompositeShow.h"
 #include "SeatMapSamples.h"
 
@@ -164,38 +165,15 @@ void BM_Scene_ItemAt(benchmark::State& state) {
 }
 BENCHMARK(BM_Scene_ItemAt)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char*, const char*> pairs[] = {
-        {"BM_Scene_Build", "BM_SeatMap_UpdateSectionAndSeat"},
-        {"BM_Scene_RepaintFitted", "BM_SeatMap_Repaint/Fitted"},
-        {"BM_Scene_ItemAt", "BM_SeatMap_Pick"},
-    };
-    std::printf("\nscene / seat map (times the seat map is faster):\n");
-    for (const auto& [scene, map] : pairs) {
-        const auto a = reporter.seconds.find(scene), b = reporter.seconds.find(map);
-        if (a == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0) continue;
-        std::printf("  %-24s %12.3f us   %-32s %12.3f us   ratio %6.1f\n", scene, a->second * 1e6, map,
-                    b->second * 1e6, a->second / b->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    // Every repetition is kept; each ratio is how many times faster the seat map is.
+    return qor::bench::RunWithRatios(
+        argc, argv,
+        {{"building the seats", "BM_SeatMap_UpdateSectionAndSeat", "BM_Scene_Build", true},
+         {"a fitted repaint", "BM_SeatMap_Repaint/Fitted", "BM_Scene_RepaintFitted", true},
+         {"the seat under the pointer", "BM_SeatMap_Pick", "BM_Scene_ItemAt", true}});
 }

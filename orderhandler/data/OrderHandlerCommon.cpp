@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Clock.h"
 #include "CoreMemberSys_ZKQ.h"
@@ -52,19 +55,29 @@ int FieldPosition(const DataPacket& packet, const char* field) {
 }
 
 // The positions of one packet's fields, each name looked up once: every row
-// of a listing's part reads the same fifty fields.
+// of a listing's part reads the same fifty fields in the same order, so the
+// n-th name a row asks for is first compared with the previous row's n-th.
 class TPacketFields {
 public:
     explicit TPacketFields(const DataPacket& packet) : packet_(packet) {}
+    void NextRow() { next_ = 0; }
     int Of(const char* field) {
+        if (next_ < order_.size() && order_[next_].first == field) return order_[next_++].second;
         auto [it, added] = known_.try_emplace(field, -1);
         if (added) it->second = packet_.FieldIndex(field);
+        if (next_ < order_.size())
+            order_[next_] = {field, it->second};
+        else
+            order_.emplace_back(field, it->second);
+        ++next_;
         return it->second;
     }
 
 private:
     const DataPacket& packet_;
     std::unordered_map<const char*, int> known_;
+    std::vector<std::pair<const char*, int>> order_;
+    std::size_t next_ = 0;
 };
 
 int FieldPosition(TPacketFields& fields, const char* field) { return fields.Of(field); }
@@ -119,12 +132,14 @@ std::string Take(TPacketFields& fields, PacketRow& row, const char* field) {
 // The names a listing looks up for every order, asked once per code.
 class TOrderLookups {
 public:
-    TOrderLookups() {
+    TOrderLookups() : now_(Now()) {
         TodrHDataProvider& data = odrHDataProvider();
         data.GetCertificateTypes();
         data.GetPayModeData();
         data.GetCreditCompanyData();
     }
+    // The moment the listing's orders are aged from.
+    DateTime ListedAt() const { return now_; }
     const std::string& OrderFromName(const std::string& code) {
         auto [it, added] = fromNames_.try_emplace(code);
         if (added) it->second = GetOrderFromDisplayName(code);
@@ -145,6 +160,7 @@ public:
     }
 
 private:
+    DateTime now_;
     std::unordered_map<std::string, std::string> fromNames_;
     std::unordered_map<std::string, bool> printNotes_;
     std::unordered_map<std::uint64_t, std::string> priceTexts_;
@@ -254,11 +270,18 @@ TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
     // plan then.
     const bool byCustomer =
         !c.NoName || !c.NoTelephone || !c.NoCellPhone || !c.NoCertificate || !c.NoMemberCard;
-    const std::string o = byCustomer ? "+o." : "o.";
-    // Chosen performances lead before a source's status (their index holds none).
+    // A handling-time window no wider than the creation window finds fewer
+    // orders through its own index than the source's status does in the
+    // creation window (handled orders are spread over the year).
+    const bool byHandlerTime =
+        !byCustomer && !c.NoHandlerTime &&
+        (c.NoCreateTime || c.HandlerTimeTo.days - c.HandlerTimeFrom.days <= c.CreateTimeTo.days - c.CreateTimeFrom.days);
+    const std::string o = byCustomer || byHandlerTime ? "+o." : "o.";
+    // Chosen performances lead: their index holds the source and the status,
+    // the creation window is read from the order.
     const bool byProducts = !c.NoProducts && !c.ProductCodes.empty();
     if (!c.NoCustomerType) b.And("o.CLIENTTYPE = ?", {c.CustomerType});
-    if (!c.NoStatus) b.And((byProducts ? "+o." : o) + "ORDERSTATUS = ?", {c.OrderStatus});
+    if (!c.NoStatus) b.And(o + "ORDERSTATUS = ?", {c.OrderStatus});
     if (!c.NoProducts) {
         if (c.ProductCodes.empty()) {
             b.And("1 = 0");  // products asked for, none chosen
@@ -285,7 +308,8 @@ TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& c) {
     if (!c.NoCertificate)
         b.And("it.CERTIFICATETYPE = ? AND " + OrdersWhereClause("IDENTCODE"), {c.CertificateType, c.CertificateNo});
     if (!c.NoCreateTime)
-        b.And(o + "CREATETIME BETWEEN ? AND ?", {Seconds(c.CreateTimeFrom), Seconds(c.CreateTimeTo)});
+        b.And((byProducts ? "+o." : o) + "CREATETIME BETWEEN ? AND ?",
+              {Seconds(c.CreateTimeFrom), Seconds(c.CreateTimeTo)});
     if (!c.NoHandlerTime)
         b.And("o.ORDERHANDLERTIME BETWEEN ? AND ?", {Seconds(c.HandlerTimeFrom), Seconds(c.HandlerTimeTo)});
     if (!c.NoExpiryDate)
@@ -335,77 +359,82 @@ std::string ContainsPattern(const std::string& text) {
     return pattern + "%";
 }
 
-std::string GetOrderContinuedTime(DateTime orderTime) {
+std::string GetOrderContinuedTime(DateTime orderTime) { return GetOrderContinuedTime(orderTime, Now()); }
+
+std::string GetOrderContinuedTime(DateTime orderTime, DateTime now) {
+    // The elapsed days as "%.2f" shows them: the whole part, then the hundredths as hours.
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", Now().days - orderTime.days);
-    const std::string elapsed = text;
-    const std::size_t point = elapsed.find('.');
-    const std::string days = elapsed.substr(0, point);
-    const int hundredths = point == std::string::npos ? 0 : std::stoi(elapsed.substr(point + 1));
-    return days + "天" + std::to_string(std::lround(hundredths * 24 / 100.0)) + "时";
+    std::snprintf(text, sizeof text, "%.2f", now.days - orderTime.days);
+    const char* point = std::strchr(text, '.');
+    const int hundredths = point ? std::atoi(point + 1) : 0;
+    std::string out(text, point ? std::size_t(point - text) : std::strlen(text));
+    out += "天";
+    out += std::to_string(std::lround(hundredths * 24 / 100.0));
+    out += "时";
+    return out;
 }
 
 // --- the order provider ---------------------------------------------------------
 
 namespace {
 
-std::unique_ptr<TodrHOrderInfoRecord> BuildOrder(TPacketFields& m, PacketRow& row, TOrderLookups& lookups) {
-    auto r = std::make_unique<TodrHOrderInfoRecord>();
+void BuildOrder(TPacketFields& m, PacketRow& row, TOrderLookups& lookups, TodrHOrderInfoRecord& r) {
     // Each master value is read once: its text moves into the record.
     const auto T = [&](const char* field) { return Take(m, row, field); };
-    r->OrderCode = T("ORDERCODE");
-    r->SectionCode = T("SECTIONCODE");
-    r->IsGift = T("ISGIFT");
-    r->ProductCode = T("PRODUCTCODE");
-    r->UserRegType = T("USERREGTYPE");
-    r->ProductName = T("PRODUCTNAME");
-    r->PlaceName = T("PLACENAME");
-    r->SaleClassCode = T("SALECLASSCODE");
-    r->GroupType = T("GROUPTYPE");
-    r->CreateGroup = T("CREATEGROUP");
-    r->CreateGroupName = T("CREATEGROUPNAME");
-    r->OwnerCode = T("OWNERCODE");
-    r->OrderFrom.Code = T("ORDERFROM");
-    r->OrderFrom.Name = lookups.OrderFromName(r->OrderFrom.Code);
-    r->CreateUser = r->OrderFrom.Code == "3" ? "(" + r->CreateGroup + ")网上售票" : T("CREATEUSER");
-    r->MemberID = T("MEMBERID");
-    r->CustomerName = T("CUSTOMERNAME");
-    r->CustomerTel = T("CUSTOMERTEL");
-    r->CustomerCellPhone = T("CUSTOMERCELLPHONE");
-    r->ShippingAddress = T("FETCHADDRESS");
-    r->ShippingComment = T("ShippingComment");
-    r->InvoiceHead = T("INVOICEHEAD");
-    r->EMail = T("EMAIL");
-    r->Sex = T("SEX");
-    r->ClientLevel = T("CLIENTLEVEL");
-    r->CertificateNo = T("IDENTCODE");
-    r->OrderHandlerGroup = T("ORDERHANDLERGROUP");
-    r->OrderHandlerUser = T("ORDERHANDLERUSER");
-    r->PayModeCode = T("PAYMODECODE");
-    r->ProductOwnerGroup = T("PRODUCTOWNERGROUP");
-    r->IsFeeMember = T("ISFeeMember");
-    r->MemberCardNo = T("MEMBERCARDNO");
-    if (r->MemberCardNo == "-1") r->MemberCardNo.clear();
-    r->CreateUserName = T("USERNAME");
-    r->OrderHandlerUserName = T("ORDERHANDLERUSERNAME");
-    r->OrderTime = Time(m, row, "ORDERTIME");
-    r->ContinuedTime = GetOrderContinuedTime(r->OrderTime);
-    r->IsPrint = T("ISPRINT");
-    r->IsPrintNote = lookups.PrintNote(r->MemberID, r->PayModeCode);
-    r->ShippingWay = {T("FETCHWAY"), ""};
-    r->ShippingWay.Name = GetShippingWayDisplayName(r->ShippingWay.Code);
-    r->CustomerType = {T("CLIENTTYPE"), ""};
-    r->CustomerType.Name = GetCustomerTypeDisplayName(r->CustomerType.Code);
-    r->CertificateType.Code = T("CERTIFICATETYPE");
-    r->CertificateType.Name = T("IDENTTYPENAME");
-    r->CertificateType.ID = GetCertificateID(r->CertificateType.Code);
-    r->OrderStatus = {T("ORDERSTATUS"), ""};
-    r->OrderStatus.Name = GetOrderStatusDisplayname(r->OrderStatus.Code);
-    r->SeatCount = Int(m, row, "SEATCOUNT");
-    r->IdentTypeID = Int(m, row, "IDENTTYPEID");
-    r->Receivables = Float(m, row, "RECEIVABLES");
-    r->ProductHappenTime = Time(m, row, "PRODUCTHAPPENTIME");
-    r->OrderHandlerTime = Time(m, row, "ORDERHANDLERTIME");
+    r.OrderCode = T("ORDERCODE");
+    r.SectionCode = T("SECTIONCODE");
+    r.IsGift = T("ISGIFT");
+    r.ProductCode = T("PRODUCTCODE");
+    r.UserRegType = T("USERREGTYPE");
+    r.ProductName = T("PRODUCTNAME");
+    r.PlaceName = T("PLACENAME");
+    r.SaleClassCode = T("SALECLASSCODE");
+    r.GroupType = T("GROUPTYPE");
+    r.CreateGroup = T("CREATEGROUP");
+    r.CreateGroupName = T("CREATEGROUPNAME");
+    r.OwnerCode = T("OWNERCODE");
+    r.OrderFrom.Code = T("ORDERFROM");
+    r.OrderFrom.Name = lookups.OrderFromName(r.OrderFrom.Code);
+    r.CreateUser = T("CREATEUSER");  // read either way: every row asks for its fields in one order
+    if (r.OrderFrom.Code == "3") r.CreateUser.assign("(").append(r.CreateGroup).append(")网上售票");
+    r.MemberID = T("MEMBERID");
+    r.CustomerName = T("CUSTOMERNAME");
+    r.CustomerTel = T("CUSTOMERTEL");
+    r.CustomerCellPhone = T("CUSTOMERCELLPHONE");
+    r.ShippingAddress = T("FETCHADDRESS");
+    r.ShippingComment = T("ShippingComment");
+    r.InvoiceHead = T("INVOICEHEAD");
+    r.EMail = T("EMAIL");
+    r.Sex = T("SEX");
+    r.ClientLevel = T("CLIENTLEVEL");
+    r.CertificateNo = T("IDENTCODE");
+    r.OrderHandlerGroup = T("ORDERHANDLERGROUP");
+    r.OrderHandlerUser = T("ORDERHANDLERUSER");
+    r.PayModeCode = T("PAYMODECODE");
+    r.ProductOwnerGroup = T("PRODUCTOWNERGROUP");
+    r.IsFeeMember = T("ISFeeMember");
+    r.MemberCardNo = T("MEMBERCARDNO");
+    if (r.MemberCardNo == "-1") r.MemberCardNo.clear();
+    r.CreateUserName = T("USERNAME");
+    r.OrderHandlerUserName = T("ORDERHANDLERUSERNAME");
+    r.OrderTime = Time(m, row, "ORDERTIME");
+    r.ContinuedTime = GetOrderContinuedTime(r.OrderTime, lookups.ListedAt());
+    r.IsPrint = T("ISPRINT");
+    r.IsPrintNote = lookups.PrintNote(r.MemberID, r.PayModeCode);
+    r.ShippingWay = {T("FETCHWAY"), ""};
+    r.ShippingWay.Name = GetShippingWayDisplayName(r.ShippingWay.Code);
+    r.CustomerType = {T("CLIENTTYPE"), ""};
+    r.CustomerType.Name = GetCustomerTypeDisplayName(r.CustomerType.Code);
+    r.CertificateType.Code = T("CERTIFICATETYPE");
+    r.CertificateType.Name = T("IDENTTYPENAME");
+    r.CertificateType.ID = GetCertificateID(r.CertificateType.Code);
+    r.OrderStatus = {T("ORDERSTATUS"), ""};
+    r.OrderStatus.Name = GetOrderStatusDisplayname(r.OrderStatus.Code);
+    r.SeatCount = Int(m, row, "SEATCOUNT");
+    r.IdentTypeID = Int(m, row, "IDENTTYPEID");
+    r.Receivables = Float(m, row, "RECEIVABLES");
+    r.ProductHappenTime = Time(m, row, "PRODUCTHAPPENTIME");
+    r.OrderHandlerTime = Time(m, row, "ORDERHANDLERTIME");
 
     // The discount rows: the first one's discount labels the sale class, each
     // adds "price X amount;" to the description.
@@ -415,14 +444,14 @@ std::unique_ptr<TodrHOrderInfoRecord> BuildOrder(TPacketFields& m, PacketRow& ro
         const DataPacket& d = *nested.GetDataSet();
         for (std::size_t i = 0; i < d.rows.size(); ++i) {
             if (i == 0) discount = Text(d, d.rows[i], "Discount");
-            r->Description += lookups.PriceText(Float(d, d.rows[i], "Price"));
-            r->Description += 'X';
-            r->Description += Text(d, d.rows[i], "SeatAmount");
-            r->Description += ';';
+            r.Description += lookups.PriceText(Float(d, d.rows[i], "Price"));
+            r.Description += 'X';
+            r.Description += Text(d, d.rows[i], "SeatAmount");
+            r.Description += ';';
         }
     }
-    r->SaleClassName = T("SALECLASSNAME") + "(" + discount + "%)";
-    return r;
+    r.SaleClassName = T("SALECLASSNAME");
+    r.SaleClassName.append("(").append(discount).append("%)");
 }
 
 }  // namespace
@@ -440,9 +469,10 @@ std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::ReadOrders(const
         kListingBatchRows, [&](DataPacket& packet) {
             TPacketFields fields(packet);
             for (PacketRow& row : packet.rows) {
+                fields.NextRow();
                 // A call-centre order still being made is no order to handle yet.
                 if (Text(fields, row, "ORDERFROM") != "3" && Text(fields, row, "ORDERSTATUS") == "N") continue;
-                orders->Add(BuildOrder(fields, row, lookups));
+                BuildOrder(fields, row, lookups, orders->AddNew());
             }
         });
     return orders;

@@ -56,6 +56,8 @@ std::string ContainsPattern(const std::string& text);
 
 // "D天H时" of now minus the order time.
 std::string GetOrderContinuedTime(DateTime orderTime);
+// The same at a given now: a listing's orders are all aged from one moment.
+std::string GetOrderContinuedTime(DateTime orderTime, DateTime now);
 
 // --- the order provider -------------------------------------------------------
 class TodrHOrderInfoDataProvider {

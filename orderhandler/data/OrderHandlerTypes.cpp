@@ -1,5 +1,7 @@
 #include "OrderHandlerTypes.h"
 
+#include <algorithm>
+
 #include "OrderHandlerCommon.h"
 
 namespace qor {
@@ -42,9 +44,42 @@ TodrHSeatInfoList& TodrHOrderInfoRecord::ReloadSeats() {
     return GetSeats();
 }
 
+namespace {
+
+// Blocks grow from a handful of records (an exact search finds one) to a
+// size whose waste at a listing's end stays small.
+constexpr std::size_t kFirstBlock = 8, kLargestBlock = 512;
+
+}  // namespace
+
+TodrHOrderInfoRecord& TodrHOrderInfoList::AddNew() {
+    if (blocks_.empty() || blocks_.back().used == blocks_.back().size) {
+        const std::size_t size =
+            blocks_.empty() ? kFirstBlock : std::clamp(blocks_.back().size * 2, kFirstBlock, kLargestBlock);
+        blocks_.push_back({std::make_unique<TodrHOrderInfoRecord[]>(size), size, 0});
+    }
+    Block& block = blocks_.back();
+    TodrHOrderInfoRecord* record = &block.records[block.used++];
+    items_.push_back(record);
+    return *record;
+}
+
+void TodrHOrderInfoList::Add(std::unique_ptr<TodrHOrderInfoRecord> order) { AddNew() = std::move(*order); }
+
+void TodrHOrderInfoList::Delete(int i) {
+    // Its slot stays in the block; what the record held is freed now.
+    *items_.at(std::size_t(i)) = TodrHOrderInfoRecord();
+    items_.erase(items_.begin() + i);
+}
+
+void TodrHOrderInfoList::Clear() {
+    items_.clear();
+    blocks_.clear();
+}
+
 int TodrHOrderInfoList::IndexOf(const TodrHOrderInfoRecord* order) const {
     for (int i = 0; i < Count(); ++i)
-        if (items_[i].get() == order) return i;
+        if (items_[std::size_t(i)] == order) return i;
     return -1;
 }
 
@@ -55,12 +90,18 @@ std::unique_ptr<TodrHOrderInfoRecord> TodrHOrderInfoList::GetCloneItems(int i) c
 void TodrHOrderInfoList::Assign(const TodrHOrderInfoList& other) {
     if (this == &other) return;
     Clear();
-    for (int i = 0; i < other.Count(); ++i) Add(other.GetCloneItems(i));
+    for (int i = 0; i < other.Count(); ++i) AddNew() = other[i];
 }
 
 void TodrHOrderInfoList::MoveFrom(TodrHOrderInfoList& other) {
-    items_.reserve(items_.size() + other.items_.size());
-    for (auto& order : other.items_) items_.push_back(std::move(order));
+    if (this == &other) return;
+    // The blocks change owner; the records stay where they are.
+    items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+    blocks_.reserve(blocks_.size() + other.blocks_.size());
+    for (Block& block : other.blocks_) blocks_.push_back(std::move(block));
+    // New records go to a fresh block, after the moved ones.
+    if (!blocks_.empty()) blocks_.back().size = blocks_.back().used;
+    other.blocks_.clear();
     other.items_.clear();
 }
 

@@ -101,15 +101,19 @@ private:
     OwnedSeats seats_;
 };
 
-// Owns its orders.
+// Owns its orders. A listing's records are built in place in blocks (a few
+// allocations for tens of thousands of orders, not one each); a record keeps
+// its address for the list's life, whatever is added or deleted.
 class TodrHOrderInfoList {
 public:
     int Count() const { return int(items_.size()); }
-    TodrHOrderInfoRecord& operator[](int i) { return *items_[i]; }
-    const TodrHOrderInfoRecord& operator[](int i) const { return *items_[i]; }
-    void Add(std::unique_ptr<TodrHOrderInfoRecord> order) { items_.push_back(std::move(order)); }
-    void Delete(int i) { items_.erase(items_.begin() + i); }
-    void Clear() { items_.clear(); }
+    TodrHOrderInfoRecord& operator[](int i) { return *items_[std::size_t(i)]; }
+    const TodrHOrderInfoRecord& operator[](int i) const { return *items_[std::size_t(i)]; }
+    // A new empty record at the end, in the list's own blocks.
+    TodrHOrderInfoRecord& AddNew();
+    void Add(std::unique_ptr<TodrHOrderInfoRecord> order);
+    void Delete(int i);
+    void Clear();
     int IndexOf(const TodrHOrderInfoRecord* order) const;
     std::unique_ptr<TodrHOrderInfoRecord> GetCloneItems(int i) const;
     // Clears, then adds a clone of each of the other's orders.
@@ -118,7 +122,12 @@ public:
     void MoveFrom(TodrHOrderInfoList& other);
 
 private:
-    std::vector<std::unique_ptr<TodrHOrderInfoRecord>> items_;
+    struct Block {
+        std::unique_ptr<TodrHOrderInfoRecord[]> records;
+        std::size_t size = 0, used = 0;
+    };
+    std::vector<Block> blocks_;
+    std::vector<TodrHOrderInfoRecord*> items_;
 };
 
 // The detailed search, as the search form fills it. Products travel as a

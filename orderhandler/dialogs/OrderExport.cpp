@@ -13,8 +13,6 @@
 namespace qor {
 
 using platform::FieldType;
-using platform::TClientDataSet;
-using platform::TField;
 using platform::Variant;
 
 namespace {
@@ -27,6 +25,9 @@ struct ExportField {
     bool calculated = false;  // a name of the list's, not a column of the order table
     int customerRight = 0;  // CanCustomerToExcel(n); 0: always there
 };
+
+// Every column of the sheet is as wide.
+constexpr int kExportColumnWidth = 30;
 
 constexpr FieldType S = FieldType::String, I = FieldType::Integer, F = FieldType::Float, T = FieldType::DateTime;
 
@@ -74,11 +75,12 @@ const ExportField kFields[] = {
 
 Variant TimeOrNull(DateTime t) { return t.days == 0 ? Variant() : Variant(t); }
 
-// The order's value of an export field, as the result list shows it.
-Variant ExportValue(const TodrHOrderInfoRecord& o, const std::string& field, const TOrderExportNames& names) {
-    static const std::unordered_map<std::string, std::function<Variant(const TodrHOrderInfoRecord&,
-                                                                         const TOrderExportNames&)>>
-        values = {
+using ExportValueFn = std::function<Variant(const TodrHOrderInfoRecord&, const TOrderExportNames&)>;
+
+// How the order's value of an export field is made, as the result list shows
+// it; nullptr for a field the order has no value of.
+const ExportValueFn* ExportValueOf(const std::string& field) {
+    static const std::unordered_map<std::string, ExportValueFn> values = {
             {"ORDERCODE", [](auto& o, auto&) { return Variant(o.OrderCode); }},
             {"SALECLASSCODE", [](auto& o, auto&) { return Variant(o.SaleClassCode); }},
             {"SECTIONCODE", [](auto& o, auto&) { return Variant(o.SectionCode); }},
@@ -125,7 +127,7 @@ Variant ExportValue(const TodrHOrderInfoRecord& o, const std::string& field, con
             {"PAYMODENAME", [](auto& o, auto& n) { return Variant(n.PayMode(o.PayModeCode)); }},
         };
     const auto it = values.find(field);
-    return it == values.end() ? Variant() : it->second(o, names);
+    return it == values.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -134,40 +136,41 @@ TOrderExportNames PackageOrderExportNames() {
     return {[](const std::string& payMode) { return odrHDataProvider().GetPayModeName(payMode); }};
 }
 
-void BuildOrderExportDataSet(TClientDataSet& out, const std::vector<const TodrHOrderInfoRecord*>& orders,
-                             const TCustomerFieldRight& mayExport, const TOrderExportNames& names) {
-    out.Close();
-    out.FieldDefs().clear();
-    out.OnCalcFields = nullptr;
-    // The names are the list's own, taken with the rest of the row.
-    std::vector<const ExportField*> fields;
-    for (const ExportField& f : kFields)
-        if (f.customerRight == 0 || mayExport(f.customerRight)) {
-            out.AddField(f.name, f.type, f.size);
-            fields.push_back(&f);
-        }
-    out.CreateDataSet();
-    for (const ExportField* f : fields) {
-        TField& field = out.FieldByName(f->name);
-        field.Visible = f->caption != nullptr;
-        if (f->caption) field.DisplayLabel = f->caption;
-        field.DisplayWidth = 30;
-    }
-    for (const TodrHOrderInfoRecord* order : orders) {
-        out.Append();
-        for (const ExportField* f : fields) out.FieldByName(f->name).SetValue(ExportValue(*order, f->name, names));
-        out.Post();
-    }
-    out.First();
-}
-
-std::vector<platform::TExportColumn> OrderExportColumns(const TClientDataSet& ds) {
-    std::vector<platform::TExportColumn> columns;
+void ExportOrdersToXlsx(const std::vector<const TodrHOrderInfoRecord*>& orders, const TCustomerFieldRight& mayExport,
+                        const TOrderExportNames& names, const std::string& path) {
+    // Each cell is made from the record as the row is written: no table of
+    // the texts stands beside the listed orders.
+    struct Column {
+        platform::FieldDef def;
+        const ExportValueFn* value;
+    };
+    std::vector<Column> columns;
+    std::vector<platform::TSheetColumn> sheet;
     for (const ExportField& f : kFields) {
-        const TField* field = ds.FindField(f.name);
-        if (field && field->Visible) columns.push_back({f.name, field->DisplayLabel, field->DisplayWidth});
+        if (!f.caption || (f.customerRight != 0 && !mayExport(f.customerRight))) continue;
+        columns.push_back({{f.name, f.type, f.type == S ? f.size : 0, false, {}}, ExportValueOf(f.name)});
+        sheet.push_back({f.caption, kExportColumnWidth});
     }
-    return columns;
+    platform::TSpreadsheetWriter writer;
+    writer.Open(path, sheet);
+    std::vector<std::string> cells(columns.size());
+    for (const TodrHOrderInfoRecord* order : orders) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const Column& column = columns[c];
+            if (!column.value) {
+                cells[c].clear();
+                continue;
+            }
+            // Held to the field's type and size, shown as a field of that type shows it.
+            const Variant value = platform::NormalizeValue(column.def, (*column.value)(*order, names));
+            if (value.IsString())
+                cells[c].assign(value.GetString());
+            else
+                cells[c] = platform::FieldDisplayText(column.def.type, value);
+        }
+        writer.WriteRow(cells);
+    }
+    writer.Close();
 }
 
 }  // namespace qor

@@ -77,6 +77,35 @@ TEST(OrderList, AssignReplacesTheContentWithClones) {
     EXPECT_EQ(kept.IndexOf(nullptr), -1);
 }
 
+// A listing comes in parts, each moved onto the kept list: every record
+// stays where it was built (the form holds pointers to the selected ones),
+// across blocks, a move and a deletion.
+TEST(OrderList, RecordsKeepTheirPlaceThroughPartsMovesAndDeletions) {
+    TodrHOrderInfoList kept;
+    std::vector<const TodrHOrderInfoRecord*> places;
+    for (int part = 0; part < 3; ++part) {
+        TodrHOrderInfoList found;
+        for (int i = 0; i < 700; ++i) found.AddNew().OrderCode = std::to_string(part * 1000 + i);
+        for (int i = 0; i < found.Count(); ++i) places.push_back(&found[i]);
+        kept.MoveFrom(found);
+        EXPECT_EQ(found.Count(), 0);
+        found.AddNew().OrderCode = "after";  // the emptied list still builds
+    }
+    kept.Add(OrderWithSeats("X1"));
+    places.push_back(&kept[kept.Count() - 1]);
+    ASSERT_EQ(kept.Count(), 2101);
+    for (int i = 0; i < kept.Count(); ++i) ASSERT_EQ(&kept[i], places[std::size_t(i)]) << i;
+    EXPECT_EQ(kept[700].OrderCode, "1000");
+    EXPECT_EQ(kept[2100].GetSeats().Count(), 2);
+
+    kept.Delete(700);
+    EXPECT_EQ(kept.Count(), 2100);
+    EXPECT_EQ(kept[700].OrderCode, "1001");
+    EXPECT_EQ(&kept[700], places[701]);
+    EXPECT_EQ(kept.IndexOf(places[700]), -1);
+    EXPECT_EQ(kept.IndexOf(places[2100]), 2099);
+}
+
 TEST(OrderCodeTables, NamesByCode) {
     struct Case {
         std::string (*name)(const std::string&);

@@ -254,8 +254,31 @@ TEST_F(OrderSearchDb, EverySearchUsesItsIndex) {
          "USING INDEX QOR_ORDER_SHOW_FROM_TIME_IDX"},
         {"a month of one source and status", OrderSearchByConditionSql(Condition("3", "N", none)),
          "USING INDEX QOR_ORDER_SHOW_SEARCH_IDX"},
-        {"chosen performances", OrderSearchByConditionSql(Condition("2", "B", noWindow)),
-         "USING INDEX QOR_ORDER_SHOW_PRODUCT_FROM_IDX"},
+        {"chosen performances", OrderSearchByConditionSql(Condition("2", "", noWindow)),
+         "USING INDEX QOR_ORDER_SHOW_PRODUCT_FROM_IDX (PRODUCTCODE=? AND ORDERFROM=?)"},
+        {"chosen performances with a status", OrderSearchByConditionSql(Condition("2", "B", noWindow)),
+         "USING INDEX QOR_ORDER_SHOW_PRODUCT_FROM_IDX (PRODUCTCODE=? AND ORDERFROM=? AND ORDERSTATUS=?)"},
+        {"chosen performances with a status in a month",
+         OrderSearchByConditionSql(Condition("3", "A", [](TOrderSearchFields& f) { f.ProductCodes = {"P0000001"}; })),
+         "USING INDEX QOR_ORDER_SHOW_PRODUCT_FROM_IDX (PRODUCTCODE=? AND ORDERFROM=? AND ORDERSTATUS=?)"},
+        {"a week of handling time in a year of one status",
+         OrderSearchByConditionSql(Condition("2", "A", [](TOrderSearchFields& f) {
+             f.CreateTime = {false, DaysAgo(365), kNow};
+             f.HandlerTime = {false, DaysAgo(7), kNow};
+         })),
+         "USING INDEX QOR_ORDER_SHOW_HANDLERTIME_IDX (ORDERHANDLERTIME>? AND ORDERHANDLERTIME<?)"},
+        {"a week of handling time, no creation window",
+         OrderSearchByConditionSql(Condition("3", "", [](TOrderSearchFields& f) {
+             f.CreateTime.Unlimited = true;
+             f.HandlerTime = {false, DaysAgo(7), kNow};
+         })),
+         "USING INDEX QOR_ORDER_SHOW_HANDLERTIME_IDX (ORDERHANDLERTIME>? AND ORDERHANDLERTIME<?)"},
+        {"a year of handling time in a week of creation",
+         OrderSearchByConditionSql(Condition("2", "A", [](TOrderSearchFields& f) {
+             f.CreateTime = {false, DaysAgo(7), kNow};
+             f.HandlerTime = {false, DaysAgo(365), kNow};
+         })),
+         "USING INDEX QOR_ORDER_SHOW_SEARCH_IDX (ORDERFROM=? AND ORDERSTATUS=? AND CREATETIME>? AND CREATETIME<?)"},
         {"a customer's name",
          OrderSearchByConditionSql(Condition("2", "B", [](TOrderSearchFields& f) { f.Name = "王小明"; })),
          kByServersList},

@@ -17,13 +17,10 @@ TShippingListPrinting PackageShippingListPrinting() {
 std::string ExportOrdersToExcel(QWidget* owner, const std::vector<const TodrHOrderInfoRecord*>& orders) {
     const QString path = platform::AskSavePath(owner, QStringLiteral("订单.xlsx"));
     if (path.isEmpty()) return {};
-    // Made only now, from the orders as listed.
-    platform::TClientDataSet exported("cdsExport");
     const TSPOrderHandler* rights = SPOrderHandler;
-    BuildOrderExportDataSet(
-        exported, orders, [rights](int field) { return rights && rights->CanCustomerToExcel(field); },
-        PackageOrderExportNames());
-    platform::ExportDataSetToXlsx(exported, OrderExportColumns(exported), path.toStdString());
+    ExportOrdersToXlsx(
+        orders, [rights](int field) { return rights && rights->CanCustomerToExcel(field); },
+        PackageOrderExportNames(), path.toStdString());
     return path.toStdString();
 }
 

@@ -380,10 +380,8 @@ TOrderExportNames FixedNames() {
 
 std::vector<std::map<std::string, std::string>> ExportedRows(const std::vector<const TodrHOrderInfoRecord*>& orders,
                                                              const std::filesystem::path& dir) {
-    platform::TClientDataSet ds("cdsExport");
-    BuildOrderExportDataSet(ds, orders, [](int) { return true; }, FixedNames());
     const std::string path = (dir / "orders.xlsx").string();
-    platform::ExportDataSetToXlsx(ds, OrderExportColumns(ds), path);
+    ExportOrdersToXlsx(orders, [](int) { return true; }, FixedNames(), path);
     const auto sheet = platform::testing::ReadXlsx(path);
     std::vector<std::map<std::string, std::string>> rows;
     const std::vector<std::string> captions = sheet.RowTexts(0);
@@ -416,13 +414,7 @@ TEST(OrderExport, CustomerFieldsExistOnlyWithTheirRightAndTheSheetReadsBack) {
         {"CUSTOMERNAME", "顾客姓名"}, {"CUSTOMERCELLPHONE", "顾客手机"}, {"IDENTCODE", "证件号码"}, {"CUSTOMERTEL", "顾客电话"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::TClientDataSet ds("cdsExport");
         const TodrHOrderInfoRecord order = ListedOrder("00001001");
-        BuildOrderExportDataSet(
-            ds, {&order},
-            [&](int f) { return std::find(c.rights.begin(), c.rights.end(), f) != c.rights.end(); }, FixedNames());
-        EXPECT_EQ(ds.FieldCount(), 39 - int(c.absent.size()));
-        for (const std::string& name : c.absent) EXPECT_EQ(ds.FindField(name), nullptr) << name;
         std::vector<std::string> shown;
         for (const std::string& caption : kAllShown) {
             bool gone = false;
@@ -430,7 +422,9 @@ TEST(OrderExport, CustomerFieldsExistOnlyWithTheirRightAndTheSheetReadsBack) {
             if (!gone) shown.push_back(caption);
         }
         const std::string path = (dir / "orders.xlsx").string();
-        platform::ExportDataSetToXlsx(ds, OrderExportColumns(ds), path);
+        ExportOrdersToXlsx(
+            {&order}, [&](int f) { return std::find(c.rights.begin(), c.rights.end(), f) != c.rights.end(); },
+            FixedNames(), path);
         const auto sheet = platform::testing::ReadXlsx(path);
         ASSERT_EQ(sheet.RowCount(), 2);
         EXPECT_EQ(sheet.RowTexts(0), shown);
