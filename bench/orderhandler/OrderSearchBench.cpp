@@ -55,13 +55,13 @@ constexpr int kOrders = 1000000;
 constexpr int kSales = 100000;  // the box office's own, after the orders
 constexpr int kCustomers = 400000;
 constexpr int kSpanSeconds = 365 * 24 * 3600;
-constexpr const char* kBenchFile = "qor-bench-orderhandler-v4.db";
+constexpr const char* kBenchFile = "qor-bench-orderhandler-v5.db";
 
 // The n-th order: its code, its creation time (seconds before the newest),
 // its source, status, customer cellphone and password.
 std::string CodeOf(int n) {
     char code[16];
-    std::snprintf(code, sizeof code, "01B%07d", n);
+    std::snprintf(code, sizeof code, "01%06X", n);  // eight characters, as the server draws them
     return code;
 }
 int AgeOf(int n) { return int((long long)(kOrders - 1 - n) * kSpanSeconds / kOrders); }
