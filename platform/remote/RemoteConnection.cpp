@@ -62,6 +62,7 @@ public:
     std::optional<OperatorInfo> Login(const std::string& userCode, const std::string& password) override {
         Call call;
         call.set_operation(kLoginOperation);
+        call.set_session(Session());
         Codec<std::string>::Put(userCode, call.add_args());
         Codec<std::string>::Put(password, call.add_args());
         Reply reply = Send(call, false);

@@ -1,7 +1,8 @@
 #pragma once
 // The till's connection to an application server process: the whole contract
-// of platform/protocol over gRPC with TLS. A login opens the till's session
-// on the server and every later call names it; a writing call carries a
+// of platform/protocol over gRPC with TLS. The first login opens the till's
+// session on the server (later ones add their operators to it, as on the
+// embedded connection) and every later call names it; a writing call carries a
 // request id, so a retry after a lost answer gets the first answer again and
 // never charges or issues twice. Every call has a deadline.
 

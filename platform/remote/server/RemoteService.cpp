@@ -150,11 +150,10 @@ void RemoteService::Login(const grpc::ServerContext& context, const Call& call, 
     CheckArgCount(call, 2);
     const std::string user = Codec<std::string>::Get(call.args(0));
     const std::string password = Codec<std::string>::Get(call.args(1));
-    std::shared_ptr<Session> session;
-    if (!call.session().empty()) {
-        session = Find(call.session(), context.peer());
-        if (!session) throw ServerError(kUnknownSessionText);
-    }
+    // A login on the till's session adds its operator there, as on the
+    // embedded connection; a session the server no longer knows (it was
+    // restarted) gives way to a new one.
+    std::shared_ptr<Session> session = call.session().empty() ? nullptr : Find(call.session(), context.peer());
     const bool fresh = !session;
     if (fresh) {
         if (SessionCount() >= settings_.maxSessions) throw ServerError(kSessionsFullText);
