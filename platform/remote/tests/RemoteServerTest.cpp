@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 #include <grpcpp/grpcpp.h>
+#include <sqlite3.h>
 
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "OrderHandlerProtocol.h"
 #include "PipeProxyProtocol.h"
 #include "QORRemote.grpc.pb.h"
 #include "RemoteConnection.h"
 #include "ServerProcess.h"
+#include "Sqlite.h"
+#include "TicketOfficeProtocol.h"
 #include "TestFiles.h"
 #include "WireCodec.h"
 
@@ -92,10 +97,11 @@ TEST_F(RemoteServerTest, ServesReadsListingsInPartsAndSettlements) {
     const std::string ctx = LogIn(*till, "wangjg");
 
     const DataPacket sys = till->GetData(ctx, "SELECT count(*) AS N FROM QOR_SYSINFO_SHOW WHERE NODECODE = ?",
-                                         {Variant(std::string("0100"))});
+                                         {Variant(std::string("01"))});
     ASSERT_EQ(sys.rows.size(), 1u);
+    EXPECT_GT(sys.rows[0].values[0].GetInt(), 0);
     EXPECT_EQ(std::to_string(sys.rows[0].values[0].GetInt()),
-              Text("SELECT count(*) FROM QOR_SYSINFO_SHOW WHERE NODECODE = '0100'"));
+              Text("SELECT count(*) FROM QOR_SYSINFO_SHOW WHERE NODECODE = '01'"));
 
     // A listing of 2,500 rows in parts of 1,000, each row with its nested detail.
     std::vector<std::size_t> parts;
@@ -246,6 +252,65 @@ TEST_F(RemoteServerTest, AServerDownSaysSoAndAfterARestartTillsLogInAgain) {
     }
     const std::string again = LogIn(*till, "zhangw");
     EXPECT_NO_THROW(till->GetData(again, sql, {}));
+}
+
+TEST_F(RemoteServerTest, AServerKilledDuringASettlementLeavesItUntouchedAndTheRetrySaysWhy) {
+    auto till = Till();
+    const std::string ctx = LogIn(*till, "wangjg");
+    const double due = std::stod(Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}));
+    auto& handler = dynamic_cast<IOrderHandlerServer&>(*till);
+    auto settle = [&] { return handler.AccountHandledOrder(ctx, kBooking, "CC001", "", PayLines({{"X", due - 10}, {"G", 10}})); };
+
+    // Another program holds the write lock, so the settlement waits inside
+    // the server when the server dies.
+    SqliteDatabase other(File(), SQLITE_OPEN_READWRITE);
+    ASSERT_EQ(sqlite3_exec(other.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto call = std::async(std::launch::async, settle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server_->Kill();
+    EXPECT_THROW(call.get(), ServerError);
+    ASSERT_EQ(sqlite3_exec(other.Handle(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(Text("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}), "B");
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {kBooking}), "0");
+
+    server_->Start();
+    try {
+        settle();
+        ADD_FAILURE() << "settled on a session of the server before";
+    } catch (const ServerError& e) {
+        EXPECT_EQ(std::string(e.what()), "应用服务器上没有本机的会话（服务器可能已重新启动），请重新登录");
+    }
+    const std::string again = LogIn(*till, "wangjg");
+    auto& office = dynamic_cast<ITicketOfficeServer&>(*till);
+    EXPECT_TRUE(office.ISAccountFail(again, kBooking));
+    EXPECT_EQ(handler.AccountHandledOrder(again, kBooking, "CC001", "", PayLines({{"X", due - 10}, {"G", 10}})),
+              kCoreOk);
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {kBooking}), "2");
+}
+
+TEST_F(RemoteServerTest, ATillRetryingASettlementWhoseAnswerIsLateGetsTheFirstAnswer) {
+    // Each try waits half a second; the retries carry the first one's request id.
+    remote::RemoteSettings settings = server_->TillSettings();
+    settings.callTimeout = std::chrono::milliseconds(500);
+    settings.retries = 20;
+    auto till = remote::OpenRemoteServer(settings);
+    const std::string ctx = LogIn(*till, "wangjg");
+    const double due = std::stod(Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}));
+    const std::string creditBefore = Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'");
+
+    // The server's settlement waits for a lock past the first tries' time.
+    SqliteDatabase other(File(), SQLITE_OPEN_READWRITE);
+    ASSERT_EQ(sqlite3_exec(other.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto call = std::async(std::launch::async, [&] {
+        return dynamic_cast<IOrderHandlerServer&>(*till).AccountHandledOrder(
+            ctx, kBooking, "CC001", "", PayLines({{"X", due - 10}, {"G", 10}}));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_EQ(sqlite3_exec(other.Handle(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(call.get(), kCoreOk);
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {kBooking}), "2");
+    EXPECT_DOUBLE_EQ(std::stod(Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'")),
+                     std::stod(creditBefore) + 10);
 }
 
 TEST(RemoteAddressTest, TellsLoopbackAddresses) {

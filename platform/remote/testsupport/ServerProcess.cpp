@@ -1,6 +1,7 @@
 #include "ServerProcess.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,12 +45,28 @@ TestCertificate MakeCertificate(const std::string& name) {
     return c;
 }
 
-std::vector<char*> Argv(const std::string& program, std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return argv;
+// Starts QORAppServer with `args`, its file descriptor `fd` the write end of
+// a pipe whose read end is answered; the child dies with the test program.
+pid_t Spawn(std::vector<std::string> args, int fd, int* readEnd) {
+    const std::string program = QOR_APP_SERVER_PROGRAM;
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(ends[1], fd);
+        close(ends[0]);
+        close(ends[1]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    *readEnd = ends[0];
+    return pid;
 }
 
 }  // namespace
@@ -64,25 +81,13 @@ const TestCertificate& ForeignCertificate() {
     return c;
 }
 
-int RunServerProgram(const std::vector<std::string>& given, std::string* errorText) {
-    std::vector<std::string> args = given;
-    const std::string program = QOR_APP_SERVER_PROGRAM;
-    int err[2];
-    if (pipe(err) != 0) throw std::runtime_error("pipe");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(err[1], STDERR_FILENO);
-        close(err[0]);
-        close(err[1]);
-        auto argv = Argv(program, args);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(err[1]);
+int RunServerProgram(const std::vector<std::string>& args, std::string* errorText) {
+    int err = -1;
+    const pid_t pid = Spawn(args, STDERR_FILENO, &err);
     std::string text;
     char buffer[512];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(err[0]);
+    for (ssize_t n; (n = read(err, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(err);
     int status = 0;
     waitpid(pid, &status, 0);
     if (errorText) *errorText = text;
@@ -116,24 +121,13 @@ void ServerProcess::Launch(const std::string& listen) {
         args.insert(args.end(), {"--cert", ServerCertificate().certificate, "--key", ServerCertificate().key});
     }
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
-    const std::string program = QOR_APP_SERVER_PROGRAM;
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        auto argv = Argv(program, args);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out[1]);
+    int out = -1;
+    const pid_t pid = Spawn(args, STDOUT_FILENO, &out);
     // The first line tells the port; the pipe stays open for nothing else.
     std::string line;
     char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
+    while (read(out, &c, 1) == 1 && c != '\n') line += c;
+    close(out);
     const std::string prefix = "listening ";
     if (line.rfind(prefix, 0) != 0) {
         int status = 0;
