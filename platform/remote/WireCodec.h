@@ -17,8 +17,10 @@
 
 namespace qor::platform::remote {
 
-void PutPacket(const DataPacket& packet, Packet* out);
-DataPacket GetPacket(const Packet& in);
+// A packet as bytes (fields, rows, values and nested packets), and back;
+// ServerError for bytes that are not such a packet.
+void PutPacket(const DataPacket& packet, std::string* out);
+DataPacket GetPacket(const std::string& in);
 void PutVariant(const Variant& value, Value* out);
 Variant GetVariant(const Value& in);
 
