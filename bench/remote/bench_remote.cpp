@@ -16,6 +16,7 @@
 #include "ServerDatabase.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
+#include "WireCodec.h"
 
 namespace qor::platform {
 namespace {
@@ -99,6 +100,21 @@ void BM_SectionSeats(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SectionSeats)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The section's packet into the wire's bytes and back, alone: what the
+// remote read adds in encoding on the server and decoding on the till.
+void BM_SectionPacketWire(benchmark::State& state) {
+    Fixture& f = Shared();
+    const DataPacket seats = f.embedded->GetSeat(f.context, kSection, kProduct);
+    std::string bytes;
+    for (auto _ : state) {
+        remote::PutPacket(seats, &bytes);
+        const DataPacket back = remote::GetPacket(bytes);
+        benchmark::DoNotOptimize(back.rows.size());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_SectionPacketWire)->Unit(benchmark::kMillisecond);
 
 void BM_LockOrderAndRelease(benchmark::State& state) {
     Fixture& f = Shared();

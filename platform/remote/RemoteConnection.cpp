@@ -386,6 +386,8 @@ std::shared_ptr<IServerConnection> OpenRemoteServer(const RemoteSettings& settin
     grpc::ChannelArguments args;
     args.SetMaxReceiveMessageSize(-1);
     args.SetMaxSendMessageSize(-1);
+    // A listing of megabytes arrives without waiting for window updates.
+    args.SetInt(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES, 16 * 1024 * 1024);
     // A server lost while the till is idle is noticed before the next call.
     args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 30000);
     args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 10000);
