@@ -18,11 +18,14 @@ public:
     explicit Writer(std::string& out) : out_(out) {}
     void Byte(unsigned char b) { out_.push_back(static_cast<char>(b)); }
     void Unsigned(std::uint64_t v) {
+        char bytes[10];
+        std::size_t n = 0;
         while (v >= 0x80) {
-            Byte(static_cast<unsigned char>(v | 0x80));
+            bytes[n++] = static_cast<char>(v | 0x80);
             v >>= 7;
         }
-        Byte(static_cast<unsigned char>(v));
+        bytes[n++] = static_cast<char>(v);
+        out_.append(bytes, n);
     }
     void Signed(std::int64_t v) { Unsigned((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63)); }
     void Double(double v) {

@@ -15,6 +15,7 @@ namespace qor::platform::remote {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr std::size_t kAnswersKeptPerSession = 10000;
 using Handler = void (*)(platform::AppServer&, const Call&, Reply*);
 
 template <class Args, std::size_t... I>
@@ -192,6 +193,13 @@ void RemoteService::Remembered(Session& session, const Call& call, Reply* reply,
             std::fprintf(stderr, "<6>QORAppServer: %s answered again (request %s)\n", call.operation().c_str(),
                          call.request_id().c_str());
             return;
+        }
+        // A session keeps a bounded number of answers: the oldest finished go first.
+        while (session.answerOrder.size() >= kAnswersKeptPerSession) {
+            auto oldest = session.answers.find(session.answerOrder.front());
+            if (oldest != session.answers.end() && !oldest->second->done) break;
+            if (oldest != session.answers.end()) session.answers.erase(oldest);
+            session.answerOrder.pop_front();
         }
         answer = std::make_shared<Answer>();
         session.answers.emplace(call.request_id(), answer);
