@@ -313,6 +313,46 @@ TEST_F(RemoteServerTest, ATillRetryingASettlementWhoseAnswerIsLateGetsTheFirstAn
                      std::stod(creditBefore) + 10);
 }
 
+TEST_F(RemoteServerTest, TwoTillsRacingForTheSameSeatsNeverBothGetThem) {
+    // Four seats of the arena, taken by two tills at once, round after round.
+    std::vector<std::int64_t> four;
+    for (int i = 0; i < 4; ++i)
+        four.push_back(std::stoll(Text("SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000009' AND "
+                                       "SECTIONCODE = 'A1' AND KIND = 'N' AND STATUS = 'F' ORDER BY SEATCODE "
+                                       "LIMIT 1 OFFSET ?",
+                                       {Variant(std::int64_t{i})})));
+    DataPacket delta;
+    delta.fields = {{"SEATCODE", FieldType::Integer, 0, true, {}}, {"STATUS", FieldType::String, 1, false, {}}};
+    for (std::int64_t seat : four) delta.rows.push_back({RowKind::Modified, {Variant(seat), Variant("B")}, {}});
+
+    auto tillA = Till();
+    auto tillB = Till();
+    const std::string ctxA = LogIn(*tillA, "zhangw");
+    const std::string ctxB = LogIn(*tillB, "liuy");
+    auto& officeA = dynamic_cast<ITicketOfficeServer&>(*tillA);
+    auto& officeB = dynamic_cast<ITicketOfficeServer&>(*tillB);
+    // Either till alone gets them.
+    for (auto [office, ctx] : {std::pair{&officeA, ctxA}, std::pair{&officeB, ctxB}}) {
+        const DataPacket order = office->CreateOrderAndBooking(false, ctx, "P0000009", "A1", 4, delta);
+        ASSERT_EQ(order.rows.size(), 1u);
+        ASSERT_TRUE(office->ReleaseSeat(ctx, order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("ORDERCODE"))].GetString()));
+    }
+    for (int round = 0; round < 20; ++round) {
+        auto lock = [&](ITicketOfficeServer& office, const std::string& ctx) {
+            return office.CreateOrderAndBooking(false, ctx, "P0000009", "A1", 4, delta);
+        };
+        auto a = std::async(std::launch::async, lock, std::ref(officeA), ctxA);
+        auto b = std::async(std::launch::async, lock, std::ref(officeB), ctxB);
+        const DataPacket orderA = a.get(), orderB = b.get();
+        ASSERT_EQ(orderA.rows.empty() + orderB.rows.empty(), 1) << "round " << round;
+        auto& winner = orderA.rows.empty() ? officeB : officeA;
+        const DataPacket& order = orderA.rows.empty() ? orderB : orderA;
+        const std::string code = order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("ORDERCODE"))].GetString();
+        EXPECT_EQ(Text("SELECT count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = ?", {code}), "4");
+        ASSERT_TRUE(winner.ReleaseSeat(orderA.rows.empty() ? ctxB : ctxA, code)) << "round " << round;
+    }
+}
+
 TEST(RemoteAddressTest, TellsLoopbackAddresses) {
     const std::pair<const char*, bool> cases[] = {
         {"127.0.0.1:7443", true}, {"127.1.2.3:1", true},     {"localhost:7443", true}, {"[::1]:7443", true},
