@@ -49,7 +49,8 @@ struct Fixture {
     }
     std::vector<std::int64_t> Next() {
         if (at + 4 > seats.size()) at = 0;
-        std::vector<std::int64_t> four(seats.begin() + static_cast<long>(at), seats.begin() + static_cast<long>(at + 4));
+        std::vector<std::int64_t> four(seats.begin() + static_cast<long>(at),
+                                       seats.begin() + static_cast<long>(at + 4));
         at += 4;
         return four;
     }

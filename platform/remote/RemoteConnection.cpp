@@ -78,8 +78,7 @@ public:
     DataPacket GetMasterDetailData(const std::string& context, const std::string& masterSql,
                                    const std::vector<Variant>& masterParams, const std::string& detailSql,
                                    const std::string& detailName) override {
-        return Invoke<&IPipeProxyServer::GetMasterDetailData>(context, masterSql, masterParams, detailSql,
-                                                               detailName);
+        return Invoke<&IPipeProxyServer::GetMasterDetailData>(context, masterSql, masterParams, detailSql, detailName);
     }
     void GetMasterDetailBatches(const std::string& context, const std::string& masterSql,
                                 const std::vector<Variant>& masterParams, const std::string& detailSql,
@@ -88,11 +87,9 @@ public:
         Call call;
         call.set_operation(kBatchesOperation);
         call.set_session(Session());
-        for (const std::string* text : {&context, &masterSql})
-            Codec<std::string>::Put(*text, call.add_args());
+        for (const std::string* text : {&context, &masterSql}) Codec<std::string>::Put(*text, call.add_args());
         Codec<std::vector<Variant>>::Put(masterParams, call.add_args());
-        for (const std::string* text : {&detailSql, &detailName})
-            Codec<std::string>::Put(*text, call.add_args());
+        for (const std::string* text : {&detailSql, &detailName}) Codec<std::string>::Put(*text, call.add_args());
         Codec<std::size_t>::Put(batchRows, call.add_args());
 
         channel_->WaitForConnected(std::chrono::system_clock::now() + settings_.connectTimeout);
@@ -118,7 +115,7 @@ public:
                            const std::string& certificateNum, const std::string& tel, const std::string& mobile,
                            const std::string& subOwnerCode) override {
         return Invoke<&IMemberAccountServer::GetUserInfo>(context, memberId, cardNo, name, certificateType,
-                                                           certificateNum, tel, mobile, subOwnerCode);
+                                                          certificateNum, tel, mobile, subOwnerCode);
     }
     int ComsumeInfoPost(const DataPacket& orderData, const std::string& consumeText,
                         const std::string& context) override {
@@ -130,11 +127,10 @@ public:
     }
 
     // --- order handling ------------------------------------------------------------
-    int AccountHandledOrder(const std::string& context, const std::string& orderCode,
-                            const std::string& creditCompany, const std::string& memberPassword,
-                            const DataPacket& payLines) override {
+    int AccountHandledOrder(const std::string& context, const std::string& orderCode, const std::string& creditCompany,
+                            const std::string& memberPassword, const DataPacket& payLines) override {
         return Invoke<&IOrderHandlerServer::AccountHandledOrder>(context, orderCode, creditCompany, memberPassword,
-                                                                  payLines);
+                                                                 payLines);
     }
     int CancelHandledOrder(const std::string& context, const std::string& orderCode) override {
         return Invoke<&IOrderHandlerServer::CancelHandledOrder>(context, orderCode);
@@ -173,13 +169,12 @@ public:
     DataPacket CreateOrderAndBooking(bool isBook, const std::string& context, const std::string& productCode,
                                      const std::string& sectionCode, int seatCount,
                                      const DataPacket& seatDelta) override {
-        return Invoke<&ITicketOfficeServer::CreateOrderAndBooking>(isBook, context, productCode, sectionCode,
-                                                                    seatCount, seatDelta);
+        return Invoke<&ITicketOfficeServer::CreateOrderAndBooking>(isBook, context, productCode, sectionCode, seatCount,
+                                                                   seatDelta);
     }
     int SaleAccount(const std::string& context, const std::string& params, const DataPacket& orderData,
                     const DataPacket& groupMoneyData, const DataPacket& payModeMoneyData) override {
-        return Invoke<&ITicketOfficeServer::SaleAccount>(context, params, orderData, groupMoneyData,
-                                                          payModeMoneyData);
+        return Invoke<&ITicketOfficeServer::SaleAccount>(context, params, orderData, groupMoneyData, payModeMoneyData);
     }
     bool SaveFreeBookInfo(const std::string& context, const std::string& action, const std::string& saleSort,
                           const std::string& orderCode, const DataPacket& orderData) override {
@@ -194,8 +189,8 @@ public:
     DataPacket CreateOrderByBatch(const std::string& batchCode, const std::string& context,
                                   const std::string& productCode, const std::string& sectionCode, int seatCount,
                                   const DataPacket& seatDelta) override {
-        return Invoke<&ITicketOfficeServer::CreateOrderByBatch>(batchCode, context, productCode, sectionCode,
-                                                                 seatCount, seatDelta);
+        return Invoke<&ITicketOfficeServer::CreateOrderByBatch>(batchCode, context, productCode, sectionCode, seatCount,
+                                                                seatDelta);
     }
     bool ReleaseBatch(const std::string& context, const std::string& batchCode) override {
         return Invoke<&ITicketOfficeServer::ReleaseBatch>(context, batchCode);
@@ -204,7 +199,7 @@ public:
                      const DataPacket& cartList, const DataPacket& groupMoneyData,
                      const DataPacket& payLines) override {
         return Invoke<&ITicketOfficeServer::BatchAccount>(context, params, batchCode, cartList, groupMoneyData,
-                                                           payLines);
+                                                          payLines);
     }
     DataPacket GetSaleClassByBatch(const std::string& context, const std::string& productCode,
                                    const std::string& saleClassCode) override {
@@ -216,18 +211,15 @@ public:
     DataPacket OutputTicket(const std::string& context, std::int64_t seatCode, const std::string& kind,
                             const std::string& isGift, const std::string& saleClassCode,
                             const std::string& productCode) override {
-        return Invoke<&ITicketOfficeServer::OutputTicket>(context, seatCode, kind, isGift, saleClassCode,
-                                                           productCode);
+        return Invoke<&ITicketOfficeServer::OutputTicket>(context, seatCode, kind, isGift, saleClassCode, productCode);
     }
-    DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode,
-                             std::int64_t seatCode) override {
+    DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override {
         return Invoke<&ITicketOfficeServer::GetTicketInfo>(context, orderCode, seatCode);
     }
     bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override {
         return Invoke<&ITicketOfficeServer::TicketPrinted>(context, orderCode, seatCode);
     }
-    bool TicketPrintFailed(const std::string& context, const std::string& orderCode,
-                           std::int64_t seatCode) override {
+    bool TicketPrintFailed(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override {
         return Invoke<&ITicketOfficeServer::TicketPrintFailed>(context, orderCode, seatCode);
     }
     std::string TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
@@ -327,7 +319,8 @@ private:
         if (status.ok()) return;
         std::fprintf(stderr, "<4>QORClient2: application server %s: %s (%d)\n", settings_.address.c_str(),
                      status.error_message().c_str(), static_cast<int>(status.error_code()));
-        if (status.error_code() == grpc::StatusCode::UNAVAILABLE) throw ServerUnreachable(UnreachableText(settings_.address));
+        if (status.error_code() == grpc::StatusCode::UNAVAILABLE)
+            throw ServerUnreachable(UnreachableText(settings_.address));
         if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
             throw ServerError("应用服务器 " + settings_.address + " 没有及时应答" +
                               (writes ? "，该操作是否已完成请查询后再定" : ""));
@@ -395,8 +388,7 @@ std::shared_ptr<IServerConnection> OpenRemoteServer(const RemoteSettings& settin
     args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 2000);
     args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
     args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 200);
-    return std::make_shared<RemoteConnection>(settings,
-                                              grpc::CreateCustomChannel(settings.address, credentials, args));
+    return std::make_shared<RemoteConnection>(settings, grpc::CreateCustomChannel(settings.address, credentials, args));
 }
 
 }  // namespace qor::platform::remote

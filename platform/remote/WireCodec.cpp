@@ -27,7 +27,9 @@ public:
         bytes[n++] = static_cast<char>(v);
         out_.append(bytes, n);
     }
-    void Signed(std::int64_t v) { Unsigned((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63)); }
+    void Signed(std::int64_t v) {
+        Unsigned((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+    }
     void Double(double v) {
         char bytes[sizeof v];
         std::memcpy(bytes, &v, sizeof v);
@@ -55,10 +57,22 @@ public:
         switch (v.Kind()) {
             case VariantKind::Null: Byte(kNull); break;
             case VariantKind::Bool: Byte(v.GetBool() ? kTrue : kFalse); break;
-            case VariantKind::Int: Byte(kInt); Signed(v.GetInt()); break;
-            case VariantKind::Float: Byte(kFloat); Double(v.GetFloat()); break;
-            case VariantKind::String: Byte(kText); Text(v.GetString()); break;
-            case VariantKind::DateTime: Byte(kDateTime); Double(v.GetDateTime().days); break;
+            case VariantKind::Int:
+                Byte(kInt);
+                Signed(v.GetInt());
+                break;
+            case VariantKind::Float:
+                Byte(kFloat);
+                Double(v.GetFloat());
+                break;
+            case VariantKind::String:
+                Byte(kText);
+                Text(v.GetString());
+                break;
+            case VariantKind::DateTime:
+                Byte(kDateTime);
+                Double(v.GetDateTime().days);
+                break;
             case VariantKind::DataSet:
                 if (v.GetDataSet()) {
                     Byte(kPacket);
@@ -179,8 +193,8 @@ private:
 }  // namespace
 
 void WrongValue(const char* expected) {
-    throw ServerError(std::string("the application server's answer does not fit the contract (expected ") +
-                      expected + ")");
+    throw ServerError(std::string("the application server's answer does not fit the contract (expected ") + expected +
+                      ")");
 }
 
 void PutVariant(const Variant& value, Value* out) {
@@ -192,10 +206,8 @@ void PutVariant(const Variant& value, Value* out) {
         case VariantKind::String: out->set_text(value.GetString()); break;
         case VariantKind::DateTime: out->set_datetime(value.GetDateTime().days); break;
         case VariantKind::DataSet:
-            if (value.GetDataSet())
-                PutPacket(*value.GetDataSet(), out->mutable_packet());
-            else
-                out->set_null_packet(true);
+            if (value.GetDataSet()) PutPacket(*value.GetDataSet(), out->mutable_packet());
+            else out->set_null_packet(true);
             break;
     }
 }

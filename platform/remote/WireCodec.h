@@ -49,8 +49,7 @@ struct Codec<bool> {
 };
 
 template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct Codec<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct Codec<T> {
     static void Put(T v, Value* out) { out->set_integer(static_cast<std::int64_t>(v)); }
     static T Get(const Value& in) {
         if (in.v_case() != Value::kInteger) WrongValue("integer");
@@ -116,10 +115,8 @@ struct Codec<OperatorInfo> {
 template <class T>
 struct Codec<std::optional<T>> {
     static void Put(const std::optional<T>& v, Value* out) {
-        if (v)
-            Codec<T>::Put(*v, out);
-        else
-            out->set_null(true);
+        if (v) Codec<T>::Put(*v, out);
+        else out->set_null(true);
     }
     static std::optional<T> Get(const Value& in) {
         if (in.v_case() == Value::kNull) return std::nullopt;

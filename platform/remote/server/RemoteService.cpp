@@ -224,10 +224,8 @@ grpc::Status RemoteService::Invoke(grpc::ServerContext* context, const Call* cal
         if (!session) throw ServerError(kUnknownSessionText);
         const Operation& op = it->second;
         auto run = [&](Reply* out) { Answered(out, [&] { op.handle(*session->server, *call, out); }); };
-        if (op.writes)
-            Remembered(*session, *call, reply, run);
-        else
-            run(reply);
+        if (op.writes) Remembered(*session, *call, reply, run);
+        else run(reply);
     });
     return grpc::Status::OK;
 }

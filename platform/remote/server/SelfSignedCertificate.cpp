@@ -55,10 +55,10 @@ void MakeSelfSignedCertificate(const std::string& certificateFile, const std::st
         if (!n.empty() && std::find(all.begin(), all.end(), n) == all.end()) all.push_back(n);
     X509_NAME* subject = X509_get_subject_name(cert.get());
     const std::string& common = names.empty() || names.front().empty() ? all.front() : names.front();
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(common.c_str()),
-                               -1, -1, 0);
-    X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>("QORAppServer"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(common.c_str()), -1,
+                               -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("QORAppServer"), -1,
+                               -1, 0);
     X509_set_issuer_name(cert.get(), subject);
 
     std::string san;

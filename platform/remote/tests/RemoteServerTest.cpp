@@ -4,8 +4,8 @@
 // session or context not their own), a server down at start, killed and
 // restarted.
 
-#include <gtest/gtest.h>
 #include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <fstream>
@@ -19,8 +19,8 @@
 #include "RemoteConnection.h"
 #include "ServerProcess.h"
 #include "Sqlite.h"
-#include "TicketOfficeProtocol.h"
 #include "TestFiles.h"
+#include "TicketOfficeProtocol.h"
 #include "WireCodec.h"
 
 namespace qor::platform::testing {
@@ -125,8 +125,7 @@ TEST_F(RemoteServerTest, ServesReadsListingsInPartsAndSettlements) {
     // Order handling settles the booking through the server's one settlement.
     const double due = std::stod(Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}));
     auto& handler = dynamic_cast<IOrderHandlerServer&>(*till);
-    EXPECT_EQ(handler.AccountHandledOrder(ctx, kBooking, "CC001", "", PayLines({{"X", due - 10}, {"G", 10}})),
-              kCoreOk);
+    EXPECT_EQ(handler.AccountHandledOrder(ctx, kBooking, "CC001", "", PayLines({{"X", due - 10}, {"G", 10}})), kCoreOk);
     EXPECT_EQ(Text("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}), "A");
 }
 
@@ -142,7 +141,8 @@ TEST_F(RemoteServerTest, ASessionServesOnlyItsOwnLoginsAndTill) {
 
     // A session the server never gave, or none.
     auto stub = RawStub();
-    for (const std::string& session : {std::string("0123456789abcdef0123456789abcdef0123456789abcdef"), std::string()}) {
+    for (const std::string& session :
+         {std::string("0123456789abcdef0123456789abcdef0123456789abcdef"), std::string()}) {
         Call call;
         call.set_operation("IServerConnection.GetData");
         call.set_session(session);
@@ -259,7 +259,9 @@ TEST_F(RemoteServerTest, AServerKilledDuringASettlementLeavesItUntouchedAndTheRe
     const std::string ctx = LogIn(*till, "wangjg");
     const double due = std::stod(Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}));
     auto& handler = dynamic_cast<IOrderHandlerServer&>(*till);
-    auto settle = [&] { return handler.AccountHandledOrder(ctx, kBooking, "CC001", "", PayLines({{"X", due - 10}, {"G", 10}})); };
+    auto settle = [&] {
+        return handler.AccountHandledOrder(ctx, kBooking, "CC001", "", PayLines({{"X", due - 10}, {"G", 10}}));
+    };
 
     // Another program holds the write lock, so the settlement waits inside
     // the server when the server dies.
@@ -302,8 +304,8 @@ TEST_F(RemoteServerTest, ATillRetryingASettlementWhoseAnswerIsLateGetsTheFirstAn
     SqliteDatabase other(File(), SQLITE_OPEN_READWRITE);
     ASSERT_EQ(sqlite3_exec(other.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     auto call = std::async(std::launch::async, [&] {
-        return dynamic_cast<IOrderHandlerServer&>(*till).AccountHandledOrder(
-            ctx, kBooking, "CC001", "", PayLines({{"X", due - 10}, {"G", 10}}));
+        return dynamic_cast<IOrderHandlerServer&>(*till).AccountHandledOrder(ctx, kBooking, "CC001", "",
+                                                                             PayLines({{"X", due - 10}, {"G", 10}}));
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     ASSERT_EQ(sqlite3_exec(other.Handle(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -317,10 +319,11 @@ TEST_F(RemoteServerTest, TwoTillsRacingForTheSameSeatsNeverBothGetThem) {
     // Four seats of the arena, taken by two tills at once, round after round.
     std::vector<std::int64_t> four;
     for (int i = 0; i < 4; ++i)
-        four.push_back(std::stoll(Text("SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000009' AND "
-                                       "SECTIONCODE = 'A1' AND KIND = 'N' AND STATUS = 'F' ORDER BY SEATCODE "
-                                       "LIMIT 1 OFFSET ?",
-                                       {Variant(std::int64_t{i})})));
+        four.push_back(
+            std::stoll(Text("SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000009' AND "
+                            "SECTIONCODE = 'A1' AND KIND = 'N' AND STATUS = 'F' ORDER BY SEATCODE "
+                            "LIMIT 1 OFFSET ?",
+                            {Variant(std::int64_t{i})})));
     DataPacket delta;
     delta.fields = {{"SEATCODE", FieldType::Integer, 0, true, {}}, {"STATUS", FieldType::String, 1, false, {}}};
     for (std::int64_t seat : four) delta.rows.push_back({RowKind::Modified, {Variant(seat), Variant("B")}, {}});
@@ -335,7 +338,8 @@ TEST_F(RemoteServerTest, TwoTillsRacingForTheSameSeatsNeverBothGetThem) {
     for (auto [office, ctx] : {std::pair{&officeA, ctxA}, std::pair{&officeB, ctxB}}) {
         const DataPacket order = office->CreateOrderAndBooking(false, ctx, "P0000009", "A1", 4, delta);
         ASSERT_EQ(order.rows.size(), 1u);
-        ASSERT_TRUE(office->ReleaseSeat(ctx, order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("ORDERCODE"))].GetString()));
+        ASSERT_TRUE(office->ReleaseSeat(
+            ctx, order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("ORDERCODE"))].GetString()));
     }
     for (int round = 0; round < 20; ++round) {
         auto lock = [&](ITicketOfficeServer& office, const std::string& ctx) {
@@ -347,7 +351,8 @@ TEST_F(RemoteServerTest, TwoTillsRacingForTheSameSeatsNeverBothGetThem) {
         ASSERT_EQ(orderA.rows.empty() + orderB.rows.empty(), 1) << "round " << round;
         auto& winner = orderA.rows.empty() ? officeB : officeA;
         const DataPacket& order = orderA.rows.empty() ? orderB : orderA;
-        const std::string code = order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("ORDERCODE"))].GetString();
+        const std::string code =
+            order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("ORDERCODE"))].GetString();
         EXPECT_EQ(Text("SELECT count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = ?", {code}), "4");
         ASSERT_TRUE(winner.ReleaseSeat(orderA.rows.empty() ? ctxB : ctxA, code)) << "round " << round;
     }
@@ -355,8 +360,8 @@ TEST_F(RemoteServerTest, TwoTillsRacingForTheSameSeatsNeverBothGetThem) {
 
 TEST(RemoteAddressTest, TellsLoopbackAddresses) {
     const std::pair<const char*, bool> cases[] = {
-        {"127.0.0.1:7443", true}, {"127.1.2.3:1", true},     {"localhost:7443", true}, {"[::1]:7443", true},
-        {"10.0.0.1:7443", false}, {"127.0.0.1.evil:1", false}, {"server:7443", false},  {"0.0.0.0:0", false},
+        {"127.0.0.1:7443", true}, {"127.1.2.3:1", true},       {"localhost:7443", true}, {"[::1]:7443", true},
+        {"10.0.0.1:7443", false}, {"127.0.0.1.evil:1", false}, {"server:7443", false},   {"0.0.0.0:0", false},
     };
     for (const auto& [address, loopback] : cases) EXPECT_EQ(remote::IsLoopbackAddress(address), loopback) << address;
 }

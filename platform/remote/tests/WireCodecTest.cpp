@@ -50,10 +50,10 @@ TEST(WireCodecTest, BytesThatAreNoPacketAreRefused) {
     std::string whole;
     PutPacket(Sample(), &whole);
     const std::string cases[] = {
-        whole.substr(0, whole.size() / 2),  // cut short
-        whole + "x",                        // more than a packet
+        whole.substr(0, whole.size() / 2),       // cut short
+        whole + "x",                             // more than a packet
         std::string("\xff\xff\xff\xff\x0f", 5),  // four billion fields in five bytes
-        std::string(200, '\x81'),           // a number without end
+        std::string(200, '\x81'),                // a number without end
     };
     for (const std::string& bytes : cases) EXPECT_THROW(GetPacket(bytes), ServerError) << bytes.size() << " bytes";
 }

@@ -106,10 +106,8 @@ ServerProcess::~ServerProcess() {
 remote::RemoteSettings ServerProcess::TillSettings() const {
     remote::RemoteSettings s;
     s.address = address_;
-    if (plain_)
-        s.allowPlainLoopback = true;
-    else
-        s.trustedCertificate = ServerCertificate().certificate;
+    if (plain_) s.allowPlainLoopback = true;
+    else s.trustedCertificate = ServerCertificate().certificate;
     return s;
 }
 
@@ -163,10 +161,8 @@ bool RemoteTestServer() {
 std::shared_ptr<IServerConnection> OpenTestServer(const std::string& databaseFile,
                                                   std::unique_ptr<ServerProcess>& process) {
     if (!RemoteTestServer()) return EmbeddedServer::Open(databaseFile);
-    if (!process)
-        process = std::make_unique<ServerProcess>(databaseFile);
-    else
-        process->Start();
+    if (!process) process = std::make_unique<ServerProcess>(databaseFile);
+    else process->Start();
     return remote::OpenRemoteServer(process->TillSettings());
 }
 

@@ -3,9 +3,9 @@
 // certificate made once per test program: started, killed, started again on
 // the same port, and the settings a till needs to reach it.
 
+#include <sys/types.h>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "RemoteConnection.h"
