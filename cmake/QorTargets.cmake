@@ -78,3 +78,16 @@ function(qor_bench name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/common)
   qor_apply_common(${name})
 endfunction()
+
+# qor_remote_road(NAME): the tests of NAME once more, through a QORAppServer
+# process on 127.0.0.1 in place of the embedded server (QOR_TEST_SERVER=remote;
+# the demo theatre's fixture starts the process), under the label "remote".
+function(qor_remote_road name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  gtest_discover_tests(${name} TEST_PREFIX "remote." DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                                  ENVIRONMENT_MODIFICATION "QOR_TEST_SERVER=set:remote" LABELS remote)
+  add_dependencies(${name} QORAppServer)
+endfunction()

@@ -10,6 +10,7 @@
 #include "QORClientKernel.h"
 #include "QtDialogService.h"
 #include "QtTranslations.h"
+#include "RemoteConnection.h"
 
 namespace {
 
@@ -42,10 +43,19 @@ private:
 class ClientKernelStarter final : public qor::IKernel {
 public:
     bool Initialize() override {
-        // The program runs on the embedded server: it is made here, where the
-        // program is composed, and the kernel only opens what it is handed.
+        // The program runs on the embedded server, or on a server process when
+        // its settings name one: both are made here, where the program is
+        // composed, and the kernel only opens what it is handed.
         qor::platform::TQORClientKernel& kernel = qor::platform::ClientKernel();
-        kernel.SetKernelServer({&qor::platform::EmbeddedServer::Open, &qor::platform::EmbeddedServer::CreateDemo});
+        kernel.SetKernelServer({&qor::platform::EmbeddedServer::Open, &qor::platform::EmbeddedServer::CreateDemo,
+                                [](const qor::platform::TKernelSettings& settings) {
+                                    qor::platform::remote::RemoteSettings remote;
+                                    remote.address = settings.serverAddress;
+                                    remote.trustedCertificate = settings.trustedCertificate;
+                                    remote.allowPlainLoopback = settings.allowPlainLoopback;
+                                    remote.callTimeout = std::chrono::seconds(settings.callTimeoutSeconds);
+                                    return qor::platform::remote::OpenRemoteServer(remote);
+                                }});
         return kernel.Initialize();
     }
     int StartupExitCode() const override { return qor::platform::ClientKernel().StartupExitCode(); }

@@ -5,7 +5,6 @@
 
 #include <stdexcept>
 
-#include "EmbeddedServer.h"
 #include "KernelSettings.h"
 #include "OperatorContext.h"
 #include "ProgramDir.h"
@@ -14,7 +13,7 @@ namespace qor::testing {
 
 OrderHandlerDemo::OrderHandlerDemo() : database_(dir_.File("qor.db")) {
     platform::testing::CopyDemoDatabase(database_);
-    server_ = platform::EmbeddedServer::Open(database_);
+    server_ = platform::testing::OpenTestServer(database_, process_);
     platform::SetServer(server_);
     SetProgramDirForTesting(program_.Path());
 }

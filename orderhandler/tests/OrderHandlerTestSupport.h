@@ -16,6 +16,7 @@
 #include "PermissionOnlyCore.h"
 #include "SaleTicketCore.h"
 #include "ServerConnection.h"
+#include "ServerProcess.h"
 #include "TestFiles.h"
 
 class QWidget;
@@ -23,7 +24,8 @@ class QWidget;
 namespace qor::testing {
 
 // A copy of the demo database as the process's connection, and "beside the
-// program" pointed at a folder of its own, until the object goes.
+// program" pointed at a folder of its own, until the object goes; served by a
+// server process where the tests run remote (OpenTestServer).
 class OrderHandlerDemo {
 public:
     OrderHandlerDemo();
@@ -43,6 +45,7 @@ public:
 private:
     platform::testing::TempDir dir_, program_;
     std::string database_;
+    std::unique_ptr<platform::testing::ServerProcess> process_;
     std::shared_ptr<platform::IServerConnection> server_;
 };
 

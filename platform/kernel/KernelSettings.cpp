@@ -45,6 +45,15 @@ TKernelSettings LoadKernelSettings(const std::string& programDir) {
     else
         s.database = (fs::path(programDir) / db).lexically_normal().string();
 
+    s.serverAddress = Trim(ini.ReadString("Server", "Address", ""));
+    const std::string cert = Trim(ini.ReadString("Server", "TrustedCertificate", ""));
+    if (!cert.empty())
+        s.trustedCertificate =
+            fs::path(cert).is_absolute() ? cert : (fs::path(programDir) / cert).lexically_normal().string();
+    s.allowPlainLoopback = ini.ReadBool("Server", "AllowPlainLoopback", false);
+    const int callTimeout = ini.ReadInteger("Server", "CallTimeout", s.callTimeoutSeconds);
+    if (callTimeout > 0) s.callTimeoutSeconds = callTimeout;
+
     const int limit = ini.ReadInteger("Server", "StatementTimeLimit", s.statementTimeLimitSeconds);
     if (limit > 0) s.statementTimeLimitSeconds = limit;
 

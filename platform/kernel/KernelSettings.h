@@ -19,6 +19,12 @@ struct TKernelSettings {
     int terminalNumber = 1;
     std::string terminalIdentify;  // default: the machine id, else the host name
     std::string workingDomain;     // empty: the login node's domain
+    // [Server] Address=host:port makes the program a till of a server process
+    // (TrustedCertificate: its certificate or CA); empty: the embedded server.
+    std::string serverAddress;
+    std::string trustedCertificate;  // absolute, or as given relative to the program's folder
+    bool allowPlainLoopback = false;  // tests only: no TLS to a loopback address
+    int callTimeoutSeconds = 30;
 };
 
 // Reads programDir + "/QORKernel.ini"; a missing file or key gives the default.

@@ -10,6 +10,15 @@ namespace fs = std::filesystem;
 
 std::shared_ptr<IServerConnection> OpenKernelServer(const TKernelSettings& settings, const TKernelServer& server,
                                                     IDemoPasswordPrompt& prompt) {
+    if (!settings.serverAddress.empty()) {
+        try {
+            if (!server.openRemote) throw ServerError("本程序不能连接应用服务器 " + settings.serverAddress);
+            return server.openRemote(settings);
+        } catch (const std::exception& e) {
+            ShowErrorMessage(e.what(), kCaptionError);
+            return nullptr;
+        }
+    }
     const std::string& path = settings.database;
     std::error_code ec;
     if (!fs::exists(path, ec)) {
@@ -47,6 +56,12 @@ std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& se
         std::optional<OperatorInfo> op;
         try {
             op = server.Login(entered->userCode, entered->password);
+        } catch (const ServerUnreachable& e) {
+            // Nothing was tried: the window stays, and the attempt does not count.
+            ShowErrorMessage(e.what(), kCaptionError);
+            message = e.what();
+            --attempt;
+            continue;
         } catch (const std::exception& e) {
             ShowErrorMessage(e.what(), kCaptionError);
             failure = true;

@@ -27,6 +27,9 @@ struct TKernelServer {
     // Makes a new demo database (schema and demo operators with that password);
     // answers the owner-only file that tells the demo cards' PINs.
     std::function<std::string(const std::string& path, const std::string& password)> createDemo;
+    // Reaches a server process at the settings' address (no call made yet);
+    // used instead of the two above when the settings name one.
+    std::function<std::shared_ptr<IServerConnection>(const TKernelSettings& settings)> openRemote;
 };
 
 class IDemoPasswordPrompt {
@@ -61,7 +64,8 @@ inline constexpr const char* kLoginRefusedMessage = "用户编号或密码错误
 
 // Up to three attempts. A refused login shows kLoginFailedMessage and asks
 // again; the third refusal shows kLoginRefusedMessage and answers nothing, as
-// does Cancel or a server error (shown with ShowErrorMessage). `failed`, when
+// does Cancel or a server error (shown with ShowErrorMessage); a server that
+// cannot be reached is shown and asked again, the attempt not counted. `failed`, when
 // given, tells the two ends apart: true after the third refusal or a server
 // error, false after Cancel.
 std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& server, bool* failed = nullptr);

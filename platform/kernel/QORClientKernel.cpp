@@ -38,8 +38,11 @@ private:
 
 class LoginPrompt final : public ILoginPrompt {
 public:
-    LoginPrompt(const std::function<int(QDialog&)>& run, const std::string& database) : run_(run) {
-        dialog_.SetDatabaseText(QStringLiteral("数据库：%1").arg(QString::fromStdString(database)));
+    LoginPrompt(const std::function<int(QDialog&)>& run, const TKernelSettings& settings) : run_(run) {
+        if (settings.serverAddress.empty())
+            dialog_.SetDatabaseText(QStringLiteral("数据库：%1").arg(QString::fromStdString(settings.database)));
+        else
+            dialog_.SetDatabaseText(QStringLiteral("应用服务器：%1").arg(QString::fromStdString(settings.serverAddress)));
     }
     std::optional<TLoginCredentials> Ask(const std::string& lastUserCode, const std::string& message) override {
         dialog_.Prepare(QString::fromStdString(lastUserCode), QString::fromStdString(message));
@@ -76,7 +79,7 @@ bool TQORClientKernel::Initialize() {
 
         std::optional<OperatorInfo> op;
         {
-            LoginPrompt loginPrompt(runDialog_, settings_.database);
+            LoginPrompt loginPrompt(runDialog_, settings_);
             bool failed = false;
             op = RunLogin(loginPrompt, *connection, &failed);
             if (failed) exitCode_ = 1;

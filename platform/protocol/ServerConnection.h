@@ -3,8 +3,8 @@
 // IServerConnection (the SQL pipe and the login), its refusals and what it
 // knows of an operator, and the process's one slot for it. The client-access
 // classes forward to it; the embedded server implements it and installs
-// itself here, and a networked server could take its place without touching
-// the screens.
+// itself here, and the remote connection to a server process takes its place
+// without touching the screens.
 
 #include <memory>
 #include <optional>
@@ -20,6 +20,13 @@ namespace qor::platform {
 class ServerError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The application server could not be reached at all (a server of its own,
+// down or not answering): nothing was done, and the login may be tried again.
+class ServerUnreachable : public ServerError {
+public:
+    using ServerError::ServerError;
 };
 
 // What the server knows of an operator; the kernel builds the context from it.

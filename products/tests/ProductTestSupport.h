@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "CDProductShow.h"
-#include "EmbeddedServer.h"
 #include "KernelSettings.h"
 #include "OperatorContext.h"
 #include "RecordingDialogService.h"
+#include "ServerProcess.h"
 #include "TestFiles.h"
 
 namespace qor::testing {
@@ -24,7 +24,10 @@ public:
         platform::testing::CopyDemoDatabase(File());
         Open();
     }
-    ~ProductDemo() { platform::SetServer(nullptr); }
+    ~ProductDemo() {
+        platform::SetServer(nullptr);
+        server_.reset();
+    }
     ProductDemo(const ProductDemo&) = delete;
     ProductDemo& operator=(const ProductDemo&) = delete;
 
@@ -50,11 +53,12 @@ public:
 
 private:
     void Open() {
-        server_ = platform::EmbeddedServer::Open(File());
+        server_ = platform::testing::OpenTestServer(File(), process_);
         platform::SetServer(server_);
     }
 
     platform::testing::TempDir dir_;
+    std::unique_ptr<platform::testing::ServerProcess> process_;  // where the tests run remote
     std::shared_ptr<platform::IServerConnection> server_;
 };
 

@@ -164,6 +164,24 @@ TEST(KernelSettings, DefaultsWithoutAFile) {
     EXPECT_FALSE(s.terminalIdentify.empty());
     EXPECT_EQ(s.workingDomain, "");
     EXPECT_EQ(s.statementTimeLimitSeconds, 10);
+    EXPECT_EQ(s.serverAddress, "");
+    EXPECT_EQ(s.trustedCertificate, "");
+    EXPECT_FALSE(s.allowPlainLoopback);
+}
+
+TEST(KernelSettings, AServerAddressAndTheCertificateToTrust) {
+    TempDir dir;
+    {
+        TIniFile ini(dir.File(kKernelSettingsFile));
+        ini.WriteString("Server", "Address", " qor-server.local:7443 ");
+        ini.WriteString("Server", "TrustedCertificate", "certs/server.pem");
+        ini.WriteString("Server", "CallTimeout", "12");
+    }
+    const TKernelSettings s = LoadKernelSettings(dir.Path());
+    EXPECT_EQ(s.serverAddress, "qor-server.local:7443");
+    EXPECT_EQ(s.trustedCertificate, dir.File("certs/server.pem"));
+    EXPECT_EQ(s.callTimeoutSeconds, 12);
+    EXPECT_FALSE(s.allowPlainLoopback);
 }
 
 TEST(KernelSettings, ValuesOfTheFileAndRelativeDatabaseBesideTheProgram) {
@@ -272,6 +290,7 @@ class FakeServer : public IServerConnection {
 public:
     std::map<std::string, std::string> passwords;  // user code -> password
     bool failLogin = false;
+    int unreachable = 0;  // the first logins that find no server
     std::vector<std::string> tried;
 
     DataPacket GetData(const std::string&, const std::string&, const std::vector<Variant>&) override { return {}; }
@@ -279,6 +298,10 @@ public:
     std::optional<OperatorInfo> Login(const std::string& userCode, const std::string& password) override {
         tried.push_back(userCode);
         if (failLogin) throw ServerError("数据库已损坏");
+        if (unreachable > 0) {
+            --unreachable;
+            throw ServerUnreachable("无法连接应用服务器 qor-server.local:7443");
+        }
         auto it = passwords.find(userCode);
         if (it == passwords.end() || it->second != password) return std::nullopt;
         OperatorInfo op = SampleOperator();
@@ -372,6 +395,26 @@ TEST_F(OpenServerTest, TheServersMessageIsShownAsAnErrorWhenOpenOrCreateFails) {
     EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(OpenServerTest, AServerAddressOpensTheRemoteConnectionAndNoFile) {
+    settings.serverAddress = "qor-server.local:7443";
+    std::vector<std::string> remote;
+    server.openRemote = [&](const TKernelSettings& s) -> std::shared_ptr<IServerConnection> {
+        remote.push_back(s.serverAddress);
+        return std::make_shared<FakeServer>();
+    };
+    EXPECT_NE(OpenKernelServer(settings, server, prompt), nullptr);
+    EXPECT_EQ(remote, std::vector<std::string>{"qor-server.local:7443"});
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(created.empty());
+    EXPECT_TRUE(prompt.asked.empty());
+
+    // A program that cannot reach a server says so.
+    server.openRemote = nullptr;
+    EXPECT_EQ(OpenKernelServer(settings, server, prompt), nullptr);
+    EXPECT_EQ(rec->Records(),
+              (std::vector<DialogRecord>{{DialogKind::Error, "本程序不能连接应用服务器 qor-server.local:7443", "错误"}}));
+}
+
 // ---- login ----
 
 class ScriptedLogin : public ILoginPrompt {
@@ -448,6 +491,20 @@ TEST_F(LoginTest, AServerErrorIsShownAndEndsTheLogin) {
     EXPECT_FALSE(RunLogin(prompt, server, &failed).has_value());
     EXPECT_TRUE(failed);
     EXPECT_EQ(rec->Records(), (std::vector<DialogRecord>{{DialogKind::Error, "数据库已损坏", "错误"}}));
+}
+
+TEST_F(LoginTest, AServerNotReachedIsToldAndTheLoginWindowStays) {
+    server.unreachable = 3;
+    prompt.answers = {TLoginCredentials{"zhangw", "right"}, TLoginCredentials{"zhangw", "right"},
+                      TLoginCredentials{"zhangw", "right"}, TLoginCredentials{"zhangw", "right"}};
+    bool failed = true;
+    const auto op = RunLogin(prompt, server, &failed);
+    ASSERT_TRUE(op.has_value()) << "three tries without a server count as no attempt";
+    EXPECT_FALSE(failed);
+    ASSERT_EQ(prompt.asked.size(), 4u);
+    EXPECT_EQ(prompt.asked[1], std::make_pair(std::string("zhangw"), std::string("无法连接应用服务器 qor-server.local:7443")));
+    const DialogRecord told{DialogKind::Error, "无法连接应用服务器 qor-server.local:7443", "错误"};
+    EXPECT_EQ(rec->Records(), (std::vector<DialogRecord>{told, told, told}));
 }
 
 // ---- screens ----

@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
     login.Prepare(QStringLiteral("zhangw"), QStringLiteral("第1次登录失败，还可尝试2次。"));
     login.SetDatabaseText(QStringLiteral("数据库：/opt/qor/bin/data/qor.db"));
     ok &= Save(login, folder + "/qor-login.png");
+    // A till of a server process, which was not reached.
+    login.Prepare(QStringLiteral("zhangw"), QStringLiteral("无法连接应用服务器 qor-server.local:7443"));
+    login.SetDatabaseText(QStringLiteral("应用服务器：qor-server.local:7443"));
+    ok &= Save(login, folder + "/qor-login-remote.png");
 
     TUIDemoPassword demo(QStringLiteral("/opt/qor/bin/data/qor.db"));
     ok &= Save(demo, folder + "/qor-demo-password.png");

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "EmbeddedServer.h"
 #include "KernelSettings.h"
 #include "OperatorContext.h"
 #include "Sqlite.h"
@@ -13,7 +12,7 @@ namespace qor::testing {
 DialogsDemoServer::DialogsDemoServer() {
     const std::string file = dir_.File("qor.db");
     platform::testing::CopyDemoDatabase(file);
-    server_ = platform::EmbeddedServer::Open(file);
+    server_ = platform::testing::OpenTestServer(file, process_);
     platform::SetServer(server_);
 }
 

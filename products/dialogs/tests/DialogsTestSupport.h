@@ -8,6 +8,7 @@
 
 #include "RecordingDialogService.h"
 #include "ServerConnection.h"
+#include "ServerProcess.h"
 #include "TestFiles.h"
 
 namespace qor::testing {
@@ -27,6 +28,7 @@ public:
 
 private:
     platform::testing::TempDir dir_;
+    std::unique_ptr<platform::testing::ServerProcess> process_;  // where the tests run remote
     std::shared_ptr<platform::IServerConnection> server_;
 };
 

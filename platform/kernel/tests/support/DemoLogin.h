@@ -22,7 +22,7 @@
 namespace qor::platform::testing {
 
 // The embedded server, for TQORClientKernel::SetKernelServer.
-inline TKernelServer EmbeddedKernelServer() { return {&EmbeddedServer::Open, &EmbeddedServer::CreateDemo}; }
+inline TKernelServer EmbeddedKernelServer() { return {&EmbeddedServer::Open, &EmbeddedServer::CreateDemo, {}}; }
 
 inline std::function<int(QDialog&)> DemoLogin(std::string user) {
     return [user = std::move(user)](QDialog& d) {

@@ -2,50 +2,37 @@
 
 #include <stdexcept>
 
-#include "EmbeddedServer.h"
-#include "QORContext.h"
+#include "ServerProcess.h"
 
 namespace qor::testing {
 
 using platform::Variant;
 
-namespace {
-
 using platform::testing::kDemoPassword;
 
-TQORContext ContextFromOperator(const platform::OperatorInfo& op) {
-    TQORContext context;
-    context.SetLoginNodeCode(op.nodeCode);
-    context.SetLoginGroupCode(op.groupCode);
-    context.SetLoginUserCode(op.userCode);
-    context.SetLoginUserLevel(op.userLevel);
-    context.SetLoginOwnerCode(op.ownerCode);
-    context.ContextEx().SetLoginSubOwnerCode(op.subOwnerCode);
-    context.ContextEx().SetSubOwnerCodes(op.subOwnerCodes);
-    context.SetWorkingNodeCode(op.nodeCode);
-    context.SetWorkingDomainCode(op.nodeCode);
-    context.SetLoginUserName(op.userName);
-    context.SetLoginGroupName(op.groupName);
-    context.SetLoginUserId(op.userId);
-    return context;
-}
-
-}  // namespace
+bool DemoServer::Remote() { return platform::testing::RemoteTestServer(); }
 
 DemoServer::DemoServer() {
-    const std::string file = dir_.File("qor.db");
-    platform::testing::CopyDemoDatabase(file);
-    server_ = platform::EmbeddedServer::Open(file);
-    platform::SetServer(server_);
+    platform::testing::CopyDemoDatabase(dir_.File("qor.db"));
+    Open();
 }
 
-DemoServer::~DemoServer() { platform::SetServer(nullptr); }
+DemoServer::~DemoServer() {
+    platform::SetServer(nullptr);
+    server_.reset();
+    process_.reset();
+}
+
+void DemoServer::Open() {
+    server_ = platform::testing::OpenTestServer(dir_.File("qor.db"), process_);
+    platform::SetServer(server_);
+}
 
 void DemoServer::Restart() {
     platform::SetServer(nullptr);
     server_.reset();
-    server_ = platform::EmbeddedServer::Open(dir_.File("qor.db"));
-    platform::SetServer(server_);
+    if (process_) process_->Stop();
+    Open();
 }
 
 int DemoServer::Exec(const std::string& sql, const std::vector<Variant>& params) {
@@ -55,7 +42,7 @@ int DemoServer::Exec(const std::string& sql, const std::vector<Variant>& params)
 std::string DemoServer::ContextOf(const std::string& userCode) {
     const auto op = server_->Login(userCode, kDemoPassword);
     if (!op) throw std::runtime_error("demo login refused for " + userCode);
-    return ContextFromOperator(*op).AsString();
+    return platform::testing::ContextOfOperator(*op);
 }
 
 }  // namespace qor::testing

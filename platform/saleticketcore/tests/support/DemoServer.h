@@ -10,10 +10,17 @@
 #include "ServerConnection.h"
 #include "TestFiles.h"
 
+namespace qor::platform::testing {
+class ServerProcess;
+}
+
 namespace qor::testing {
 
 // A fresh copy of the demo database (made once per test run), opened and set
-// as the process's connection until the object goes.
+// as the process's connection until the object goes. With QOR_TEST_SERVER=remote
+// in the environment the copy is served by a QORAppServer process on
+// 127.0.0.1 and the connection is the remote one, so the same test runs the
+// road through the server process.
 class DemoServer {
 public:
     DemoServer();
@@ -31,9 +38,14 @@ public:
     // The program stopped and started again on the same database: a new
     // server, whose operators must log in again (ContextOf).
     void Restart();
+    // True when the test runs through a server process.
+    static bool Remote();
 
 private:
+    void Open();
+
     platform::testing::TempDir dir_;
+    std::unique_ptr<platform::testing::ServerProcess> process_;  // when remote
     std::shared_ptr<platform::IServerConnection> server_;
 };
 

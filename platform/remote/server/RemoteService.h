@@ -1,0 +1,62 @@
+#pragma once
+// The server process's side of the wire: the tills' sessions, each an
+// embedded server's connection of its own over the one database file (its
+// logins, its claims on prints), and the contract served over them. A writing
+// call's answer is kept for a while under its request id: the same id is
+// answered again, and a retry that comes while the first run is still going
+// waits for it, so a call runs once at most.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "AppServer.h"
+#include "QORRemote.grpc.pb.h"
+
+namespace qor::platform::remote {
+
+struct ServiceSettings {
+    std::string databaseFile;
+    std::chrono::milliseconds statementTimeLimit = std::chrono::seconds(10);
+    std::chrono::minutes sessionIdle = std::chrono::hours(12);  // a session unused this long is ended
+    std::chrono::minutes answersKept = std::chrono::minutes(30);
+    std::size_t maxSessions = 1000;
+};
+
+// Texts of the server's own refusals.
+inline constexpr const char* kUnknownSessionText = "应用服务器上没有本机的会话（服务器可能已重新启动），请重新登录";
+inline constexpr const char* kSessionsFullText = "应用服务器的会话已满，请稍后再登录";
+
+class RemoteService final : public ServerContract::Service {
+public:
+    explicit RemoteService(ServiceSettings settings);
+    ~RemoteService() override;
+
+    grpc::Status Invoke(grpc::ServerContext* context, const Call* call, Reply* reply) override;
+    grpc::Status InvokeStream(grpc::ServerContext* context, const Call* call,
+                              grpc::ServerWriter<Reply>* writer) override;
+
+    // Ends the sessions unused for longer than the settings allow, and the
+    // answers kept past their time; the process's timer calls it.
+    void DropIdle();
+    std::size_t SessionCount() const;
+
+private:
+    struct Answer;
+    struct Session;
+    std::shared_ptr<Session> Find(const std::string& token, const std::string& peer);
+    void Login(const grpc::ServerContext& context, const Call& call, Reply* reply);
+    void Remembered(Session& session, const Call& call, Reply* reply, const std::function<void(Reply*)>& run);
+
+    const ServiceSettings settings_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Session>> sessions_;
+};
+
+// The peer's host without its port, as gRPC names it ("ipv4:127.0.0.1:5000" -> "ipv4:127.0.0.1").
+std::string PeerHost(const std::string& peer);
+
+}  // namespace qor::platform::remote

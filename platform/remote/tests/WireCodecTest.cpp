@@ -1,0 +1,62 @@
+// Data packets over the wire: every kind of value, nested packets and change
+// kinds come back exactly; bytes that are not a packet are refused, never read
+// past their end.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+#include "WireCodec.h"
+
+namespace qor::platform::remote {
+namespace {
+
+DataPacket Sample() {
+    DataPacket detail;
+    detail.fields = {{"SEATCODE", FieldType::Integer, 0, true, {}}};
+    detail.rows = {{RowKind::Unchanged, {Variant(std::int64_t{42})}, {}}};
+
+    DataPacket p;
+    p.fields = {{"CODE", FieldType::String, 8, true, {}},
+                {"PRICE", FieldType::Currency, 0, false, {}},
+                {"WHEN", FieldType::DateTime, 0, false, {}},
+                {"PAID", FieldType::Boolean, 0, false, {}},
+                {"SEATS", FieldType::DataSet, 0, false, detail.fields}};
+    p.rows = {
+        {RowKind::Unchanged,
+         {Variant("订单01"), Variant(180.5), Variant(DateTime{46000.8125}), Variant(true),
+          Variant(std::make_shared<DataPacket>(detail))},
+         {}},
+        {RowKind::Modified,
+         {Variant(std::string("\xb6\xa9\xb5\xa5", 4)), Variant(std::numeric_limits<std::int64_t>::min()), Variant(),
+          Variant(false), Variant(std::shared_ptr<DataPacket>())},
+         {Variant(""), Variant(std::int64_t{-1}), Variant(), Variant(false), Variant()}},
+        {RowKind::Deleted, {Variant(), Variant(-0.0), Variant(), Variant(), Variant()}, {}},
+    };
+    return p;
+}
+
+TEST(WireCodecTest, APacketComesBackExactly) {
+    const DataPacket cases[] = {DataPacket{}, Sample()};
+    for (const DataPacket& p : cases) {
+        std::string bytes;
+        PutPacket(p, &bytes);
+        EXPECT_EQ(GetPacket(bytes), p);
+    }
+}
+
+TEST(WireCodecTest, BytesThatAreNoPacketAreRefused) {
+    std::string whole;
+    PutPacket(Sample(), &whole);
+    const std::string cases[] = {
+        whole.substr(0, whole.size() / 2),       // cut short
+        whole + "x",                             // more than a packet
+        std::string("\xff\xff\xff\xff\x0f", 5),  // four billion fields in five bytes
+        std::string(200, '\x81'),                // a number without end
+    };
+    for (const std::string& bytes : cases) EXPECT_THROW(GetPacket(bytes), ServerError) << bytes.size() << " bytes";
+}
+
+}  // namespace
+}  // namespace qor::platform::remote
