@@ -61,7 +61,7 @@ constexpr const char* kBenchFile = "qor-bench-orderhandler-v5.db";
 // its source, status, customer cellphone and password.
 std::string CodeOf(int n) {
     char code[16];
-    std::snprintf(code, sizeof code, "01%06X", n);  // eight characters, as the server draws them
+    std::snprintf(code, sizeof code, "9%07d", n);  // eight characters, as the server draws them, apart from the demo's
     return code;
 }
 int AgeOf(int n) { return int((long long)(kOrders - 1 - n) * kSpanSeconds / kOrders); }
