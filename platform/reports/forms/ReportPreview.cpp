@@ -73,6 +73,11 @@ TReportPreview::~TReportPreview() = default;
 
 void TReportPreview::Print() {
     if (!DialogHooks().askPrinter(*printer_, this)) return;
+    // Printed to a file, the report is an export like any other: owner-only.
+    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
+        SavePdf(printer_->outputFileName());
+        return;
+    }
     RenderReport(table_, *printer_);
 }
 
@@ -109,7 +114,10 @@ void TReportPreview::Find() {
 
 void TReportPreview::ExportPdf() {
     const QString file = DialogHooks().askFile(this, QStringLiteral("PDF (*.pdf)"), true);
-    if (file.isEmpty()) return;
+    if (!file.isEmpty()) SavePdf(file);
+}
+
+void TReportPreview::SavePdf(const QString& file) {
     if (!WriteReportPdf(table_, file, printer_->pageLayout()))
         platform::ShowErrorMessage("无法写入文件 " + file.toStdString(), platform::kCaptionError);
 }
