@@ -43,6 +43,12 @@ struct OperatorEntry {
     bool hasPassword = false;
 };
 
+// One search by a value its operator may see only masked, as the server logged it.
+struct MaskedSearchEntry {
+    std::string searchTime, nodeCode, userCode, fieldName;
+    std::int64_t rowsFound = 0;
+};
+
 class AppServer : public PipeService,
                   public PipeProxyService,
                   public TicketOfficeService,
@@ -61,6 +67,8 @@ public:
     // Stores a new hash for the user; ServerError when there is no such user.
     void SetPassword(const std::string& userCode, const std::string& password);
     std::vector<OperatorEntry> Operators();
+    // The log of searches by masked values, oldest first; of one operator when `userCode` is given.
+    std::vector<MaskedSearchEntry> MaskedSearches(const std::string& userCode = {});
     // Sweeps the stale holds of every node in one transaction (HoldSweep.h).
     HoldSweep SweepStaleHolds();
     // From now on SweepStaleHolds runs every `every` on a thread of its own

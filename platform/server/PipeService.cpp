@@ -81,8 +81,9 @@ void ForgetLoginFailures(SqliteDatabase& db, const std::string& userCode) {
 DataPacket PipeService::GetData(const std::string& context, const std::string& sql,
                                 const std::vector<Variant>& params) {
     ServerSession& session = *session_;
+    ServerSession::MaskedSearch search(session, context, sql);
     return session.ReadAs(context, [&](const ContextOperator& op) {
-        ServerSession::PipeCall call(session, op.nodeCode);
+        ServerSession::PipeCall call(session, op.nodeCode, &search);
         PipeAuthorizer& auth = session.Auth();
         PipeAuthorizer::Scope scope(auth, PipeKind::Read);
         SqliteStatement stmt = auth.Prepare(PipeKind::Read, sql, params);

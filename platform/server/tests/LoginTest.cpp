@@ -388,6 +388,28 @@ TEST(ServerAdminTest, ARandomPasswordAndTheCardPinsGoToTheSecretsFileNotToTheOut
     EXPECT_TRUE(AppServer::Open(db)->Login("zhangw", password).has_value());
 }
 
+// The administrator reads who searched by a masked value, when, by which
+// field and how many orders it found; the value searched is not there.
+TEST(ServerAdminTest, ListsTheSearchesByMaskedValues) {
+    TempDir dir;
+    const std::string db = dir.File("demo.db");
+    CopyDemoDatabase(db);
+    testing::OpenLoggedIn(db, {"zhangw"})
+        ->GetData(ContextOf("zhangw"),
+                  "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE ORDERCODE IN "
+                  "(SELECT value FROM json_each(QOR_ORDERS_WHERE('TEL', ?)))",
+                  {"02188886666"});
+    const std::string admin = std::string(QOR_BIN_DIR) + "/QORServerAdmin";
+    Outcome listed = RunCommand(admin + " searches --db " + db + " --user zhangw");
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    EXPECT_NE(listed.output.find("orders found"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("zhangw"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("TEL"), std::string::npos) << listed.output;
+    EXPECT_EQ(listed.output.find("02188886666"), std::string::npos) << listed.output;
+    Outcome other = RunCommand(admin + " searches --db " + db + " --user lina");
+    EXPECT_EQ(other.output.find("TEL"), std::string::npos) << other.output;
+}
+
 // The tests' demo template keeps the member cards' PINs between processes
 // in a file of its own, as secret as the demo's secrets file.
 TEST(DemoTemplateTest, TheCardPinsFileIsTheOwnersOnly) {
