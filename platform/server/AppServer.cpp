@@ -82,6 +82,8 @@ void AppServer::StartHoldSweepTimer(std::chrono::milliseconds every) { session_-
 
 void AppServer::SetPipeLimits(const PipeLimits& limits) { session_->SetPipeLimits(limits); }
 
+void AppServer::SetMaskedSearchPace(int atOnce, int stepSeconds) { session_->SetMaskedSearchPace(atOnce, stepSeconds); }
+
 std::string AppServer::LastExecError() const { return session_->LastExecError(); }
 
 }  // namespace qor::platform

@@ -76,6 +76,9 @@ public:
     // that died back without anybody making an order.
     void StartHoldSweepTimer(std::chrono::milliseconds every);
 
+    // How many searches by masked values an operator makes at once, and the
+    // seconds between them after that (ServerSession.h has the defaults).
+    void SetMaskedSearchPace(int atOnce, int stepSeconds);
     // The time and size limits of every later pipe statement.
     void SetPipeLimits(const PipeLimits& limits);
 

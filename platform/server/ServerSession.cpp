@@ -226,6 +226,12 @@ void ServerSession::OrdersWhere(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_text(ctx, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
 }
 
+void ServerSession::SetMaskedSearchPace(int atOnce, int stepSeconds) {
+    const auto lock = Lock();
+    searchesAtOnce_ = std::max(atOnce, 1);
+    searchStepSeconds_ = std::max(stepSeconds, 0);
+}
+
 ServerSession::MaskedSearch::MaskedSearch(ServerSession& session, const std::string& context, const std::string& sql)
     : session_(session) {
     // A function's name is never quoted apart: the statement names it in these letters, in any case.
@@ -239,20 +245,20 @@ ServerSession::MaskedSearch::MaskedSearch(ServerSession& session, const std::str
     try {
         SqliteTransaction tx(db);
         session_.CheckOperator(op_);
-        constexpr double kStep = kMaskedSearchStepSeconds / 86400.0;
+        const double step = session_.searchStepSeconds_ / 86400.0;
         const double now = qor::Now().days;
         const DataPacket pace = QueryPacket(
             db, "SELECT NEXTAT FROM QOR_MASKED_SEARCH_PACE WHERE NODECODE = ? AND USERCODE = ?",
             {op_.nodeCode, op_.userCode});
         const double next = std::max(now, pace.rows.empty() ? now : pace.rows.front().values[0].AsNumber());
-        const double ahead = next - now - (kFreeMaskedSearches - 1) * kStep;
+        const double ahead = next - now - (session_.searchesAtOnce_ - 1) * step;
         // Whole milliseconds first: a step's seconds come back from the days as they went in.
         const std::int64_t aheadMs = std::llround(ahead * 86400000.0);
         if (aheadMs > 0) throw ServerError(MaskedSearchTooSoonText((aheadMs + 999) / 1000));
         RunWrite(db,
                  "INSERT INTO QOR_MASKED_SEARCH_PACE (NODECODE, USERCODE, NEXTAT) VALUES (?1, ?2, ?3) "
                  "ON CONFLICT (NODECODE, USERCODE) DO UPDATE SET NEXTAT = excluded.NEXTAT",
-                 {op_.nodeCode, op_.userCode, next + kStep});
+                 {op_.nodeCode, op_.userCode, next + step});
         tx.Commit();
     } catch (const SqliteError& e) {
         throw ServerError(e.what());

@@ -97,6 +97,9 @@ public:
     void WithinTimeLimit(const std::function<void()>& body, std::chrono::milliseconds limit);
     // Within WithinTimeLimit: `limit` counts anew from now (each part of a listing).
     void RestartTimeLimit(std::chrono::milliseconds limit);
+    // The pace of searches by masked values on this connection (the defaults
+    // above unless the server's owner sets another; a bench lifts it).
+    void SetMaskedSearchPace(int atOnce, int stepSeconds);
     // A pipe statement that names QOR_ORDERS_WHERE searches by a value its
     // operator may see only masked. It is counted for the operator before it
     // runs, in one write on the server, so that every connection and process
@@ -171,6 +174,8 @@ private:
     };
     std::map<std::string, Searched> searched_;  // by column
     bool searchCounted_ = false;                // the pipe statement running was counted
+    int searchesAtOnce_ = kFreeMaskedSearches;
+    int searchStepSeconds_ = kMaskedSearchStepSeconds;
     SqliteDatabase db_;
     const std::string connectionId_;
     PipeAuthorizer auth_;
