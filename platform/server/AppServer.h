@@ -67,7 +67,9 @@ public:
     // Stores a new hash for the user; ServerError when there is no such user.
     void SetPassword(const std::string& userCode, const std::string& password);
     std::vector<OperatorEntry> Operators();
-    // The log of searches by masked values, oldest first; of one operator when `userCode` is given.
+    // The log of searches by masked values, oldest first; of one operator when
+    // `userCode` is given. Another connection's latest search is there once
+    // that connection searched again or ended.
     std::vector<MaskedSearchEntry> MaskedSearches(const std::string& userCode = {});
     // Sweeps the stale holds of every node in one transaction (HoldSweep.h).
     HoldSweep SweepStaleHolds();

@@ -55,6 +55,11 @@ ServerSession::ServerSession(SqliteDatabase db) : db_(std::move(db)), connection
 }
 
 ServerSession::~ServerSession() {
+    try {
+        FlushSearchLog();
+    } catch (...) {
+        // A file that takes no write now loses the last searches' log, not their count.
+    }
     {
         std::lock_guard lock(timerMutex_);
         timerStop_ = true;
@@ -259,7 +264,9 @@ ServerSession::MaskedSearch::MaskedSearch(ServerSession& session, const std::str
                  "INSERT INTO QOR_MASKED_SEARCH_PACE (NODECODE, USERCODE, NEXTAT) VALUES (?1, ?2, ?3) "
                  "ON CONFLICT (NODECODE, USERCODE) DO UPDATE SET NEXTAT = excluded.NEXTAT",
                  {op_.nodeCode, op_.userCode, next + step});
+        session_.WriteSearchLog();
         tx.Commit();
+        session_.unloggedSearches_.clear();
     } catch (const SqliteError& e) {
         throw ServerError(e.what());
     }
@@ -267,20 +274,33 @@ ServerSession::MaskedSearch::MaskedSearch(ServerSession& session, const std::str
 }
 
 ServerSession::MaskedSearch::~MaskedSearch() {
-    if (!counted_ || found_.empty()) return;
+    if (!counted_) return;
+    // Written with the next search's count or when the connection ends, so
+    // that a search costs one write.
+    const auto lock = session_.Lock();
+    const std::string now = NowText();
+    for (const auto& [field, found] : found_)
+        session_.unloggedSearches_.push_back({op_.nodeCode, op_.userCode, now, field, found});
+}
+
+void ServerSession::WriteSearchLog() {
+    for (const LoggedSearch& search : unloggedSearches_)
+        RunWrite(db_,
+                 "INSERT INTO QOR_MASKED_SEARCH_LOG (NODECODE, USERCODE, SEARCHTIME, FIELDNAME, ROWSFOUND) "
+                 "VALUES (?, ?, ?, ?, ?)",
+                 {search.nodeCode, search.userCode, search.time, search.field, search.found});
+}
+
+void ServerSession::FlushSearchLog() {
+    const auto lock = Lock();
+    if (unloggedSearches_.empty()) return;
     try {
-        const auto lock = session_.Lock();
-        SqliteDatabase& db = session_.db_;
-        SqliteTransaction tx(db);
-        const std::string now = NowText();
-        for (const auto& [field, found] : found_)
-            RunWrite(db,
-                     "INSERT INTO QOR_MASKED_SEARCH_LOG (NODECODE, USERCODE, SEARCHTIME, FIELDNAME, ROWSFOUND) "
-                     "VALUES (?, ?, ?, ?, ?)",
-                     {op_.nodeCode, op_.userCode, now, field, found});
+        SqliteTransaction tx(db_);
+        WriteSearchLog();
         tx.Commit();
-    } catch (...) {
-        // The search was counted already; a log the file cannot take now stops nothing.
+        unloggedSearches_.clear();
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
     }
 }
 

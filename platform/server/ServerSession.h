@@ -106,7 +106,8 @@ public:
     // counts alike: kFreeMaskedSearches pass at once, then one every
     // kMaskedSearchStepSeconds; one beyond that is refused with
     // MaskedSearchTooSoonText and runs not. Once it ran, the fields it
-    // searched and the orders each found go to the search log (takes the lock).
+    // searched and the orders each found go to the search log, written with
+    // the next search's count or when the connection ends (takes the lock).
     class MaskedSearch {
     public:
         MaskedSearch(ServerSession& session, const std::string& context, const std::string& sql);
@@ -122,6 +123,8 @@ public:
         ContextOperator op_;
         std::vector<std::pair<std::string, std::int64_t>> found_;  // field, orders found
     };
+    // Writes the log of this connection's searches not written yet (takes the lock).
+    void FlushSearchLog();
     // The node of the pipe statement being run, while it runs (QOR_ORDERS_WHERE
     // answers for it, and only when `search` counted the statement).
     class PipeCall {
@@ -174,6 +177,12 @@ private:
     };
     std::map<std::string, Searched> searched_;  // by column
     bool searchCounted_ = false;                // the pipe statement running was counted
+    struct LoggedSearch {
+        std::string nodeCode, userCode, time, field;
+        std::int64_t found = 0;
+    };
+    std::vector<LoggedSearch> unloggedSearches_;  // written with the next count (WriteSearchLog)
+    void WriteSearchLog();                        // inside a write transaction
     int searchesAtOnce_ = kFreeMaskedSearches;
     int searchStepSeconds_ = kMaskedSearchStepSeconds;
     SqliteDatabase db_;

@@ -231,7 +231,9 @@ TEST_F(ClerkProgramTest, GuessesAtAMaskedValueArePacedPerOperatorAndLogged) {
     EXPECT_EQ(search(*server_, cellphone), "0100000H");
     EXPECT_EQ(Refusal([&] { search(*server_, cellphone); }), tooSoon);
 
-    // The log: every search heard, by field, with the orders it found.
+    // The log: every search heard, by field, with the orders it found; a
+    // connection's latest search is written with its next one or at its end.
+    otherTill.reset();
     const auto log = server_->MaskedSearches("zhangw");
     ASSERT_EQ(log.size(), 37u);
     int found = 0;
