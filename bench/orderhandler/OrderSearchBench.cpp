@@ -181,6 +181,9 @@ struct Bench {
         if (!std::filesystem::exists(file)) Generate(file, newest);
         server = AppServer::Open(file);
         if (!server->Login("lina", platform::testing::kDemoPassword)) throw std::runtime_error("demo login refused");
+        // Each search by password or cellphone is counted and logged as ever;
+        // only the pace, which would stop the clerk's loop, is lifted.
+        server->SetMaskedSearchPace(1 << 30, 0);
         platform::SetServer(server);
         TQORContext ctx;
         ctx.SetLoginNodeCode("01");

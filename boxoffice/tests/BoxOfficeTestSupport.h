@@ -102,6 +102,8 @@ public:
                                        std::int64_t seatCode) override;
     bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
     bool TicketPrintFailed(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
+    // Called from a print's renewal thread, so not recorded: the claim holds.
+    bool RenewTicketPrintClaim(const std::string&, const std::string&, std::int64_t) override { return true; }
     // The first value of the packet answered for "TicketPrintingElsewhere"; empty without one.
     std::string TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
                                         const std::string& productCode) override;

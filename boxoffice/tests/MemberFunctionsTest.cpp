@@ -697,7 +697,7 @@ TEST_F(MemberOrdersDemoTest, BoughtCountsTheLiveOrdersOfTheMemberThroughTheTicke
     Order("M0000004", "P0000001", "BO001", "N", 1);
     Order("M0000005", "P0000001", "BO001", "R", 1);
     Order("M0000006", "P0000001", "BO001", "C", 5);  // cancelled: never counted
-    Order("M0000007", "P0000001", "BO001", "F", 5);  // a status not counted
+    Order("M0000007", "P0000001", "BO001", "P", 5);  // a status not counted
     Order("M0000008", "P0000001", "BO001", "A", 5, "1002");          // another member
     Order("M0000009", "P0000001", "BO001", "A", 5, "1001", "2");     // another class
     Order("M0000010", "P0000001", "BO001", "A", 5, "1001", "1", "SC01");  // another policy

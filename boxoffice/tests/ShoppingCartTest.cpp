@@ -183,7 +183,9 @@ TEST_F(ShoppingCartTest, ARefusedAddOpensNoFormAndLeavesNoCart) {
             demo_.Exec("UPDATE QOR_PRODUCT SET STATUS = '1' WHERE PRODUCTCODE = 'P0000001'");
             break;
         case Fault::LostSeat:
-            demo_.Exec("UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = 'x' WHERE SEATCODE = ?", {Variant(seats[1])});
+            // Taken meanwhile by another order (a booking of the demo's).
+            demo_.Exec("UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = '01000001' WHERE SEATCODE = ?",
+                       {Variant(seats[1])});
             break;
         }
         module_.actBatchExecute();
@@ -194,7 +196,8 @@ TEST_F(ShoppingCartTest, ARefusedAddOpensNoFormAndLeavesNoCart) {
         EXPECT_EQ(One("SELECT count(*) FROM QOR_ORDER_BATCH"), carts);
         EXPECT_EQ(SeatStates({seats[0]}), "F");
         demo_.Exec("UPDATE QOR_PRODUCT SET STATUS = ? WHERE PRODUCTCODE = 'P0000001'", {Variant(status)});
-        demo_.Exec("UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL WHERE ORDERCODE = 'x'");
+        if (c.fault == Fault::LostSeat)
+            demo_.Exec("UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL WHERE SEATCODE = ?", {Variant(seats[1])});
     }
 }
 

@@ -46,6 +46,16 @@ void AddTestOrders(const std::string& databaseFile) {
         const std::string seatWhere =
             " FROM QOR_SEAT_SHOW s WHERE s.NODECODE = '01' AND s.PRODUCTCODE = ? AND s.SECTIONCODE = 'H1'"
             " AND s.FLOORNO = ? AND s.ROWNO = ? AND s.SEATNO BETWEEN ? AND ? AND s.ISADDITION = 'N'";
+        const bool web = std::string(o.source) == "3";
+        // The order first: its rows hang on it. Its sums follow from its level rows.
+        if (Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS,"
+             " ORDERPASSWORD, RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, CREATETIME,"
+             " SALECLASSCODE, ORDERFROM, CLIENTTYPE, FETCHWAY, MEMBERCLASSID, MEMBERCARDNO, ISBOOK, ISPRINT)"
+             " VALUES ('01', ?, '1', ?, 'H1', ?, ?, 0, 0, ?, '01', ?, ?,"
+             " datetime('now', 'localtime', '-2 hours'), 'SC01', ?, '3', '1', '-1', ?, 'N', ?)",
+             {o.code, kTestProduct, o.status, text(o.password), web ? "N" : "Y", o.group, text(o.user), o.source,
+              web ? Variant("-1") : Variant(), o.printed}) != 1)
+            throw std::runtime_error(std::string("test order not stored: ") + o.code);
         Exec(std::string("INSERT INTO QOR_ORDER_DISCOUNT_SHOW (NODECODE, ORDERCODE, PRICELEVEL, SEATAMOUNT, DISCOUNT,"
                          " PRICE, TICKETPRICE, TOTALPRICE, PRINTORIGINAL)"
                          " SELECT '01', ?, s.PRICELEVEL, count(*), 100, p.PRICE, p.PRICE, count(*) * p.PRICE, 'N'") +
@@ -54,16 +64,11 @@ void AddTestOrders(const std::string& databaseFile) {
                  " WHERE s.NODECODE = '01' AND s.PRODUCTCODE = ? AND s.SECTIONCODE = 'H1' AND s.FLOORNO = ?"
                  " AND s.ROWNO = ? AND s.SEATNO BETWEEN ? AND ? AND s.ISADDITION = 'N' GROUP BY s.PRICELEVEL",
              {o.code, seats[0], seats[1], seats[2], seats[3], seats[4]});
-        const bool web = std::string(o.source) == "3";
-        if (Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS,"
-             " ORDERPASSWORD, RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, CREATETIME,"
-             " SALECLASSCODE, ORDERFROM, CLIENTTYPE, FETCHWAY, MEMBERCLASSID, MEMBERCARDNO, ISBOOK, ISPRINT)"
-             " SELECT '01', ?, '1', ?, 'H1', ?, ?, sum(TOTALPRICE), sum(SEATAMOUNT), ?, '01', ?, ?,"
-             " datetime('now', 'localtime', '-2 hours'), 'SC01', ?, '3', '1', '-1', ?, 'N', ?"
-             " FROM QOR_ORDER_DISCOUNT_SHOW WHERE NODECODE = '01' AND ORDERCODE = ?",
-             {o.code, kTestProduct, o.status, text(o.password), web ? "N" : "Y", o.group, text(o.user), o.source,
-              web ? Variant("-1") : Variant(), o.printed, o.code}) != 1)
-            throw std::runtime_error(std::string("test order not stored: ") + o.code);
+        Exec("UPDATE QOR_ORDER_SHOW SET RECEIVABLES = (SELECT sum(TOTALPRICE) FROM QOR_ORDER_DISCOUNT_SHOW d"
+             " WHERE d.NODECODE = '01' AND d.ORDERCODE = ?1), SEATCOUNT = (SELECT sum(SEATAMOUNT)"
+             " FROM QOR_ORDER_DISCOUNT_SHOW d WHERE d.NODECODE = '01' AND d.ORDERCODE = ?1)"
+             " WHERE NODECODE = '01' AND ORDERCODE = ?1",
+             {o.code});
         Exec("INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, PKID, ORDERCODE, PRODUCTCODE, CNAME, SEX, TEL, CLIENTLEVEL,"
              " SALESORT, IDENTTYPEID, IDENTCODE, CELLPHONE) VALUES ('01', 1, ?, ?, ?, 'F', NULL, '3', '00', 1, NULL, ?)",
              {o.code, kTestProduct, o.name, o.cellphone});

@@ -1,5 +1,10 @@
 #include "CATicketOffice.h"
 
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include "TicketOfficeServer.h"
 
 namespace qor::platform {
@@ -94,18 +99,53 @@ std::string TCATicketOffice::TicketPrintingElsewhere(const std::string& context,
     return SharedTicketOfficeServer()->TicketPrintingElsewhere(context, seatCode, productCode);
 }
 
+bool TCATicketOffice::RenewTicketPrintClaim(const std::string& context, const std::string& orderCode,
+                                            std::int64_t seatCode) {
+    return SharedTicketOfficeServer()->RenewTicketPrintClaim(context, orderCode, seatCode);
+}
+
 void TCATicketOffice::PrintIssuedTicket(const std::string& context, const std::string& orderCode,
-                                        std::int64_t seatCode, const std::function<void()>& print) {
-    try {
-        print();
-    } catch (...) {
-        // The printer's error is the one to report; a claim left behind lapses on its own.
+                                        std::int64_t seatCode, const std::function<void()>& print,
+                                        std::chrono::milliseconds renewEvery) {
+    std::exception_ptr failed;
+    {
+        // A print that waits long for the printer keeps its claim: renewed on
+        // a thread of its own while the print runs, so no other till takes it over.
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::thread renewal([&] {
+            std::unique_lock lock(mutex);
+            while (!done.wait_for(lock, renewEvery, [&] { return finished; })) {
+                lock.unlock();
+                bool held = true;  // a call that failed may get through the next time
+                try {
+                    held = RenewTicketPrintClaim(context, orderCode, seatCode);
+                } catch (...) {
+                }
+                lock.lock();
+                if (!held) return;  // taken over meanwhile: TicketPrinted says so
+            }
+        });
         try {
-            TicketPrintFailed(context, orderCode, seatCode);
+            print();
         } catch (...) {
+            failed = std::current_exception();
         }
-        throw;
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+        }
+        done.notify_all();
+        renewal.join();
     }
+    if (!failed) return;
+    // The printer's error is the one to report; a claim left behind lapses on its own.
+    try {
+        TicketPrintFailed(context, orderCode, seatCode);
+    } catch (...) {
+    }
+    std::rethrow_exception(failed);
 }
 
 std::string TicketPrintingElsewhereText(const std::string& seat) {

@@ -2,13 +2,18 @@
 // Client-access class of the box office's seats, sale classes, orders,
 // settlement and tickets; forwards to the process's server connection.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "DataPacket.h"
+#include "TicketOfficeProtocol.h"
 
 namespace qor::platform {
+
+// How often a till renews its claim while a print runs: well within the claim's length.
+inline constexpr std::chrono::milliseconds kTicketPrintClaimRenewal{kTicketPrintClaimMinutes * 60 * 1000 / 4};
 
 class TCATicketOffice {
 public:
@@ -51,10 +56,13 @@ public:
     bool TicketPrintFailed(const std::string& context, const std::string& orderCode, std::int64_t seatCode);
     std::string TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
                                         const std::string& productCode);
-    // Runs `print` for the seat's issued ticket; when it throws, the claim on
-    // the print is given back before the error goes on.
+    bool RenewTicketPrintClaim(const std::string& context, const std::string& orderCode, std::int64_t seatCode);
+    // Runs `print` for the seat's issued ticket, renewing the claim on its
+    // print every `renewEvery` while it runs; when it throws, the claim is
+    // given back before the error goes on.
     void PrintIssuedTicket(const std::string& context, const std::string& orderCode, std::int64_t seatCode,
-                           const std::function<void()>& print);
+                           const std::function<void()>& print,
+                           std::chrono::milliseconds renewEvery = kTicketPrintClaimRenewal);
 };
 
 // What a road says of a seat it left because another till prints its ticket.

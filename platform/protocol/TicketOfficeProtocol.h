@@ -21,6 +21,11 @@ inline constexpr int kSaleFailed = 0;
 // other tills: the time a print takes, with room to spare. A till that died
 // mid-print lets its seat go after it.
 inline constexpr int kTicketPrintClaimMinutes = 2;
+// What a till is told when its claim lapsed (or was given back) and another
+// till took the seat's print over: the ticket it printed meanwhile is void.
+inline std::string TicketTakenOverText(const std::string& seat) {
+    return "座位" + seat + "的票已由其他售票点接手打印，本次打出的票作废，请收回";
+}
 
 class ITicketOfficeServer {
 public:
@@ -123,12 +128,19 @@ public:
                                      std::int64_t seatCode) = 0;
     // The printer took the face of the seat's issued ticket: the seat turns "O"
     // (the order too with its last seat). True when the seat is out now.
+    // Heard only from the connection that holds the seat's print claim: one
+    // whose claim lapsed and was taken over by another connection is refused
+    // with a ServerError of TicketTakenOverText; false with no ticket or no claim.
     virtual bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) = 0;
     // The print of the seat's issued ticket failed: this connection's claim on
     // it is given back, so another till or a restarted program prints it at
     // once. True when there was such a claim.
     virtual bool TicketPrintFailed(const std::string& context, const std::string& orderCode,
                                    std::int64_t seatCode) = 0;
+    // The till still prints the seat's issued ticket: its claim counts anew
+    // from now. False when this connection holds no claim on it any more.
+    virtual bool RenewTicketPrintClaim(const std::string& context, const std::string& orderCode,
+                                       std::int64_t seatCode) = 0;
     // The seat's place ("一楼A区1排5号") while another connection's claim on
     // the print of its issued ticket is fresh; empty otherwise.
     virtual std::string TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,

@@ -50,6 +50,7 @@ namespace qor::platform::remote {
     X(ITicketOfficeServer, GetTicketInfo, false)             \
     X(ITicketOfficeServer, TicketPrinted, true)              \
     X(ITicketOfficeServer, TicketPrintFailed, true)          \
+    X(ITicketOfficeServer, RenewTicketPrintClaim, true)      \
     X(ITicketOfficeServer, TicketPrintingElsewhere, false)   \
     X(ITicketOfficeServer, CheckSaleTicketNum, false)        \
     X(ITicketOfficeServer, QueryGroupMaxSaleMoney, false)    \

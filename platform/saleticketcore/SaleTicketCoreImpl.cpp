@@ -208,7 +208,9 @@ int TSaleTicketCoreImpl::PrintUnprinted(const std::string& context, const std::s
                 stopped = true;
                 break;
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The server's word, such as a print another till took over.
+            printError_ = e.what();
             stopped = true;
             break;
         }

@@ -59,11 +59,31 @@ std::vector<OperatorEntry> AppServer::Operators() {
     return list;
 }
 
+std::vector<MaskedSearchEntry> AppServer::MaskedSearches(const std::string& userCode) {
+    session_->FlushSearchLog();
+    const auto lock = session_->Lock();
+    std::vector<MaskedSearchEntry> list;
+    try {
+        auto stmt = session_->Db().Prepare(
+            "SELECT SEARCHTIME, NODECODE, USERCODE, FIELDNAME, ROWSFOUND FROM QOR_MASKED_SEARCH_LOG "
+            "WHERE ?1 = '' OR USERCODE = ?1 ORDER BY PKID");
+        stmt.Bind(1, userCode);
+        while (stmt.Step())
+            list.push_back({ColumnString(stmt, 0), ColumnString(stmt, 1), ColumnString(stmt, 2), ColumnString(stmt, 3),
+                            stmt.ColumnInt(4)});
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+    return list;
+}
+
 HoldSweep AppServer::SweepStaleHolds() { return session_->SweepStaleHolds(); }
 
 void AppServer::StartHoldSweepTimer(std::chrono::milliseconds every) { session_->StartHoldSweepTimer(every); }
 
 void AppServer::SetPipeLimits(const PipeLimits& limits) { session_->SetPipeLimits(limits); }
+
+void AppServer::SetMaskedSearchPace(int atOnce, int stepSeconds) { session_->SetMaskedSearchPace(atOnce, stepSeconds); }
 
 std::string AppServer::LastExecError() const { return session_->LastExecError(); }
 

@@ -43,6 +43,12 @@ struct OperatorEntry {
     bool hasPassword = false;
 };
 
+// One search by a value its operator may see only masked, as the server logged it.
+struct MaskedSearchEntry {
+    std::string searchTime, nodeCode, userCode, fieldName;
+    std::int64_t rowsFound = 0;
+};
+
 class AppServer : public PipeService,
                   public PipeProxyService,
                   public TicketOfficeService,
@@ -61,6 +67,10 @@ public:
     // Stores a new hash for the user; ServerError when there is no such user.
     void SetPassword(const std::string& userCode, const std::string& password);
     std::vector<OperatorEntry> Operators();
+    // The log of searches by masked values, oldest first; of one operator when
+    // `userCode` is given. Another connection's latest search is there once
+    // that connection searched again or ended.
+    std::vector<MaskedSearchEntry> MaskedSearches(const std::string& userCode = {});
     // Sweeps the stale holds of every node in one transaction (HoldSweep.h).
     HoldSweep SweepStaleHolds();
     // From now on SweepStaleHolds runs every `every` on a thread of its own
@@ -68,6 +78,9 @@ public:
     // that died back without anybody making an order.
     void StartHoldSweepTimer(std::chrono::milliseconds every);
 
+    // How many searches by masked values an operator makes at once, and the
+    // seconds between them after that (ServerSession.h has the defaults).
+    void SetMaskedSearchPace(int atOnce, int stepSeconds);
     // The time and size limits of every later pipe statement.
     void SetPipeLimits(const PipeLimits& limits);
 

@@ -52,8 +52,9 @@ void PipeProxyService::ReadMasterDetail(const std::string& context, const std::s
                                         const std::function<void(DataPacket&)>& take) {
     if (detailName.empty()) throw ServerError("the detail dataset has no name");
     ServerSession& session = *session_;
+    ServerSession::MaskedSearch search(session, context, masterSql + "\n" + detailSql);
     session.ReadAs(context, [&](const ContextOperator& op) {
-        ServerSession::PipeCall call(session, op.nodeCode);
+        ServerSession::PipeCall call(session, op.nodeCode, &search);
         PipeAuthorizer& auth = session.Auth();
         const PipeLimits& limits = session.Limits();
         PipeAuthorizer::Scope scope(auth, PipeKind::Read);

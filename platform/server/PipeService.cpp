@@ -1,10 +1,12 @@
 #include "PipeService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "Clock.h"
 #include "OrderStore.h"
+#include "PacketShape.h"
 #include "Password.h"
 #include "SqlPipe.h"
 
@@ -18,6 +20,11 @@ constexpr int kFreeLoginFailures = 3;
 constexpr std::int64_t kMaxLoginDelaySeconds = 15 * 60;
 constexpr std::size_t kLoginFailuresKept = 10000;
 constexpr std::size_t kLoginCodeKept = 64;  // of a typed user code; operators' codes are shorter
+// A try within a delay of at most this many seconds waits for it, at most
+// kLoginWaitLimit, looking again every kLoginLookAgain.
+constexpr double kLoginWaitSeconds = 1;
+constexpr std::chrono::milliseconds kLoginWaitLimit{1500};
+constexpr std::chrono::milliseconds kLoginLookAgain{50};
 
 // A hash to compare against when the user is unknown, so that a wrong user
 // code costs as long as a wrong password.
@@ -28,38 +35,27 @@ const std::string& DummyHash() {
 
 // Failed logins of a user code as typed live in the database, so that
 // every connection and process counts the same; the first ones are free,
-// then each one delays the next try more.
-enum class LoginTry { Fresh, AfterFailures, Delayed };
-
-LoginTry LoginAllowed(SqliteDatabase& db, const std::string& userCode) {
-    SqliteStatement& stmt = db.Cached("SELECT RETRYAT FROM QOR_LOGIN_FAILURE WHERE USERCODE = ?");
-    StatementReset reset{stmt};
-    stmt.Bind(1, userCode.substr(0, kLoginCodeKept));
-    if (!stmt.Step()) return LoginTry::Fresh;
-    return qor::Now().days < stmt.ColumnDouble(0) ? LoginTry::Delayed : LoginTry::AfterFailures;
-}
-
-// Counts a failure, or forgets the failures after a success.
-void RecordLogin(SqliteDatabase& db, const std::string& userCode, bool succeeded, LoginTry before) {
+// then each one delays the next try more. A try counts as a failure before
+// its password is compared, in the one write transaction that also looks at
+// the delay: guesses sent at one moment count one after another, and those
+// past the free ones meet the delay before theirs is compared. The seconds
+// still to wait when the try is within the delay; 0 when it was counted.
+double CountLoginTry(SqliteDatabase& db, const std::string& userCode) {
     const std::string key = userCode.substr(0, kLoginCodeKept);
-    // A login with no failures to clear writes nothing, so it takes no write lock.
-    if (succeeded && before == LoginTry::Fresh) return;
     SqliteTransaction tx(db);
-    if (succeeded) {
-        RunWrite(db, "DELETE FROM QOR_LOGIN_FAILURE WHERE USERCODE = ?", {key});
-        tx.Commit();
-        return;
-    }
     const DateTime now = qor::Now();
+    const DataPacket row =
+        QueryPacket(db, "SELECT FAILURES, RETRYAT FROM QOR_LOGIN_FAILURE WHERE USERCODE = ?", {key});
+    const bool fresh = row.rows.empty();
+    if (!fresh && now.days < row.rows.front().values[1].AsNumber())
+        return (row.rows.front().values[1].AsNumber() - now.days) * 86400.0;
     // Codes nobody tries any more are forgotten, so that guessed codes cannot fill the table.
-    if (before == LoginTry::Fresh)
+    if (fresh)
         RunWrite(db,
                  "DELETE FROM QOR_LOGIN_FAILURE WHERE RETRYAT <= ?1 "
                  "AND (SELECT count(*) FROM QOR_LOGIN_FAILURE) >= ?2",
                  {now.days, static_cast<std::int64_t>(kLoginFailuresKept)});
-    // Counted in the one write transaction: failures of other connections meanwhile add up.
-    const int failures = static_cast<int>(
-        QueryWhole(db, "SELECT coalesce((SELECT FAILURES FROM QOR_LOGIN_FAILURE WHERE USERCODE = ?), 0) + 1", {key}));
+    const int failures = fresh ? 1 : static_cast<int>(row.rows.front().values[0].AsNumber()) + 1;
     std::int64_t delay = 0;
     if (failures >= kFreeLoginFailures) {
         const int doublings = std::min(failures - kFreeLoginFailures, 16);
@@ -70,6 +66,14 @@ void RecordLogin(SqliteDatabase& db, const std::string& userCode, bool succeeded
              "ON CONFLICT (USERCODE) DO UPDATE SET FAILURES = excluded.FAILURES, RETRYAT = excluded.RETRYAT",
              {key, failures, qor::IncSecond(now, delay).days});
     tx.Commit();
+    return 0;
+}
+
+// A success forgets the failures, the one just counted for it too.
+void ForgetLoginFailures(SqliteDatabase& db, const std::string& userCode) {
+    SqliteTransaction tx(db);
+    RunWrite(db, "DELETE FROM QOR_LOGIN_FAILURE WHERE USERCODE = ?", {userCode.substr(0, kLoginCodeKept)});
+    tx.Commit();
 }
 
 }  // namespace
@@ -77,8 +81,9 @@ void RecordLogin(SqliteDatabase& db, const std::string& userCode, bool succeeded
 DataPacket PipeService::GetData(const std::string& context, const std::string& sql,
                                 const std::vector<Variant>& params) {
     ServerSession& session = *session_;
+    ServerSession::MaskedSearch search(session, context, sql);
     return session.ReadAs(context, [&](const ContextOperator& op) {
-        ServerSession::PipeCall call(session, op.nodeCode);
+        ServerSession::PipeCall call(session, op.nodeCode, &search);
         PipeAuthorizer& auth = session.Auth();
         PipeAuthorizer::Scope scope(auth, PipeKind::Read);
         PipeAuthorizer::Statement stmt = auth.Prepare(PipeKind::Read, sql, params);
@@ -159,9 +164,18 @@ std::optional<OperatorInfo> PipeService::Login(const std::string& userCode, cons
     SqliteDatabase& db = session.Db();
     auto lock = session.Lock();
     try {
-        // Within the delay after failures, on whichever connection, the password is not even tried.
-        const LoginTry before = LoginAllowed(db, userCode);
-        if (before == LoginTry::Delayed) return std::nullopt;
+        // Within the delay after failures, on whichever connection, the password
+        // is not even tried. A short delay is waited out, looking again now and
+        // then: tills of one operator logging in at one moment are heard once
+        // the first of them got in, which forgets the count.
+        const auto giveUp = std::chrono::steady_clock::now() + kLoginWaitLimit;
+        for (double wait; (wait = CountLoginTry(db, userCode)) > 0;) {
+            if (wait > kLoginWaitSeconds || std::chrono::steady_clock::now() + kLoginLookAgain > giveUp)
+                return std::nullopt;
+            lock.unlock();
+            std::this_thread::sleep_for(kLoginLookAgain);
+            lock.lock();
+        }
         bool usable = false;
         std::string hash;
         {
@@ -177,12 +191,9 @@ std::optional<OperatorInfo> PipeService::Login(const std::string& userCode, cons
         lock.unlock();
         const bool match = VerifyPassword(password, usable ? hash : DummyHash());
         lock.lock();
-        if (!usable || !match) {
-            RecordLogin(db, userCode, false, before);
-            return std::nullopt;
-        }
+        if (!usable || !match) return std::nullopt;  // counted already
         std::optional<OperatorInfo> info = ReadOperatorInfo(db, userCode);
-        RecordLogin(db, userCode, info.has_value(), before);
+        if (info) ForgetLoginFailures(db, userCode);
         if (info) session.LoggedIn(*info);
         return info;
     } catch (const SqliteError& e) {

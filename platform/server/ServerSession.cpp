@@ -3,9 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 
 #include "ColumnGuards.h"
+#include "Clock.h"
 #include "OrderPackets.h"
+#include "PacketShape.h"
 #include "OrderStore.h"
 #include "ProductRights.h"
 #include "QORBase32.h"
@@ -51,6 +55,11 @@ ServerSession::ServerSession(SqliteDatabase db) : db_(std::move(db)), connection
 }
 
 ServerSession::~ServerSession() {
+    try {
+        FlushSearchLog();
+    } catch (...) {
+        // A file that takes no write now loses the last searches' log, not their count.
+    }
     {
         std::lock_guard lock(timerMutex_);
         timerStop_ = true;
@@ -183,10 +192,14 @@ void ServerSession::OrdersWhere(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_error(ctx, "QOR_ORDERS_WHERE compares ORDERPASSWORD, CNAME, TEL, CELLPHONE or IDENTCODE", -1);
         return;
     }
+    if (!self.searchCounted_) {
+        sqlite3_result_error(ctx, "QOR_ORDERS_WHERE answers only a statement that names it", -1);
+        return;
+    }
     const std::string value = sqlite3_value_type(argv[1]) == SQLITE_NULL ? std::string() : text(argv[1]);
     // One value per column and pipe statement, as a search asks: no statement tries many.
-    const auto [it, first] = self.searched_.try_emplace(column, value, std::string());
-    if (!first && it->second.first != value) {
+    const auto [it, first] = self.searched_.try_emplace(column, Searched{value, {}, 0});
+    if (!first && it->second.value != value) {
         sqlite3_result_error(ctx, "QOR_ORDERS_WHERE takes one value per column in a statement", -1);
         return;
     }
@@ -206,25 +219,104 @@ void ServerSession::OrdersWhere(sqlite3_context* ctx, int, sqlite3_value** argv)
                     json += c;
                 }
                 json += '"';
+                ++it->second.found;
             }
         } catch (const SqliteError& e) {
             sqlite3_result_error(ctx, e.what(), -1);
             return;
         }
-        it->second.second = json + "]";
+        it->second.answer = json + "]";
     }
-    const std::string& json = it->second.second;
+    const std::string& json = it->second.answer;
     sqlite3_result_text(ctx, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
 }
 
-ServerSession::PipeCall::PipeCall(ServerSession& session, const std::string& nodeCode) : session_(session) {
+void ServerSession::SetMaskedSearchPace(int atOnce, int stepSeconds) {
+    const auto lock = Lock();
+    searchesAtOnce_ = std::max(atOnce, 1);
+    searchStepSeconds_ = std::max(stepSeconds, 0);
+}
+
+ServerSession::MaskedSearch::MaskedSearch(ServerSession& session, const std::string& context, const std::string& sql)
+    : session_(session) {
+    // A function's name is never quoted apart: the statement names it in these letters, in any case.
+    std::string upper = sql;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (upper.find("QOR_ORDERS_WHERE") == std::string::npos) return;
+    const auto lock = session_.Lock();
+    op_ = session_.OperatorOf(context);
+    SqliteDatabase& db = session_.db_;
+    try {
+        SqliteTransaction tx(db);
+        session_.CheckOperator(op_);
+        const double step = session_.searchStepSeconds_ / 86400.0;
+        const double now = qor::Now().days;
+        const DataPacket pace = QueryPacket(
+            db, "SELECT NEXTAT FROM QOR_MASKED_SEARCH_PACE WHERE NODECODE = ? AND USERCODE = ?",
+            {op_.nodeCode, op_.userCode});
+        const double next = std::max(now, pace.rows.empty() ? now : pace.rows.front().values[0].AsNumber());
+        const double ahead = next - now - (session_.searchesAtOnce_ - 1) * step;
+        // Whole milliseconds first: a step's seconds come back from the days as they went in.
+        const std::int64_t aheadMs = std::llround(ahead * 86400000.0);
+        if (aheadMs > 0) throw ServerError(MaskedSearchTooSoonText((aheadMs + 999) / 1000));
+        RunWrite(db,
+                 "INSERT INTO QOR_MASKED_SEARCH_PACE (NODECODE, USERCODE, NEXTAT) VALUES (?1, ?2, ?3) "
+                 "ON CONFLICT (NODECODE, USERCODE) DO UPDATE SET NEXTAT = excluded.NEXTAT",
+                 {op_.nodeCode, op_.userCode, next + step});
+        session_.WriteSearchLog();
+        tx.Commit();
+        session_.unloggedSearches_.clear();
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+    counted_ = true;
+}
+
+ServerSession::MaskedSearch::~MaskedSearch() {
+    if (!counted_) return;
+    // Written with the next search's count or when the connection ends, so
+    // that a search costs one write.
+    const auto lock = session_.Lock();
+    const std::string now = NowText();
+    for (const auto& [field, found] : found_)
+        session_.unloggedSearches_.push_back({op_.nodeCode, op_.userCode, now, field, found});
+}
+
+void ServerSession::WriteSearchLog() {
+    for (const LoggedSearch& search : unloggedSearches_)
+        RunWrite(db_,
+                 "INSERT INTO QOR_MASKED_SEARCH_LOG (NODECODE, USERCODE, SEARCHTIME, FIELDNAME, ROWSFOUND) "
+                 "VALUES (?, ?, ?, ?, ?)",
+                 {search.nodeCode, search.userCode, search.time, search.field, search.found});
+}
+
+void ServerSession::FlushSearchLog() {
+    const auto lock = Lock();
+    if (unloggedSearches_.empty()) return;
+    try {
+        SqliteTransaction tx(db_);
+        WriteSearchLog();
+        tx.Commit();
+        unloggedSearches_.clear();
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+}
+
+ServerSession::PipeCall::PipeCall(ServerSession& session, const std::string& nodeCode, MaskedSearch* search)
+    : session_(session), search_(search) {
     session_.pipeNode_ = nodeCode;
     session_.searched_.clear();
+    session_.searchCounted_ = search && search->Counted();
 }
 
 ServerSession::PipeCall::~PipeCall() {
+    if (session_.searchCounted_ && search_)
+        for (const auto& [column, searched] : session_.searched_) search_->found_.emplace_back(column, searched.found);
     session_.pipeNode_.clear();
     session_.searched_.clear();
+    session_.searchCounted_ = false;
 }
 
 int ServerSession::PastDeadline(void* self) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "BoxOfficeReads.h"
 #include "DataPacket.h"
@@ -29,6 +30,14 @@ struct sqlite3_context;
 struct sqlite3_value;
 
 namespace qor::platform {
+
+// Searches by masked values an operator makes at once, and the pace after them.
+inline constexpr int kFreeMaskedSearches = 36;
+inline constexpr int kMaskedSearchStepSeconds = 150;
+// What a search beyond that pace is answered.
+inline std::string MaskedSearchTooSoonText(std::int64_t seconds) {
+    return "按订单密码或顾客资料查询过于频繁，请" + std::to_string(seconds) + "秒后再试";
+}
 
 class ServerSession {
 public:
@@ -88,16 +97,46 @@ public:
     void WithinTimeLimit(const std::function<void()>& body, std::chrono::milliseconds limit);
     // Within WithinTimeLimit: `limit` counts anew from now (each part of a listing).
     void RestartTimeLimit(std::chrono::milliseconds limit);
-    // The node of the pipe statement being run, while it runs (QOR_ORDERS_WHERE answers for it).
+    // The pace of searches by masked values on this connection (the defaults
+    // above unless the server's owner sets another; a bench lifts it).
+    void SetMaskedSearchPace(int atOnce, int stepSeconds);
+    // A pipe statement that names QOR_ORDERS_WHERE searches by a value its
+    // operator may see only masked. It is counted for the operator before it
+    // runs, in one write on the server, so that every connection and process
+    // counts alike: kFreeMaskedSearches pass at once, then one every
+    // kMaskedSearchStepSeconds; one beyond that is refused with
+    // MaskedSearchTooSoonText and runs not. Once it ran, the fields it
+    // searched and the orders each found go to the search log, written with
+    // the next search's count or when the connection ends (takes the lock).
+    class MaskedSearch {
+    public:
+        MaskedSearch(ServerSession& session, const std::string& context, const std::string& sql);
+        MaskedSearch(const MaskedSearch&) = delete;
+        MaskedSearch& operator=(const MaskedSearch&) = delete;
+        ~MaskedSearch();
+        bool Counted() const { return counted_; }
+
+    private:
+        friend class ServerSession;
+        ServerSession& session_;
+        bool counted_ = false;
+        ContextOperator op_;
+        std::vector<std::pair<std::string, std::int64_t>> found_;  // field, orders found
+    };
+    // Writes the log of this connection's searches not written yet (takes the lock).
+    void FlushSearchLog();
+    // The node of the pipe statement being run, while it runs (QOR_ORDERS_WHERE
+    // answers for it, and only when `search` counted the statement).
     class PipeCall {
     public:
-        PipeCall(ServerSession& session, const std::string& nodeCode);
+        PipeCall(ServerSession& session, const std::string& nodeCode, MaskedSearch* search = nullptr);
         PipeCall(const PipeCall&) = delete;
         PipeCall& operator=(const PipeCall&) = delete;
         ~PipeCall();
 
     private:
         ServerSession& session_;
+        MaskedSearch* search_;
     };
     // Why the latest ExecSQL answered 0; empty after one that ran.
     void SetExecError(std::string error) { lastExecError_ = std::move(error); }
@@ -132,7 +171,20 @@ private:
     PipeLimits limits_;
     std::chrono::steady_clock::time_point deadline_{};
     std::string pipeNode_;  // while a pipe statement runs (PipeCall)
-    std::map<std::string, std::pair<std::string, std::string>> searched_;  // column -> value, answer
+    struct Searched {
+        std::string value, answer;
+        std::int64_t found = 0;
+    };
+    std::map<std::string, Searched> searched_;  // by column
+    bool searchCounted_ = false;                // the pipe statement running was counted
+    struct LoggedSearch {
+        std::string nodeCode, userCode, time, field;
+        std::int64_t found = 0;
+    };
+    std::vector<LoggedSearch> unloggedSearches_;  // written with the next count (WriteSearchLog)
+    void WriteSearchLog();                        // inside a write transaction
+    int searchesAtOnce_ = kFreeMaskedSearches;
+    int searchStepSeconds_ = kMaskedSearchStepSeconds;
     SqliteDatabase db_;
     const std::string connectionId_;
     PipeAuthorizer auth_;

@@ -57,6 +57,7 @@ inline constexpr SecretColumn kSecretColumns[] = {
     {"QOR_MEMBER", "Certificate_Type"}, {"QOR_MEMBER", "id_no"},       {"QOR_MEMBER", "tel_no"},
     {"QOR_MEMBER", "mobile_no"},      {"QOR_MEMBER", "contact_address"}, {"QOR_MEMBER", "register_email"},
     {"QOR_ORDER_SHOW", "ORDERPASSWORD"},
+    {"QOR_MASKED_SEARCH_LOG", "USERCODE"}, {"QOR_MASKED_SEARCH_PACE", "USERCODE"},  // the administrator's
 };
 
 // Customers' columns that screens read masked for web sales: through the pipe

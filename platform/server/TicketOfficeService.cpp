@@ -24,6 +24,22 @@ namespace {
 // A claim on a print made before this is stale: its till died mid-print.
 std::string StaleClaimBefore() { return DateTimeToServerText(qor::IncMinute(qor::Now(), -kTicketPrintClaimMinutes)); }
 
+// Where a seat is, as a clerk reads it: "一楼A区1排5号".
+std::string SeatPlace(SqliteDatabase& db, const std::string& nodeCode, std::int64_t seatCode) {
+    const DataPacket seat = QueryPacket(
+        db,
+        "SELECT coalesce(sec.CNAME, '') || coalesce(r.NAME, '') || "
+        "CASE WHEN s.ISADDITION = 'Y' THEN '加' ELSE '' END || s.SEATNO || '号' "
+        "FROM QOR_SEAT_SHOW s "
+        "LEFT JOIN QOR_SECTION_SHOW sec ON sec.NODECODE = s.NODECODE "
+        "AND sec.PRODUCTCODE = s.PRODUCTCODE AND sec.SECTIONCODE = s.SECTIONCODE "
+        "LEFT JOIN QOR_ROW_SHOW r ON r.NODECODE = s.NODECODE AND r.PRODUCTCODE = s.PRODUCTCODE "
+        "AND r.SECTIONCODE = s.SECTIONCODE AND r.FLOORNO = s.FLOORNO AND r.ROWNO = s.ROWNO "
+        "WHERE s.SEATCODE = ? AND s.NODECODE = ?",
+        {seatCode, nodeCode});
+    return seat.rows.empty() ? std::string() : seat.rows.front().values[0].GetString();
+}
+
 // Seat codes of the changed rows of a seat delta, distinct and in order.
 std::vector<std::int64_t> DeltaSeatCodes(const DataPacket& delta) {
     std::vector<std::int64_t> codes;
@@ -450,28 +466,36 @@ DataPacket TicketOfficeService::OutputTicket(const std::string& context, std::in
     return answer;
 }
 
+// Only the connection that holds the seat's print claim says how the print
+// went: a till whose claim lapsed and was taken over (or that gave it back)
+// printed a ticket another till prints as well, and is told so. The claim
+// stays on the ticket once printed, naming the till that printed it.
 bool TicketOfficeService::TicketPrinted(const std::string& context, const std::string& orderCode,
                                         std::int64_t seatCode) {
     bool printed = false;
     session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
         if (!OrderRulesAllow(db_, OrderRoad::TicketPrinted, {op, session_->ConnectionId()}, orderCode)) return false;
-        if (RunWrite(db_,
-                     "UPDATE QOR_SEAT_SHOW SET STATUS = 'O' WHERE SEATCODE = ?1 AND NODECODE = ?2 AND ORDERCODE = ?3 "
-                     "AND STATUS = 'A' AND EXISTS (SELECT 1 FROM QOR_TICKET_SHOW t WHERE t.NODECODE = ?2 "
-                     "AND t.ORDERCODE = ?3 AND t.SEATCODE = ?1)",
-                     {seatCode, op.nodeCode, orderCode}) != 1) {
-            // Told before: the seat is out already.
-            printed = QueryWhole(db_,
-                                 "SELECT EXISTS (SELECT 1 FROM QOR_SEAT_SHOW s JOIN QOR_TICKET_SHOW t "
-                                 "ON t.NODECODE = s.NODECODE AND t.ORDERCODE = s.ORDERCODE AND t.SEATCODE = s.SEATCODE "
-                                 "WHERE s.SEATCODE = ? AND s.NODECODE = ? AND s.ORDERCODE = ? AND s.STATUS = 'O')",
-                                 {seatCode, op.nodeCode, orderCode}) != 0;
+        const DataPacket ticket = QueryPacket(
+            db_,
+            "SELECT t.PRINTCLAIM, s.STATUS FROM QOR_TICKET_SHOW t JOIN QOR_SEAT_SHOW s ON s.NODECODE = t.NODECODE "
+            "AND s.ORDERCODE = t.ORDERCODE AND s.SEATCODE = t.SEATCODE "
+            "WHERE t.NODECODE = ? AND t.ORDERCODE = ? AND t.SEATCODE = ? AND s.STATUS IN ('A', 'O')",
+            {op.nodeCode, orderCode, seatCode});
+        if (ticket.rows.empty()) return false;  // no ticket issued for it
+        const Variant& claim = ticket.rows.front().values[0];
+        if (claim.IsNull()) return false;  // given back after a failed print
+        if (claim.GetString() != session_->ConnectionId())
+            throw ServerError(TicketTakenOverText(SeatPlace(db_, op.nodeCode, seatCode)));
+        if (ticket.rows.front().values[1].GetString() == "O") {
+            printed = true;  // told before: the seat is out already
             return false;
         }
+        RunWrite(db_, "UPDATE QOR_SEAT_SHOW SET STATUS = 'O' WHERE SEATCODE = ? AND NODECODE = ? AND ORDERCODE = ?",
+                 {seatCode, op.nodeCode, orderCode});
         // The ticket names the till and the time it came out at.
         RunWrite(db_,
-                 "UPDATE QOR_TICKET_SHOW SET PRINTGROUP = ?, PRINTUSER = ?, PRINTTIME = ?, PRINTCLAIM = NULL, "
-                 "PRINTCLAIMTIME = NULL WHERE NODECODE = ? AND ORDERCODE = ? AND SEATCODE = ?",
+                 "UPDATE QOR_TICKET_SHOW SET PRINTGROUP = ?, PRINTUSER = ?, PRINTTIME = ?, PRINTCLAIMTIME = NULL "
+                 "WHERE NODECODE = ? AND ORDERCODE = ? AND SEATCODE = ?",
                  {op.groupCode, op.userCode, NowText(), op.nodeCode, orderCode, seatCode});
         // The order is issued with its last seat; one taken in order handling
         // stays "A", which order handling shows as taken.
@@ -487,6 +511,20 @@ bool TicketOfficeService::TicketPrinted(const std::string& context, const std::s
     return printed;
 }
 
+bool TicketOfficeService::RenewTicketPrintClaim(const std::string& context, const std::string& orderCode,
+                                                std::int64_t seatCode) {
+    bool renewed = false;
+    session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
+        renewed = RunWrite(db_,
+                           "UPDATE QOR_TICKET_SHOW SET PRINTCLAIMTIME = ?1 WHERE NODECODE = ?2 AND ORDERCODE = ?3 "
+                           "AND SEATCODE = ?4 AND PRINTCLAIM = ?5 AND EXISTS (SELECT 1 FROM QOR_SEAT_SHOW s "
+                           "WHERE s.NODECODE = ?2 AND s.ORDERCODE = ?3 AND s.SEATCODE = ?4 AND s.STATUS = 'A')",
+                           {NowText(), op.nodeCode, orderCode, seatCode, session_->ConnectionId()}) == 1;
+        return renewed;
+    });
+    return renewed;
+}
+
 bool TicketOfficeService::TicketPrintFailed(const std::string& context, const std::string& orderCode,
                                             std::int64_t seatCode) {
     bool givenBack = false;
@@ -494,7 +532,9 @@ bool TicketOfficeService::TicketPrintFailed(const std::string& context, const st
         if (!OrderRulesAllow(db_, OrderRoad::TicketPrintFailed, {op, session_->ConnectionId()}, orderCode)) return false;
         givenBack = RunWrite(db_,
                              "UPDATE QOR_TICKET_SHOW SET PRINTCLAIM = NULL, PRINTCLAIMTIME = NULL "
-                             "WHERE NODECODE = ? AND ORDERCODE = ? AND SEATCODE = ? AND PRINTCLAIM = ?",
+                             "WHERE NODECODE = ?1 AND ORDERCODE = ?2 AND SEATCODE = ?3 AND PRINTCLAIM = ?4 "
+                             "AND EXISTS (SELECT 1 FROM QOR_SEAT_SHOW s WHERE s.NODECODE = ?1 "
+                             "AND s.ORDERCODE = ?2 AND s.SEATCODE = ?3 AND s.STATUS = 'A')",
                              {op.nodeCode, orderCode, seatCode, session_->ConnectionId()}) == 1;
         return givenBack;
     });
@@ -503,22 +543,18 @@ bool TicketOfficeService::TicketPrintFailed(const std::string& context, const st
 
 std::string TicketOfficeService::TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
                                                          const std::string& productCode) {
-    const DataPacket seat = session_->ReadAs(context, [&](const ContextOperator& op) {
-        return QueryPacket(db_,
-                           "SELECT coalesce(sec.CNAME, '') || coalesce(r.NAME, '') || "
-                           "CASE WHEN s.ISADDITION = 'Y' THEN '加' ELSE '' END || s.SEATNO || '号' "
-                           "FROM QOR_SEAT_SHOW s "
-                           "JOIN QOR_TICKET_SHOW t ON t.NODECODE = s.NODECODE AND t.ORDERCODE = s.ORDERCODE "
-                           "AND t.SEATCODE = s.SEATCODE "
-                           "LEFT JOIN QOR_SECTION_SHOW sec ON sec.NODECODE = s.NODECODE "
-                           "AND sec.PRODUCTCODE = s.PRODUCTCODE AND sec.SECTIONCODE = s.SECTIONCODE "
-                           "LEFT JOIN QOR_ROW_SHOW r ON r.NODECODE = s.NODECODE AND r.PRODUCTCODE = s.PRODUCTCODE "
-                           "AND r.SECTIONCODE = s.SECTIONCODE AND r.FLOORNO = s.FLOORNO AND r.ROWNO = s.ROWNO "
-                           "WHERE s.SEATCODE = ? AND s.NODECODE = ? AND s.PRODUCTCODE = ? AND s.STATUS = 'A' "
-                           "AND t.PRINTCLAIM IS NOT NULL AND t.PRINTCLAIM <> ? AND t.PRINTCLAIMTIME > ?",
-                           {seatCode, op.nodeCode, productCode, session_->ConnectionId(), StaleClaimBefore()});
+    std::string place;
+    session_->ReadAs(context, [&](const ContextOperator& op) {
+        if (QueryWhole(db_,
+                       "SELECT EXISTS (SELECT 1 FROM QOR_SEAT_SHOW s JOIN QOR_TICKET_SHOW t "
+                       "ON t.NODECODE = s.NODECODE AND t.ORDERCODE = s.ORDERCODE AND t.SEATCODE = s.SEATCODE "
+                       "WHERE s.SEATCODE = ? AND s.NODECODE = ? AND s.PRODUCTCODE = ? AND s.STATUS = 'A' "
+                       "AND t.PRINTCLAIM IS NOT NULL AND t.PRINTCLAIM <> ? AND t.PRINTCLAIMTIME > ?)",
+                       {seatCode, op.nodeCode, productCode, session_->ConnectionId(), StaleClaimBefore()}))
+            place = SeatPlace(db_, op.nodeCode, seatCode);
+        return DataPacket();
     });
-    return seat.rows.empty() ? std::string() : seat.rows.front().values[0].GetString();
+    return place;
 }
 
 DataPacket TicketOfficeService::GetTicketInfo(const std::string& context, const std::string& orderCode,

@@ -57,6 +57,8 @@ public:
     DataPacket GetTicketInfo(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
     bool TicketPrinted(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
     bool TicketPrintFailed(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override;
+    bool RenewTicketPrintClaim(const std::string& context, const std::string& orderCode,
+                               std::int64_t seatCode) override;
     std::string TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
                                         const std::string& productCode) override;
 

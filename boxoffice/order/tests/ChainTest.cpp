@@ -531,7 +531,7 @@ TEST_F(ChainTest, ASeatThatCannotBeIssuedEndsThePrintButNotTheSale) {
             m.cdsSeat.First();
             m.cdsSeat.Next();
             withdrawn = m.cdsSeat.FieldByName("SEATCODE").AsInteger();
-            ASSERT_EQ(ExecSQL("UPDATE QOR_SEAT_SHOW SET STATUS = 'X' WHERE SEATCODE = ?", {Variant(withdrawn)}), 1);
+            ASSERT_EQ(ExecSQL("UPDATE QOR_SEAT_SHOW SET STATUS = 'B' WHERE SEATCODE = ?", {Variant(withdrawn)}), 1);
         };
         m.actAccountPrintExecute();
         EXPECT_EQ(face_.prints, 1);

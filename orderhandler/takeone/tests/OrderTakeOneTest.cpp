@@ -427,6 +427,9 @@ TEST_F(OrderTakeOneTest, APaidOrderShowsItsPaidLinesAndIsTakenWithoutAskingForMo
         {"paid by the call centre in two modes", "X", {{"X", 60}, {"G", 40}}, {"X:60", "G:40"}},
         {"paid with no lines stored", "X", {}, {"X:100"}},
     };
+    // The pay lines belong to the paid order on the server.
+    demo_.Exec("INSERT OR IGNORE INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS) "
+               "VALUES ('01', '09000001', 'P0000001', 'H1', 'R')");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         demo_.Exec("DELETE FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = '09000001'");

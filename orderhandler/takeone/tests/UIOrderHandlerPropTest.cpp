@@ -155,6 +155,9 @@ TEST_F(UIOrderHandlerPropTest, ShowsTheOrderAndTakesItThroughEveryButton) {
 
 // A paid order opens with its paid line, nothing left to take and no way to add one.
 TEST_F(UIOrderHandlerPropTest, APaidOrderOpensWithItsPaidLineAndTakesWithOnePress) {
+    // The pay line belongs to the paid order on the server.
+    demo_.Exec("INSERT OR IGNORE INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS) "
+               "VALUES ('01', '09000001', 'P0000001', 'H1', 'R')");
     ASSERT_EQ(demo_.Exec("INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, RELACCEPTABLES) "
                          "VALUES ('01', 1, '09000001', 'W', 100)"),
               1);

@@ -5,7 +5,10 @@
 
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <functional>
 
 #include "AppServer.h"
@@ -122,6 +125,11 @@ public:
         Record("TicketPrintFailed|" + c + "|" + order + "|" + std::to_string(seat));
         return true;
     }
+    // Called from the print's renewal thread: counted apart from the other calls.
+    bool RenewTicketPrintClaim(const std::string& c, const std::string& order, std::int64_t seat) override {
+        if (c == "ctx" && order == "O4" && seat == 12) ++renewals;
+        return true;
+    }
     std::string TicketPrintingElsewhere(const std::string& c, std::int64_t seat, const std::string& product) override {
         Record("TicketPrintingElsewhere|" + c + "|" + std::to_string(seat) + "|" + product);
         return "1排5号";
@@ -149,6 +157,7 @@ public:
     }
 
     std::vector<std::string> calls;
+    std::atomic<int> renewals{0};
     DataPacket searched;
     std::vector<DataPacket> packets;
 };
@@ -275,6 +284,30 @@ TEST_F(TicketOfficeAccessTest, AFailedPrintGivesItsClaimBack) {
     }
     ASSERT_FALSE(server->calls.empty());
     EXPECT_EQ(server->calls.back(), "TicketPrintFailed|ctx|O4|12");
+}
+
+// A print that waits long for its printer renews the seat's claim while it
+// runs, so that no other till takes the print over meanwhile; a short one
+// renews nothing.
+TEST_F(TicketOfficeAccessTest, APrintRenewsItsClaimWhileItRuns) {
+    auto server = std::make_shared<RecordingTicketOffice>();
+    SetServer(server);
+    TCATicketOffice office;
+    office.PrintIssuedTicket("ctx", "O4", 12, [] {});
+    EXPECT_EQ(server->renewals.load(), 0);
+
+    // The print goes on until the claim was renewed twice (at most a minute of waiting).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    office.PrintIssuedTicket(
+        "ctx", "O4", 12,
+        [&] {
+            while (server->renewals.load() < 2 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        std::chrono::milliseconds(5));
+    EXPECT_GE(server->renewals.load(), 2);
+    EXPECT_TRUE(server->calls.empty()) << "nothing given back: " << server->calls.front();
+    EXPECT_LT(kTicketPrintClaimRenewal, std::chrono::minutes(kTicketPrintClaimMinutes) / 2);
 }
 
 TEST_F(TicketOfficeAccessTest, CeilingServicesTakeTheirOwnArgumentOrder) {

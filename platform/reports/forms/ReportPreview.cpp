@@ -75,9 +75,7 @@ void TReportPreview::Print() {
     if (!DialogHooks().askPrinter(*printer_, this)) return;
     // Printed to a file: the PDF goes the way of every PDF the program writes.
     if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
-        const QString file = printer_->outputFileName();
-        if (!WriteReportPdf(table_, file, printer_->pageLayout()))
-            platform::ShowErrorMessage("无法写入文件 " + file.toStdString(), platform::kCaptionError);
+        SavePdf(printer_->outputFileName());
         return;
     }
     RenderReport(table_, *printer_);
@@ -116,7 +114,10 @@ void TReportPreview::Find() {
 
 void TReportPreview::ExportPdf() {
     const QString file = DialogHooks().askFile(this, QStringLiteral("PDF (*.pdf)"), true);
-    if (file.isEmpty()) return;
+    if (!file.isEmpty()) SavePdf(file);
+}
+
+void TReportPreview::SavePdf(const QString& file) {
     if (!WriteReportPdf(table_, file, printer_->pageLayout()))
         platform::ShowErrorMessage("无法写入文件 " + file.toStdString(), platform::kCaptionError);
 }

@@ -65,6 +65,7 @@ private:
     void PageSetup();
     void Find();
     void ExportPdf();
+    void SavePdf(const QString& file);  // the searchable PDF, owner-only
     void ExportExcel();
 
     TReportTable table_;

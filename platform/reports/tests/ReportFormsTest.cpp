@@ -234,6 +234,28 @@ TEST_F(ReportFormsTest, PreviewActionsPrintExportFindZoomAndSetThePageUp) {
     EXPECT_FALSE(preview.isVisible());
 }
 
+// Printed through the print dialog to a PDF file, a report holds the same
+// sales as an export and is written the same way: owner-only, also where it
+// replaces an older file.
+TEST_F(ReportFormsTest, AReportPrintedToAFileIsTheOwnersOnly) {
+    TReportPreview preview(LongTable(3, true));
+    const std::string printed = dir.File("printed.pdf");
+    platform::testing::WriteBytes(printed, "older");
+    ASSERT_EQ(::chmod(printed.c_str(), 0644), 0);
+    TReportPreview::DialogHooks().askPrinter = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(printed));
+        return true;
+    };
+    preview.PrintAction()->trigger();
+    const std::vector<std::string> pages = PdfPages(printed);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Count(Readable(pages[0]), "测试报表"), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(printed.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(ReportFormsTest, TheSalePointTreeTicksWholeBranches) {
     testing::ReportDemo demo;
     TQORVTGroup tree;

@@ -44,6 +44,7 @@ platform::DataPacket PayLines(const std::vector<PayLineRow>& lines) {
 void RecordingFace::Print() {
     if (failAt >= 0 && static_cast<int>(printed.size()) >= failAt) throw std::runtime_error("printer out of paper");
     if (!ticket_ || ticket_->IsEmpty()) throw std::runtime_error("no ticket row to print");
+    if (whileSlow && static_cast<int>(printed.size()) == slowAt) whileSlow();
     printed.push_back(ticket_->FieldByName("BARCODE").AsString());
 }
 

@@ -3,6 +3,7 @@
 // connection, reads past the server, pay-line packets and a ticket face that
 // records what it prints and can be made to fail.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
 
     int failAt = -1;
     std::vector<std::string> printed;  // BARCODE of each ticket printed
+    // Runs while the ticket with that many tickets before it is printing (a slow printer).
+    int slowAt = -1;
+    std::function<void()> whileSlow;
 
 private:
     platform::TClientDataSet* elements_ = nullptr;

@@ -343,6 +343,51 @@ TEST_F(SaleTicketCoreTest, ASeatAnotherTillPrintsIsLeftToIt) {
               "4/4");
 }
 
+// This till's print of the second seat outlives its claim (the till hung):
+// another till takes the print over. The late word of this till is refused
+// and the clerk told that the ticket in hand is void; the other till's print
+// counts, and the seat has one ticket.
+TEST_F(SaleTicketCoreTest, ALateWordFromAClaimTakenOverIsRefusedAndSaid) {
+    const std::string context = demo_.ContextOf("wangjg");
+    ASSERT_EQ(Account("wangjg", kBooking, {{"X", Receivables(kBooking), ""}}), kCoreOk);
+    TSeatInfoList seats;
+    core_->PrepareSeatInfoList(seats, demo_.SeatCodes(kBooking), context, "P0000006", "SC01", false);
+    ASSERT_EQ(seats.Count(), 4);
+    const std::int64_t hung = seats.Items[1].SeatCode;
+
+    const std::shared_ptr<IServerConnection> otherTill = EmbeddedServer::Open(demo_.demo.DatabaseFile());
+    ASSERT_TRUE(otherTill->Login("wangjg", platform::testing::kDemoPassword));
+    auto& other = dynamic_cast<ITicketOfficeServer&>(*otherTill);
+    DataPacket issuedThere;
+    RecordingFace face;
+    face.slowAt = 1;
+    face.whileSlow = [&] {
+        demo_.Exec("UPDATE QOR_TICKET_SHOW SET PRINTCLAIMTIME = datetime(PRINTCLAIMTIME, '-3 minutes') "
+                   "WHERE SEATCODE = ?",
+                   {hung});
+        issuedThere = other.OutputTicket(context, hung, "1", "N", "SC01", "P0000006");
+    };
+    std::string printTime;
+    EXPECT_EQ(core_->PrintTicket(context, "P0000006", "H1", "", "SC01", seats, &face, printTime),
+              kCorePartlyPrinted);
+    ASSERT_EQ(issuedThere.rows.size(), 1u) << "the lapsed claim was taken over";
+    ASSERT_EQ(face.printed.size(), 2u);
+    EXPECT_EQ(face.printed[1], issuedThere.rows.front().values.front().GetString()) << "the same ticket";
+    const std::string place = demo_.Text(
+        "SELECT sec.CNAME || r.NAME || s.SEATNO || '号' FROM QOR_SEAT_SHOW s JOIN QOR_SECTION_SHOW sec "
+        "ON sec.PRODUCTCODE = s.PRODUCTCODE AND sec.SECTIONCODE = s.SECTIONCODE JOIN QOR_ROW_SHOW r "
+        "ON r.PRODUCTCODE = s.PRODUCTCODE AND r.SECTIONCODE = s.SECTIONCODE AND r.FLOORNO = s.FLOORNO "
+        "AND r.ROWNO = s.ROWNO WHERE s.SEATCODE = ?",
+        {hung});
+    ASSERT_FALSE(place.empty());
+    EXPECT_EQ(core_->PrintError(), "座位" + place + "的票已由其他售票点接手打印，本次打出的票作废，请收回");
+    EXPECT_EQ(demo_.Text("SELECT STATUS FROM QOR_SEAT_SHOW WHERE SEATCODE = ?", {hung}), "A");
+    EXPECT_EQ(seats.Unprinted(), 3);
+
+    EXPECT_TRUE(other.TicketPrinted(context, kBooking, hung));
+    EXPECT_EQ(demo_.Text("SELECT count(*) FROM QOR_TICKET_SHOW WHERE SEATCODE = ?", {hung}), "1");
+}
+
 // The printer fails at the first, a middle and the last ticket; the program
 // is restarted; a new run prints exactly the seats the server still holds
 // as not printed, with the ticket issued before the failure, never a second.

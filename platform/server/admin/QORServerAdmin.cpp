@@ -1,5 +1,6 @@
 // Administration of the embedded server's database: make the demo database,
-// set an operator's password, list the operators, sweep stale seat holds.
+// set an operator's password, list the operators, sweep stale seat holds,
+// read the log of searches by masked values.
 
 #include <openssl/rand.h>
 #include <termios.h>
@@ -26,10 +27,13 @@ constexpr const char* kUsage =
     "  QORServerAdmin set-password --db FILE --user CODE [--password-stdin]\n"
     "  QORServerAdmin operators --db FILE\n"
     "  QORServerAdmin sweep --db FILE\n"
+    "  QORServerAdmin searches --db FILE [--user CODE]\n"
     "The password is read from the terminal without echo, or as one line from\n"
     "standard input with --password-stdin. init-demo draws the member cards'\n"
     "PINs and writes them, with a --random-password, to an owner-only file\n"
-    "beside the database, and prints that file's name.\n";
+    "beside the database, and prints that file's name. searches lists the\n"
+    "searches by an order's password or a customer's name, phones or\n"
+    "certificate number: who, when, by which field, how many orders found.\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -174,6 +178,16 @@ int ListOperators(const std::string& db) {
     return 0;
 }
 
+int ListMaskedSearches(const std::string& db, const std::string& userCode) {
+    auto server = AppServer::Open(db);
+    std::vector<std::vector<std::string>> rows{{"time", "node", "user", "field", "orders found"}};
+    for (const auto& search : server->MaskedSearches(userCode))
+        rows.push_back({search.searchTime, search.nodeCode, search.userCode, search.fieldName,
+                        std::to_string(search.rowsFound)});
+    PrintTable(rows);
+    return 0;
+}
+
 int Run(const Options& options) {
     if (options.command == "init-demo") {
         if (options.values.count("--user")) throw UsageError("init-demo takes no --user");
@@ -205,6 +219,11 @@ int Run(const Options& options) {
         if (options.passwordStdin || options.randomPassword || options.values.count("--user"))
             throw UsageError("operators takes only --db");
         return ListOperators(Required(options, "--db"));
+    }
+    if (options.command == "searches") {
+        if (options.passwordStdin || options.randomPassword) throw UsageError("searches takes only --db and --user");
+        const auto user = options.values.find("--user");
+        return ListMaskedSearches(Required(options, "--db"), user == options.values.end() ? "" : user->second);
     }
     if (options.command == "sweep") {
         if (options.passwordStdin || options.values.count("--user")) throw UsageError("sweep takes only --db");

@@ -179,6 +179,81 @@ TEST_F(ClerkProgramTest, WebCustomersComeMaskedAndMembersPersonalDataNotAtAll) {
     EXPECT_EQ(Text(testing::Nested(found, 0, "D"), 0, "CNAME"), "");
 }
 
+// A masked value is found only whole, and guessing at it is paced per
+// operator on the server, whichever connection asks: a few dozen searches
+// pass at once, then one every 150 seconds, so the 1,235 guesses that found
+// a web customer's cellphone take days. Each search heard is logged for the
+// administrator (who, when, which field, how many orders), never its value.
+TEST_F(ClerkProgramTest, GuessesAtAMaskedValueArePacedPerOperatorAndLogged) {
+    DateTime now = qor::Now();
+    ScopedClock clock([&now] { return now; });
+    const std::string byCellphone =
+        "SELECT o.ORDERCODE FROM QOR_ORDER_SHOW o WHERE o.ORDERCODE IN "
+        "(SELECT value FROM json_each(QOR_ORDERS_WHERE('CELLPHONE', ?)))";
+    const std::string cellphone = Value("SELECT CELLPHONE FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = '0100000H'");
+    ASSERT_EQ(cellphone.substr(cellphone.size() - 4), "5678");
+    auto otherTill = testing::OpenLoggedIn(file_, {"zhangw"});
+    int heard = 0;
+    auto search = [&](AppServer& till, const std::string& value) {
+        const DataPacket found = till.GetData(clerk_, byCellphone, {value});
+        ++heard;
+        return Column(found, "ORDERCODE");
+    };
+    EXPECT_EQ(search(*server_, "5678"), "") << "the visible part finds nothing";
+    EXPECT_EQ(search(*otherTill, "%5678"), "");
+    EXPECT_EQ(search(*server_, cellphone), "0100000H");
+    while (heard < 36) search(heard % 2 ? *otherTill : *server_, "1390000" + std::to_string(1000 + heard));
+    const std::string tooSoon = "按订单密码或顾客资料查询过于频繁，请150秒后再试";
+    EXPECT_EQ(Refusal([&] { search(*otherTill, cellphone); }), tooSoon) << "the other connection counts alike";
+    EXPECT_EQ(Refusal([&] {
+                  server_->GetMasterDetailData(clerk_, byCellphone, {cellphone},
+                                               "SELECT 1 AS X FROM QOR_ORDER_SHOW WHERE ORDERCODE = :ORDERCODE", "D");
+              }),
+              tooSoon);
+    EXPECT_EQ(heard, 36);
+    // Another operator is not held up; searches by other values are not counted.
+    EXPECT_EQ(Column(testing::OpenLoggedIn(file_, {"liuy"})->GetData(testing::ContextOf("liuy"), byCellphone, {cellphone}),
+                     "ORDERCODE"),
+              "0100000H");
+    EXPECT_FALSE(server_->GetData(clerk_, "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {"0100000H"})
+                     .Empty());
+    now = IncSecond(now, 149);
+    EXPECT_EQ(Refusal([&] { search(*server_, cellphone); }), "按订单密码或顾客资料查询过于频繁，请1秒后再试");
+    now = IncSecond(now, 1);
+    EXPECT_EQ(search(*server_, cellphone), "0100000H");
+    EXPECT_EQ(Refusal([&] { search(*server_, cellphone); }), tooSoon);
+
+    // The log: every search heard, by field, with the orders it found; a
+    // connection's latest search is written with its next one or at its end.
+    otherTill.reset();
+    const auto log = server_->MaskedSearches("zhangw");
+    ASSERT_EQ(log.size(), 37u);
+    int found = 0;
+    for (const MaskedSearchEntry& entry : log) {
+        EXPECT_EQ(entry.nodeCode + entry.userCode + entry.fieldName, "01zhangwCELLPHONE");
+        found += static_cast<int>(entry.rowsFound);
+    }
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(log.back().searchTime, DateTimeToServerText(now));
+    EXPECT_EQ(server_->MaskedSearches("liuy").size(), 1u);
+    EXPECT_TRUE(server_->GetData(clerk_, "SELECT USERCODE FROM QOR_MASKED_SEARCH_LOG WHERE USERCODE IS NOT NULL", {})
+                    .Empty())
+        << "the log is the administrator's";
+
+    // A loop that waits out each refusal: 1,235 guesses take days.
+    const DateTime start = now;
+    for (int guess = 0; guess < 1235;) {
+        const std::string refusal = Refusal([&] { search(*server_, "13900" + std::to_string(100000 + guess)); });
+        if (refusal == "<no refusal>") {
+            ++guess;
+            continue;
+        }
+        const std::size_t from = refusal.find("请") + std::string("请").size();
+        now = IncSecond(now, std::stoll(refusal.substr(from)));
+    }
+    EXPECT_GT(now.days - start.days, 2.0);
+}
+
 // The view masks by a flag on the customer row, which follows its order's sale
 // class whoever writes either of them, and which the pipe cannot write.
 TEST_F(ClerkProgramTest, TheMaskFollowsTheOrdersSaleClassWhoeverWrites) {

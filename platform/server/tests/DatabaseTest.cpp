@@ -164,6 +164,88 @@ TEST(DatabaseTest, AnOlderDatabaseKeepsItsOrdersAndItsWebCustomersAreMasked) {
               "S1陈晓明N,W1欧阳娜Y");
 }
 
+// The order's rows hang on their order and the states are the server's:
+// a database made before keeps every row it had, even one that breaks the
+// rule, and from then on no write can break it.
+TEST(DatabaseTest, TheSchemaHoldsTheOrdersIntegrityAndKeepsOlderRows) {
+    TempDir dir;
+    const std::string file = dir.File("old.db");
+    {
+        SqliteDatabase db = OpenServerDatabase(file, OpenMode::Create, SchemaScripts().first(23));
+        db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS) "
+                "VALUES ('01', 'O1', 'P1', 'A1', 'B');"
+                "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES ('01', 'O1', '陈晓明'), "
+                "('01', 'GONE', '欧阳娜');"
+                "INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, RELACCEPTABLES) "
+                "VALUES ('01', 1, 'GONE', 'X', 10);");
+    }
+    SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
+    EXPECT_EQ(QueryText(db, "SELECT group_concat(ORDERCODE || CNAME, ',') FROM "
+                            "(SELECT * FROM QOR_ORDER_CLIENT_SHOW ORDER BY ORDERCODE)"),
+              "GONE欧阳娜,O1陈晓明");
+    EXPECT_EQ(QueryText(db, "SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW"), "1");
+    EXPECT_EQ(QueryText(db, "SELECT group_concat(\"table\", ',') FROM (SELECT DISTINCT \"table\" FROM "
+                            "pragma_foreign_key_check ORDER BY 1)"),
+              "QOR_ORDER_ACCOUNT_SHOW,QOR_ORDER_CLIENT_SHOW")
+        << "kept as they were";
+    EXPECT_EQ(QueryText(db, "PRAGMA integrity_check"), "ok");
+
+    const struct {
+        const char* name;
+        const char* write;
+    } refused[] = {
+        {"a customer of no order", "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE) VALUES ('01', 'NONE')"},
+        {"a customer moved to no order", "UPDATE QOR_ORDER_CLIENT_SHOW SET ORDERCODE = 'NONE' WHERE ORDERCODE = 'O1'"},
+        {"a pay line of no order", "INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, "
+                                   "RELACCEPTABLES) VALUES ('01', 2, 'NONE', 'X', 1)"},
+        {"a level row of no order", "INSERT INTO QOR_ORDER_DISCOUNT_SHOW (NODECODE, ORDERCODE, PRICELEVEL) "
+                                    "VALUES ('01', 'NONE', 'A')"},
+        {"a ticket of no order", "INSERT INTO QOR_TICKET_SHOW (NODECODE, ORDERCODE, SEATCODE, PRODUCTCODE, BARCODE, "
+                                 "TICKETSERIAL, PARVALUE, PRINTTIME) VALUES ('01', 'NONE', 1, 'P1', 'B1', 1, 0, '')"},
+        {"an order of another node", "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE) VALUES ('02', 'O1')"},
+        {"the order of a customer deleted", "DELETE FROM QOR_ORDER_SHOW WHERE ORDERCODE = 'O1'"},
+        {"an order state the server does not know", "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'X'"},
+        {"an order without state", "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, "
+                                   "ORDERSTATUS) VALUES ('01', 'O2', 'P1', 'A1', '')"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        SqliteTransaction tx(db);
+        bool failed = false;
+        try {
+            db.Exec(c.write);
+            tx.Commit();
+        } catch (const SqliteError&) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed);
+    }
+    EXPECT_EQ(QueryText(db, "SELECT ORDERCODE || ORDERSTATUS FROM QOR_ORDER_SHOW"), "O1B");
+    // Every state the server knows is taken, and the rows of an order may be written before it.
+    for (const char* state : {"N", "B", "P", "R", "A", "O", "C", "U"})
+        EXPECT_NO_THROW(db.Exec(std::string("UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = '") + state + "'")) << state;
+    SqliteTransaction tx(db);
+    db.Exec("INSERT INTO QOR_ORDER_DISCOUNT_SHOW (NODECODE, ORDERCODE, PRICELEVEL) VALUES ('01', 'O3', 'A');"
+            "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE) VALUES ('01', 'O3', 'P1', 'A1')");
+    EXPECT_NO_THROW(tx.Commit());
+}
+
+// The demo theatre keeps to it, and a seat keeps to its states and its order.
+TEST(DatabaseTest, TheDemoSeatsKeepToTheirStatesAndOrders) {
+    TempDir dir;
+    const std::string file = dir.File("demo.db");
+    testing::CopyDemoDatabase(file);
+    SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
+    EXPECT_EQ(QueryText(db, "SELECT count(*) FROM pragma_foreign_key_check"), "0");
+    const std::string seat = QueryText(db, "SELECT min(SEATCODE) FROM QOR_SEAT_SHOW WHERE STATUS = 'F'");
+    for (const std::string& write : {"UPDATE QOR_SEAT_SHOW SET STATUS = 'Z' WHERE SEATCODE = " + seat,
+                                    "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = 'NONE' WHERE SEATCODE = " + seat}) {
+        SCOPED_TRACE(write);
+        EXPECT_THROW(db.Exec(write), SqliteError);
+    }
+    EXPECT_EQ(QueryText(db, "SELECT STATUS || coalesce(ORDERCODE, '-') FROM QOR_SEAT_SHOW WHERE SEATCODE = " + seat), "F-");
+}
+
 TEST(DatabaseTest, FailedMigrationLeavesTheDatabaseAtItsVersion) {
     TempDir dir;
     const std::string file = dir.File("m.db");

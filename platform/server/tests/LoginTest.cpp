@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 
 #include "PipeProxy.h"
@@ -180,6 +183,32 @@ TEST_F(LoginTest, FailedLoginsDelayTheUsersNextTryMoreAndMore) {
     // A success starts the count again.
     EXPECT_FALSE(server_->Login("lina", "wrong password").has_value());
     EXPECT_TRUE(server_->Login("lina", kDemoPassword).has_value());
+}
+
+// Guesses sent at one moment from many connections count one after another:
+// each is counted before its password is compared, so those past the free
+// ones meet the delay and are never compared.
+TEST_F(LoginTest, SimultaneousGuessesCountAsManyAsTheyAre) {
+    const DateTime now = qor::Now();
+    ScopedClock clock([now] { return now; });  // the delay never runs out during the test
+    constexpr int kGuesses = 24;
+    std::vector<std::shared_ptr<AppServer>> tills;
+    for (int i = 0; i < kGuesses; ++i) tills.push_back(AppServer::Open(file_));
+    std::atomic<int> ready{0};
+    std::atomic<int> admitted{0};
+    std::vector<std::thread> guesses;
+    for (int i = 0; i < kGuesses; ++i)
+        guesses.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < kGuesses) std::this_thread::yield();
+            if (tills[static_cast<std::size_t>(i)]->Login("lina", "guess " + std::to_string(i))) ++admitted;
+        });
+    for (std::thread& t : guesses) t.join();
+    EXPECT_EQ(admitted.load(), 0);
+    EXPECT_EQ(testing::ReadDirect(file_, "SELECT FAILURES FROM QOR_LOGIN_FAILURE WHERE USERCODE = 'lina'"), "3")
+        << "only the free tries were compared";
+    // The right password is not heard within the delay either.
+    EXPECT_FALSE(server_->Login("lina", kDemoPassword).has_value());
 }
 
 TEST_F(LoginTest, OperatorListCarriesNoHash) {
@@ -360,6 +389,39 @@ TEST(ServerAdminTest, ARandomPasswordAndTheCardPinsGoToTheSecretsFileNotToTheOut
     EXPECT_EQ(password.size(), 16u);
     EXPECT_EQ(made.output.find(password), std::string::npos) << "the password is in the file only";
     EXPECT_TRUE(AppServer::Open(db)->Login("zhangw", password).has_value());
+}
+
+// The administrator reads who searched by a masked value, when, by which
+// field and how many orders it found; the value searched is not there.
+TEST(ServerAdminTest, ListsTheSearchesByMaskedValues) {
+    TempDir dir;
+    const std::string db = dir.File("demo.db");
+    CopyDemoDatabase(db);
+    testing::OpenLoggedIn(db, {"zhangw"})
+        ->GetData(ContextOf("zhangw"),
+                  "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE ORDERCODE IN "
+                  "(SELECT value FROM json_each(QOR_ORDERS_WHERE('TEL', ?)))",
+                  {"02188886666"});
+    const std::string admin = std::string(QOR_BIN_DIR) + "/QORServerAdmin";
+    Outcome listed = RunCommand(admin + " searches --db " + db + " --user zhangw");
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    EXPECT_NE(listed.output.find("orders found"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("zhangw"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("TEL"), std::string::npos) << listed.output;
+    EXPECT_EQ(listed.output.find("02188886666"), std::string::npos) << listed.output;
+    Outcome other = RunCommand(admin + " searches --db " + db + " --user lina");
+    EXPECT_EQ(other.output.find("TEL"), std::string::npos) << other.output;
+}
+
+// The tests' demo template keeps the member cards' PINs between processes
+// in a file of its own, as secret as the demo's secrets file.
+TEST(DemoTemplateTest, TheCardPinsFileIsTheOwnersOnly) {
+    EXPECT_FALSE(testing::DemoCardPin("80000001").empty());
+    const std::string pins = testing::DemoPinsFile();
+    if (pins.empty()) GTEST_SKIP() << "this build keeps no template between processes";
+    struct stat st {};
+    ASSERT_EQ(::stat(pins.c_str(), &st), 0) << pins;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << pins;
 }
 
 }  // namespace

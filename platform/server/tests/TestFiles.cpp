@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include "AppServer.h"
+#include "PrivateFile.h"
 
 namespace qor::platform::testing {
 
@@ -43,6 +44,7 @@ namespace {
 struct DemoTemplate {
     std::string file;
     DemoSecrets secrets;
+    std::string pinsFile;  // of a template shared by the processes
 };
 
 // What the template is made by: the server library's file. A rebuilt server
@@ -59,10 +61,11 @@ std::string ServerBuildKey() {
     return key.str();
 }
 
+// The member cards' PINs, as secret as the demo's own secrets file: owner-only.
 void WritePins(const std::string& file, const DemoSecrets& secrets) {
-    std::ofstream out(file, std::ios::trunc);
-    for (const platform::DemoCardPin& card : secrets.cardPins) out << card.cardNo << '\t' << card.pin << '\n';
-    if (!out.flush()) throw std::runtime_error("cannot write " + file);
+    std::string text;
+    for (const platform::DemoCardPin& card : secrets.cardPins) text += card.cardNo + '\t' + card.pin + '\n';
+    WriteOwnerOnlyFile(file, text);
 }
 
 std::vector<platform::DemoCardPin> ReadPins(const std::string& file) {
@@ -83,8 +86,8 @@ std::vector<platform::DemoCardPin> ReadPins(const std::string& file) {
 DemoTemplate SharedTemplate(const std::string& folder, const std::string& key) {
     std::filesystem::create_directories(folder);
     const std::string base = folder + "/demo-" + key;
-    DemoTemplate made{base + ".db", {}};
-    const std::string pins = base + ".pins";
+    DemoTemplate made{base + ".db", {}, base + ".pins"};
+    const std::string& pins = made.pinsFile;
     const int lock = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0) throw std::runtime_error("cannot open the template lock in " + folder);
     ::flock(lock, LOCK_EX);
@@ -98,6 +101,8 @@ DemoTemplate SharedTemplate(const std::string& folder, const std::string& key) {
             std::filesystem::rename(pins + ".new", pins);
         } else {
             made.secrets.file = DemoSecretsFile(made.file);
+            // One written by an older build may be readable by others still.
+            std::filesystem::permissions(pins, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
             made.secrets.cardPins = ReadPins(pins);
         }
     } catch (...) {
@@ -110,7 +115,7 @@ DemoTemplate SharedTemplate(const std::string& folder, const std::string& key) {
 
 struct ProcessTemplate {
     TempDir dir;
-    DemoTemplate made{dir.File("template.db"), CreateDemoDatabase(dir.File("template.db"), kDemoPassword)};
+    DemoTemplate made{dir.File("template.db"), CreateDemoDatabase(dir.File("template.db"), kDemoPassword), {}};
 };
 
 const DemoTemplate& Template() {
@@ -128,6 +133,8 @@ const DemoTemplate& Template() {
 }  // namespace
 
 void CopyDemoDatabase(const std::string& file) { std::filesystem::copy_file(Template().file, file); }
+
+std::string DemoPinsFile() { return Template().pinsFile; }
 
 std::string DemoCardPin(const std::string& cardNo) {
     for (const auto& card : Template().secrets.cardPins)

@@ -24,5 +24,8 @@ std::string ReadDirect(const std::string& file, const std::string& sql, const st
 void CopyDemoDatabase(const std::string& file);
 // The PIN drawn for a member card of those copies.
 std::string DemoCardPin(const std::string& cardNo);
+// The file those PINs are kept in between test processes; empty when this
+// process made its own template.
+std::string DemoPinsFile();
 
 }  // namespace qor::platform::testing

@@ -123,6 +123,11 @@ protected:
     std::string SeatStatus(std::int64_t seat) {
         return Value("SELECT STATUS FROM QOR_SEAT_SHOW WHERE SEATCODE = " + std::to_string(seat));
     }
+    // The claims on the order's tickets were given `seconds` ago.
+    void ClaimedAgo(const std::string& code, int seconds) {
+        DirectExec(file_, "UPDATE QOR_TICKET_SHOW SET PRINTCLAIMTIME = '" +
+                              DateTimeToServerText(IncSecond(Now(), -seconds)) + "' WHERE ORDERCODE = '" + code + "'");
+    }
 
     std::shared_ptr<AppServer> other_;
 };
@@ -167,11 +172,7 @@ TEST_F(TicketClaimTest, AGivenBackOrStaleClaimLetsAnotherTillPrint) {
              EXPECT_TRUE(server_->TicketPrintFailed(clerk_, code, seat));
          }},
         {"claimed longer ago than the claim lasts",
-         [this](const std::string& code, std::int64_t) {
-             DirectExec(file_, "UPDATE QOR_TICKET_SHOW SET PRINTCLAIMTIME = '" +
-                                     DateTimeToServerText(IncMinute(Now(), -kTicketPrintClaimMinutes - 1)) +
-                                     "' WHERE ORDERCODE = '" + code + "'");
-         }},
+         [this](const std::string& code, std::int64_t) { ClaimedAgo(code, (kTicketPrintClaimMinutes + 1) * 60); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,13 +199,89 @@ TEST_F(TicketClaimTest, AFreshClaimHoldsUntilItLapses) {
     const std::string code = SoldOrder(clerk_, "P0000001", "H1", 1);
     const std::int64_t seat = SeatsOf(code).at(0);
     ASSERT_EQ(Issue(*server_, seat).rows.size(), 1u);
-    DirectExec(file_, "UPDATE QOR_TICKET_SHOW SET PRINTCLAIMTIME = '" +
-                          DateTimeToServerText(IncSecond(Now(), -kTicketPrintClaimMinutes * 60 + 30)) +
-                          "' WHERE ORDERCODE = '" + code + "'");
+    ClaimedAgo(code, kTicketPrintClaimMinutes * 60 - 30);
     EXPECT_TRUE(Issue(*other_, seat).rows.empty());
     auto restarted = OpenLoggedIn(file_, {"zhangw"});
     EXPECT_TRUE(Issue(*restarted, seat).rows.empty()) << "a new connection is another till";
     EXPECT_EQ(SeatStatus(seat), "A");
+}
+
+// Only the till that holds the claim says how the print went. Another
+// till's word that the seat is printed is refused while the first still
+// prints; the first till's failed print then gives the seat back, and the
+// next run prints the ticket issued before.
+TEST_F(TicketClaimTest, OnlyTheClaimingTillSaysHowThePrintWent) {
+    const std::string code = SoldOrder(clerk_, "P0000001", "H1", 1);
+    const std::int64_t seat = SeatsOf(code).at(0);
+    const DataPacket first = Issue(*server_, seat);
+    ASSERT_EQ(first.rows.size(), 1u);
+    const std::string tickets = Dump(file_, "SELECT * FROM QOR_TICKET_SHOW WHERE ORDERCODE = '" + code + "'");
+    EXPECT_THROW(other_->TicketPrinted(clerk_, code, seat), ServerError);
+    EXPECT_FALSE(other_->RenewTicketPrintClaim(clerk_, code, seat));
+    EXPECT_EQ(SeatStatus(seat), "A") << "still being printed by the first till";
+    EXPECT_EQ(Dump(file_, "SELECT * FROM QOR_TICKET_SHOW WHERE ORDERCODE = '" + code + "'"), tickets);
+
+    EXPECT_TRUE(server_->TicketPrintFailed(clerk_, code, seat)) << "the first till's printer failed";
+    EXPECT_EQ(Issue(*other_, seat), first) << "the repair prints the same ticket";
+    EXPECT_TRUE(other_->TicketPrinted(clerk_, code, seat));
+    EXPECT_EQ(SeatStatus(seat), "O");
+    EXPECT_EQ(Tickets(code), "1/1");
+}
+
+// A claim that lapsed and was taken over: the first till's late word is
+// refused with the message its clerk sees, changes nothing, and stays refused
+// after the other till printed; that till's print counts, once.
+TEST_F(TicketClaimTest, ALateWordFromALapsedClaimTakenOverIsRefused) {
+    const std::string code = SoldOrder(clerk_, "P0000001", "H1", 1);
+    const std::int64_t seat = SeatsOf(code).at(0);
+    const DataPacket first = Issue(*server_, seat);
+    ASSERT_EQ(first.rows.size(), 1u);
+    ClaimedAgo(code, (kTicketPrintClaimMinutes + 1) * 60);
+    ASSERT_EQ(Issue(*other_, seat), first) << "taken over, the same ticket";
+    const std::string place = Value(
+        "SELECT sec.CNAME || r.NAME || s.SEATNO || '号' FROM QOR_SEAT_SHOW s JOIN QOR_SECTION_SHOW sec "
+        "ON sec.PRODUCTCODE = s.PRODUCTCODE AND sec.SECTIONCODE = s.SECTIONCODE JOIN QOR_ROW_SHOW r "
+        "ON r.PRODUCTCODE = s.PRODUCTCODE AND r.SECTIONCODE = s.SECTIONCODE AND r.FLOORNO = s.FLOORNO "
+        "AND r.ROWNO = s.ROWNO WHERE s.SEATCODE = " + std::to_string(seat));
+    ASSERT_FALSE(place.empty());
+    const std::string said = "座位" + place + "的票已由其他售票点接手打印，本次打出的票作废，请收回";
+    const auto lateWord = [&] {
+        try {
+            server_->TicketPrinted(clerk_, code, seat);
+            return std::string("taken");
+        } catch (const ServerError& e) {
+            return std::string(e.what());
+        }
+    };
+    EXPECT_EQ(lateWord(), said);
+    EXPECT_FALSE(server_->TicketPrintFailed(clerk_, code, seat)) << "not its claim to give back";
+    EXPECT_FALSE(server_->RenewTicketPrintClaim(clerk_, code, seat));
+    EXPECT_EQ(SeatStatus(seat), "A");
+    EXPECT_TRUE(Issue(*server_, seat).rows.empty()) << "the other till's claim is fresh";
+
+    EXPECT_TRUE(other_->TicketPrinted(clerk_, code, seat));
+    EXPECT_EQ(SeatStatus(seat), "O");
+    EXPECT_EQ(lateWord(), said) << "still not this till's print";
+    EXPECT_TRUE(other_->TicketPrinted(clerk_, code, seat)) << "told twice by its printer, still out";
+    EXPECT_EQ(Tickets(code), "1/1");
+}
+
+// A till that renews its claim keeps the seat past the time the claim was
+// first given for; once printed there is nothing left to renew.
+TEST_F(TicketClaimTest, ARenewedClaimHoldsPastItsFirstLapse) {
+    const std::string code = SoldOrder(clerk_, "P0000001", "H1", 1);
+    const std::int64_t seat = SeatsOf(code).at(0);
+    ASSERT_EQ(Issue(*server_, seat).rows.size(), 1u);
+    ClaimedAgo(code, kTicketPrintClaimMinutes * 60 - 10);
+    EXPECT_TRUE(server_->RenewTicketPrintClaim(clerk_, code, seat));
+    {
+        ScopedClock later(IncMinute(Now(), 1));  // past the first claim's lapse
+        EXPECT_TRUE(Issue(*other_, seat).rows.empty());
+        EXPECT_FALSE(other_->TicketPrintingElsewhere(clerk_, seat, "P0000001").empty());
+        EXPECT_TRUE(server_->TicketPrinted(clerk_, code, seat));
+    }
+    EXPECT_FALSE(server_->RenewTicketPrintClaim(clerk_, code, seat));
+    EXPECT_EQ(SeatStatus(seat), "O");
 }
 
 TEST_F(TicketTest, SeatsNotAccountedOrAskedWronglyGetNoTicket) {

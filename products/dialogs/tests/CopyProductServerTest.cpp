@@ -31,6 +31,9 @@ TEST(CopyProductOnServer, TheCopyHasTheModelsSetupWithEverySeatFree) {
                           "VALUES ('01', 'P0000001', 'BO001', '2')"),
               1);
     // Some seats of the model sold or held, as on a day of sales.
+    ASSERT_EQ(server.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS) "
+                          "VALUES ('01', '01SOLD01', 'P0000001', 'H1', 'A')"),
+              1);
     ASSERT_GT(server.Exec("UPDATE QOR_SEAT_SHOW SET STATUS = 'A', ORDERCODE = '01SOLD01' WHERE PRODUCTCODE = 'P0000001' "
                           "AND SEATCODE IN (SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' LIMIT 5)"),
               0);
