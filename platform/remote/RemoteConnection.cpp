@@ -222,6 +222,10 @@ public:
     bool TicketPrintFailed(const std::string& context, const std::string& orderCode, std::int64_t seatCode) override {
         return Invoke<&ITicketOfficeServer::TicketPrintFailed>(context, orderCode, seatCode);
     }
+    bool RenewTicketPrintClaim(const std::string& context, const std::string& orderCode,
+                               std::int64_t seatCode) override {
+        return Invoke<&ITicketOfficeServer::RenewTicketPrintClaim>(context, orderCode, seatCode);
+    }
     std::string TicketPrintingElsewhere(const std::string& context, std::int64_t seatCode,
                                         const std::string& productCode) override {
         return Invoke<&ITicketOfficeServer::TicketPrintingElsewhere>(context, seatCode, productCode);
