@@ -34,6 +34,7 @@
 #include "OrderHandlerCommon.h"
 #include "OrderTitleInfo.h"
 #include "OrderTitleValues.h"
+#include "QORBase32.h"
 #include "QORContext.h"
 #include "SPOrderHandler.h"
 #include "ServerDatabase.h"
@@ -48,15 +49,13 @@ using platform::SqliteStatement;
 
 constexpr int kOrders = 1000000;
 constexpr int kSpanSeconds = 365 * 24 * 3600;
-constexpr const char* kBenchFile = "qor-bench-orderhandler-v3.db";
+constexpr const char* kBenchFile = "qor-bench-orderhandler-v3b.db";
 
 // The n-th order: its code, its creation time (seconds before the newest),
 // its source, status, customer cellphone and password.
-std::string CodeOf(int n) {
-    char code[16];
-    std::snprintf(code, sizeof code, "01B%07d", n);
-    return code;
-}
+// Codes as the server draws them (the node, then base-32 digits), which
+// every table holding an order code takes.
+std::string CodeOf(int n) { return "01B" + Int64ToBase32(n, 5); }
 int AgeOf(int n) { return int((long long)(kOrders - 1 - n) * kSpanSeconds / kOrders); }
 const char* SourceOf(int n) { return n % 2 ? "3" : "2"; }
 const char* StatusOf(int n) {
