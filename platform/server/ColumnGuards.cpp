@@ -318,16 +318,15 @@ void RegisterColumnGuardFunctions(SqliteDatabase& db) {
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     db.Check(sqlite3_create_function_v2(db.Handle(), "QOR_COLUMN_SIZE", 2, flags, nullptr, &ColumnSize, nullptr,
                                         nullptr, nullptr));
-    // Both functions share the connection's lists; the second owns them.
-    auto* lists = new GuardLists;
+    const auto drop = [](void* p) { delete static_cast<GuardLists*>(p); };
     db.Check(sqlite3_create_function_v2(
-        db.Handle(), "QOR_COLUMNS_FIT", -1, flags, lists,
+        db.Handle(), "QOR_COLUMNS_FIT", -1, flags, new GuardLists,
         [](sqlite3_context* ctx, int argc, sqlite3_value** argv) { Fits(ctx, argc, argv, false); }, nullptr, nullptr,
-        nullptr));
+        drop));
     db.Check(sqlite3_create_function_v2(
-        db.Handle(), "QOR_CHANGES_FIT", -1, flags, lists,
+        db.Handle(), "QOR_CHANGES_FIT", -1, flags, new GuardLists,
         [](sqlite3_context* ctx, int argc, sqlite3_value** argv) { Fits(ctx, argc, argv, true); }, nullptr, nullptr,
-        [](void* p) { delete static_cast<GuardLists*>(p); }));
+        drop));
 }
 
 }  // namespace qor::platform
