@@ -39,6 +39,7 @@
 #include "OrderHandlerCommon.h"
 #include "OrderTitleInfo.h"
 #include "OrderTitleValues.h"
+#include "QORBase32.h"
 #include "QORContext.h"
 #include "SPOrderHandler.h"
 #include "ServerDatabase.h"

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ServerDateText.h"
@@ -114,11 +116,17 @@ struct GuardList {
     std::vector<std::pair<std::string, std::string>> columns;  // name, kind
 };
 
-const GuardList& ListOf(sqlite3_context* ctx, sqlite3_value* spec) {
-    // The list is a constant of the trigger: read once per statement.
-    if (auto* kept = static_cast<GuardList*>(sqlite3_get_auxdata(ctx, 0))) return *kept;
-    auto* list = new GuardList;
-    const std::string_view text = TextOf(spec);
+// The lists a connection's guards gave, parsed once: a list is a constant
+// of its trigger, and SQLite drops a function's kept data at every reset of
+// the statement, that is at every write. Bounded against lists made up by a
+// caller; one past the bound is parsed for its statement alone.
+struct GuardLists {
+    static constexpr std::size_t kMost = 512;
+    std::unordered_map<std::string, std::unique_ptr<GuardList>> byText;
+};
+
+std::unique_ptr<GuardList> ParseList(std::string_view text) {
+    auto list = std::make_unique<GuardList>();
     std::size_t at = 0;
     for (bool first = true; at <= text.size(); first = false) {
         std::size_t end = text.find(';', at);
@@ -133,8 +141,25 @@ const GuardList& ListOf(sqlite3_context* ctx, sqlite3_value* spec) {
         }
         at = end + 1;
     }
-    sqlite3_set_auxdata(ctx, 0, list, [](void* p) { delete static_cast<GuardList*>(p); });
+    return list;
+}
+
+const GuardList& ListOf(sqlite3_context* ctx, sqlite3_value* spec) {
     if (auto* kept = static_cast<GuardList*>(sqlite3_get_auxdata(ctx, 0))) return *kept;
+    auto& lists = *static_cast<GuardLists*>(sqlite3_user_data(ctx));
+    const std::string_view text = TextOf(spec);
+    GuardList* list = nullptr;
+    if (const auto found = lists.byText.find(std::string(text)); found != lists.byText.end()) {
+        list = found->second.get();
+        sqlite3_set_auxdata(ctx, 0, list, nullptr);  // the connection's lists outlive the statement
+    } else if (lists.byText.size() < GuardLists::kMost) {
+        list = lists.byText.emplace(std::string(text), ParseList(text)).first->second.get();
+        sqlite3_set_auxdata(ctx, 0, list, nullptr);
+    } else {
+        sqlite3_set_auxdata(ctx, 0, ParseList(text).release(), [](void* p) { delete static_cast<GuardList*>(p); });
+    }
+    if (auto* kept = static_cast<GuardList*>(sqlite3_get_auxdata(ctx, 0))) return *kept;
+    if (list) return *list;
     static const GuardList none;  // SQLite could not keep it (out of memory): it said so already
     return none;
 }
@@ -293,14 +318,15 @@ void RegisterColumnGuardFunctions(SqliteDatabase& db) {
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     db.Check(sqlite3_create_function_v2(db.Handle(), "QOR_COLUMN_SIZE", 2, flags, nullptr, &ColumnSize, nullptr,
                                         nullptr, nullptr));
+    const auto drop = [](void* p) { delete static_cast<GuardLists*>(p); };
     db.Check(sqlite3_create_function_v2(
-        db.Handle(), "QOR_COLUMNS_FIT", -1, flags, nullptr,
+        db.Handle(), "QOR_COLUMNS_FIT", -1, flags, new GuardLists,
         [](sqlite3_context* ctx, int argc, sqlite3_value** argv) { Fits(ctx, argc, argv, false); }, nullptr, nullptr,
-        nullptr));
+        drop));
     db.Check(sqlite3_create_function_v2(
-        db.Handle(), "QOR_CHANGES_FIT", -1, flags, nullptr,
+        db.Handle(), "QOR_CHANGES_FIT", -1, flags, new GuardLists,
         [](sqlite3_context* ctx, int argc, sqlite3_value** argv) { Fits(ctx, argc, argv, true); }, nullptr, nullptr,
-        nullptr));
+        drop));
 }
 
 }  // namespace qor::platform

@@ -60,14 +60,13 @@ void PipeProxyService::ReadMasterDetail(const std::string& context, const std::s
         PipeAuthorizer::Scope scope(auth, PipeKind::Read);
         PipeAuthorizer::Statement masterStatement = auth.Prepare(PipeKind::Read, masterSql, masterParams);
         PipeAuthorizer::Statement detailStatement = auth.PrepareUnbound(PipeKind::Read, detailSql);
-        SqliteStatement& master = *masterStatement;
         SqliteStatement& detail = *detailStatement;
         for (int p = 1; p <= detail.ParameterCount(); ++p) {
             const char* name = sqlite3_bind_parameter_name(detail.Handle(), p);
             if (!name || name[0] == '?')
                 throw ServerError("a detail statement names its parameters after the master's columns");
         }
-        PacketReader masterReader(master), detailReader(detail);
+        PacketReader masterReader(masterStatement), detailReader(detailStatement);
         session.WithinTimeLimit([&] {
             FieldDef nested{detailName, FieldType::DataSet, 0, false, {}};
             bool shaped = false;

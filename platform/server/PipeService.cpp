@@ -88,7 +88,7 @@ DataPacket PipeService::GetData(const std::string& context, const std::string& s
         PipeAuthorizer::Scope scope(auth, PipeKind::Read);
         PipeAuthorizer::Statement stmt = auth.Prepare(PipeKind::Read, sql, params);
         DataPacket packet;
-        session.WithinTimeLimit([&] { packet = ReadPacket(*stmt, session.Limits().resultBytes); },
+        session.WithinTimeLimit([&] { packet = PacketReader(stmt).Read(session.Limits().resultBytes); },
                                 session.Limits().statementTime);
         return packet;
     });

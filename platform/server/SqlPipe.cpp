@@ -234,8 +234,13 @@ PipeAuthorizer::Statement::Statement(PipeAuthorizer& auth, PipeKind kind, std::s
 
 PipeAuthorizer::Statement::Statement(Statement&& other) noexcept
     : auth_(other.auth_), kind_(other.kind_), sql_(std::move(other.sql_)), stmt_(std::move(other.stmt_)),
-      writesOperators_(other.writesOperators_), schema_(other.schema_) {
+      writesOperators_(other.writesOperators_), schema_(other.schema_), layout_(std::move(other.layout_)) {
     other.auth_ = nullptr;
+}
+
+const std::shared_ptr<const PacketLayout>& PipeAuthorizer::Statement::Layout() {
+    if (!layout_) layout_ = std::make_shared<const PacketLayout>(LayoutOf(stmt_));
+    return layout_;
 }
 
 PipeAuthorizer::Statement::~Statement() {
@@ -253,7 +258,8 @@ void PipeAuthorizer::GiveBack(Statement& statement) {
     // Nothing of one call stays for the next: no row open, no value bound.
     statement.stmt_.Reset();
     if (statement.schema_ != keptSchema_) return;  // prepared on a schema since changed
-    kept_.push_front({statement.kind_, std::move(statement.sql_), std::move(statement.stmt_), statement.writesOperators_});
+    kept_.push_front({statement.kind_, std::move(statement.sql_), std::move(statement.stmt_), statement.writesOperators_,
+                      std::move(statement.layout_)});
     if (kept_.size() > kKeptStatements) kept_.pop_back();
 }
 
@@ -278,6 +284,7 @@ PipeAuthorizer::Statement PipeAuthorizer::PrepareUnbound(PipeKind kind, const st
         if (it->kind != kind || it->sql != sql) continue;
         // Lent out while in use: a statement run inside another gets its own.
         Statement lent(*this, kind, std::move(it->sql), std::move(it->stmt), it->writesOperators, schema);
+        lent.layout_ = std::move(it->layout);
         kept_.erase(it);
         writesOperators_ = lent.writesOperators_;
         return lent;
@@ -618,11 +625,12 @@ void SettleExpressionColumn(DataPacket& packet, std::size_t col) {
 
 }  // namespace
 
-PacketReader::PacketReader(SqliteStatement& stmt) : stmt_(stmt) {
+PacketLayout LayoutOf(SqliteStatement& stmt) {
+    PacketLayout layout;
     const int columns = stmt.ColumnCount();
-    declared_.resize(static_cast<std::size_t>(columns));
+    layout.declared.resize(static_cast<std::size_t>(columns));
     std::unordered_set<std::string> taken;
-    fields_.reserve(static_cast<std::size_t>(columns));
+    layout.fields.reserve(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
         std::string name = stmt.ColumnName(c);
         // Fields are found by name, so a repeated column name gets a suffix.
@@ -630,16 +638,23 @@ PacketReader::PacketReader(SqliteStatement& stmt) : stmt_(stmt) {
         for (int n = 1; taken.count(UpperText(unique)); ++n) unique = name + "_" + std::to_string(n);
         taken.insert(UpperText(unique));
         ColumnField cf = FieldFromDeclType(unique, stmt.ColumnDeclType(c));
-        declared_[static_cast<std::size_t>(c)] = cf.declared;
-        fields_.push_back(std::move(cf.field));
+        layout.declared[static_cast<std::size_t>(c)] = cf.declared;
+        layout.fields.push_back(std::move(cf.field));
     }
-    allDeclared_ = std::all_of(declared_.begin(), declared_.end(), [](bool d) { return d; });
+    layout.allDeclared = std::all_of(layout.declared.begin(), layout.declared.end(), [](bool d) { return d; });
+    return layout;
 }
+
+PacketReader::PacketReader(SqliteStatement& stmt) : PacketReader(stmt, std::make_shared<const PacketLayout>(LayoutOf(stmt))) {}
+
+PacketReader::PacketReader(SqliteStatement& stmt, std::shared_ptr<const PacketLayout> layout)
+    : stmt_(stmt), layout_(std::move(layout)) {}
 
 DataPacket PacketReader::Read(std::size_t maxBytes, std::size_t spareCells, std::size_t maxRows) {
     DataPacket packet;
-    packet.fields = fields_;
-    const int columns = static_cast<int>(fields_.size());
+    packet.fields = layout_->fields;
+    const std::vector<bool>& declared = layout_->declared;
+    const int columns = static_cast<int>(packet.fields.size());
     // Counted as the rows come, so that a huge result is refused before it fills the memory.
     std::size_t bytes = 0;
     try {
@@ -649,7 +664,7 @@ DataPacket PacketReader::Read(std::size_t maxBytes, std::size_t spareCells, std:
             bytes += sizeof(PacketRow) + static_cast<std::size_t>(columns) * sizeof(Variant);
             for (int c = 0; c < columns; ++c) {
                 const auto i = static_cast<std::size_t>(c);
-                const Variant& value = declared_[i] ? AppendTypedCell(stmt_, c, packet.fields[i], row.values)
+                const Variant& value = declared[i] ? AppendTypedCell(stmt_, c, packet.fields[i], row.values)
                                                     : AppendRawCell(stmt_, c, row.values);
                 if (value.IsString()) bytes += value.GetString().size();
             }
@@ -661,7 +676,7 @@ DataPacket PacketReader::Read(std::size_t maxBytes, std::size_t spareCells, std:
         throw ServerError(e.what());
     }
     for (int c = 0; c < columns; ++c)
-        if (!declared_[static_cast<std::size_t>(c)]) SettleExpressionColumn(packet, static_cast<std::size_t>(c));
+        if (!declared[static_cast<std::size_t>(c)]) SettleExpressionColumn(packet, static_cast<std::size_t>(c));
     return packet;
 }
 

@@ -94,6 +94,15 @@ struct PipeWriteRule {
 };
 const std::vector<PipeWriteRule>& PipeWriteRules();
 
+// The fields a statement's rows come in (see ReadPacket), worked out from its
+// columns: the same for every run of one prepared statement.
+struct PacketLayout {
+    std::vector<FieldDef> fields;
+    std::vector<bool> declared;  // the column is a table's; else an expression, typed by its values
+    bool allDeclared = true;
+};
+PacketLayout LayoutOf(SqliteStatement& stmt);
+
 // The authorizer of a server connection. Installed once; it judges only while
 // a pipe statement is prepared or run, and lets the server's own statements pass.
 class PipeAuthorizer {
@@ -140,6 +149,8 @@ public:
         ~Statement();
         SqliteStatement& operator*() { return stmt_; }
         SqliteStatement* operator->() { return &stmt_; }
+        // The fields of its rows, worked out once for as long as the connection keeps it.
+        const std::shared_ptr<const PacketLayout>& Layout();
 
     private:
         friend class PipeAuthorizer;
@@ -149,6 +160,7 @@ public:
         SqliteStatement stmt_;
         bool writesOperators_;
         std::int64_t schema_;
+        std::shared_ptr<const PacketLayout> layout_;
     };
 
     // Prepares the one statement of `sql` under the guards and binds `params`.
@@ -202,6 +214,7 @@ private:
         std::string sql;
         SqliteStatement stmt;
         bool writesOperators;
+        std::shared_ptr<const PacketLayout> layout;
     };
     void GiveBack(Statement& statement);
     std::int64_t SchemaVersion();
@@ -251,15 +264,16 @@ DataPacket ReadPacket(SqliteStatement& stmt, std::size_t maxBytes = SIZE_MAX, st
 class PacketReader {
 public:
     explicit PacketReader(SqliteStatement& stmt);
+    // `layout`: the statement's own, worked out before (PacketLayout).
+    PacketReader(SqliteStatement& stmt, std::shared_ptr<const PacketLayout> layout);
+    explicit PacketReader(PipeAuthorizer::Statement& stmt) : PacketReader(*stmt, stmt.Layout()) {}
     DataPacket Read(std::size_t maxBytes = SIZE_MAX, std::size_t spareCells = 0, std::size_t maxRows = SIZE_MAX);
     // Every column is a table's: each read has the same fields.
-    bool AllDeclared() const { return allDeclared_; }
+    bool AllDeclared() const { return layout_->allDeclared; }
 
 private:
     SqliteStatement& stmt_;
-    std::vector<FieldDef> fields_;
-    std::vector<bool> declared_;
-    bool allDeclared_ = true;
+    std::shared_ptr<const PacketLayout> layout_;
 };
 
 }  // namespace qor::platform

@@ -112,6 +112,34 @@ TEST(DatabaseTest, ColumnGuardsFollowTheSchemaAtTheNextOpen) {
     db.Exec("INSERT INTO QOR_NODE (NodeCode, CName, RANK) VALUES ('99', 'x', 1)");
 }
 
+// A connection reads each guard's list once and keeps it: every later run of
+// a statement is judged again, each table by its own list.
+TEST(DatabaseTest, ColumnGuardsJudgeEveryRunOfAKeptStatement) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    SqliteDatabase db = OpenServerDatabase(file, OpenMode::Create);
+    const auto refusal = [&](SqliteStatement& stmt, const std::vector<Variant>& values) {
+        stmt.Reset();
+        stmt.BindAll(values);
+        try {
+            stmt.Run();
+        } catch (const SqliteError& e) {
+            stmt.Reset();
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    SqliteStatement& node = db.Cached("INSERT INTO QOR_NODE (NodeCode, CName) VALUES (?, ?)");
+    SqliteStatement& counter = db.Cached("INSERT INTO QOR_SEQUENCE (SEQNAME, SEQKEY, SEQVALUE) VALUES ('T', ?, ?)");
+    for (int round = 0; round < 2; ++round) {
+        const std::string n = std::to_string(90 + round);
+        EXPECT_EQ(refusal(node, {n, "x"}), "");
+        EXPECT_EQ(refusal(node, {n + "9", "y"}), "text too long: QOR_NODE.NodeCode holds at most 2 characters");
+        EXPECT_EQ(refusal(counter, {n, "many"}), "value does not fit: QOR_SEQUENCE.SEQVALUE holds a whole number");
+        EXPECT_EQ(refusal(counter, {n, 7}), "");
+    }
+}
+
 TEST(DatabaseTest, LaterMigrationsKeepExistingRows) {
     TempDir dir;
     const std::string file = dir.File("m.db");
