@@ -22,6 +22,7 @@
 #include "CADBPipe.h"
 #include "Clock.h"
 #include "DemoChoices.h"
+#include "EditLimitSteps.h"
 #include "FormatUtils.h"
 #include "QORSeatMapCompositeShow.h"
 #include "QtTestApp.h"
@@ -199,41 +200,12 @@ TEST_F(BookingDialogEndToEndTest, ATextPastAnEditsLimitIsToldAndTakesNothing) {
     Book([&](TUITicketOfficeBookShow& d) {
         d.DBLookupComboBox1->setCurrentIndex(d.DBLookupComboBox1->findData(QStringLiteral("2")));
         d.FetchWayClick();
-        const struct {
-            QLineEdit* edit;
-            int limit;
-            const char* told;
-        } cases[] = {
-            {d.edtInvoiceHead, 64, "订单发票抬头最多64个字，现有65个字"},
-            {d.edtComment, 128, "备注最多128个字，现有129个字"},
-            {d.edtDelivery, 100, "配送地址最多100个字，现有101个字"},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.told);
-            c.edit->setFocus();
-            for (int length : {c.limit + 1, c.limit}) {
-                dialogs_->Clear();
-                const QString before = c.edit->text();
-                QApplication::clipboard()->setText(repeated(length));
-                c.edit->selectAll();
-                QTest::keyClick(c.edit, Qt::Key_V, Qt::ControlModifier);
-                if (length > c.limit) {
-                    EXPECT_EQ(dialogs_->Records(), (std::vector<platform::DialogRecord>{
-                                                       {platform::DialogKind::Prompt, c.told, "提示信息"}}));
-                    EXPECT_EQ(c.edit->text(), before);
-                } else {
-                    EXPECT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
-                    EXPECT_EQ(c.edit->text(), repeated(length));
-                }
-            }
-            // One key too many is told too.
-            dialogs_->Clear();
-            c.edit->end(false);
-            QTest::keyClicks(c.edit, "x");
-            ASSERT_EQ(dialogs_->Records().size(), 1u);
-            EXPECT_EQ(dialogs_->Last().text, c.told);
-            EXPECT_EQ(c.edit->text(), repeated(c.limit));
-        }
+        for (const testing::TLimitedEdit& c : {
+                 testing::TLimitedEdit{d.edtInvoiceHead, 64, "订单发票抬头最多64个字，现有65个字"},
+                 testing::TLimitedEdit{d.edtComment, 128, "备注最多128个字，现有129个字"},
+                 testing::TLimitedEdit{d.edtDelivery, 100, "配送地址最多100个字，现有101个字"},
+             })
+            testing::PasteAndTypePastTheLimit(*dialogs_, c);
         dialogs_->Clear();
         d.edtName->setText(QStringLiteral("李华"));
         d.btnExecute->click();
