@@ -159,6 +159,54 @@ TEST_F(MemberBookingTest, AMemberBookingIsTheMembersAfterTheFrozenBalanceIsConfi
     EXPECT_EQ(Value("SELECT CNAME FROM QOR_ORDER_CLIENT_MASKED WHERE ORDERCODE = ?"), "孙丽");
 }
 
+// A member's address that the dialog fills into the delivery detail past its
+// 100 characters is told at once and the edit keeps what it held; a booking
+// that would store it is refused with the same words, the dialog staying
+// open. An address at the limit is filled and stored whole.
+TEST_F(MemberBookingTest, AMembersAddressPastTheDeliveryLimitIsToldAndNotStored) {
+    const auto repeated = [](int count) { return QStringLiteral("址").repeated(count); };
+    const auto setAddress = [&](int length) {
+        ASSERT_EQ(demo_.Exec("UPDATE QOR_MEMBER SET contact_address = ? WHERE MEMBER_CARD_NO = ?",
+                             {repeated(length).toStdString(), "80000001"}),
+                  1);
+    };
+    const std::vector<platform::DialogRecord> told = {
+        {platform::DialogKind::Prompt, "配送地址最多100个字，现有101个字", "提示信息"}};
+    setAddress(101);
+    PickSeats(1);
+    Book([&](TUITicketOfficeBookShow& d) {
+        d.PageControl1->setCurrentIndex(1);
+        d.etSearchCondition->setText(QStringLiteral("80000001"));
+        d.UpdateActions();
+        d.actSearchMember->trigger();
+        ASSERT_EQ(d.Module().VST_MemberInfo().RootNodeCount(), 1);
+        dialogs_->Clear();
+        const int delivery = d.DBLookupComboBox1->findData(QStringLiteral("2"));
+        d.DBLookupComboBox1->setCurrentIndex(delivery);
+        emit d.DBLookupComboBox1->activated(delivery);
+        EXPECT_EQ(dialogs_->Records(), told);
+        EXPECT_EQ(d.edtDelivery->text(), QString());
+
+        dialogs_->Clear();
+        dialogs_->ScriptConfirm(platform::IDYES);
+        d.btnExecute->click();
+        ASSERT_TRUE(d.isVisible());
+        EXPECT_EQ(dialogs_->RecordsOf(platform::DialogKind::Prompt), told);
+
+        setAddress(100);
+        dialogs_->Clear();
+        d.actSearchMember->trigger();
+        EXPECT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+        EXPECT_EQ(d.edtDelivery->text(), repeated(100));
+        dialogs_->ScriptConfirm(platform::IDYES);
+        d.btnExecute->click();
+    });
+    ASSERT_FALSE(orderCode_.empty());
+    EXPECT_TRUE(Shown("订票完毕!"));
+    EXPECT_EQ(QString::fromStdString(Value("SELECT CADDRESS FROM QOR_ORDER_CLIENT_MASKED WHERE ORDERCODE = ?")),
+              repeated(100));
+}
+
 TEST_F(BookingDialogEndToEndTest, CustomerChecksKeepTheDialogOpen) {
     std::string longName;
     for (int i = 0; i < 65; ++i) longName += "李";
