@@ -204,6 +204,15 @@ bool TCDTicketOfficeBookShow::SetForeBookClientInfo(bool isMember) {
         platform::ShowPromptMessage(kDeliveryEmptyText, platform::kCaptionInfo);
         return false;
     }
+    // A member's own address stands in for an empty delivery detail, and may be longer.
+    if (const std::string way = controls.FetchWayKey(); way != kFetchOnSite && way != kFetchByPassword) {
+        const std::string tooLong =
+            platform::TextTooLong("配送地址", kDeliveryAddressLimit, client.FieldByName("CADDRESS").AsString());
+        if (!tooLong.empty()) {
+            platform::ShowPromptMessage(tooLong, platform::kCaptionInfo);
+            return false;
+        }
+    }
     return true;
 }
 

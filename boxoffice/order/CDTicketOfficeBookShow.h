@@ -29,6 +29,8 @@ inline constexpr int kSubsidyStoreFailed = -999;
 inline constexpr const char* kPasswordFetchGroup = "RVJAX";
 inline constexpr const char* kFetchOnSite = "1";
 inline constexpr const char* kFetchByPassword = "D";
+// What a delivery detail holds at most; the customer column holds more.
+inline constexpr int kDeliveryAddressLimit = 100;
 
 // What the booking module reads of the booking dialog besides what the sale
 // dialog's module reads of its own.

@@ -22,6 +22,7 @@
 #include "CADBPipe.h"
 #include "Clock.h"
 #include "DemoChoices.h"
+#include "EditLimitSteps.h"
 #include "FormatUtils.h"
 #include "QORSeatMapCompositeShow.h"
 #include "QtTestApp.h"
@@ -158,6 +159,54 @@ TEST_F(MemberBookingTest, AMemberBookingIsTheMembersAfterTheFrozenBalanceIsConfi
     EXPECT_EQ(Value("SELECT CNAME FROM QOR_ORDER_CLIENT_MASKED WHERE ORDERCODE = ?"), "孙丽");
 }
 
+// A member's address that the dialog fills into the delivery detail past its
+// 100 characters is told at once and the edit keeps what it held; a booking
+// that would store it is refused with the same words, the dialog staying
+// open. An address at the limit is filled and stored whole.
+TEST_F(MemberBookingTest, AMembersAddressPastTheDeliveryLimitIsToldAndNotStored) {
+    const auto repeated = [](int count) { return QStringLiteral("址").repeated(count); };
+    const auto setAddress = [&](int length) {
+        ASSERT_EQ(demo_.Exec("UPDATE QOR_MEMBER SET contact_address = ? WHERE MEMBER_CARD_NO = ?",
+                             {repeated(length).toStdString(), "80000001"}),
+                  1);
+    };
+    const std::vector<platform::DialogRecord> told = {
+        {platform::DialogKind::Prompt, "配送地址最多100个字，现有101个字", "提示信息"}};
+    setAddress(101);
+    PickSeats(1);
+    Book([&](TUITicketOfficeBookShow& d) {
+        d.PageControl1->setCurrentIndex(1);
+        d.etSearchCondition->setText(QStringLiteral("80000001"));
+        d.UpdateActions();
+        d.actSearchMember->trigger();
+        ASSERT_EQ(d.Module().VST_MemberInfo().RootNodeCount(), 1);
+        dialogs_->Clear();
+        const int delivery = d.DBLookupComboBox1->findData(QStringLiteral("2"));
+        d.DBLookupComboBox1->setCurrentIndex(delivery);
+        emit d.DBLookupComboBox1->activated(delivery);
+        EXPECT_EQ(dialogs_->Records(), told);
+        EXPECT_EQ(d.edtDelivery->text(), QString());
+
+        dialogs_->Clear();
+        dialogs_->ScriptConfirm(platform::IDYES);
+        d.btnExecute->click();
+        ASSERT_TRUE(d.isVisible());
+        EXPECT_EQ(dialogs_->RecordsOf(platform::DialogKind::Prompt), told);
+
+        setAddress(100);
+        dialogs_->Clear();
+        d.actSearchMember->trigger();
+        EXPECT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
+        EXPECT_EQ(d.edtDelivery->text(), repeated(100));
+        dialogs_->ScriptConfirm(platform::IDYES);
+        d.btnExecute->click();
+    });
+    ASSERT_FALSE(orderCode_.empty());
+    EXPECT_TRUE(Shown("订票完毕!"));
+    EXPECT_EQ(QString::fromStdString(Value("SELECT CADDRESS FROM QOR_ORDER_CLIENT_MASKED WHERE ORDERCODE = ?")),
+              repeated(100));
+}
+
 TEST_F(BookingDialogEndToEndTest, CustomerChecksKeepTheDialogOpen) {
     std::string longName;
     for (int i = 0; i < 65; ++i) longName += "李";
@@ -199,41 +248,12 @@ TEST_F(BookingDialogEndToEndTest, ATextPastAnEditsLimitIsToldAndTakesNothing) {
     Book([&](TUITicketOfficeBookShow& d) {
         d.DBLookupComboBox1->setCurrentIndex(d.DBLookupComboBox1->findData(QStringLiteral("2")));
         d.FetchWayClick();
-        const struct {
-            QLineEdit* edit;
-            int limit;
-            const char* told;
-        } cases[] = {
-            {d.edtInvoiceHead, 64, "订单发票抬头最多64个字，现有65个字"},
-            {d.edtComment, 128, "备注最多128个字，现有129个字"},
-            {d.edtDelivery, 100, "配送地址最多100个字，现有101个字"},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.told);
-            c.edit->setFocus();
-            for (int length : {c.limit + 1, c.limit}) {
-                dialogs_->Clear();
-                const QString before = c.edit->text();
-                QApplication::clipboard()->setText(repeated(length));
-                c.edit->selectAll();
-                QTest::keyClick(c.edit, Qt::Key_V, Qt::ControlModifier);
-                if (length > c.limit) {
-                    EXPECT_EQ(dialogs_->Records(), (std::vector<platform::DialogRecord>{
-                                                       {platform::DialogKind::Prompt, c.told, "提示信息"}}));
-                    EXPECT_EQ(c.edit->text(), before);
-                } else {
-                    EXPECT_TRUE(dialogs_->Empty()) << dialogs_->Last().text;
-                    EXPECT_EQ(c.edit->text(), repeated(length));
-                }
-            }
-            // One key too many is told too.
-            dialogs_->Clear();
-            c.edit->end(false);
-            QTest::keyClicks(c.edit, "x");
-            ASSERT_EQ(dialogs_->Records().size(), 1u);
-            EXPECT_EQ(dialogs_->Last().text, c.told);
-            EXPECT_EQ(c.edit->text(), repeated(c.limit));
-        }
+        for (const testing::TLimitedEdit& c : {
+                 testing::TLimitedEdit{d.edtInvoiceHead, 64, "订单发票抬头最多64个字，现有65个字"},
+                 testing::TLimitedEdit{d.edtComment, 128, "备注最多128个字，现有129个字"},
+                 testing::TLimitedEdit{d.edtDelivery, 100, "配送地址最多100个字，现有101个字"},
+             })
+            testing::PasteAndTypePastTheLimit(*dialogs_, c);
         dialogs_->Clear();
         d.edtName->setText(QStringLiteral("李华"));
         d.btnExecute->click();

@@ -139,8 +139,13 @@ void CupsQueue::CheckAccepting() {
     if (state.stopped) Refuse(StoppedText(state));
 }
 
-int CupsQueue::Send(const std::string& title, const std::string& format, std::string_view bytes) {
-    const int job = cupsCreateJob(http_, name_.c_str(), title.c_str(), 0, nullptr);
+int CupsQueue::Send(const std::string& title, const std::string& format, std::string_view bytes,
+                    const JobOptions& options) {
+    int count = 0;
+    cups_option_t* cupsOptions = nullptr;
+    for (const auto& [name, value] : options) count = cupsAddOption(name.c_str(), value.c_str(), count, &cupsOptions);
+    const int job = cupsCreateJob(http_, name_.c_str(), title.c_str(), count, cupsOptions);
+    cupsFreeOptions(count, cupsOptions);
     if (job <= 0) Refuse(LastCupsError());
     const bool sent =
         cupsStartDocument(http_, name_.c_str(), job, title.c_str(), format.c_str(), 1) == HTTP_STATUS_CONTINUE &&

@@ -9,10 +9,15 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct _http_s;
 
 namespace qor::platform {
+
+// Options of a job as lp -o takes them: ("copies", "2"), ("sides", "two-sided-long-edge").
+using JobOptions = std::vector<std::pair<std::string, std::string>>;
 
 // The setting, in the print set-up file (kPrintSetFileName) beside the program:
 //   [Cups] JobTimeoutMs  how long a job may take to complete, in milliseconds
@@ -34,7 +39,8 @@ public:
     // stopped (cupsdisable, or a printer fault that stopped it).
     void CheckAccepting();
     // One document of `format` (a MIME type) in one write; the job's id.
-    int Send(const std::string& title, const std::string& format, std::string_view bytes);
+    int Send(const std::string& title, const std::string& format, std::string_view bytes,
+             const JobOptions& options = {});
     // Waits until the job completes; raises, after cancelling it, when it is
     // held, stopped, cancelled or aborted, waits on a stopped queue, or has
     // not completed within JobTimeoutMs().

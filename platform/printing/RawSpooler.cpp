@@ -18,7 +18,7 @@ const char* CupsFormat(const std::string& dataType) {
 }  // namespace
 
 RawJob WriteRawDocument(const std::string& queue, const std::string& documentName, const std::string& dataType,
-                        std::string_view bytes) {
+                        std::string_view bytes, const JobOptions& options) {
     if (Trim(queue).empty()) throw PrintError(OpenPrinterFailedMessage(queue), "no queue name");
     RawJob job;
     if (SpoolOnly()) {
@@ -27,7 +27,7 @@ RawJob WriteRawDocument(const std::string& queue, const std::string& documentNam
     }
     CupsQueue cups(queue);
     cups.CheckAccepting();
-    job.cupsJobId = cups.Send(documentName, CupsFormat(dataType), bytes);
+    job.cupsJobId = cups.Send(documentName, CupsFormat(dataType), bytes, options);
     cups.AwaitPrinted(job.cupsJobId);
     job.printed = true;
     return job;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "CupsQueue.h"
 #include "SpoolFolder.h"
 
 namespace qor::platform {
@@ -23,7 +24,8 @@ struct RawJob {
 // scheduler to reach, no such queue, a queue that refuses the job or is
 // stopped, a spool folder that cannot be written); nothing is sent then. A job sent that does not
 // complete (CupsQueue::AwaitPrinted) raises the same, and is cancelled.
+// A CUPS queue takes `options` with the job; the spool folder keeps the document only.
 RawJob WriteRawDocument(const std::string& queue, const std::string& documentName, const std::string& dataType,
-                        std::string_view bytes);
+                        std::string_view bytes, const JobOptions& options = {});
 
 }  // namespace qor::platform

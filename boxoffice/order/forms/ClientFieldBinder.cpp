@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "OrderFormParts.h"
 #include "ValueConvert.h"
 
 namespace qor {
@@ -37,8 +38,10 @@ TClientFieldBinder::~TClientFieldBinder() { ds_.RemoveObserver(this); }
 
 void TClientFieldBinder::BindEdit(QLineEdit* edit, const std::string& field) {
     edits_.emplace_back(edit, field);
-    if (const TField* f = ds_.FindField(field); f && f->Size() > 0) edit->setMaxLength(f->Size());
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [this, field](const QString& text) { Write(field, text); });
+    // Bound first, so that a refused text is put back before the field takes the edit's text.
+    if (const TField* f = ds_.FindField(field); f && f->Size() > 0 && !edit->isReadOnly())
+        order_forms::TellPastLimit(edit, (f->DisplayLabel.empty() ? field : f->DisplayLabel).c_str(), f->Size());
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [this, edit, field] { Write(field, edit->text()); });
     Refresh();
 }
 

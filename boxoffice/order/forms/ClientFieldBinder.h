@@ -25,7 +25,9 @@ public:
     TClientFieldBinder(const TClientFieldBinder&) = delete;
     TClientFieldBinder& operator=(const TClientFieldBinder&) = delete;
 
-    // Read-only edits only show the field.
+    // Read-only edits only show the field. In the others, a text past the
+    // field's size is told at once under the field's label, the edit keeping
+    // what it held.
     void BindEdit(QLineEdit* edit, const std::string& field);
     // The box's items carry the key as their data; no item for a null value.
     void BindList(QComboBox* box, const std::string& field);

@@ -240,9 +240,20 @@ bool DiscountTextReady(QLineEdit* edit, QString& text) {
     return true;
 }
 
+namespace {
+
+constexpr const char* kCaptionProperty = "qorLimitCaption";
+constexpr const char* kLimitProperty = "qorLimit";
+
+// The message for `text` in the bound `edit`; empty when it fits or the edit has no limit.
+std::string PastLimit(const QLineEdit* edit, const QString& text) {
+    return platform::TextTooLong(S(edit->property(kCaptionProperty).toString()),
+                                 edit->property(kLimitProperty).toInt(), S(text));
+}
+
+}  // namespace
+
 void TellPastLimit(QLineEdit* edit, const char* caption, int limit) {
-    static constexpr const char* kCaptionProperty = "qorLimitCaption";
-    static constexpr const char* kLimitProperty = "qorLimit";
     const bool bound = edit->property(kLimitProperty).isValid();
     edit->setProperty(kCaptionProperty, QString::fromUtf8(caption));
     edit->setProperty(kLimitProperty, limit);
@@ -253,12 +264,18 @@ void TellPastLimit(QLineEdit* edit, const char* caption, int limit) {
         if (platform::TextLength(S(text)) <= edit->property(kLimitProperty).toInt()) *kept = text;
     });
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, kept](const QString& text) {
-        const std::string tooLong = platform::TextTooLong(S(edit->property(kCaptionProperty).toString()),
-                                                          edit->property(kLimitProperty).toInt(), S(text));
+        const std::string tooLong = PastLimit(edit, text);
         if (tooLong.empty()) return;
         edit->setText(*kept);
         platform::ShowPromptMessage(tooLong, platform::kCaptionInfo);
     });
+}
+
+void FillWithinLimit(QLineEdit* edit, const QString& text) {
+    if (const std::string tooLong = PastLimit(edit, text); !tooLong.empty())
+        platform::ShowPromptMessage(tooLong, platform::kCaptionInfo);
+    else
+        edit->setText(text);
 }
 
 std::string ReadCardHidden(QWidget* parent, Tswpcard*& swpcard) {

@@ -138,6 +138,10 @@ bool DiscountTextReady(QLineEdit* edit, QString& text);
 // edit takes the new caption and limit.
 void TellPastLimit(QLineEdit* edit, const char* caption, int limit);
 
+// The program's own fill of an edit bound by TellPastLimit: a text past its
+// limit is told as a paste is, and the edit keeps what it held.
+void FillWithinLimit(QLineEdit* edit, const QString& text);
+
 // Reads a card through the swipe dialog's hidden read button without showing
 // it; the dialog lives only for the read. "" when no card was read.
 std::string ReadCardHidden(QWidget* parent, Tswpcard*& swpcard);

@@ -57,7 +57,6 @@ constexpr int kMemberTab = 1;
 constexpr int kInvoiceHeadLimit = 64;
 constexpr int kCommentLimit = 128;
 constexpr int kOrderPasswordLimit = 12;
-constexpr int kAddressLimit = 100;
 
 }  // namespace
 
@@ -493,12 +492,8 @@ void TUITicketOfficeBookShow::FetchWayClick() {
         TellPastLimit(edtDelivery, "订单密码", kOrderPasswordLimit);
     } else {
         lblDelivery->setText(QStringLiteral("配送地址："));
-        TellPastLimit(edtDelivery, "配送地址", kAddressLimit);
-        if (module_->Twin().MemberID() > 0 && MemberTabActive() && Impl()) {
-            std::string address;
-            Impl()->GetMemberAddress(address);
-            edtDelivery->setText(Q(address));
-        }
+        TellPastLimit(edtDelivery, "配送地址", kDeliveryAddressLimit);
+        if (module_->Twin().MemberID() > 0 && MemberTabActive() && Impl()) TakeMemberAddress();
     }
     lblDelivery->show();
     edtDelivery->show();
@@ -507,13 +502,22 @@ void TUITicketOfficeBookShow::FetchWayClick() {
 
 // --- members -----------------------------------------------------------------------------
 
+void TUITicketOfficeBookShow::TakeMemberAddress() {
+    std::string address;
+    Impl()->GetMemberAddress(address);
+    // Fetched on site it is only the customer's address, held by its column.
+    if (Key(DBLookupComboBox1) == kFetchOnSite) {
+        edtDelivery->setText(Q(address));
+        return;
+    }
+    // Too long, it is told and no other member's address stays in its place.
+    edtDelivery->clear();
+    FillWithinLimit(edtDelivery, Q(address));
+}
+
 void TUITicketOfficeBookShow::PageChange() {
     MemberBooking_ = MemberTabActive();
-    if (MemberBooking_ && module_->Twin().MemberID() > 0 && Impl()) {
-        std::string address;
-        Impl()->GetMemberAddress(address);
-        edtDelivery->setText(Q(address));
-    }
+    if (MemberBooking_ && module_->Twin().MemberID() > 0 && Impl()) TakeMemberAddress();
     Guard([this] {
         const TCDTicketOfficeOrderShow& twin = module_->Twin();
         module_->SetMemberSaleClass(std::to_string(twin.MemberID()), twin.MemberClassID(), MemberBooking_);
@@ -562,9 +566,7 @@ void TUITicketOfficeBookShow::MemberChosen(platform::TVirtualNode* node) {
         module_->SetMemberSaleClass(data->IsValid ? data->MemberID : "0", data->MemberClassID, true);
         if (Impl()) {
             Impl()->SetMemberIndex(static_cast<int>(node->Index()));
-            std::string address;
-            Impl()->GetMemberAddress(address);
-            edtDelivery->setText(Q(address));
+            TakeMemberAddress();
         }
     });
     RefreshOrder();

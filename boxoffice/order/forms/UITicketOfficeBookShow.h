@@ -114,6 +114,8 @@ protected:
     void reject() override;
 
 private:
+    // The delivery detail takes the current member's address.
+    void TakeMemberAddress();
     // IOrderShowControls
     void SetDiscountText(const std::string& text) override;
     void SetDiscountEnabled(bool enabled) override;

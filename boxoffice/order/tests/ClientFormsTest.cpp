@@ -17,9 +17,11 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <tuple>
 
 #include "CADBPipe.h"
 #include "ClientTestSupport.h"
+#include "EditLimitSteps.h"
 #include "OrderShowTestSupport.h"
 #include "ProgramDir.h"
 #include "QtTestApp.h"
@@ -58,6 +60,16 @@ protected:
     void TearDown() override {
         ::unsetenv(platform::kSpoolDirVariable);
         SetProgramDirForTesting("");
+    }
+
+    // Each edit of `edits` with its field of `row`, the field following the edit.
+    void PasteAndTypePastTheLimits(TClientDataSet& row,
+                                   const std::vector<std::tuple<QLineEdit*, const char*, int, const char*>>& edits) {
+        for (const auto& [edit, field, limit, told] : edits)
+            testing::PasteAndTypePastTheLimit(*dialogs_,
+                                              {edit, limit, told, [&row, field = field] {
+                                                   return QString::fromStdString(row.FieldByName(field).AsString());
+                                               }});
     }
 
     testing::TempDir spool_, program_;
@@ -196,6 +208,63 @@ TEST_F(ClientFormsTest, CustomerFormSavesTheOrderCustomerAndSpoolsTheDeliveryNot
         EXPECT_EQ(jobs[0].dataType, "PDF");
         EXPECT_EQ(jobs[0].documentName, "配送单 " + m.OrderCode());
         EXPECT_GT(std::filesystem::file_size(jobs[0].file), 1000u);
+    });
+    EXPECT_TRUE(reached);
+}
+
+// Both customer forms tell a text past a field's size at once, naming the
+// field by its label, instead of cutting a paste at the edit's length.
+TEST_F(ClientFormsTest, ATextPastAFieldsSizeIsToldAndTakesNothing) {
+    Open("P0000001", "H1");
+    const bool reached = WithOrder(FreeSeats("B", 1), [&](TCDTicketOfficeOrderShow& m) {
+        m.SetUserRegType("O");
+        m.OrderGather();
+        m.GetSalePolicy();
+        ASSERT_TRUE(m.SaleClassApply("SC01"));
+        TypeCustomer(m, "王小明", "13800000000");
+        m.SetClientInfoDialogFactory(ClientInfoShowFactory());
+        bool registered = false;
+        WhileModal([&] {
+            TUIClientInfoShow* d = UIClientInfoShow;
+            ASSERT_NE(d, nullptr);
+            PasteAndTypePastTheLimits(m.cdsClientInfoBrief(),
+                                      {{d->edtName, "NAME", 20, "真实姓名最多20个字，现有21个字"},
+                                       {d->edtTel, "TEL", 24, "联系电话最多24个字，现有25个字"},
+                                       {d->edtAddress, "CADDRESS", 100, "居住地址最多100个字，现有101个字"},
+                                       {d->edtPost, "POST", 8, "邮政编码最多8个字，现有9个字"},
+                                       {d->edtIdNum, "IDNUM", 20, "证件号码最多20个字，现有21个字"}});
+            registered = true;
+            dialogs_->ScriptConfirm(IDYES);
+            d->btnSave->click();
+            // Not left open on a failure, which would hold the test.
+            if (d->isVisible()) {
+                ADD_FAILURE() << dialogs_->Last().text;
+                d->btnClose->click();
+            }
+        });
+        EXPECT_TRUE(m.SetClientInfo());
+        EXPECT_TRUE(registered);
+        EXPECT_EQ(Column(m.cdsClientInfoBrief(), "CADDRESS"),
+                  (std::vector<std::string>{QStringLiteral("字").repeated(100).toStdString()}));
+
+        m.SetHappenTime("2026-12-17 19:30:00");
+        bool delivered = false;
+        WhileModal([&] {
+            TUITicketOfficeClientInfo* f = UITicketOfficeClientInfo;
+            ASSERT_NE(f, nullptr);
+            PasteAndTypePastTheLimits(f->cdsClientInfo,
+                                      {{f->edtName, "CNAME", 20, "姓名最多20个字，现有21个字"},
+                                       {f->edtIdentCode, "IDENTCODE", 32, "证件号码最多32个字，现有33个字"},
+                                       {f->edtTel, "TEL", 24, "电话最多24个字，现有25个字"},
+                                       {f->edtCellPhone, "CELLPHONE", 24, "手机最多24个字，现有25个字"},
+                                       {f->edtAddress, "CADDRESS", 100, "配送地址最多100个字，现有101个字"},
+                                       {f->edtInvoiceHead, "INVOICEHEAD", 64, "发票抬头最多64个字，现有65个字"},
+                                       {f->edtComment, "COMMENT", 128, "配送备注最多128个字，现有129个字"}});
+            delivered = true;
+            f->btnCancel->click();
+        });
+        ShowTicketOfficeClientInfo(m, nullptr);
+        EXPECT_TRUE(delivered);
     });
     EXPECT_TRUE(reached);
 }

@@ -37,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::testing::JobsOn;
 using platform::testing::PrinterStub;
-using platform::testing::PrivateCupsd;
+using platform::testing::StubbedCupsd;
 using platform::testing::QueueJob;
 using platform::testing::TempDir;
 
@@ -45,22 +45,12 @@ class CupsPrintingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         platform::testing::EnsureApplication();
-        stub_ = new PrinterStub;
-        const std::string device = platform::testing::SocketUri(stub_->Port());
-        cupsd_ = new PrivateCupsd({{"SP-POS76II", device}, {"BOCA-2", device}, {"CLOSED-Q", device, false}});
-        skipReason_ = stub_->Port() == 0 ? "no port for the printer stub" : cupsd_->Start();
-        // libcups of this process, Qt's printing included, reaches the private scheduler.
-        ::setenv("CUPS_SERVER", cupsd_->Socket().c_str(), 1);
-        cupsSetServer(nullptr);
+        cupsd_ = new StubbedCupsd({{"SP-POS76II", true}, {"BOCA-2", true}, {"CLOSED-Q", false}});
+        stub_ = &cupsd_->Stub();
     }
-    static void TearDownTestSuite() {
-        delete cupsd_;
-        delete stub_;
-        ::unsetenv("CUPS_SERVER");
-        cupsSetServer(nullptr);
-    }
+    static void TearDownTestSuite() { delete cupsd_; }
     void SetUp() override {
-        if (!skipReason_.empty()) GTEST_SKIP() << "no private cupsd: " << skipReason_;
+        if (!cupsd_->SkipReason().empty()) GTEST_SKIP() << "no private cupsd: " << cupsd_->SkipReason();
         // Printers configured: no spool setting beside the program, none in the environment.
         ::unsetenv(platform::kSpoolDirVariable);
         SetProgramDirForTesting(program_.Path());
@@ -84,9 +74,8 @@ protected:
         tf.UpdateElements();
     }
 
+    static inline StubbedCupsd* cupsd_ = nullptr;
     static inline PrinterStub* stub_ = nullptr;
-    static inline PrivateCupsd* cupsd_ = nullptr;
-    static inline std::string skipReason_;
 
     TempDir program_;
     platform::TClientDataSet faces_{"cdsFace"}, elements_{"cdsElement"}, ticket_{"cdsTicket"};

@@ -11,11 +11,41 @@
 #include <QVBoxLayout>
 
 #include "QORDialog.h"
+#include "RawSpooler.h"
 #include "ReportExport.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace qor::reports {
+
+namespace {
+
+// What the printer dialog chose, as the queue's job takes it.
+platform::JobOptions QueueOptions(const QPrinter& printer) {
+    platform::JobOptions options{{"copies", std::to_string(std::max(1, printer.copyCount()))}};
+    if (printer.copyCount() > 1) options.emplace_back("collate", printer.collateCopies() ? "true" : "false");
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        options.emplace_back("sides", "one-sided");
+        break;
+    case QPrinter::DuplexLongSide:
+        options.emplace_back("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        options.emplace_back("sides", "two-sided-short-edge");
+        break;
+    case QPrinter::DuplexAuto:
+        break;
+    }
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        const int last = std::max(printer.fromPage(), printer.toPage());
+        options.emplace_back("page-ranges", std::to_string(printer.fromPage()) + "-" + std::to_string(last));
+    }
+    return options;
+}
+
+}  // namespace
 
 TReportPreview::Hooks& TReportPreview::DialogHooks() {
     static Hooks hooks{
@@ -78,7 +108,16 @@ void TReportPreview::Print() {
         SavePdf(printer_->outputFileName());
         return;
     }
-    RenderReport(table_, *printer_);
+    // To a queue: the PDF a file gets, as one job, and not Qt's own, whose text
+    // layer names some ideographs by radicals.
+    try {
+        const std::string pdf = ReportPdf(table_, printer_->pageLayout());
+        if (pdf.empty()) return;
+        platform::WriteRawDocument(printer_->printerName().toStdString(), table_.title, "PDF", pdf,
+                                   QueueOptions(*printer_));
+    } catch (const platform::PrintError& e) {
+        platform::ShowErrorMessage(e.what(), platform::kCaptionError);
+    }
 }
 
 void TReportPreview::PageSetup() {

@@ -1,8 +1,9 @@
 #pragma once
 // The preview window of a report: the pages as they print, with print, page
-// set-up, zoom, find, and export to PDF and to a spreadsheet. The questions
-// it asks (printer, page set-up, file names) go through replaceable hooks so
-// tests can answer them.
+// set-up, zoom, find, and export to PDF and to a spreadsheet. Printed, to a
+// file or a queue, the report is the PDF every PDF of the program is. The
+// questions it asks (printer, page set-up, file names) go through replaceable
+// hooks so tests can answer them.
 
 #include <QDialog>
 #include <QPointer>

@@ -153,11 +153,15 @@ int RenderReport(const TReportTable& table, QPagedPaintDevice& device) {
     return pages.Count();
 }
 
+std::string ReportPdf(const TReportTable& table, const QPageLayout& layout) {
+    return platform::PdfDocument(layout, 300, QString::fromStdString(table.title),
+                                 [&table](QPagedPaintDevice& device) { return RenderReport(table, device) > 0; });
+}
+
 // Written in memory first: the text map is mended before the file exists,
 // and the file is the owner's only (it holds the takings of sale points).
 bool WriteReportPdf(const TReportTable& table, const QString& file, const QPageLayout& layout) {
-    const std::string pdf = platform::PdfDocument(layout, 300, QString::fromStdString(table.title),
-                                                  [&table](QPagedPaintDevice& device) { return RenderReport(table, device) > 0; });
+    const std::string pdf = ReportPdf(table, layout);
     if (pdf.empty()) return false;
     try {
         WriteOwnerOnlyFile(file.toStdString(), pdf);

@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 #include "ReportTable.h"
@@ -34,6 +35,8 @@ TReportPages PaginateReport(const TReportTable& table, const QRectF& pageRect, i
 
 // Paints every page on `device` (newPage between them); the pages painted.
 int RenderReport(const TReportTable& table, QPagedPaintDevice& device);
+// The report as every PDF of the program is written (PdfDocument.h); empty when nothing was drawn.
+std::string ReportPdf(const TReportTable& table, const QPageLayout& layout = DefaultReportPageLayout());
 // Writes a PDF file; false when it cannot be written.
 bool WriteReportPdf(const TReportTable& table, const QString& file,
                     const QPageLayout& layout = DefaultReportPageLayout());

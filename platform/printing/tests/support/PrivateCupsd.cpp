@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -200,6 +201,22 @@ std::vector<QueueJob> JobsOn(const std::string& queue, int which) {
             {jobs[i].id, jobs[i].title ? jobs[i].title : "", jobs[i].format ? jobs[i].format : "", jobs[i].state});
     cupsFreeJobs(count, jobs);
     return out;
+}
+
+StubbedCupsd::StubbedCupsd(const std::vector<std::pair<std::string, bool>>& queues) {
+    const std::string device = SocketUri(stub_.Port());
+    std::vector<CupsPrinterSetup> printers;
+    for (const auto& [name, accepting] : queues) printers.push_back({name, device, accepting});
+    cupsd_ = std::make_unique<PrivateCupsd>(printers);
+    skipReason_ = stub_.Port() == 0 ? "no port for the printer stub" : cupsd_->Start();
+    ::setenv("CUPS_SERVER", cupsd_->Socket().c_str(), 1);
+    cupsSetServer(nullptr);
+}
+
+StubbedCupsd::~StubbedCupsd() {
+    cupsd_.reset();
+    ::unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
 }
 
 }  // namespace qor::platform::testing

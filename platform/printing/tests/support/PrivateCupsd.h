@@ -9,9 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TempFiles.h"
@@ -102,5 +104,23 @@ struct QueueJob {
     ipp_jstate_t state = IPP_JSTATE_PENDING;
 };
 std::vector<QueueJob> JobsOn(const std::string& queue, int which = CUPS_WHICHJOBS_ALL);
+
+// A printer stub and a private scheduler whose queues (`accepting` as given)
+// all lead to it, which libcups of this process, Qt's printing included,
+// reaches while it lives. SkipReason() is empty when both run.
+class StubbedCupsd {
+public:
+    explicit StubbedCupsd(const std::vector<std::pair<std::string, bool>>& queues);
+    ~StubbedCupsd();
+    StubbedCupsd(const StubbedCupsd&) = delete;
+    StubbedCupsd& operator=(const StubbedCupsd&) = delete;
+    PrinterStub& Stub() { return stub_; }
+    const std::string& SkipReason() const { return skipReason_; }
+
+private:
+    PrinterStub stub_;
+    std::unique_ptr<PrivateCupsd> cupsd_;
+    std::string skipReason_;
+};
 
 }  // namespace qor::platform::testing
