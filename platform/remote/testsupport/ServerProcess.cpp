@@ -1,17 +1,44 @@
 #include "ServerProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "EmbeddedServer.h"
 #include "QORContext.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// A test run remote leaves the RPC library's worker threads, and OpenSSL's
+// state of each, alive at exit. The leak check tells those (lsan.supp) from
+// ours only by whole stacks, which the fast unwinder loses inside OpenSSL.
+// Asked before the C library's environment and the sanitizer's own wrappers
+// are set up: the environment is read from /proc by plain system calls.
+extern "C" __attribute__((no_sanitize_address, no_sanitize_undefined)) const char* __asan_default_options() {
+    static char env[1 << 16];
+    const long fd = syscall(SYS_openat, AT_FDCWD, "/proc/self/environ", O_RDONLY);
+    if (fd < 0) return "";
+    const long got = syscall(SYS_read, fd, env, sizeof env - 1);
+    syscall(SYS_close, fd);
+    static const char kRemote[] = "QOR_TEST_SERVER=remote";  // with its NUL, a whole entry
+    for (long at = 0; at < got;) {
+        long i = 0;
+        while (i < long(sizeof kRemote) && at + i < got && env[at + i] == kRemote[i]) ++i;
+        if (i == long(sizeof kRemote)) return "fast_unwind_on_malloc=0";
+        while (at < got && env[at] != '\0') ++at;
+        ++at;
+    }
+    return "";
+}
+#endif
 
 namespace qor::platform::testing {
 

@@ -238,13 +238,17 @@ TEST_F(OrderConcurrencyTest, SettlementsNeverPassTheSalePointsCeiling) {
     std::vector<std::string> codes(kOrders);
     std::vector<int> answers(kOrders, -1);
     {
+        // The terminals log in one after another, as clerks do: logins at one
+        // instant of one operator wait on each other, which is not what this races.
+        std::vector<std::shared_ptr<AppServer>> terminals;
+        for (int t = 0; t < kOrders; ++t) terminals.push_back(OpenLoggedIn(file_, {"liuy"}));
         std::latch start(kOrders);
         std::vector<std::thread> threads;
         for (int t = 0; t < kOrders; ++t) {
             threads.emplace_back([&, t] {
                 // Each terminal settles the order it locked.
-                auto server = OpenLoggedIn(file_, {"liuy"});
                 const auto i = static_cast<std::size_t>(t);
+                AppServer* server = terminals[i].get();
                 DataPacket order =
                     server->CreateOrderAndBooking(false, street_, "P0000001", "H1", 1, testing::SeatDelta({seats[i]}));
                 const bool locked = order.rows.size() == 1;
