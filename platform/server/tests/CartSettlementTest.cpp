@@ -92,7 +92,7 @@ protected:
         Cart cart;
         for (const Seats& s : orders) {
             const auto seats = FreeSeats(s.product, s.section, s.count, "N", s.level);
-            DataPacket order = server_->CreateOrderByBatch(cart.code, context, s.product, s.section, s.count,
+            DataPacket order = Till().CreateOrderByBatch(cart.code, context, s.product, s.section, s.count,
                                                            SeatDelta(seats));
             if (order.rows.size() != 1) throw std::runtime_error("the cart order could not be created");
             if (cart.code.empty()) cart.code = Text(order, 0, "BATCHCODE");
@@ -112,7 +112,7 @@ protected:
 
     int Account(const std::string& context, const Cart& cart, const DataPacket& pay,
                 const std::string& params = CartParams()) {
-        return server_->BatchAccount(context, params, cart.code, cart.list, DataPacket(), pay);
+        return Till().BatchAccount(context, params, cart.code, cart.list, DataPacket(), pay);
     }
 
     // Everything a settlement of the cart may touch, as one text.
@@ -432,7 +432,7 @@ TEST_F(CartSettlementTest, TwoClerksRacingNeverSellASeatTwice) {
                 const Contender& c = contenders[t];
                 // The carts were made on server_: the first and third settle
                 // on the till that holds them, the others on terminals of their own.
-                auto server = t % 2 == 0 ? server_ : OpenLoggedIn(file_, {c.user});
+                auto server = t % 2 == 0 ? till_ : Terminal({c.user});
                 start.arrive_and_wait();
                 try {
                     answers[t] = server->BatchAccount(*c.context, CartParams(), c.cart->code, c.cart->list,

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <latch>
 #include <map>
@@ -18,6 +19,7 @@
 #include "FilePayProvider.h"
 #include "OrderTestSupport.h"
 #include "SeatLockRacer.h"
+#include "ServerProcess.h"
 
 namespace qor::platform {
 namespace {
@@ -87,9 +89,10 @@ TEST_F(OrderConcurrencyTest, ThreadsNeverShareASeat) {
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
+                const auto terminal = Terminal({"zhangw"});
                 start.arrive_and_wait();
                 results[static_cast<std::size_t>(t)] =
-                    RaceForSeats(file_, clerk_, "P0000009", "A1", seats_, 50, 1000u + static_cast<unsigned>(t));
+                    RaceForSeats(*terminal, clerk_, "P0000009", "A1", seats_, 50, 1000u + static_cast<unsigned>(t));
             });
         }
         for (std::thread& thread : threads) thread.join();
@@ -109,6 +112,11 @@ TEST_F(OrderConcurrencyTest, ProcessesNeverShareASeat) {
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
     const std::string contextFile = dir_.File("context.txt");
     WriteBytes(contextFile, clerk_);
+    // Where the tests run remote, the racers are tills of the server process.
+    if (process_) {
+        setenv("QOR_TEST_SERVER_ADDRESS", process_->Address().c_str(), 1);
+        setenv("QOR_TEST_SERVER_CERT", ServerCertificate().certificate.c_str(), 1);
+    }
     constexpr int kProcesses = 4;
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
@@ -213,7 +221,7 @@ TEST_F(OrderConcurrencyTest, TwoSettlementsOfOneOrderAccountItOnce) {
         for (int t = 0; t < 2; ++t) {
             threads.emplace_back([&, t] {
                 // The till that holds the order, and another terminal of the same clerk.
-                auto server = t == 0 ? server_ : OpenLoggedIn(file_, {"zhangw"});
+                auto server = t == 0 ? till_ : Terminal({"zhangw"});
                 start.arrive_and_wait();
                 try {
                     answers[t] = server->SaleAccount(clerk_, SettleParams({code}), order, DataPacket(), pay);
@@ -243,7 +251,7 @@ TEST_F(OrderConcurrencyTest, SettlementsNeverPassTheSalePointsCeiling) {
         for (int t = 0; t < kOrders; ++t) {
             threads.emplace_back([&, t] {
                 // Each terminal settles the order it locked.
-                auto server = OpenLoggedIn(file_, {"liuy"});
+                auto server = Terminal({"liuy"});
                 const auto i = static_cast<std::size_t>(t);
                 DataPacket order =
                     server->CreateOrderAndBooking(false, street_, "P0000001", "H1", 1, testing::SeatDelta({seats[i]}));

@@ -1,12 +1,14 @@
 #pragma once
 // One contender of the seat-lock races: tries to lock random sets of one to
 // four seats out of `seats` into new orders, `attempts` times, on its own
-// connection; every other order won is released again at once, so seats
-// keep coming free. Used by threads of the test and by the racer program.
+// connection (its operator logged in); every other order won is released
+// again at once, so seats keep coming free. Used by threads of the test and by the racer program.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "TicketOfficeProtocol.h"
 
 namespace qor::platform::testing {
 
@@ -17,7 +19,7 @@ struct LockAttempt {
     bool released = false;            // the won order was given back (and the server said so)
 };
 
-std::vector<LockAttempt> RaceForSeats(const std::string& databaseFile, const std::string& context,
+std::vector<LockAttempt> RaceForSeats(ITicketOfficeServer& server, const std::string& context,
                                       const std::string& product, const std::string& section,
                                       const std::vector<std::int64_t>& seats, int attempts, unsigned seed);
 

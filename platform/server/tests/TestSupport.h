@@ -11,8 +11,11 @@
 
 #include "AppServer.h"
 #include "TestFiles.h"
+#include "TicketOfficeProtocol.h"
 
 namespace qor::platform::testing {
+
+class ServerProcess;
 
 // The context text of an operator of the demo node.
 std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01");
@@ -73,24 +76,29 @@ inline std::shared_ptr<AppServer> OpenLoggedIn(const std::string& file, const st
 
 // A server on a fresh copy of the demo database, one per test; opened at
 // construction, so that the fixtures' members may log in.
+// Where the tests run remote (QOR_TEST_SERVER=remote), a server process on
+// the same file serves the test's till and its other terminals.
 class DemoServerTest : public ::testing::Test {
 protected:
-    DemoServerTest() {
-        file_ = dir_.File("qor.db");
-        CopyDemoDatabase(file_);
-        server_ = AppServer::Open(file_);
-    }
+    DemoServerTest();
+    ~DemoServerTest() override;
 
     // The context of a demo operator after a login with the demo password on
-    // server_ (tried once a test); a user who cannot log in stays unknown there.
-    std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01") {
-        if (tried_.insert(userCode).second) server_->Login(userCode, kDemoPassword);
-        return testing::ContextOf(userCode, nodeCode);
-    }
+    // the test's till (tried once a test); a user who cannot log in stays unknown there.
+    std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01");
+
+    // The test's till: server_ itself, or a till of the server process.
+    ITicketOfficeServer& Till() { return *till_; }
+    // Another terminal with the operators logged in: a connection of its own
+    // to the file, or another till of the server process.
+    std::shared_ptr<ITicketOfficeServer> Terminal(const std::vector<std::string>& userCodes);
 
     TempDir dir_;
     std::string file_;
     std::shared_ptr<AppServer> server_;
+    std::unique_ptr<ServerProcess> process_;
+    std::shared_ptr<IServerConnection> tillConnection_;
+    std::shared_ptr<ITicketOfficeServer> till_;
     std::set<std::string> tried_;
 };
 
