@@ -159,7 +159,11 @@ TEST_F(OrderConcurrencyTest, ProcessesPayingOnlineLoseNoTrade) {
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
     const std::string contextFile = dir_.File("context.txt");
     WriteBytes(contextFile, clerk_);
-    const std::string trades = dir_.File("thirdpay/trades.db");
+    const std::string trades = dir_.File(kTradesFileName);
+    if (process_) {
+        setenv("QOR_TEST_SERVER_ADDRESS", process_->Address().c_str(), 1);
+        setenv("QOR_TEST_SERVER_CERT", ServerCertificate().certificate.c_str(), 1);
+    }
     constexpr int kProcesses = 8, kSales = 20;
     const std::vector<std::int64_t> seats = FreeSeats("P0000009", "A1", kProcesses * kSales);
     const int accountedBefore = std::stoi(Value("SELECT count(*) FROM QOR_ORDER_SHOW WHERE ORDERSTATUS = 'A'"));

@@ -1,9 +1,14 @@
 #include "SeatLockRacer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "AppServer.h"
+#include "RemoteConnection.h"
+#include "TestFiles.h"
 
 
 namespace qor::platform::testing {
@@ -18,6 +23,22 @@ DataPacket Delta(const std::vector<std::int64_t>& seats) {
 }
 
 }  // namespace
+
+std::shared_ptr<IServerConnection> ConnectContender(const std::string& databaseFile, const std::string& userCode) {
+    std::shared_ptr<IServerConnection> server;
+    const char* address = std::getenv("QOR_TEST_SERVER_ADDRESS");
+    if (address && *address) {
+        remote::RemoteSettings settings;
+        settings.address = address;
+        const char* certificate = std::getenv("QOR_TEST_SERVER_CERT");
+        settings.trustedCertificate = certificate ? certificate : "";
+        server = remote::OpenRemoteServer(settings);
+    } else {
+        server = AppServer::Open(databaseFile);
+    }
+    if (!server->Login(userCode, kDemoPassword)) throw std::runtime_error("demo login refused for " + userCode);
+    return server;
+}
 
 std::vector<LockAttempt> RaceForSeats(ITicketOfficeServer& server, const std::string& context,
                                       const std::string& product, const std::string& section,

@@ -5,9 +5,11 @@
 // again at once, so seats keep coming free. Used by threads of the test and by the racer program.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ServerConnection.h"
 #include "TicketOfficeProtocol.h"
 
 namespace qor::platform::testing {
@@ -18,6 +20,11 @@ struct LockAttempt {
     bool answeredNoRow = true;        // a refusal came as the order layout with no row
     bool released = false;            // the won order was given back (and the server said so)
 };
+
+// A contender program's own connection, its operator logged in: to the
+// database file, or, with QOR_TEST_SERVER_ADDRESS and QOR_TEST_SERVER_CERT
+// set, a till of that server process.
+std::shared_ptr<IServerConnection> ConnectContender(const std::string& databaseFile, const std::string& userCode);
 
 std::vector<LockAttempt> RaceForSeats(ITicketOfficeServer& server, const std::string& context,
                                       const std::string& product, const std::string& section,

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "FilePayProvider.h"
 #include "QORContext.h"
 #include "ServerProcess.h"
 
@@ -28,7 +29,12 @@ DemoServerTest::DemoServerTest() {
     CopyDemoDatabase(file_);
     server_ = AppServer::Open(file_);
     tillConnection_ = server_;
-    if (RemoteTestServer()) tillConnection_ = OpenTestServer(file_, process_);
+    if (RemoteTestServer()) {
+        // Online payments are collected into the test's trades file; the server asks it too.
+        process_ = std::make_unique<ServerProcess>(file_, false,
+                                                   std::vector<std::string>{"--trades", dir_.File(kTradesFileName)});
+        tillConnection_ = remote::OpenRemoteServer(process_->TillSettings());
+    }
     till_ = Office(tillConnection_);
 }
 
