@@ -29,13 +29,18 @@ DemoServerTest::DemoServerTest() {
     CopyDemoDatabase(file_);
     server_ = AppServer::Open(file_);
     tillConnection_ = server_;
-    if (RemoteTestServer()) {
-        // Online payments are collected into the test's trades file; the server asks it too.
+    till_ = Office(tillConnection_);
+    if (RemoteTestServer()) UseServerProcess();
+}
+
+void DemoServerTest::UseServerProcess() {
+    // Online payments are collected into the test's trades file; the server asks it too.
+    if (!process_)
         process_ = std::make_unique<ServerProcess>(file_, false,
                                                    std::vector<std::string>{"--trades", dir_.File(kTradesFileName)});
-        tillConnection_ = remote::OpenRemoteServer(process_->TillSettings());
-    }
+    tillConnection_ = remote::OpenRemoteServer(process_->TillSettings());
     till_ = Office(tillConnection_);
+    for (const std::string& user : tried_) tillConnection_->Login(user, kDemoPassword);
 }
 
 DemoServerTest::~DemoServerTest() = default;

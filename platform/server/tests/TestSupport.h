@@ -87,6 +87,11 @@ protected:
     // the test's till (tried once a test); a user who cannot log in stays unknown there.
     std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01");
 
+    // From here on the test's till and terminals are tills of a server
+    // process on the file (as they are from the start where the tests run
+    // remote); the operators logged in so far log in there.
+    void UseServerProcess();
+
     // The test's till: server_ itself, or a till of the server process.
     ITicketOfficeServer& Till() { return *till_; }
     // Another terminal with the operators logged in: a connection of its own
