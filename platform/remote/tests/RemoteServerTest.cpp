@@ -36,7 +36,8 @@ using remote::Call;
 using remote::Codec;
 using remote::Reply;
 
-constexpr const char* kBooking = "01000001";  // box office, "B", four seats of the children's play
+constexpr const char* kBooking = "01000001";
+constexpr const char* kUnknownSession = "应用服务器上没有本机的会话（服务器可能已重新启动），请重新登录";  // box office, "B", four seats of the children's play
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -293,6 +294,49 @@ TEST_F(RemoteServerTest, ARetriedSettlementIsAnsweredAgainAndChargedOnce) {
     Codec<std::string>::Put("01000002", bare.add_args());
     EXPECT_NE(Send(*stub, bare).error(), "");
     EXPECT_EQ(Text("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = '01000002'"), "B");
+}
+
+TEST_F(RemoteServerTest, ARetryAfterARestartGetsTheFirstAnswerKeptInTheFile) {
+    const Reply login = Send(*RawStub(), RawLogin("wangjg"));
+    const std::string ctx = ContextOfOperator(*Codec<std::optional<OperatorInfo>>::Get(login.results(0)));
+    const std::string creditBefore = Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'");
+    const double due = std::stod(Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}));
+    auto settle = [&](const std::string& session, const std::string& requestId) {
+        Call call;
+        call.set_operation("IOrderHandlerServer.AccountHandledOrder");
+        call.set_session(session);
+        call.set_request_id(requestId);
+        for (const std::string& text : {ctx, std::string(kBooking), std::string("CC001"), std::string()})
+            Codec<std::string>::Put(text, call.add_args());
+        Codec<DataPacket>::Put(PayLines({{"X", due - 10}, {"G", 10}}), call.add_args());
+        return Send(*RawStub(), call);
+    };
+    const Reply first = settle(login.session(), "request-1");
+    ASSERT_EQ(first.error(), "");
+    EXPECT_EQ(Codec<int>::Get(first.results(0)), kCoreOk);
+
+    // The server stops before the till heard the answer; the till's retry
+    // after the restart gets it, and nothing runs twice.
+    server_->Kill();
+    server_->Start();
+    const Reply again = settle(login.session(), "request-1");
+    EXPECT_EQ(again.error(), "");
+    ASSERT_EQ(again.results_size(), 1);
+    EXPECT_EQ(Codec<int>::Get(again.results(0)), kCoreOk);
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {kBooking}), "2");
+    EXPECT_DOUBLE_EQ(std::stod(Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'")),
+                     std::stod(creditBefore) + 10);
+    // Only to that session's till, and only for that request: anything else
+    // on a session of the server before is told to log in again.
+    EXPECT_EQ(settle(std::string(48, 'a'), "request-1").error(), kUnknownSession);
+    EXPECT_EQ(settle(login.session(), "request-2").error(), kUnknownSession);
+
+    // Done, but stopped before its answer was kept: the retry is told so, and nothing runs again.
+    ASSERT_EQ(WriteDirect(File(), "UPDATE QOR_REMOTE_ANSWER SET REPLY = NULL WHERE REQUESTID = 'request-1'"), 1);
+    server_->Kill();
+    server_->Start();
+    EXPECT_EQ(settle(login.session(), "request-1").error(), "该操作已在应用服务器上完成，但其应答已丢失，请查询后再定");
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {kBooking}), "2");
 }
 
 TEST_F(RemoteServerTest, RefusesTillsWithoutTlsOrWithAWrongCertificate) {
