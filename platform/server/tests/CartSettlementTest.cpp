@@ -16,8 +16,6 @@
 
 #include "CountingPayProvider.h"
 #include "OrderTestSupport.h"
-#include "RemoteConnection.h"
-#include "ServerProcess.h"
 #include "Sqlite.h"
 #include "TestFiles.h"
 
@@ -469,7 +467,7 @@ TEST_F(CartSettlementTest, AServerKilledInACartsSettlementLeavesItSettledOnceOrU
     // The server process dies at a moment of the cart's settlement: while it
     // waits for another program's write lock, a few milliseconds into it, or
     // once it has answered; then it starts again and the till logs in anew.
-    UseServerProcess();
+    if (!UseServerProcess()) GTEST_SKIP() << "run through a server process by server_remote_tests";
     struct Round {
         const char* when;
         bool lockHeld;
@@ -520,7 +518,7 @@ TEST_F(CartSettlementTest, AServerKilledInACartsSettlementLeavesItSettledOnceOrU
                 ceilingBefore + 3540);
         } else {
             ++untouched;
-            EXPECT_EQ(answer, remote::UnreachableText(process_->Address()));
+            EXPECT_EQ(answer, process_->UnreachableText());
         }
         EXPECT_TRUE(r.lockHeld ? !wasSettled : r.delayMs < 1000 || wasSettled);
 

@@ -19,7 +19,6 @@
 #include "FilePayProvider.h"
 #include "OrderTestSupport.h"
 #include "SeatLockRacer.h"
-#include "ServerProcess.h"
 
 namespace qor::platform {
 namespace {
@@ -103,19 +102,16 @@ TEST_F(OrderConcurrencyTest, ThreadsNeverShareASeat) {
     ExpectConsistent(all);
 }
 
-std::string RacerProgram() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "seat_lock_racer").string();
-}
 
 TEST_F(OrderConcurrencyTest, ProcessesNeverShareASeat) {
-    const std::string program = RacerProgram();
+    const std::string program = ContenderProgram("seat_lock_racer", process_ != nullptr);
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
     const std::string contextFile = dir_.File("context.txt");
     WriteBytes(contextFile, clerk_);
     // Where the tests run remote, the racers are tills of the server process.
     if (process_) {
         setenv("QOR_TEST_SERVER_ADDRESS", process_->Address().c_str(), 1);
-        setenv("QOR_TEST_SERVER_CERT", ServerCertificate().certificate.c_str(), 1);
+        setenv("QOR_TEST_SERVER_CERT", process_->Certificate().c_str(), 1);
     }
     constexpr int kProcesses = 4;
     std::vector<pid_t> children;
@@ -155,14 +151,14 @@ TEST_F(OrderConcurrencyTest, ProcessesNeverShareASeat) {
 // provider took is still there for its settlement, and every order stands
 // accounted.
 TEST_F(OrderConcurrencyTest, ProcessesPayingOnlineLoseNoTrade) {
-    const std::string program = (std::filesystem::path(RacerProgram()).parent_path() / "pay_racer").string();
+    const std::string program = ContenderProgram("pay_racer", process_ != nullptr);
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
     const std::string contextFile = dir_.File("context.txt");
     WriteBytes(contextFile, clerk_);
     const std::string trades = dir_.File(kTradesFileName);
     if (process_) {
         setenv("QOR_TEST_SERVER_ADDRESS", process_->Address().c_str(), 1);
-        setenv("QOR_TEST_SERVER_CERT", ServerCertificate().certificate.c_str(), 1);
+        setenv("QOR_TEST_SERVER_CERT", process_->Certificate().c_str(), 1);
     }
     constexpr int kProcesses = 8, kSales = 20;
     const std::vector<std::int64_t> seats = FreeSeats("P0000009", "A1", kProcesses * kSales);

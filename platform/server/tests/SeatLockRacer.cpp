@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "AppServer.h"
-#include "RemoteConnection.h"
 #include "TestFiles.h"
 
 
@@ -28,16 +28,19 @@ std::shared_ptr<IServerConnection> ConnectContender(const std::string& databaseF
     std::shared_ptr<IServerConnection> server;
     const char* address = std::getenv("QOR_TEST_SERVER_ADDRESS");
     if (address && *address) {
-        remote::RemoteSettings settings;
-        settings.address = address;
+        if (!connectRemoteContender) throw std::runtime_error("this racer reaches no server process");
         const char* certificate = std::getenv("QOR_TEST_SERVER_CERT");
-        settings.trustedCertificate = certificate ? certificate : "";
-        server = remote::OpenRemoteServer(settings);
+        server = connectRemoteContender(address, certificate ? certificate : "");
     } else {
         server = AppServer::Open(databaseFile);
     }
     if (!server->Login(userCode, kDemoPassword)) throw std::runtime_error("demo login refused for " + userCode);
     return server;
+}
+
+std::string ContenderProgram(const std::string& name, bool remote) {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / (name + (remote ? "_remote" : "")))
+        .string();
 }
 
 std::vector<LockAttempt> RaceForSeats(ITicketOfficeServer& server, const std::string& context,

@@ -23,8 +23,13 @@ struct LockAttempt {
 
 // A contender program's own connection, its operator logged in: to the
 // database file, or, with QOR_TEST_SERVER_ADDRESS and QOR_TEST_SERVER_CERT
-// set, a till of that server process.
+// set, a till of that server process (the racers built with the remote tests
+// set connectRemoteContender).
 std::shared_ptr<IServerConnection> ConnectContender(const std::string& databaseFile, const std::string& userCode);
+inline std::shared_ptr<IServerConnection> (*connectRemoteContender)(const std::string& address,
+                                                                    const std::string& certificate) = nullptr;
+// The racer program of that name beside the test's binary, its remote build where the test runs remote.
+std::string ContenderProgram(const std::string& name, bool remote);
 
 std::vector<LockAttempt> RaceForSeats(ITicketOfficeServer& server, const std::string& context,
                                       const std::string& product, const std::string& section,

@@ -2,7 +2,6 @@
 
 #include "FilePayProvider.h"
 #include "QORContext.h"
-#include "ServerProcess.h"
 
 namespace qor::platform::testing {
 
@@ -30,17 +29,17 @@ DemoServerTest::DemoServerTest() {
     server_ = AppServer::Open(file_);
     tillConnection_ = server_;
     till_ = Office(tillConnection_);
-    if (RemoteTestServer()) UseServerProcess();
+    if (makeTestServerProcess) UseServerProcess();
 }
 
-void DemoServerTest::UseServerProcess() {
+bool DemoServerTest::UseServerProcess() {
+    if (!makeTestServerProcess) return false;
     // Online payments are collected into the test's trades file; the server asks it too.
-    if (!process_)
-        process_ = std::make_unique<ServerProcess>(file_, false,
-                                                   std::vector<std::string>{"--trades", dir_.File(kTradesFileName)});
-    tillConnection_ = remote::OpenRemoteServer(process_->TillSettings());
+    if (!process_) process_ = makeTestServerProcess(file_, dir_.File(kTradesFileName));
+    tillConnection_ = process_->OpenTill();
     till_ = Office(tillConnection_);
     for (const std::string& user : tried_) tillConnection_->Login(user, kDemoPassword);
+    return true;
 }
 
 DemoServerTest::~DemoServerTest() = default;
@@ -52,7 +51,7 @@ std::string DemoServerTest::ContextOf(const std::string& userCode, const std::st
 
 std::shared_ptr<ITicketOfficeServer> DemoServerTest::Terminal(const std::vector<std::string>& userCodes) {
     if (!process_) return OpenLoggedIn(file_, userCodes);
-    auto connection = remote::OpenRemoteServer(process_->TillSettings());
+    auto connection = process_->OpenTill();
     for (const std::string& user : userCodes)
         if (!connection->Login(user, kDemoPassword)) throw std::runtime_error("demo login refused for " + user);
     return Office(connection);

@@ -15,7 +15,25 @@
 
 namespace qor::platform::testing {
 
-class ServerProcess;
+// A server process over a test's file. The binary of the remote tests
+// provides one (makeTestServerProcess); these tests then run through it.
+class TestServerProcess {
+public:
+    virtual ~TestServerProcess() = default;
+    // A new till of the process; nothing logged in yet.
+    virtual std::shared_ptr<IServerConnection> OpenTill() = 0;
+    // Dies at once (SIGKILL); starts again on the same port.
+    virtual void Kill() = 0;
+    virtual void Start() = 0;
+    // host:port, and the certificate a till trusts to reach it.
+    virtual std::string Address() const = 0;
+    virtual std::string Certificate() const = 0;
+    // What a till says when the process does not answer.
+    virtual std::string UnreachableText() const = 0;
+};
+// Opens a process on the database file, its simulated payment provider's trades in `tradesFile`.
+inline std::unique_ptr<TestServerProcess> (*makeTestServerProcess)(const std::string& file,
+                                                                   const std::string& tradesFile) = nullptr;
 
 // The context text of an operator of the demo node.
 std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01");
@@ -89,8 +107,9 @@ protected:
 
     // From here on the test's till and terminals are tills of a server
     // process on the file (as they are from the start where the tests run
-    // remote); the operators logged in so far log in there.
-    void UseServerProcess();
+    // remote); the operators logged in so far log in there. False where no
+    // process is to be had (the server's own tests).
+    bool UseServerProcess();
 
     // The test's till: server_ itself, or a till of the server process.
     ITicketOfficeServer& Till() { return *till_; }
@@ -101,7 +120,7 @@ protected:
     TempDir dir_;
     std::string file_;
     std::shared_ptr<AppServer> server_;
-    std::unique_ptr<ServerProcess> process_;
+    std::unique_ptr<TestServerProcess> process_;
     std::shared_ptr<IServerConnection> tillConnection_;
     std::shared_ptr<ITicketOfficeServer> till_;
     std::set<std::string> tried_;
