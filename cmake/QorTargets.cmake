@@ -82,17 +82,11 @@ endfunction()
 # qor_remote_road(NAME): the tests of NAME once more, through a QORAppServer
 # process on 127.0.0.1 in place of the embedded server (QOR_TEST_SERVER=remote;
 # the demo theatre's fixture starts the process), under the label "remote".
-# FILTER: a gtest filter of the tests that run so, where not all do.
 function(qor_remote_road name)
   if(NOT TARGET ${name})
     return()
   endif()
-  cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
-  set(filter)
-  if(ARG_FILTER)
-    set(filter TEST_FILTER "${ARG_FILTER}")
-  endif()
-  gtest_discover_tests(${name} TEST_PREFIX "remote." DISCOVERY_MODE PRE_TEST ${filter}
+  gtest_discover_tests(${name} TEST_PREFIX "remote." DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                                   ENVIRONMENT_MODIFICATION "QOR_TEST_SERVER=set:remote" LABELS remote)
   add_dependencies(${name} QORAppServer)

@@ -429,6 +429,8 @@ TEST_F(CartSettlementTest, TwoClerksRacingNeverSellASeatTwice) {
     int answers[kContenders] = {-1, -1, -1, -1};
     const int soldBefore = std::stoi(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS = 'A'"));
     const int reportsBefore = std::stoi(Value("SELECT count(*) FROM QOR_REPORT_SHOW"));
+    std::vector<std::shared_ptr<ITicketOfficeServer>> terminals;
+    for (int t = 0; t < kContenders; ++t) terminals.push_back(t % 2 == 0 ? till_ : Terminal({contenders[t].user}));
     {
         std::latch start(kContenders);
         std::vector<std::thread> threads;
@@ -437,7 +439,7 @@ TEST_F(CartSettlementTest, TwoClerksRacingNeverSellASeatTwice) {
                 const Contender& c = contenders[t];
                 // The carts were made on server_: the first and third settle
                 // on the till that holds them, the others on terminals of their own.
-                auto server = t % 2 == 0 ? till_ : Terminal({c.user});
+                const auto& server = terminals[static_cast<std::size_t>(t)];
                 start.arrive_and_wait();
                 try {
                     answers[t] = server->BatchAccount(*c.context, CartParams(), c.cart->code, c.cart->list,

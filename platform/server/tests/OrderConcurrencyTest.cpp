@@ -83,15 +83,18 @@ protected:
 TEST_F(OrderConcurrencyTest, ThreadsNeverShareASeat) {
     constexpr int kThreads = 8;
     std::vector<std::vector<LockAttempt>> results(kThreads);
+    // The terminals log in one after another: the race is the seats'.
+    std::vector<std::shared_ptr<ITicketOfficeServer>> terminals;
+    for (int t = 0; t < kThreads; ++t) terminals.push_back(Terminal({"zhangw"}));
     {
         std::latch start(kThreads);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
-                const auto terminal = Terminal({"zhangw"});
                 start.arrive_and_wait();
-                results[static_cast<std::size_t>(t)] =
-                    RaceForSeats(*terminal, clerk_, "P0000009", "A1", seats_, 50, 1000u + static_cast<unsigned>(t));
+                const auto i = static_cast<std::size_t>(t);
+                results[i] = RaceForSeats(*terminals[i], clerk_, "P0000009", "A1", seats_, 50,
+                                          1000u + static_cast<unsigned>(t));
             });
         }
         for (std::thread& thread : threads) thread.join();
@@ -215,13 +218,14 @@ TEST_F(OrderConcurrencyTest, TwoSettlementsOfOneOrderAccountItOnce) {
     const DataPacket order = PricedOrder(code);
     const DataPacket pay = PayLines({{"X", 2560}});
     int answers[2] = {-1, -1};
+    const std::shared_ptr<ITicketOfficeServer> terminals[2] = {till_, Terminal({"zhangw"})};
     {
         std::latch start(2);
         std::vector<std::thread> threads;
         for (int t = 0; t < 2; ++t) {
             threads.emplace_back([&, t] {
                 // The till that holds the order, and another terminal of the same clerk.
-                auto server = t == 0 ? till_ : Terminal({"zhangw"});
+                const auto& server = terminals[t];
                 start.arrive_and_wait();
                 try {
                     answers[t] = server->SaleAccount(clerk_, SettleParams({code}), order, DataPacket(), pay);
@@ -245,13 +249,15 @@ TEST_F(OrderConcurrencyTest, SettlementsNeverPassTheSalePointsCeiling) {
     const std::vector<std::int64_t> seats = FreeSeats("P0000001", "H1", kOrders, "N", "C");
     std::vector<std::string> codes(kOrders);
     std::vector<int> answers(kOrders, -1);
+    std::vector<std::shared_ptr<ITicketOfficeServer>> terminals;
+    for (int t = 0; t < kOrders; ++t) terminals.push_back(Terminal({"liuy"}));
     {
         std::latch start(kOrders);
         std::vector<std::thread> threads;
         for (int t = 0; t < kOrders; ++t) {
             threads.emplace_back([&, t] {
                 // Each terminal settles the order it locked.
-                auto server = Terminal({"liuy"});
+                const auto& server = terminals[static_cast<std::size_t>(t)];
                 const auto i = static_cast<std::size_t>(t);
                 DataPacket order =
                     server->CreateOrderAndBooking(false, street_, "P0000001", "H1", 1, testing::SeatDelta({seats[i]}));
