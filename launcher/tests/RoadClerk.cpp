@@ -27,6 +27,7 @@
 #include "DemoLogin.h"
 #include "KernelScreens.h"
 #include "ProgramDir.h"
+#include "ProgramServer.h"
 #include "QORClientKernel.h"
 #include "QtTestApp.h"
 #include "RecordingDialogService.h"
@@ -46,7 +47,7 @@ int Run(const std::string& folder, const std::string& user, const std::string& p
     SetProgramDirForTesting(folder);
     platform::TQORClientKernel kernel;
     kernel.SetProgramFolder(folder);
-    kernel.SetKernelServer(platform::testing::EmbeddedKernelServer());
+    kernel.SetKernelServer(platform::testing::ProgramServer::KernelServer());
     kernel.SetDialogRunner(platform::testing::DemoLogin(user));
     if (!kernel.Initialize()) {
         std::cout << "no-login" << std::endl;

@@ -44,6 +44,7 @@
 #include "KernelScreens.h"
 #include "OperatorContext.h"
 #include "ProgramDir.h"
+#include "ProgramServer.h"
 #include "QORClientKernel.h"
 #include "QORDialog.h"
 #include "QORVTGroup.h"
@@ -87,6 +88,7 @@ public:
                                     "libQORUIETicketNumReport.so", "ETicketNumReport.rep"})
             fs::create_symlink(fs::path(QOR_BIN_DIR) / package, dir_.File(package));
         SetProgramDirForTesting(dir_.Path());
+        server_.emplace(dir_.Path(), Database());
     }
     ~ProgramFolder() { SetProgramDirForTesting(""); }
     std::string Path() const { return dir_.Path(); }
@@ -94,6 +96,7 @@ public:
 
 private:
     platform::testing::TempDir dir_;
+    std::optional<platform::testing::ProgramServer> server_;
 };
 
 // The kernel of one login, with the entries of its main window.
@@ -101,7 +104,7 @@ class Session {
 public:
     Session(const ProgramFolder& folder, const char* user) {
         kernel_.SetProgramFolder(folder.Path());
-        kernel_.SetKernelServer(platform::testing::EmbeddedKernelServer());
+        kernel_.SetKernelServer(platform::testing::ProgramServer::KernelServer());
         kernel_.SetDialogRunner(platform::testing::DemoLogin(user));
         started_ = kernel_.Initialize();
         if (started_) kernel_.MainWindow()->resize(1400, 900);

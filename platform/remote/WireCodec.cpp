@@ -1,5 +1,6 @@
 #include "WireCodec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -13,31 +14,43 @@ namespace {
 enum Tag : unsigned char { kNull, kFalse, kTrue, kInt, kFloat, kText, kDateTime, kPacket, kNullPacket };
 constexpr int kMaxDepth = 16;  // nested packets
 
+// Writes straight into the string's bytes, grown ahead of what is written,
+// with no per-byte check of the string's own.
 class Writer {
 public:
-    explicit Writer(std::string& out) : out_(out) {}
-    void Byte(unsigned char b) { out_.push_back(static_cast<char>(b)); }
+    // What the string holds already is written over; its bytes past what is written are cut at the end.
+    explicit Writer(std::string& out) : out_(out) { out_.resize(out_.capacity()); }
+    ~Writer() { out_.resize(n_); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void Byte(unsigned char b) {
+        Room(1);
+        out_[n_++] = static_cast<char>(b);
+    }
     void Unsigned(std::uint64_t v) {
-        char bytes[10];
-        std::size_t n = 0;
+        Room(10);
+        char* p = out_.data() + n_;
         while (v >= 0x80) {
-            bytes[n++] = static_cast<char>(v | 0x80);
+            *p++ = static_cast<char>(v | 0x80);
             v >>= 7;
         }
-        bytes[n++] = static_cast<char>(v);
-        out_.append(bytes, n);
+        *p++ = static_cast<char>(v);
+        n_ = static_cast<std::size_t>(p - out_.data());
     }
     void Signed(std::int64_t v) {
         Unsigned((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
     }
     void Double(double v) {
-        char bytes[sizeof v];
-        std::memcpy(bytes, &v, sizeof v);
-        out_.append(bytes, sizeof v);
+        Room(sizeof v);
+        std::memcpy(out_.data() + n_, &v, sizeof v);
+        n_ += sizeof v;
     }
     void Text(const std::string& v) {
         Unsigned(v.size());
-        out_.append(v);
+        Room(v.size());
+        std::memcpy(out_.data() + n_, v.data(), v.size());
+        n_ += v.size();
     }
     void Fields(const std::vector<FieldDef>& fields) {
         Unsigned(fields.size());
@@ -94,7 +107,12 @@ public:
     }
 
 private:
+    void Room(std::size_t bytes) {
+        if (n_ + bytes > out_.size()) out_.resize(std::max<std::size_t>({n_ + bytes, 2 * out_.size(), 4096}));
+    }
+
     std::string& out_;
+    std::size_t n_ = 0;
 };
 
 class Reader {
@@ -230,7 +248,8 @@ Variant GetVariant(const Value& in) {
 
 void PutPacket(const DataPacket& packet, std::string* out) {
     out->clear();
-    Writer(*out).Packet(packet);
+    Writer writer(*out);
+    writer.Packet(packet);
 }
 
 DataPacket GetPacket(const std::string& in) {

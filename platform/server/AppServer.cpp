@@ -83,6 +83,11 @@ void AppServer::StartHoldSweepTimer(std::chrono::milliseconds every) { session_-
 
 void AppServer::SetPipeLimits(const PipeLimits& limits) { session_->SetPipeLimits(limits); }
 
+void AppServer::SetBeforeCommit(std::function<void(SqliteDatabase&)> hook) {
+    SqliteDatabase& db = session_->Db();
+    db.SetBeforeCommit(hook ? std::function<void()>([&db, hook = std::move(hook)] { hook(db); }) : nullptr);
+}
+
 void AppServer::SetMaskedSearchPace(int atOnce, int stepSeconds) { session_->SetMaskedSearchPace(atOnce, stepSeconds); }
 
 std::string AppServer::LastExecError() const { return session_->LastExecError(); }

@@ -10,6 +10,7 @@
 // processes share the file.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -83,6 +84,8 @@ public:
     void SetMaskedSearchPace(int atOnce, int stepSeconds);
     // The time and size limits of every later pipe statement.
     void SetPipeLimits(const PipeLimits& limits);
+    // Writes with every operation's transaction on this connection, just before its commit.
+    void SetBeforeCommit(std::function<void(SqliteDatabase&)> hook);
 
     // Why the latest ExecSQL answered 0; empty after one that ran.
     std::string LastExecError() const;

@@ -21,9 +21,11 @@ constexpr std::int64_t kMaxLoginDelaySeconds = 15 * 60;
 constexpr std::size_t kLoginFailuresKept = 10000;
 constexpr std::size_t kLoginCodeKept = 64;  // of a typed user code; operators' codes are shorter
 // A try within a delay of at most this many seconds waits for it, at most
-// kLoginWaitLimit, looking again every kLoginLookAgain.
-constexpr double kLoginWaitSeconds = 1;
-constexpr std::chrono::milliseconds kLoginWaitLimit{1500};
+// kLoginWaitLimit, looking again every kLoginLookAgain. Tills of one operator
+// logging in at one moment count as tries too, and a busy machine may take
+// seconds over the first of them: the short delays (1, 2, 4 s) are waited out.
+constexpr double kLoginWaitSeconds = 4;
+constexpr std::chrono::milliseconds kLoginWaitLimit{10000};
 constexpr std::chrono::milliseconds kLoginLookAgain{50};
 
 // A hash to compare against when the user is unknown, so that a wrong user

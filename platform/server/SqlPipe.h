@@ -58,6 +58,7 @@ inline constexpr SecretColumn kSecretColumns[] = {
     {"QOR_MEMBER", "mobile_no"},      {"QOR_MEMBER", "contact_address"}, {"QOR_MEMBER", "register_email"},
     {"QOR_ORDER_SHOW", "ORDERPASSWORD"},
     {"QOR_MASKED_SEARCH_LOG", "USERCODE"}, {"QOR_MASKED_SEARCH_PACE", "USERCODE"},  // the administrator's
+    {"QOR_REMOTE_ANSWER", "SESSIONKEY"}, {"QOR_REMOTE_ANSWER", "REPLY"},            // the tills' own answers
 };
 
 // Customers' columns that screens read masked for web sales: through the pipe

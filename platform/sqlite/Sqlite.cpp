@@ -145,6 +145,7 @@ SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
         Close();
         db_ = other.db_;
         cache_ = std::move(other.cache_);
+        beforeCommit_ = std::move(other.beforeCommit_);
         other.db_ = nullptr;
     }
     return *this;
@@ -220,6 +221,7 @@ SqliteTransaction::~SqliteTransaction() {
 }
 
 void SqliteTransaction::Commit() {
+    db_.BeforeCommit();
     db_.Cached("COMMIT").Run();
     open_ = false;
 }

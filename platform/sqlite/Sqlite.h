@@ -4,6 +4,7 @@
 // committed.
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -78,7 +79,8 @@ public:
     SqliteDatabase() = default;
     // Opens with SQLITE_OPEN_* flags; the caller's own lock guards the handle.
     SqliteDatabase(const std::string& path, int flags);
-    SqliteDatabase(SqliteDatabase&& other) noexcept : db_(other.db_), cache_(std::move(other.cache_)) {
+    SqliteDatabase(SqliteDatabase&& other) noexcept
+        : db_(other.db_), cache_(std::move(other.cache_)), beforeCommit_(std::move(other.beforeCommit_)) {
         other.db_ = nullptr;
     }
     SqliteDatabase& operator=(SqliteDatabase&& other) noexcept;
@@ -105,11 +107,19 @@ public:
     // Throws SqliteError with the connection's message when rc is not OK/ROW/DONE.
     void Check(int rc) const;
 
+    // Runs in every SqliteTransaction's commit just before COMMIT, so that
+    // what it writes is kept with the transaction or not at all.
+    void SetBeforeCommit(std::function<void()> hook) { beforeCommit_ = std::move(hook); }
+    void BeforeCommit() {
+        if (beforeCommit_) beforeCommit_();
+    }
+
 private:
     void Close();
 
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, SqliteStatement> cache_;
+    std::function<void()> beforeCommit_;
 };
 
 // Pages the connection has written to the file (its journal) since it was opened.

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "DemoLogin.h"
+#include "ProgramServer.h"
 #include "KernelScreens.h"
 #include "ProgramDir.h"
 #include "QORClientKernel.h"
@@ -38,9 +39,10 @@ TEST(ReportKernelTest, TheMainWindowsEntriesOpenBothReports) {
     for (const char* f : {"libQORUIProductPaymentReport.so", "libQORUIETicketNumReport.so", "ETicketNumReport.rep"})
         fs::copy_file(fs::path(QOR_BIN_DIR) / f, dir.File(f));
     SetProgramDirForTesting(dir.Path());
+    const platform::testing::ProgramServer server(dir.Path(), dir.File("data/qor.db"));
     platform::TQORClientKernel kernel;
     kernel.SetProgramFolder(dir.Path());
-    kernel.SetKernelServer(platform::testing::EmbeddedKernelServer());
+    kernel.SetKernelServer(platform::testing::ProgramServer::KernelServer());
     kernel.SetDialogRunner(platform::testing::DemoLogin("wangjg"));
     ASSERT_TRUE(kernel.Initialize());
     const auto& screens = platform::KernelScreens();

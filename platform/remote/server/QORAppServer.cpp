@@ -15,12 +15,14 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AppServer.h"
+#include "FilePayProvider.h"
 #include "IniFile.h"
 #include "ProgramDir.h"
 #include "RemoteConnection.h"
@@ -35,11 +37,12 @@ using namespace qor::platform::remote;
 constexpr const char* kUsage =
     "usage:\n"
     "  QORAppServer --db FILE --listen ADDRESS --cert FILE --key FILE\n"
-    "      [--plain-loopback] [--statement-limit SECONDS] [--session-idle MINUTES]\n"
+    "      [--plain-loopback] [--statement-limit SECONDS] [--session-idle MINUTES] [--trades FILE]\n"
     "  QORAppServer --make-cert CERT KEY [--name HOST]...\n"
     "Without an option its value comes from QORAppServer.ini beside the program ([Server] Database,\n"
-    "Listen, Certificate, Key, AllowPlainLoopback, StatementTimeLimit, SessionIdleMinutes).\n"
-    "--plain-loopback serves without TLS, only on a loopback address (for tests).\n";
+    "Listen, Certificate, Key, AllowPlainLoopback, StatementTimeLimit, SessionIdleMinutes, Trades).\n"
+    "--plain-loopback serves without TLS, only on a loopback address (for tests).\n"
+    "--trades names the simulated payment provider's file the tills collect into (else beside the program).\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -68,7 +71,7 @@ Options Parse(int argc, char** argv) {
         } else if (arg == "--name") {
             o.names.push_back(value());
         } else if (arg == "--db" || arg == "--listen" || arg == "--cert" || arg == "--key" ||
-                   arg == "--statement-limit" || arg == "--session-idle") {
+                   arg == "--statement-limit" || arg == "--session-idle" || arg == "--trades") {
             o.values[arg] = value();
         } else if (arg == "--help" || arg == "-h") {
             throw UsageError("");
@@ -112,6 +115,10 @@ int Serve(const Options& o) {
         settings.statementTimeLimit = std::chrono::seconds(std::stoi(v));
     if (const std::string v = setting("--session-idle", "SessionIdleMinutes", false); !v.empty())
         settings.sessionIdle = std::chrono::minutes(std::stoi(v));
+    // Settlements paid online ask the provider the tills collected with.
+    std::optional<ScopedPayProvider> provider;
+    if (const std::string trades = setting("--trades", "Trades", true); !trades.empty())
+        provider.emplace(std::make_shared<FilePayProvider>(trades));
     if (settings.databaseFile.empty()) throw UsageError("no database file (--db)");
     if (listen.empty()) throw UsageError("no address to listen on (--listen)");
 

@@ -1,6 +1,8 @@
 #include "RemoteService.h"
 
+#include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sqlite3.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -66,6 +68,40 @@ std::string NewToken() {
     return token;
 }
 
+// What the file keeps of a session's token: its SHA-256, in hex.
+std::string SessionKey(const std::string& token) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+        throw ServerError("no digest of a session");
+    static const char* hex = "0123456789abcdef";
+    std::string key;
+    for (unsigned int i = 0; i < size; ++i) {
+        key += hex[digest[i] >> 4];
+        key += hex[digest[i] & 15];
+    }
+    return key;
+}
+
+// The writing call this thread runs, for the row its transaction writes.
+struct RunningCall {
+    const std::string* sessionKey = nullptr;
+    const Call* call = nullptr;
+};
+thread_local RunningCall running;
+
+// Marks the running call done, in the transaction that does it.
+void MarkDone(SqliteDatabase& db) {
+    if (!running.call) return;
+    SqliteStatement& mark = db.Cached(
+        "INSERT OR IGNORE INTO QOR_REMOTE_ANSWER (REQUESTID, SESSIONKEY, OPERATION, DONEAT) "
+        "VALUES (?, ?, ?, datetime('now'))");
+    StatementReset reset{mark};
+    mark.BindAll({Variant(running.call->request_id()), Variant(*running.sessionKey),
+                  Variant(running.call->operation())});
+    mark.Run();
+}
+
 // Runs `body`, turning a refusal or fault into the reply's error text.
 void Answered(Reply* reply, const std::function<void()>& body) {
     try {
@@ -92,6 +128,7 @@ struct RemoteService::Answer {
 
 struct RemoteService::Session {
     std::shared_ptr<platform::AppServer> server;
+    std::string key;  // SessionKey of its token
     std::string peerHost;
     Clock::time_point lastUse = Clock::now();
     std::mutex mutex;  // guards what follows
@@ -100,7 +137,46 @@ struct RemoteService::Session {
     std::deque<std::string> answerOrder;
 };
 
-RemoteService::RemoteService(ServiceSettings settings) : settings_(std::move(settings)) {}
+RemoteService::RemoteService(ServiceSettings settings)
+    : settings_(std::move(settings)), answersDb_(OpenServerDatabase(settings_.databaseFile, OpenMode::Existing)) {}
+
+bool RemoteService::KeptAnswer(const std::string& sessionKey, const Call& call, Reply* reply) {
+    std::lock_guard lock(answersMutex_);
+    SqliteStatement& find =
+        answersDb_.Cached("SELECT REPLY FROM QOR_REMOTE_ANSWER WHERE REQUESTID = ? AND SESSIONKEY = ?");
+    StatementReset reset{find};
+    find.BindAll({Variant(call.request_id()), Variant(sessionKey)});
+    if (!find.Step()) return false;
+    const std::string_view kept = find.ColumnBlob(0);
+    if (find.ColumnIsNull(0) || !reply->ParseFromArray(kept.data(), static_cast<int>(kept.size()))) {
+        reply->Clear();
+        reply->set_error(kAnswerLostText);
+    }
+    std::fprintf(stderr, "<6>QORAppServer: %s answered again from the file (request %s)\n", call.operation().c_str(),
+                 call.request_id().c_str());
+    return true;
+}
+
+void RemoteService::KeepAnswer(const std::string& sessionKey, const Call& call, const Reply& reply) {
+    const std::string bytes = reply.SerializeAsString();
+    try {
+        std::lock_guard lock(answersMutex_);
+        SqliteStatement& keep = answersDb_.Cached(
+            "INSERT INTO QOR_REMOTE_ANSWER (REQUESTID, SESSIONKEY, OPERATION, DONEAT, REPLY) "
+            "VALUES (?, ?, ?, datetime('now'), ?) ON CONFLICT (REQUESTID) DO UPDATE SET REPLY = excluded.REPLY");
+        StatementReset reset{keep};
+        keep.Bind(1, Variant(call.request_id()));
+        keep.Bind(2, Variant(sessionKey));
+        keep.Bind(3, Variant(call.operation()));
+        answersDb_.Check(sqlite3_bind_blob(keep.Handle(), 4, bytes.data(), static_cast<int>(bytes.size()),
+                                           SQLITE_TRANSIENT));
+        keep.Run();
+    } catch (const std::exception& e) {
+        // The answer still goes out and stays in memory; only a restart would lose it.
+        std::fprintf(stderr, "<4>QORAppServer: the answer of request %s not kept: %s\n", call.request_id().c_str(),
+                     e.what());
+    }
+}
 
 RemoteService::~RemoteService() = default;
 
@@ -145,6 +221,15 @@ void RemoteService::DropIdle() {
         }
     }
     if (!ended.empty()) std::fprintf(stderr, "<6>QORAppServer: %zu idle session(s) ended\n", ended.size());
+    try {
+        std::lock_guard lock(answersMutex_);
+        SqliteStatement& expire = answersDb_.Cached("DELETE FROM QOR_REMOTE_ANSWER WHERE DONEAT < datetime('now', ?)");
+        StatementReset reset{expire};
+        expire.BindAll({Variant("-" + std::to_string(settings_.answersKept.count()) + " minutes")});
+        expire.Run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "<4>QORAppServer: kept answers not expired: %s\n", e.what());
+    }
 }
 
 void RemoteService::Login(const grpc::ServerContext& context, const Call& call, Reply* reply) {
@@ -164,12 +249,14 @@ void RemoteService::Login(const grpc::ServerContext& context, const Call& call, 
         limits.statementTime = settings_.statementTimeLimit;
         session->server->SetPipeLimits(limits);
         session->peerHost = PeerHost(context.peer());
+        session->server->SetBeforeCommit(&MarkDone);
     }
     const std::optional<OperatorInfo> op = session->server->Login(user, password);
     Codec<std::optional<OperatorInfo>>::Put(op, reply->add_results());
     if (!op) return;
     if (fresh) {
         const std::string token = NewToken();
+        session->key = SessionKey(token);
         std::lock_guard lock(mutex_);
         sessions_.emplace(token, session);
         reply->set_session(token);
@@ -194,6 +281,7 @@ void RemoteService::Remembered(Session& session, const Call& call, Reply* reply,
                          call.request_id().c_str());
             return;
         }
+        if (KeptAnswer(session.key, call, reply)) return;
         // A session keeps a bounded number of answers: the oldest finished go first.
         while (session.answerOrder.size() >= kAnswersKeptPerSession) {
             auto oldest = session.answers.find(session.answerOrder.front());
@@ -205,7 +293,10 @@ void RemoteService::Remembered(Session& session, const Call& call, Reply* reply,
         session.answers.emplace(call.request_id(), answer);
         session.answerOrder.push_back(call.request_id());
     }
+    running = {&session.key, &call};
     run(reply);
+    running = {};
+    KeepAnswer(session.key, call, *reply);
     {
         std::lock_guard lock(session.mutex);
         answer->reply = *reply;
@@ -221,8 +312,12 @@ grpc::Status RemoteService::Invoke(grpc::ServerContext* context, const Call* cal
         const auto it = Operations().find(call->operation());
         if (it == Operations().end()) throw ServerError("unknown operation " + call->operation());
         const std::shared_ptr<Session> session = Find(call->session(), context->peer());
-        if (!session) throw ServerError(kUnknownSessionText);
         const Operation& op = it->second;
+        // A retry of a call that was done before the server restarted gets its first answer.
+        if (!session && op.writes && !call->request_id().empty() && !call->session().empty() &&
+            KeptAnswer(SessionKey(call->session()), *call, reply))
+            return;
+        if (!session) throw ServerError(kUnknownSessionText);
         auto run = [&](Reply* out) { Answered(out, [&] { op.handle(*session->server, *call, out); }); };
         if (op.writes) Remembered(*session, *call, reply, run);
         else run(reply);

@@ -4,7 +4,9 @@
 // logins, its claims on prints), and the contract served over them. A writing
 // call's answer is kept for a while under its request id: the same id is
 // answered again, and a retry that comes while the first run is still going
-// waits for it, so a call runs once at most.
+// waits for it, so a call runs once at most. The answers are kept in the
+// database too, marked in the call's own transaction, so a retry after the
+// server was restarted is answered as well.
 
 #include <chrono>
 #include <functional>
@@ -29,6 +31,8 @@ struct ServiceSettings {
 // Texts of the server's own refusals.
 inline constexpr const char* kUnknownSessionText = "应用服务器上没有本机的会话（服务器可能已重新启动），请重新登录";
 inline constexpr const char* kSessionsFullText = "应用服务器的会话已满，请稍后再登录";
+// A call that was done, whose answer the server could not keep (it stopped in between).
+inline constexpr const char* kAnswerLostText = "该操作已在应用服务器上完成，但其应答已丢失，请查询后再定";
 
 class RemoteService final : public ServerContract::Service {
 public:
@@ -50,8 +54,13 @@ private:
     std::shared_ptr<Session> Find(const std::string& token, const std::string& peer);
     void Login(const grpc::ServerContext& context, const Call& call, Reply* reply);
     void Remembered(Session& session, const Call& call, Reply* reply, const std::function<void(Reply*)>& run);
+    // The answer kept in the file for the request of this session's token; false when none.
+    bool KeptAnswer(const std::string& sessionKey, const Call& call, Reply* reply);
+    void KeepAnswer(const std::string& sessionKey, const Call& call, const Reply& reply);
 
     const ServiceSettings settings_;
+    std::mutex answersMutex_;  // guards answersDb_
+    SqliteDatabase answersDb_;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Session>> sessions_;
 };

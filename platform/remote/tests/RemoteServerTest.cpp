@@ -4,13 +4,19 @@
 // session or context not their own), a server down at start, killed and
 // restarted.
 
+#include <arpa/inet.h>
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "OrderHandlerProtocol.h"
@@ -30,7 +36,8 @@ using remote::Call;
 using remote::Codec;
 using remote::Reply;
 
-constexpr const char* kBooking = "01000001";  // box office, "B", four seats of the children's play
+constexpr const char* kBooking = "01000001";
+constexpr const char* kUnknownSession = "应用服务器上没有本机的会话（服务器可能已重新启动），请重新登录";  // box office, "B", four seats of the children's play
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,6 +54,102 @@ DataPacket PayLines(const std::vector<std::pair<std::string, double>>& lines) {
         pay.rows.push_back({RowKind::Inserted, {Variant(mode), Variant(""), Variant(money), Variant("")}, {}});
     return pay;
 }
+
+// A TCP proxy on 127.0.0.1 in front of the server. Swallow() makes the
+// connections open at the time pass the till's bytes on but drop the
+// server's; Cut() then closes them, as a network that lost an answer would.
+// Connections made later pass both ways.
+class AnswerDroppingProxy {
+public:
+    explicit AnswerDroppingProxy(const std::string& serverAddress) {
+        const auto colon = serverAddress.rfind(':');
+        serverPort_ = static_cast<std::uint16_t>(std::stoi(serverAddress.substr(colon + 1)));
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = Loopback(0);
+        socklen_t size = sizeof address;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("proxy cannot listen");
+        address_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        acceptor_ = std::thread([this] { Accept(); });
+    }
+    ~AnswerDroppingProxy() {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        acceptor_.join();
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& link : links_) link->Cut();
+        }
+        for (auto& pump : pumps_) pump.join();
+    }
+    const std::string& Address() const { return address_; }
+
+    void Swallow() {
+        std::lock_guard lock(mutex_);
+        for (auto& link : links_) link->swallow = true;
+    }
+    void Cut() {
+        std::lock_guard lock(mutex_);
+        for (auto& link : links_)
+            if (link->swallow) link->Cut();
+    }
+
+private:
+    struct Link {
+        int till = -1, server = -1;
+        std::atomic<bool> swallow{false};
+        void Cut() {
+            shutdown(till, SHUT_RDWR);
+            shutdown(server, SHUT_RDWR);
+        }
+        ~Link() {
+            close(till);
+            close(server);
+        }
+    };
+
+    static sockaddr_in Loopback(std::uint16_t port) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+
+    void Accept() {
+        for (;;) {
+            const int till = accept(listener_, nullptr, nullptr);
+            if (till < 0) return;
+            auto link = std::make_shared<Link>();
+            link->till = till;
+            link->server = socket(AF_INET, SOCK_STREAM, 0);
+            const sockaddr_in server = Loopback(serverPort_);
+            if (connect(link->server, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) continue;
+            std::lock_guard lock(mutex_);
+            links_.push_back(link);
+            pumps_.emplace_back([link] { Pump(link->till, link->server, *link, false); });
+            pumps_.emplace_back([link] { Pump(link->server, link->till, *link, true); });
+        }
+    }
+
+    static void Pump(int from, int to, Link& link, bool answers) {
+        char buffer[16384];
+        for (ssize_t n; (n = read(from, buffer, sizeof buffer)) > 0;) {
+            if (answers && link.swallow) continue;
+            if (write(to, buffer, static_cast<std::size_t>(n)) != n) break;
+        }
+        link.Cut();
+    }
+
+    std::uint16_t serverPort_ = 0;
+    int listener_ = -1;
+    std::string address_;
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<Link>> links_;
+    std::vector<std::thread> pumps_;
+};
 
 class RemoteServerTest : public ::testing::Test {
 protected:
@@ -193,6 +296,49 @@ TEST_F(RemoteServerTest, ARetriedSettlementIsAnsweredAgainAndChargedOnce) {
     EXPECT_EQ(Text("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = '01000002'"), "B");
 }
 
+TEST_F(RemoteServerTest, ARetryAfterARestartGetsTheFirstAnswerKeptInTheFile) {
+    const Reply login = Send(*RawStub(), RawLogin("wangjg"));
+    const std::string ctx = ContextOfOperator(*Codec<std::optional<OperatorInfo>>::Get(login.results(0)));
+    const std::string creditBefore = Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'");
+    const double due = std::stod(Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}));
+    auto settle = [&](const std::string& session, const std::string& requestId) {
+        Call call;
+        call.set_operation("IOrderHandlerServer.AccountHandledOrder");
+        call.set_session(session);
+        call.set_request_id(requestId);
+        for (const std::string& text : {ctx, std::string(kBooking), std::string("CC001"), std::string()})
+            Codec<std::string>::Put(text, call.add_args());
+        Codec<DataPacket>::Put(PayLines({{"X", due - 10}, {"G", 10}}), call.add_args());
+        return Send(*RawStub(), call);
+    };
+    const Reply first = settle(login.session(), "request-1");
+    ASSERT_EQ(first.error(), "");
+    EXPECT_EQ(Codec<int>::Get(first.results(0)), kCoreOk);
+
+    // The server stops before the till heard the answer; the till's retry
+    // after the restart gets it, and nothing runs twice.
+    server_->Kill();
+    server_->Start();
+    const Reply again = settle(login.session(), "request-1");
+    EXPECT_EQ(again.error(), "");
+    ASSERT_EQ(again.results_size(), 1);
+    EXPECT_EQ(Codec<int>::Get(again.results(0)), kCoreOk);
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {kBooking}), "2");
+    EXPECT_DOUBLE_EQ(std::stod(Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'")),
+                     std::stod(creditBefore) + 10);
+    // Only to that session's till, and only for that request: anything else
+    // on a session of the server before is told to log in again.
+    EXPECT_EQ(settle(std::string(48, 'a'), "request-1").error(), kUnknownSession);
+    EXPECT_EQ(settle(login.session(), "request-2").error(), kUnknownSession);
+
+    // Done, but stopped before its answer was kept: the retry is told so, and nothing runs again.
+    ASSERT_EQ(WriteDirect(File(), "UPDATE QOR_REMOTE_ANSWER SET REPLY = NULL WHERE REQUESTID = 'request-1'"), 1);
+    server_->Kill();
+    server_->Start();
+    EXPECT_EQ(settle(login.session(), "request-1").error(), "该操作已在应用服务器上完成，但其应答已丢失，请查询后再定");
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {kBooking}), "2");
+}
+
 TEST_F(RemoteServerTest, RefusesTillsWithoutTlsOrWithAWrongCertificate) {
     struct Case {
         const char* what;
@@ -311,6 +457,37 @@ TEST_F(RemoteServerTest, ATillRetryingASettlementWhoseAnswerIsLateGetsTheFirstAn
     ASSERT_EQ(sqlite3_exec(other.Handle(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(call.get(), kCoreOk);
     EXPECT_EQ(Text("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {kBooking}), "2");
+    EXPECT_DOUBLE_EQ(std::stod(Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'")),
+                     std::stod(creditBefore) + 10);
+}
+
+TEST_F(RemoteServerTest, ASettlementWhoseAnswerTheNetworkDroppedIsAnsweredAgainAndChargedOnce) {
+    AnswerDroppingProxy proxy(server_->Address());
+    remote::RemoteSettings settings = server_->TillSettings();
+    settings.address = proxy.Address();
+    auto till = remote::OpenRemoteServer(settings);
+    const std::string ctx = LogIn(*till, "wangjg");
+    const double due = std::stod(Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}));
+    const std::string creditBefore = Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'");
+
+    // The server's answer to the settlement never reaches the till; once the
+    // settlement is in the file, the connection breaks and the till tries again.
+    proxy.Swallow();
+    auto call = std::async(std::launch::async, [&] {
+        return dynamic_cast<IOrderHandlerServer&>(*till).AccountHandledOrder(ctx, kBooking, "CC001", "",
+                                                                             PayLines({{"X", due - 10}, {"G", 10}}));
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Text("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}) != "A" &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(Text("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}), "A");
+    EXPECT_EQ(call.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "an answer got through";
+    proxy.Cut();
+
+    EXPECT_EQ(call.get(), kCoreOk);
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {kBooking}), "2");
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_REPORT_SHOW WHERE ORDERCODE = ?", {kBooking}), "1");
     EXPECT_DOUBLE_EQ(std::stod(Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'")),
                      std::stod(creditBefore) + 10);
 }

@@ -4,14 +4,19 @@
 // over its orders exactly, and two clerks racing never sell a seat twice.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <latch>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "CountingPayProvider.h"
 #include "OrderTestSupport.h"
+#include "Sqlite.h"
 #include "TestFiles.h"
 
 namespace qor::platform {
@@ -92,7 +97,7 @@ protected:
         Cart cart;
         for (const Seats& s : orders) {
             const auto seats = FreeSeats(s.product, s.section, s.count, "N", s.level);
-            DataPacket order = server_->CreateOrderByBatch(cart.code, context, s.product, s.section, s.count,
+            DataPacket order = Till().CreateOrderByBatch(cart.code, context, s.product, s.section, s.count,
                                                            SeatDelta(seats));
             if (order.rows.size() != 1) throw std::runtime_error("the cart order could not be created");
             if (cart.code.empty()) cart.code = Text(order, 0, "BATCHCODE");
@@ -112,7 +117,7 @@ protected:
 
     int Account(const std::string& context, const Cart& cart, const DataPacket& pay,
                 const std::string& params = CartParams()) {
-        return server_->BatchAccount(context, params, cart.code, cart.list, DataPacket(), pay);
+        return Till().BatchAccount(context, params, cart.code, cart.list, DataPacket(), pay);
     }
 
     // Everything a settlement of the cart may touch, as one text.
@@ -424,6 +429,8 @@ TEST_F(CartSettlementTest, TwoClerksRacingNeverSellASeatTwice) {
     int answers[kContenders] = {-1, -1, -1, -1};
     const int soldBefore = std::stoi(Value("SELECT count(*) FROM QOR_SEAT_SHOW WHERE STATUS = 'A'"));
     const int reportsBefore = std::stoi(Value("SELECT count(*) FROM QOR_REPORT_SHOW"));
+    std::vector<std::shared_ptr<ITicketOfficeServer>> terminals;
+    for (int t = 0; t < kContenders; ++t) terminals.push_back(t % 2 == 0 ? till_ : Terminal({contenders[t].user}));
     {
         std::latch start(kContenders);
         std::vector<std::thread> threads;
@@ -432,7 +439,7 @@ TEST_F(CartSettlementTest, TwoClerksRacingNeverSellASeatTwice) {
                 const Contender& c = contenders[t];
                 // The carts were made on server_: the first and third settle
                 // on the till that holds them, the others on terminals of their own.
-                auto server = t % 2 == 0 ? server_ : OpenLoggedIn(file_, {c.user});
+                const auto& server = terminals[static_cast<std::size_t>(t)];
                 start.arrive_and_wait();
                 try {
                     answers[t] = server->BatchAccount(*c.context, CartParams(), c.cart->code, c.cart->list,
@@ -458,4 +465,80 @@ TEST_F(CartSettlementTest, TwoClerksRacingNeverSellASeatTwice) {
 }
 
 }  // namespace
+TEST_F(CartSettlementTest, AServerKilledInACartsSettlementLeavesItSettledOnceOrUntouched) {
+    // The server process dies at a moment of the cart's settlement: while it
+    // waits for another program's write lock, a few milliseconds into it, or
+    // once it has answered; then it starts again and the till logs in anew.
+    if (!UseServerProcess()) GTEST_SKIP() << "run through a server process by server_remote_tests";
+    struct Round {
+        const char* when;
+        bool lockHeld;
+        int delayMs;
+    };
+    const Round rounds[] = {{"waiting for the write lock", true, 300}, {"at once", false, 0},
+                            {"2 ms in", false, 2},  {"8 ms in", false, 8},
+                            {"30 ms in", false, 30}, {"after the answer", false, 2000}};
+    int settled = 0, untouched = 0;
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.when);
+        const Cart cart = TwoPerformances(clerk_);
+        const std::string before = Snapshot(cart);
+        const double ceilingBefore =
+            std::stod(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO001'"));
+        std::optional<SqliteDatabase> other;
+        if (r.lockHeld) {
+            other.emplace(file_, SQLITE_OPEN_READWRITE);
+            other->Exec("BEGIN IMMEDIATE");
+        }
+        auto call = std::async(std::launch::async, [&] { return Account(clerk_, cart, PayLines({{"X", 3540}})); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(r.delayMs));
+        process_->Kill();
+        std::string answer;
+        try {
+            answer = std::to_string(call.get());
+        } catch (const ServerError& e) {
+            answer = e.what();
+        }
+        if (other) other->Exec("ROLLBACK");
+
+        const std::string batch = Value("SELECT BATCHSTATUS FROM QOR_ORDER_BATCH WHERE BATCHCODE = '" + cart.code + "'");
+        const bool wasSettled = Snapshot(cart) != before;
+        if (wasSettled) {
+            ++settled;
+            // Settled once: the cart and each order accounted, each once, the ceiling counted once.
+            EXPECT_EQ(batch, "A");
+            for (const std::string& code : cart.orders) {
+                const std::string where = " WHERE ORDERCODE = '" + code + "'";
+                EXPECT_EQ(Value("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW" + where), "A") << code;
+                EXPECT_EQ(Value("SELECT count(*) FROM QOR_SEAT_SHOW" + where + " AND STATUS <> 'A'"), "0") << code;
+                EXPECT_EQ(Value("SELECT count(*) FROM QOR_REPORT_SHOW" + where), "1") << code;
+            }
+            EXPECT_EQ(AccountRows(cart), Dump(file_, "SELECT '" + cart.orders[0] + "', 'X', 2560.0, NULL UNION ALL "
+                                                     "SELECT '" + cart.orders[1] + "', 'X', 980.0, NULL"));
+            EXPECT_DOUBLE_EQ(
+                std::stod(Value("SELECT ActualSaleMoney FROM QOR_GROUPMAXSALEMONY WHERE GroupCode = 'BO001'")),
+                ceilingBefore + 3540);
+        } else {
+            ++untouched;
+            EXPECT_EQ(answer, process_->UnreachableText());
+        }
+        EXPECT_TRUE(r.lockHeld ? !wasSettled : r.delayMs < 1000 || wasSettled);
+
+        process_->Start();
+        // The till's next call is told the server restarted; after a login
+        // again, the settlement's retry says what became of the cart.
+        EXPECT_EQ(Refusal([&] { Account(clerk_, cart, PayLines({{"X", 3540}})); }),
+                  "应用服务器上没有本机的会话（服务器可能已重新启动），请重新登录");
+        ASSERT_TRUE(tillConnection_->Login("zhangw", kDemoPassword));
+        for (const std::string& code : cart.orders) EXPECT_EQ(Till().ISAccountFail(clerk_, code), !wasSettled) << code;
+        // Settled or held by the till's session that died with the server,
+        // the orders are refused a second settlement and nothing changes.
+        const std::string after = Snapshot(cart);
+        EXPECT_EQ(Account(clerk_, cart, PayLines({{"X", 3540}})), 4);
+        EXPECT_EQ(Snapshot(cart), after);
+    }
+    EXPECT_GT(settled, 0);
+    EXPECT_GT(untouched, 0);
+}
+
 }  // namespace qor::platform

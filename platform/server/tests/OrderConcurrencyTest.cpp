@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <latch>
 #include <map>
@@ -82,14 +83,18 @@ protected:
 TEST_F(OrderConcurrencyTest, ThreadsNeverShareASeat) {
     constexpr int kThreads = 8;
     std::vector<std::vector<LockAttempt>> results(kThreads);
+    // The terminals log in one after another: the race is the seats'.
+    std::vector<std::shared_ptr<ITicketOfficeServer>> terminals;
+    for (int t = 0; t < kThreads; ++t) terminals.push_back(Terminal({"zhangw"}));
     {
         std::latch start(kThreads);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
                 start.arrive_and_wait();
-                results[static_cast<std::size_t>(t)] =
-                    RaceForSeats(file_, clerk_, "P0000009", "A1", seats_, 50, 1000u + static_cast<unsigned>(t));
+                const auto i = static_cast<std::size_t>(t);
+                results[i] = RaceForSeats(*terminals[i], clerk_, "P0000009", "A1", seats_, 50,
+                                          1000u + static_cast<unsigned>(t));
             });
         }
         for (std::thread& thread : threads) thread.join();
@@ -100,15 +105,17 @@ TEST_F(OrderConcurrencyTest, ThreadsNeverShareASeat) {
     ExpectConsistent(all);
 }
 
-std::string RacerProgram() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "seat_lock_racer").string();
-}
 
 TEST_F(OrderConcurrencyTest, ProcessesNeverShareASeat) {
-    const std::string program = RacerProgram();
+    const std::string program = ContenderProgram("seat_lock_racer", process_ != nullptr);
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
     const std::string contextFile = dir_.File("context.txt");
     WriteBytes(contextFile, clerk_);
+    // Where the tests run remote, the racers are tills of the server process.
+    if (process_) {
+        setenv("QOR_TEST_SERVER_ADDRESS", process_->Address().c_str(), 1);
+        setenv("QOR_TEST_SERVER_CERT", process_->Certificate().c_str(), 1);
+    }
     constexpr int kProcesses = 4;
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
@@ -147,11 +154,15 @@ TEST_F(OrderConcurrencyTest, ProcessesNeverShareASeat) {
 // provider took is still there for its settlement, and every order stands
 // accounted.
 TEST_F(OrderConcurrencyTest, ProcessesPayingOnlineLoseNoTrade) {
-    const std::string program = (std::filesystem::path(RacerProgram()).parent_path() / "pay_racer").string();
+    const std::string program = ContenderProgram("pay_racer", process_ != nullptr);
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
     const std::string contextFile = dir_.File("context.txt");
     WriteBytes(contextFile, clerk_);
-    const std::string trades = dir_.File("thirdpay/trades.db");
+    const std::string trades = dir_.File(kTradesFileName);
+    if (process_) {
+        setenv("QOR_TEST_SERVER_ADDRESS", process_->Address().c_str(), 1);
+        setenv("QOR_TEST_SERVER_CERT", process_->Certificate().c_str(), 1);
+    }
     constexpr int kProcesses = 8, kSales = 20;
     const std::vector<std::int64_t> seats = FreeSeats("P0000009", "A1", kProcesses * kSales);
     const int accountedBefore = std::stoi(Value("SELECT count(*) FROM QOR_ORDER_SHOW WHERE ORDERSTATUS = 'A'"));
@@ -207,13 +218,14 @@ TEST_F(OrderConcurrencyTest, TwoSettlementsOfOneOrderAccountItOnce) {
     const DataPacket order = PricedOrder(code);
     const DataPacket pay = PayLines({{"X", 2560}});
     int answers[2] = {-1, -1};
+    const std::shared_ptr<ITicketOfficeServer> terminals[2] = {till_, Terminal({"zhangw"})};
     {
         std::latch start(2);
         std::vector<std::thread> threads;
         for (int t = 0; t < 2; ++t) {
             threads.emplace_back([&, t] {
                 // The till that holds the order, and another terminal of the same clerk.
-                auto server = t == 0 ? server_ : OpenLoggedIn(file_, {"zhangw"});
+                const auto& server = terminals[t];
                 start.arrive_and_wait();
                 try {
                     answers[t] = server->SaleAccount(clerk_, SettleParams({code}), order, DataPacket(), pay);
@@ -237,18 +249,16 @@ TEST_F(OrderConcurrencyTest, SettlementsNeverPassTheSalePointsCeiling) {
     const std::vector<std::int64_t> seats = FreeSeats("P0000001", "H1", kOrders, "N", "C");
     std::vector<std::string> codes(kOrders);
     std::vector<int> answers(kOrders, -1);
+    std::vector<std::shared_ptr<ITicketOfficeServer>> terminals;
+    for (int t = 0; t < kOrders; ++t) terminals.push_back(Terminal({"liuy"}));
     {
-        // The terminals log in one after another, as clerks do: logins at one
-        // instant of one operator wait on each other, which is not what this races.
-        std::vector<std::shared_ptr<AppServer>> terminals;
-        for (int t = 0; t < kOrders; ++t) terminals.push_back(OpenLoggedIn(file_, {"liuy"}));
         std::latch start(kOrders);
         std::vector<std::thread> threads;
         for (int t = 0; t < kOrders; ++t) {
             threads.emplace_back([&, t] {
                 // Each terminal settles the order it locked.
+                const auto& server = terminals[static_cast<std::size_t>(t)];
                 const auto i = static_cast<std::size_t>(t);
-                AppServer* server = terminals[i].get();
                 DataPacket order =
                     server->CreateOrderAndBooking(false, street_, "P0000001", "H1", 1, testing::SeatDelta({seats[i]}));
                 const bool locked = order.rows.size() == 1;

@@ -117,7 +117,7 @@ std::vector<std::int64_t> OrderTest::FreeSeats(const std::string& product, const
 
 std::string OrderTest::Lock(const std::string& context, const std::string& product, const std::string& section,
                             const std::vector<std::int64_t>& seats, bool isBook) {
-    DataPacket order = server_->CreateOrderAndBooking(isBook, context, product, section,
+    DataPacket order = Till().CreateOrderAndBooking(isBook, context, product, section,
                                                       static_cast<int>(seats.size()), SeatDelta(seats));
     if (order.rows.empty()) return {};
     const std::string code = Text(order, 0, "ORDERCODE");
@@ -175,7 +175,7 @@ std::string OrderTest::SoldOrder(const std::string& context, const std::string& 
                                  int seats) {
     const std::string code = Lock(context, product, section, FreeSeats(product, section, seats));
     if (code.empty()) throw std::runtime_error("the seats could not be locked");
-    const int result = server_->SaleAccount(context, SettleParams({code}), PricedOrder(code), DataPacket(),
+    const int result = Till().SaleAccount(context, SettleParams({code}), PricedOrder(code), DataPacket(),
                                             PayLines({{"X", ListTotal(code)}}));
     if (result != 1) throw std::runtime_error("settlement answered " + std::to_string(result));
     return code;

@@ -1,13 +1,15 @@
 #include "SeatLockRacer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "AppServer.h"
-#include "ServerText.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
+
 
 namespace qor::platform::testing {
 
@@ -22,11 +24,28 @@ DataPacket Delta(const std::vector<std::int64_t>& seats) {
 
 }  // namespace
 
-std::vector<LockAttempt> RaceForSeats(const std::string& databaseFile, const std::string& context,
+std::shared_ptr<IServerConnection> ConnectContender(const std::string& databaseFile, const std::string& userCode) {
+    std::shared_ptr<IServerConnection> server;
+    const char* address = std::getenv("QOR_TEST_SERVER_ADDRESS");
+    if (address && *address) {
+        if (!connectRemoteContender) throw std::runtime_error("this racer reaches no server process");
+        const char* certificate = std::getenv("QOR_TEST_SERVER_CERT");
+        server = connectRemoteContender(address, certificate ? certificate : "");
+    } else {
+        server = AppServer::Open(databaseFile);
+    }
+    if (!server->Login(userCode, kDemoPassword)) throw std::runtime_error("demo login refused for " + userCode);
+    return server;
+}
+
+std::string ContenderProgram(const std::string& name, bool remote) {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / (name + (remote ? "_remote" : "")))
+        .string();
+}
+
+std::vector<LockAttempt> RaceForSeats(ITicketOfficeServer& server, const std::string& context,
                                       const std::string& product, const std::string& section,
                                       const std::vector<std::int64_t>& seats, int attempts, unsigned seed) {
-    // The context's operator logs in on this contender's own connection.
-    auto server = OpenLoggedIn(databaseFile, {ReadContextOperator(context).userCode});
     std::mt19937 random(seed);
     std::vector<LockAttempt> results;
     for (int a = 0; a < attempts; ++a) {
@@ -36,7 +55,7 @@ std::vector<LockAttempt> RaceForSeats(const std::string& databaseFile, const std
         attempt.seats.assign(pool.begin(), pool.begin() + 1 + static_cast<long>(random() % 4));
         DataPacket order;
         try {
-            order = server->CreateOrderAndBooking(false, context, product, section,
+            order = server.CreateOrderAndBooking(false, context, product, section,
                                                   static_cast<int>(attempt.seats.size()), Delta(attempt.seats));
         } catch (const std::exception&) {
             // Neither a lock nor a refusal: the checks report it as a refusal without a layout.
@@ -44,7 +63,7 @@ std::vector<LockAttempt> RaceForSeats(const std::string& databaseFile, const std
         attempt.answeredNoRow = order.rows.empty() && !order.fields.empty();
         if (!order.rows.empty()) {
             attempt.orderCode = order.rows[0].values[1].GetString();
-            if (random() % 2) attempt.released = server->ReleaseSeat(context, attempt.orderCode);
+            if (random() % 2) attempt.released = server.ReleaseSeat(context, attempt.orderCode);
         }
         results.push_back(std::move(attempt));
     }

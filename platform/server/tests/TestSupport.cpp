@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "FilePayProvider.h"
 #include "QORContext.h"
 
 namespace qor::platform::testing {
@@ -10,6 +11,50 @@ std::string ContextOf(const std::string& userCode, const std::string& nodeCode) 
     context.SetWorkingNodeCode(nodeCode);
     context.SetLoginUserCode(userCode);
     return context.AsString();
+}
+
+namespace {
+
+std::shared_ptr<ITicketOfficeServer> Office(const std::shared_ptr<IServerConnection>& connection) {
+    auto office = std::dynamic_pointer_cast<ITicketOfficeServer>(connection);
+    if (!office) throw std::runtime_error("the connection serves no ticket office");
+    return office;
+}
+
+}  // namespace
+
+DemoServerTest::DemoServerTest() {
+    file_ = dir_.File("qor.db");
+    CopyDemoDatabase(file_);
+    server_ = AppServer::Open(file_);
+    tillConnection_ = server_;
+    till_ = Office(tillConnection_);
+    if (makeTestServerProcess) UseServerProcess();
+}
+
+bool DemoServerTest::UseServerProcess() {
+    if (!makeTestServerProcess) return false;
+    // Online payments are collected into the test's trades file; the server asks it too.
+    if (!process_) process_ = makeTestServerProcess(file_, dir_.File(kTradesFileName));
+    tillConnection_ = process_->OpenTill();
+    till_ = Office(tillConnection_);
+    for (const std::string& user : tried_) tillConnection_->Login(user, kDemoPassword);
+    return true;
+}
+
+DemoServerTest::~DemoServerTest() = default;
+
+std::string DemoServerTest::ContextOf(const std::string& userCode, const std::string& nodeCode) {
+    if (tried_.insert(userCode).second) tillConnection_->Login(userCode, kDemoPassword);
+    return testing::ContextOf(userCode, nodeCode);
+}
+
+std::shared_ptr<ITicketOfficeServer> DemoServerTest::Terminal(const std::vector<std::string>& userCodes) {
+    if (!process_) return OpenLoggedIn(file_, userCodes);
+    auto connection = process_->OpenTill();
+    for (const std::string& user : userCodes)
+        if (!connection->Login(user, kDemoPassword)) throw std::runtime_error("demo login refused for " + user);
+    return Office(connection);
 }
 
 }  // namespace qor::platform::testing

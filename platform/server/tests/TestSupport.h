@@ -11,8 +11,29 @@
 
 #include "AppServer.h"
 #include "TestFiles.h"
+#include "TicketOfficeProtocol.h"
 
 namespace qor::platform::testing {
+
+// A server process over a test's file. The binary of the remote tests
+// provides one (makeTestServerProcess); these tests then run through it.
+class TestServerProcess {
+public:
+    virtual ~TestServerProcess() = default;
+    // A new till of the process; nothing logged in yet.
+    virtual std::shared_ptr<IServerConnection> OpenTill() = 0;
+    // Dies at once (SIGKILL); starts again on the same port.
+    virtual void Kill() = 0;
+    virtual void Start() = 0;
+    // host:port, and the certificate a till trusts to reach it.
+    virtual std::string Address() const = 0;
+    virtual std::string Certificate() const = 0;
+    // What a till says when the process does not answer.
+    virtual std::string UnreachableText() const = 0;
+};
+// Opens a process on the database file, its simulated payment provider's trades in `tradesFile`.
+inline std::unique_ptr<TestServerProcess> (*makeTestServerProcess)(const std::string& file,
+                                                                   const std::string& tradesFile) = nullptr;
 
 // The context text of an operator of the demo node.
 std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01");
@@ -73,24 +94,35 @@ inline std::shared_ptr<AppServer> OpenLoggedIn(const std::string& file, const st
 
 // A server on a fresh copy of the demo database, one per test; opened at
 // construction, so that the fixtures' members may log in.
+// Where the tests run remote (QOR_TEST_SERVER=remote), a server process on
+// the same file serves the test's till and its other terminals.
 class DemoServerTest : public ::testing::Test {
 protected:
-    DemoServerTest() {
-        file_ = dir_.File("qor.db");
-        CopyDemoDatabase(file_);
-        server_ = AppServer::Open(file_);
-    }
+    DemoServerTest();
+    ~DemoServerTest() override;
 
     // The context of a demo operator after a login with the demo password on
-    // server_ (tried once a test); a user who cannot log in stays unknown there.
-    std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01") {
-        if (tried_.insert(userCode).second) server_->Login(userCode, kDemoPassword);
-        return testing::ContextOf(userCode, nodeCode);
-    }
+    // the test's till (tried once a test); a user who cannot log in stays unknown there.
+    std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01");
+
+    // From here on the test's till and terminals are tills of a server
+    // process on the file (as they are from the start where the tests run
+    // remote); the operators logged in so far log in there. False where no
+    // process is to be had (the server's own tests).
+    bool UseServerProcess();
+
+    // The test's till: server_ itself, or a till of the server process.
+    ITicketOfficeServer& Till() { return *till_; }
+    // Another terminal with the operators logged in: a connection of its own
+    // to the file, or another till of the server process.
+    std::shared_ptr<ITicketOfficeServer> Terminal(const std::vector<std::string>& userCodes);
 
     TempDir dir_;
     std::string file_;
     std::shared_ptr<AppServer> server_;
+    std::unique_ptr<TestServerProcess> process_;
+    std::shared_ptr<IServerConnection> tillConnection_;
+    std::shared_ptr<ITicketOfficeServer> till_;
     std::set<std::string> tried_;
 };
 

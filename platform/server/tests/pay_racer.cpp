@@ -7,10 +7,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "AppServer.h"
 #include "CountingPayProvider.h"
 #include "FilePayProvider.h"
 #include "OrderTestSupport.h"
+#include "SeatLockRacer.h"
 #include "ServerText.h"
 #include "TestSupport.h"
 
@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
         const std::string context = read.str();
         const ScopedPayProvider provider(std::make_shared<FilePayProvider>(argv[2]));
         // The context's operator logs in on this contender's own connection.
-        auto server = T::OpenLoggedIn(argv[1], {ReadContextOperator(context).userCode});
+        const auto connection = T::ConnectContender(argv[1], ReadContextOperator(context).userCode);
+        auto* server = dynamic_cast<ITicketOfficeServer*>(connection.get());
         for (int i = 6; i < argc; ++i) {
             const DataPacket created = server->CreateOrderAndBooking(false, context, argv[4], argv[5], 1,
                                                                      T::SeatDelta({std::atoll(argv[i])}));

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "SeatLockRacer.h"
+#include "ServerText.h"
 
 int main(int argc, char** argv) {
     if (argc < 8) {
@@ -19,8 +20,9 @@ int main(int argc, char** argv) {
         context << contextFile.rdbuf();
         std::vector<std::int64_t> seats;
         for (int i = 7; i < argc; ++i) seats.push_back(std::atoll(argv[i]));
+        const auto server = qor::platform::testing::ConnectContender(argv[1], qor::platform::ReadContextOperator(context.str()).userCode);
         std::cout << qor::platform::testing::FormatAttempts(qor::platform::testing::RaceForSeats(
-            argv[1], context.str(), argv[3], argv[4], seats, std::atoi(argv[5]),
+            dynamic_cast<qor::platform::ITicketOfficeServer&>(*server), context.str(), argv[3], argv[4], seats, std::atoi(argv[5]),
             static_cast<unsigned>(std::atoi(argv[6]))));
         return 0;
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the report tests share: a copy of the demo database as the process's
-// connection, the program folder pointed at a folder of its own, contexts of
+// connection (embedded, or a till of a server process on it where the tests
+// run remote), the program folder pointed at a folder of its own, contexts of
 // demo operators, and rows written past the server.
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "OperatorContext.h"
 #include "ProgramDir.h"
 #include "ServerConnection.h"
+#include "ServerProcess.h"
 #include "TestFiles.h"
 
 namespace qor::reports::testing {
@@ -21,7 +23,7 @@ class ReportDemo {
 public:
     ReportDemo() : database_(dir_.File("qor.db")) {
         platform::testing::CopyDemoDatabase(database_);
-        server_ = platform::EmbeddedServer::Open(database_);
+        server_ = platform::testing::OpenTestServer(database_, process_);
         platform::SetServer(server_);
         SetProgramDirForTesting(program_.Path());
     }
@@ -46,6 +48,7 @@ public:
 private:
     platform::testing::TempDir dir_, program_;
     std::string database_;
+    std::unique_ptr<platform::testing::ServerProcess> process_;
     std::shared_ptr<platform::IServerConnection> server_;
 };
 
