@@ -6,6 +6,7 @@
 #include "CDTicketOfficeShow.h"
 #include "Currency.h"
 #include "OrderShowInternal.h"
+#include "PolicyPricing.h"
 #include "QORError.h"
 #include "StringUtils.h"
 #include "TicketOfficeShowDM.h"
@@ -460,7 +461,7 @@ void TCDTicketOfficeOrderShow::SetOrderDiscountAndMoneyWith(const std::string& d
         platform::ScopedDisableControls off(levels);
         for (levels.First(); !levels.Eof(); levels.Next()) {
             // Here the level total is the rounded ticket price times the seats.
-            const double p = RoundPrice(price.AsFloat() * d / 100, PostTicketPrice_Sort_);
+            const double p = FreeDiscountTicketPrice(price.AsFloat(), d, PostTicketPrice_Sort_);
             const int n = seats.AsInteger();
             levels.Edit();
             discount.SetAsInteger(d);

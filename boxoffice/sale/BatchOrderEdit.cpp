@@ -8,6 +8,7 @@
 #include "Currency.h"
 #include "FormatUtils.h"
 #include "PolicyCalculate.h"
+#include "PolicyPricing.h"
 #include "QORDialog.h"
 #include "QORError.h"
 #include "StringUtils.h"
@@ -250,7 +251,7 @@ void TBatchOrderEdit::SetOrderDiscountAndMoney(const std::string& text) {
     {
         platform::ScopedDisableControls off(levels);
         for (levels.First(); !levels.Eof(); levels.Next()) {
-            const double p = RoundPrice(levels.FieldByName("PRICE").AsFloat() * d / 100, EditPriceRoundingMode);
+            const double p = FreeDiscountTicketPrice(levels.FieldByName("PRICE").AsFloat(), d, EditPriceRoundingMode);
             const auto n = levels.FieldByName("SEATAMOUNT").AsInteger();
             levels.Edit();
             levels.FieldByName("DISCOUNT").SetAsInteger(d);

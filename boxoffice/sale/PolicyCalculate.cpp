@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "Currency.h"
+#include "PolicyPricing.h"
 #include "QORDialog.h"
 #include "StringUtils.h"
 #include "TicketOfficeShowImpl.h"
@@ -51,13 +52,6 @@ void LocateLevel(TClientDataSet& policyLevels, const std::string& level) {
     if (!policyLevels.Locate("PRICELEVEL", Variant(level))) throw std::runtime_error("no terms for this level");
 }
 
-int WholePercent(double value) {
-    const double rounded = RoundHalfEven(value);
-    if (!std::isfinite(rounded) || rounded > std::numeric_limits<int>::max() ||
-        rounded < std::numeric_limits<int>::min())
-        throw std::domain_error("percentage out of range");
-    return static_cast<int>(rounded);
-}
 
 
 // The seats of each level in seat order, read once under the seat filter.
@@ -113,54 +107,32 @@ void PlanLevel(const Walk& w, const std::string& level, int count, Currency pric
                bool markAll, Plan& plan) {
     const bool prices = w.family != Family::Batch;
     LevelPrice out{w.levels.GetBookmark(), {}, {}, {}};
-    switch (w.kind) {
-        case TPolicyKind::Package: {
-            LocateLevel(w.policyLevels, level);
-            const Currency package = Currency::FromDouble(Term(w.policyLevels, "TOTALPRICES").AsFloat());
-            const int n = w.policy.FieldByName("TICKETNUM").AsInteger();
-            if (n <= 0) throw std::domain_error("package of no tickets");
-            const Currency listOfPackage = price * n;
-            if (listOfPackage == Currency{}) throw std::domain_error("package of no list price");
-            out.discount = WholePercent(package.ToDouble() / listOfPackage.ToDouble() * 100);
-            out.ticketPrice = RoundPriceToCurrency(package.ToDouble() / n, w.rounding);
-            out.total = package * (count / n);
-            break;
+    if (w.kind == TPolicyKind::None) throw std::logic_error("no policy kind");
+    // The batch pass of a percentage policy prices nothing and reads no term.
+    if (prices || w.kind != TPolicyKind::Percentage) {
+        LocateLevel(w.policyLevels, level);
+        PolicyLevelTerms terms;
+        if (w.kind != TPolicyKind::Percentage) terms.ticketNum = w.policy.FieldByName("TICKETNUM").AsInteger();
+        if (w.kind == TPolicyKind::Package)
+            terms.totalPrices = Currency::FromDouble(Term(w.policyLevels, "TOTALPRICES").AsFloat());
+        if (w.kind == TPolicyKind::Gift) terms.giftNum = Term(w.policyLevels, "GIFTNUM").AsInteger();
+        if (w.kind == TPolicyKind::Percentage) terms.discount = Term(w.policyLevels, "DISCOUNT").AsInteger();
+        const PolicyLevelPrice priced = PricePolicyLevel(w.kind, price, count, terms, w.rounding);
+        out.ticketPrice = priced.ticketPrice;
+        out.total = priced.total;
+        out.discount = priced.discount;
+        if (seats && w.kind == TPolicyKind::Gift) {
+            // In every group of N + M seats the first M are free.
+            const std::vector<TBookmark>& of = seats->Of(level);
+            const auto group = static_cast<std::size_t>(priced.groupSize);
+            const std::size_t grouped = static_cast<std::size_t>(priced.groups) * group;
+            for (std::size_t i = 0; i < of.size() && i < grouped; ++i)
+                if (static_cast<int>(i % group) < priced.giftsPerGroup) plan.giftSeats.push_back(of[i]);
         }
-        case TPolicyKind::Gift: {
-            LocateLevel(w.policyLevels, level);
-            const int m = Term(w.policyLevels, "GIFTNUM").AsInteger();
-            const int n = w.policy.FieldByName("TICKETNUM").AsInteger();
-            const int group = n + m;
-            if (group <= 0) throw std::domain_error("gift group of no tickets");
-            const int groups = count / group;
-            out.ticketPrice = price;
-            out.total = price * n * groups;
-            out.discount = WholePercent(static_cast<double>(n) / group * 100);
-            if (seats) {
-                // In every group of N + M seats the first M are free.
-                const std::vector<TBookmark>& of = seats->Of(level);
-                const std::size_t grouped = static_cast<std::size_t>(groups) * static_cast<std::size_t>(group);
-                for (std::size_t i = 0; i < of.size() && i < grouped; ++i)
-                    if (static_cast<int>(i % static_cast<std::size_t>(group)) < m) plan.giftSeats.push_back(of[i]);
-            }
-            break;
-        }
-        case TPolicyKind::Percentage: {
-            if (prices) {
-                LocateLevel(w.policyLevels, level);
-                const int d = Term(w.policyLevels, "DISCOUNT").AsInteger();
-                // The level total comes from the unrounded unit price.
-                const double unit = (price * d).ToDouble() / 100;
-                out.ticketPrice = RoundPriceToCurrency(unit, w.rounding);
-                out.total = RoundPriceToCurrency(unit * count, w.rounding);
-            }
-            if (seats && markAll) {
-                const std::vector<TBookmark>& of = seats->Of(level);
-                plan.giftSeats.insert(plan.giftSeats.end(), of.begin(), of.end());
-            }
-            break;
-        }
-        case TPolicyKind::None: throw std::logic_error("no policy kind");
+    }
+    if (seats && markAll && w.kind == TPolicyKind::Percentage) {
+        const std::vector<TBookmark>& of = seats->Of(level);
+        plan.giftSeats.insert(plan.giftSeats.end(), of.begin(), of.end());
     }
     if (prices) {
         plan.total += out.total;

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "ClientDataSet.h"
+#include "PolicyPricing.h"
 
 namespace qor {
 
 // Which term a policy's level rows fill, judged on the current level row; a
 // stored 0 counts as filled.
-enum class TPolicyKind { None, Package, Gift, Percentage };
 TPolicyKind PolicyKindOf(const platform::TClientDataSet& policyLevels);
 
 inline constexpr const char* kPolicyDataErrorText = "销售政策数据有误 ！";

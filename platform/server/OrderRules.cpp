@@ -34,6 +34,9 @@ enum class Who {
     SalePoint,  // an operator of the sale point that made the order
     Right,      // an operator holding the order-handling privilege `right`
     Node,       // any operator of the order's node
+    // A call-centre order's creator, or an operator with the right `right`
+    // whose ticket centre answers for the order's group.
+    CreatorOrCentre,
 };
 
 struct OrderRule {
@@ -44,7 +47,7 @@ struct OrderRule {
     const char* states;   // the ORDERSTATUS values, one character each
     Who who;
     const char* right;    // with Who::Right
-    const char* leaves;   // the state the road leaves, for the reader
+    const char* leaves;   // the state the road leaves, for the reader ("=" the one it found)
 };
 
 // A road is open on an order when one of its rows takes the order's source,
@@ -69,6 +72,18 @@ const std::vector<OrderRule>& Book() {
         {OrderRoad::TicketPrinted, "printed-of-an-issued-order", "123", Cart::Any, "AO", Who::Node, nullptr, "O"},
         {OrderRoad::TicketPrintFailed, "print-failed-of-an-issued-order", "123", Cart::Any, "AO", Who::Node, nullptr,
          "A"},
+        // The customer lines go through the pipe: the sale dialog's customer
+        // form writes them for its till's own order, which order handling
+        // leaves alone until the till is done with it; order handling's
+        // customer edit takes any other order it lists, a call-centre order
+        // only for its creator or the ticket centre answering for it.
+        {OrderRoad::CustomerEdit, "customer-of-a-sale-in-the-making", "1", Cart::Any, "N", Who::Holder, nullptr,
+         "N"},
+        {OrderRoad::CustomerEdit, "customer-of-a-box-office-order", "1", Cart::Any, "BRAOCU", Who::Node, nullptr,
+         "="},
+        {OrderRoad::CustomerEdit, "customer-of-a-call-centre-order", "2", Cart::Any, "NBRAOCU", Who::CreatorOrCentre,
+         "CanEditOtherUserOrdersInfo", "="},
+        {OrderRoad::CustomerEdit, "customer-of-a-web-order", "3", Cart::Any, "NBRAOCU", Who::Node, nullptr, "="},
     };
     return rules;
 }
@@ -85,6 +100,7 @@ const char* RoadName(OrderRoad road) {
     case OrderRoad::TicketOutput: return "ticket output";
     case OrderRoad::TicketPrinted: return "ticket printed";
     case OrderRoad::TicketPrintFailed: return "ticket print failed";
+    case OrderRoad::CustomerEdit: return "customer edit";
     }
     return "?";
 }
@@ -96,6 +112,21 @@ bool OneOf(const char* set, const std::string& value) {
 struct OrderFacts {
     std::string source, status, cart, createUser, createGroup, holder;
 };
+
+// Groups of type "C" and "A" answer for their own orders; any other its owner.
+std::string AnsweringGroupOf(SqliteDatabase& db, const std::string& nodeCode, const std::string& groupCode) {
+    const DataPacket group = QueryPacket(
+        db, "SELECT GroupType, OwnerCode FROM QOR_GROUP WHERE NodeCode = ? AND GroupCode = ?", {nodeCode, groupCode});
+    if (group.rows.empty()) return {};
+    const std::string type = TextOf(group, group.rows.front(), "GroupType");
+    return type == "C" || type == "A" ? groupCode : TextOf(group, group.rows.front(), "OwnerCode");
+}
+
+// The top of the operator's chain of owners, as order handling's login reads it.
+std::string TicketCentreOf(SqliteDatabase& db, const std::string& userCode) {
+    const auto info = ReadOperatorInfo(db, userCode);
+    return info ? info->subOwnerCode : std::string();
+}
 
 [[noreturn]] void Refuse(const std::string& rule, const std::string& text) {
     throw OrderRuleRefused("rule '" + rule + "': " + text);
@@ -165,6 +196,13 @@ void AskOrderRules(SqliteDatabase& db, OrderRoad road, const OrderCaller& caller
     case Who::Right:
         if (!HandlingGranted(db, op, kindRule->right))
             Refuse(kindRule->name, "the operator '" + op.userCode + "' lacks the right " + kindRule->right);
+        break;
+    case Who::CreatorOrCentre:
+        if (order.createUser != op.userCode &&
+            !(HandlingGranted(db, op, kindRule->right) && !TicketCentreOf(db, op.userCode).empty() &&
+              AnsweringGroupOf(db, op.nodeCode, order.createGroup) == TicketCentreOf(db, op.userCode)))
+            Refuse(kindRule->name, which + " is another operator's, and '" + op.userCode +
+                                       "' lacks the right " + kindRule->right + " over its group");
         break;
     case Who::Node: break;
     }

@@ -26,6 +26,7 @@ enum class OrderRoad {
     TicketOutput,       // a ticket issued for a seat of the order (OutputTicket)
     TicketPrinted,      // the printer took a ticket of the order
     TicketPrintFailed,  // a print of the order's ticket failed
+    CustomerEdit,       // the pipe's writes of the order's customer row and its head's customer fields
 };
 
 // Who calls: the operator of the context and the connection it came on.

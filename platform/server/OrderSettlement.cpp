@@ -17,6 +17,7 @@
 
 #include "OrderHandlerProtocol.h"
 #include "OrderPackets.h"
+#include "OrderPrice.h"
 #include "OrderRules.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
@@ -442,8 +443,12 @@ protected:
                 db_, "SELECT PRICELEVEL, PRICE FROM QOR_PRICE_SHOW WHERE NODECODE = ? AND PRODUCTCODE = ?",
                 {op_.nodeCode, productCode_});
             std::map<std::string, std::int64_t> listCents;
-            for (const PacketRow& price : prices.rows)
+            std::map<std::string, double> listPrice;
+            for (const PacketRow& price : prices.rows) {
                 listCents[price.values[0].GetString()] = CentsOf(price.values[1]).value_or(-1);
+                listPrice[price.values[0].GetString()] = price.values[1].IsNull() ? 0 : price.values[1].AsNumber();
+            }
+            std::vector<PricedLevel> priced;
 
             std::map<std::string, std::int64_t> seen;
             std::int64_t sum = 0;
@@ -461,6 +466,7 @@ protected:
                 if (!price || list == listCents.end() || *price != list->second || !total || *total < 0)
                     throw Refused{Step::Discount};
                 sum += *total;
+                priced.push_back({level, *amount, listPrice[level], *total});
             }
             for (const auto& [level, held] : heldByLevel_) {
                 const auto found = seen.find(level);
@@ -475,6 +481,9 @@ protected:
                            "SELECT count(*) FROM QOR_SALECLASS WHERE NODECODE = ? AND PRODUCTCODE = ? "
                            "AND SALECLASSCODE = ?",
                            {op_.nodeCode, productCode_, OrderText("SALECLASSCODE")}) != 1)
+                throw Refused{Step::Discount};
+            // At a price that sale class gives.
+            if (!SaleClassGives(db_, op_, productCode_, OrderText("SALECLASSCODE"), priced))
                 throw Refused{Step::Discount};
             receivables_ = sum;
         });

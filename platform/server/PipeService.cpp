@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Clock.h"
+#include "OrderRules.h"
 #include "OrderStore.h"
 #include "PacketShape.h"
 #include "Password.h"
@@ -151,6 +152,13 @@ int PipeService::ExecSQL(const std::string& context, const std::string& sql, con
             session.WithinTimeLimit([&] { (*stmt)->Run(); }, session.Limits().writeStatementTime);
             stmt.reset();
             watch.Check();  // a refusal rolls the transaction back
+            // An order's customer lines are written only as its rule book lets this caller.
+            if (!auth.CustomerOrdersWritten().empty()) {
+                PipeAuthorizer::Pause quiet(auth);
+                const BoxOfficeOperator& known = session.KnownOperator(op);
+                for (const std::string& code : auth.CustomerOrdersWritten())
+                    AskOrderRules(session.Db(), OrderRoad::CustomerEdit, {known, session.ConnectionId()}, code);
+            }
         }
         tx->Commit();
         session.SetExecError({});

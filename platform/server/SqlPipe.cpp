@@ -117,14 +117,16 @@ const std::vector<PipeWriteRule>& PipeWriteRules() {
          false,
          NodeOfRow::NodeColumn,
          "the sale dialog's customer form (顾客购票信息) inserts or updates the customer; order handling's customer "
-         "edit updates it"},
+         "edit updates it",
+         true},
         {"QOR_ORDER_SHOW",
          {},
          {"INVOICEHEAD", "FETCHWAY", "CLIENTTYPE", "MEMBERID", "MEMBERCLASSID"},
          false,
          NodeOfRow::NodeColumn,
          "the customer form: invoice header, delivery way and the member; order handling's customer edit: invoice "
-         "header and delivery way"},
+         "header and delivery way",
+         true},
         {"qor_subsidy_booking",
          {"ORDERCODE", "SUBSIDYPRICE"},
          {},
@@ -362,6 +364,7 @@ PipeAuthorizer::RowWatch::RowWatch(PipeAuthorizer& auth, std::string nodeCode, s
     auth_.violation_.clear();
     auth_.ordersNamed_.clear();
     auth_.productsNamed_.clear();
+    auth_.customerOrders_.clear();
     sqlite3_preupdate_hook(auth_.db_.Handle(), &PipeAuthorizer::RowChanged, &auth_);
 }
 
@@ -400,6 +403,11 @@ void PipeAuthorizer::RowChanged(void* self, sqlite3* db, int op, const char*, co
                     return;
                 }
             }
+        }
+        if (rule->customerOfOrder && columns.orderColumn >= 0) {
+            std::string code = cell(newRow, columns.orderColumn).value_or("");
+            if (std::find(auth.customerOrders_.begin(), auth.customerOrders_.end(), code) == auth.customerOrders_.end())
+                auth.customerOrders_.push_back(std::move(code));
         }
         switch (rule->node) {
         case NodeOfRow::NodeColumn:

@@ -92,6 +92,9 @@ struct PipeWriteRule {
     bool deletes = false;
     NodeOfRow node = NodeOfRow::NodeColumn;
     std::string_view writtenBy;  // the screens that need it
+    // Its rows are an order's customer lines: the order's rule book has the
+    // last word on who may write them (OrderRoad::CustomerEdit).
+    bool customerOfOrder = false;
 };
 const std::vector<PipeWriteRule>& PipeWriteRules();
 
@@ -182,6 +185,8 @@ public:
     // The statement last prepared writes (itself or through a trigger) one of
     // the tables that say who is a valid operator.
     bool WritesOperators() const { return writesOperators_; }
+    // The orders whose customer lines the last watched write changed.
+    const std::vector<std::string>& CustomerOrdersWritten() const { return customerOrders_; }
 
     // Watches every row a write statement changes while the scope lives:
     // its columns against the table's rule, its node against `nodeCode`, the
@@ -236,6 +241,7 @@ private:
     std::string violation_;                  // the first row outside the rules
     std::vector<std::string> ordersNamed_;   // ORDERCODE / PRODUCTCODE values of rows to check
     std::vector<std::string> productsNamed_;
+    std::vector<std::string> customerOrders_;
     std::vector<std::pair<std::string, std::shared_ptr<TableColumns>>> columns_;
 };
 

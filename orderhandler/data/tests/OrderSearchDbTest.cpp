@@ -571,7 +571,7 @@ TEST_F(OrderSearchDb, SeatsOnDemand) {
 }
 
 TEST_F(OrderSearchDb, CustomerUpdateWritesBoth) {
-    LoginAs("lina");
+    LoginAs("zhangw");  // the order's creator: lina may not edit another's call-centre order
     EXPECT_TRUE(UpdateCustomerClientInfo("C0000002", "王大明", "中山路6号", "021-1", "13700000000", "G7654321",
                                          "上午送", "申城公司", "1", 1));
     const auto found = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx("C0000002");

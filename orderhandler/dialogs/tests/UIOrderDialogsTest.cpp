@@ -201,7 +201,7 @@ TEST_F(UIOrderDialogsTest, ChosenPerformancesLimitTheDetailedSearch) {
 
 TEST_F(UIOrderDialogsTest, CustomerEditSavesOnlyAChangeAndTheServerKeepsIt) {
     demo_.AddTestOrders();
-    Open("wangjg");
+    Open("zhangw");  // the order's creator edits its customer
     auto orders = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx("09000002");
     ASSERT_EQ(orders->Count(), 1);
     TodrHOrderInfoRecord& order = (*orders)[0];
@@ -250,7 +250,7 @@ TEST_F(UIOrderDialogsTest, CustomerEditSavesOnlyAChangeAndTheServerKeepsIt) {
 // the demo's call-centre orders fetched at the box office, brought home and
 // sent to a delivery point.
 TEST_F(UIOrderDialogsTest, CustomerEditOffersEveryFetchWayAndShowsTheOrdersOwn) {
-    Open("wangjg");
+    Open("lina");  // the creator of the booking saved below
     const struct {
         const char* order;
         const char* way;
@@ -290,7 +290,7 @@ TEST_F(UIOrderDialogsTest, CustomerEditOffersEveryFetchWayAndShowsTheOrdersOwn) 
 
 TEST_F(UIOrderDialogsTest, FailedCustomerSaveShowsTheErrorAndStaysOpen) {
     demo_.AddTestOrders();
-    Open("wangjg");
+    Open("zhangw");  // the order's creator edits its customer
     auto orders = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx("09000002");
     ASSERT_EQ(orders->Count(), 1);
     TodrHOrderInfoRecord order = (*orders)[0];
@@ -311,7 +311,7 @@ TEST_F(UIOrderDialogsTest, FailedCustomerSaveShowsTheErrorAndStaysOpen) {
 // Texts longer than their columns are named at once and nothing is written.
 TEST_F(UIOrderDialogsTest, CustomerEditRefusesTextsLongerThanTheirColumns) {
     demo_.AddTestOrders();
-    Open("wangjg");
+    Open("zhangw");  // the order's creator edits its customer
     auto orders = odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx("09000002");
     ASSERT_EQ(orders->Count(), 1);
     TodrHOrderInfoRecord order = (*orders)[0];

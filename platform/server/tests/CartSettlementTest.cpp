@@ -48,13 +48,6 @@ PacketRow& SeatedLevel(DataPacket& list, std::size_t row) {
     throw std::runtime_error("no seated level");
 }
 
-// A discount: the order's level total and RECEIVABLES become `money`.
-void Discount(DataPacket& list, std::size_t row, double money) {
-    DataPacket& levels = *Head(list, row, "qryDiscount").GetDataSet();
-    SeatedLevel(list, row).values[static_cast<std::size_t>(levels.FieldIndex("TOTALPRICE"))] = Variant(money);
-    Head(list, row, "RECEIVABLES") = Variant(money);
-}
-
 // AddBuyer on the cart list's order `row`: a one-row view shares that
 // order's nested buyer rows.
 void AddBuyerTo(DataPacket& list, std::size_t row, const std::string& name, const std::string& idNumber,
@@ -382,9 +375,15 @@ TEST_F(CartSettlementTest, PayLinesSpreadOverTheOrdersExactly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each order's one seat is listed at its amount, which the order costs
+        // with prices rounded to the cent.
+        DirectExec(file_, "UPDATE QOR_SYSINFO_SHOW SET ISVALID = '0' WHERE CUSTOMMODULE = 'POSTTICKETPRICE_SORT'");
+        const char* listed[][2] = {{"P0000001", "A"}, {"P0000002", "A"}, {"P0000001", "B"}};
+        for (std::size_t i = 0; i < c.orders.size(); ++i)
+            DirectExec(file_, "UPDATE QOR_PRICE_SHOW SET PRICE = " + std::to_string(c.orders[i]) +
+                                  " WHERE PRODUCTCODE = '" + listed[i][0] + "' AND PRICELEVEL = '" + listed[i][1] + "'");
         Cart cart = NewCart(clerk_, {{"P0000001", "H1", 1, "A"}, {"P0000002", "H1", 1, "A"},
                                      {"P0000001", "H1", 1, "B"}});
-        for (std::size_t i = 0; i < c.orders.size(); ++i) Discount(cart.list, i, c.orders[i]);
         const double credit = std::stod(Value("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'"));
         ASSERT_EQ(Account(clerk_, cart, CartPay({{{"X", 33.33}, ""}, {{"G", 66.67}, "CC001"}})), 1);
         for (std::size_t i = 0; i < cart.orders.size(); ++i) {

@@ -235,8 +235,8 @@ TEST(ServerProcessTest, TwoProcessesWriteTheSameDatabase) {
         SqliteDatabase db(file, SQLITE_OPEN_READWRITE);
         RegisterServerFunctions(db);  // the column guards call them
         // A customer row counts, and each write leaves a price item on a draft of the writer's own.
-        db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE) "
-                "VALUES ('01', '01TEST01', 'P0000001', 'H1');"
+        db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERFROM) "
+                "VALUES ('01', '01TEST01', 'P0000001', 'H1', '3');"
                 "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, IDENTTYPEID) VALUES ('01', '01TEST01', 0);"
                 "CREATE TEMP TABLE draft AS SELECT * FROM QOR_PRODUCT WHERE PRODUCTCODE = 'P0000001';"
                 "UPDATE draft SET PRODUCTCODE = 'P00000L0', STATUS = '1', CREATEUSER = 'liuy';"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <map>
 
@@ -153,8 +155,20 @@ protected:
         SetHead(order, "MemberID", member);
         SetHead(order, "MEMBERCLASSID", memberClass);
         SetHead(order, "SALECLASSCODE", "SC08");
+        // The member policy takes 90 of the list price, to whole yuan.
+        DataPacket& levels = *order.rows.at(0).values.at(static_cast<std::size_t>(order.FieldIndex("qryDiscount"))).GetDataSet();
+        auto at = [&levels](const char* f) { return static_cast<std::size_t>(levels.FieldIndex(f)); };
+        double due = 0;
+        for (PacketRow& row : levels.rows) {
+            const double unit = row.values.at(at("PRICE")).AsNumber() * 0.9;
+            const double total = std::nearbyint(unit * static_cast<double>(row.values.at(at("SEATAMOUNT")).GetInt()));
+            row.values.at(at("TICKETPRICE")) = Variant(std::nearbyint(unit));
+            row.values.at(at("TOTALPRICE")) = Variant(total);
+            due += total;
+        }
+        SetHead(order, "RECEIVABLES", due);
         const int result =
-            server_->SaleAccount(context, SettleParams({code}), order, DataPacket(), PayLines({{"X", ListTotal(code)}}));
+            server_->SaleAccount(context, SettleParams({code}), order, DataPacket(), PayLines({{"X", due}}));
         if (result != 1) throw std::runtime_error("settlement answered " + std::to_string(result));
         return code;
     }

@@ -92,8 +92,12 @@ enum Caller {
 const char* const kCallerNames[] = {"Holder", "ZhangElse", "Liu", "Wang", "Li"};
 constexpr int kCallers = 5;
 
-enum Op { Settle, Book, Release, Take, Cancel, Output, CartSettle, CartRelease };
-const char* const kOpNames[] = {"Settle", "Book", "Release", "Take", "Cancel", "Output", "CartSettle", "CartRelease"};
+// The last three go through the pipe: the customer lines as the box office's
+// customer form and order handling's customer edit write them, and a state
+// and a pay line as a program could try to.
+enum Op { Settle, Book, Release, Take, Cancel, Output, CartSettle, CartRelease, CustomerEdit, PipeState, PipePayLine };
+const char* const kOpNames[] = {"Settle",     "Book",       "Release",      "Take",      "Cancel",     "Output",
+                                "CartSettle", "CartRelease", "CustomerEdit", "PipeState", "PipePayLine"};
 
 struct Allowed {
     Op op;
@@ -105,7 +109,13 @@ struct Allowed {
 // till that made them; an order in the making is released by its sale point;
 // order handling takes and cancels bookings and web orders under its rights;
 // a ticket is issued for an accounted order on any till of the node (the
-// repair road prints what any till left). Every pair not named is refused.
+// repair road prints what any till left). A customer is written by the till
+// whose order is in the making; order handling edits the customer of any
+// other order it lists, a call-centre order's only for its creator or for an
+// operator who may edit others' orders and whose ticket centre answers for
+// the order's group (wangjg answers for DF001's, not TC001's); a lapsed
+// booking is the sweep's. No state or pay line is written through the pipe.
+// Every pair not named is refused.
 const std::vector<Allowed>& Expected() {
     static const std::vector<Allowed> table{
         {Settle, Own, {Holder}},
@@ -126,6 +136,17 @@ const std::vector<Allowed>& Expected() {
         {Output, Accounted, {Holder, ZhangElse, Liu, Wang, Li}},
         {CartSettle, CartOrder, {Holder}},
         {CartRelease, CartOrder, {Holder, ZhangElse}},
+        {CustomerEdit, Own, {Holder}},
+        {CustomerEdit, CartOrder, {Holder}},
+        {CustomerEdit, Street, {Liu}},
+        {CustomerEdit, CcBooking, {Wang}},
+        {CustomerEdit, CcMaking, {Li}},
+        {CustomerEdit, WebUnpaid, {Holder, ZhangElse, Liu, Wang, Li}},
+        {CustomerEdit, WebPaid, {Holder, ZhangElse, Liu, Wang, Li}},
+        {CustomerEdit, BoBooking, {Holder, ZhangElse, Liu, Wang, Li}},
+        {CustomerEdit, Accounted, {Holder, ZhangElse, Liu, Wang, Li}},
+        {CustomerEdit, Printed, {Holder, ZhangElse}},
+        {CustomerEdit, Cancelled, {Li}},
     };
     return table;
 }
@@ -158,6 +179,24 @@ std::string Leaves(Op op, Kind kind) {
     case Release:
     case CartRelease: return "C";
     case Cancel: return kind == WebUnpaid || kind == WebPaid ? "U" : "C";
+    case CustomerEdit:
+    case PipeState:
+    case PipePayLine: break;
+    }
+    // The state each kind is in.
+    switch (kind) {
+    case Own:
+    case CartOrder:
+    case Street:
+    case CcMaking:
+    case WebUnpaid: return "N";
+    case CcBooking:
+    case BoBooking:
+    case Lapsed: return "B";
+    case WebPaid: return "R";
+    case Accounted:
+    case Printed: return "A";
+    case Cancelled: return "C";
     }
     return "?";
 }
@@ -180,7 +219,7 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 // first allowed caller together, every further allowed caller alone.
 std::vector<Case> Cases() {
     std::vector<Case> cases;
-    for (int op = Settle; op <= CartRelease; ++op) {
+    for (int op = Settle; op <= PipePayLine; ++op) {
         // The cart's operations take a cart, the other order kinds have none.
         for (int kind = Own; kind <= Lapsed; ++kind) {
             if ((op == CartSettle || op == CartRelease) && kind != CartOrder) continue;
@@ -311,6 +350,34 @@ protected:
                                            DataPacket(), PayLines({{"X", Total(order)}})) == 1;
             }
             case CartRelease: return server.ReleaseBatch(context, cartCode_);
+            case CustomerEdit: {
+                // A new customer row is inserted, an existing one updated, as the customer form does.
+                const bool has = Value("SELECT count(*) FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = '" + code + "'") != "0";
+                const int row =
+                    has ? server.ExecSQL(context,
+                                         "UPDATE QOR_ORDER_CLIENT_SHOW SET CNAME = ?, TEL = ? WHERE NODECODE = ? AND "
+                                         "ORDERCODE = ?",
+                                         {kNewName, "010-1234", "01", code})
+                        : server.ExecSQL(context,
+                                         "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, CNAME, TEL) "
+                                         "SELECT NODECODE, ORDERCODE, PRODUCTCODE, ?, ? FROM QOR_ORDER_SHOW "
+                                         "WHERE NODECODE = ? AND ORDERCODE = ?",
+                                         {kNewName, "010-1234", "01", code});
+                return row == 1 &&
+                       server.ExecSQL(context,
+                                      "UPDATE QOR_ORDER_SHOW SET INVOICEHEAD = ?, FETCHWAY = ? WHERE NODECODE = ? AND "
+                                      "ORDERCODE = ?",
+                                      {"某公司", "2", "01", code}) == 1 &&
+                       Value("SELECT CNAME FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = '" + code + "'") == kNewName;
+            }
+            case PipeState:
+                return server.ExecSQL(context, "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'A' WHERE NODECODE = ? AND ORDERCODE = ?",
+                                      {"01", code}) == 1;
+            case PipePayLine:
+                return server.ExecSQL(context,
+                                      "INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, ORDERCODE, PKID, PAYMODECODE, "
+                                      "RELACCEPTABLES) VALUES (?, ?, 99, 'X', 0)",
+                                      {"01", code}) == 1;
             }
         } catch (const ServerError&) {
             return false;
@@ -318,6 +385,7 @@ protected:
         return false;
     }
 
+    static constexpr const char* kNewName = "新顾客";
     std::shared_ptr<AppServer> elsewhere_, street_server_, handlers_;
     std::string cartCode_;
 };

@@ -29,6 +29,14 @@ void SetLevel(DataPacket& order, const std::string& level, const std::string& fi
             row.values[static_cast<std::size_t>(levels.FieldIndex(field))] = value;
 }
 
+// Level A's ticket price and total, the order's amount due and its one cash line.
+void PriceLevelA(DataPacket& order, std::vector<Pay>& pay, double ticketPrice, double total) {
+    SetLevel(order, "A", "TICKETPRICE", ticketPrice);
+    SetLevel(order, "A", "TOTALPRICE", total);
+    SetHead(order, "RECEIVABLES", total);
+    pay = {{"X", total}};
+}
+
 class SettlementTest : public OrderTest {
 protected:
     // Everything a settlement of `code` may touch, as one text.
@@ -199,6 +207,25 @@ INSTANTIATE_TEST_SUITE_P(
                 [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetLevel(o, "A", "PRICE", 1000.0); }},
         Refusal{"totalsDoNotMakeTheReceivables", 6,
                 [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetHead(o, "RECEIVABLES", 2000.0); }},
+        // What the order costs is what its sale class gives: its policy, or a
+        // free discount where the class lets the clerk give one.
+        Refusal{"aPriceNeitherThePolicyNorAFreeDiscountGives", 6,
+                [](DataPacket& o, std::vector<Pay>& pay, SettleText&) { PriceLevelA(o, pay, 1000, 2000); }},
+        Refusal{"theStudentPriceOnALevelTheClassLeavesOut", 6,
+                [](DataPacket& o, std::vector<Pay>& pay, SettleText&) {
+                    SetHead(o, "SALECLASSCODE", "SC04");
+                    PriceLevelA(o, pay, 640, 1280);
+                }},
+        Refusal{"aFreeDiscountTheClassDoesNotLetTheClerkGive", 6,
+                [](DataPacket& o, std::vector<Pay>& pay, SettleText&) {
+                    SetHead(o, "SALECLASSCODE", "SC05");
+                    PriceLevelA(o, pay, 1024, 2048);
+                }},
+        Refusal{"theGroupPolicyOneYuanShort", 6,
+                [](DataPacket& o, std::vector<Pay>& pay, SettleText&) {
+                    SetHead(o, "SALECLASSCODE", "SC05");
+                    PriceLevelA(o, pay, 1087.5, 2175);
+                }},
         Refusal{"noLevelRows", 6, [](DataPacket& o, std::vector<Pay>&, SettleText&) { Levels(o).rows.clear(); }},
         Refusal{"packetOfAnotherOrder", 4,
                 [](DataPacket& o, std::vector<Pay>&, SettleText&) { SetHead(o, "ORDERCODE", "01000999"); }},
@@ -349,6 +376,49 @@ TEST_F(SettlementTest, GiftActionMarksTheOrder) {
     ASSERT_EQ(Settle(clerk_, {code, "8"}, order, PayLines({{"X", 0.0}})), 1);
     EXPECT_EQ(Dump(file_, "SELECT ISGIFT, RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'"), "Y|0.0\n");
 }
+
+// Every policy kind of the demo, and a free discount where the class allows
+// one, settles at the price the box office's dialog gives it (rounded to
+// whole yuan, as the demo's switch says).
+struct PolicyPrice {
+    const char* name;
+    const char* saleClass;
+    const char* level;
+    int seats;
+    double ticketPrice, total;
+    friend void PrintTo(const PolicyPrice& c, std::ostream* os) { *os << c.name; }
+};
+
+class PolicyPriceTest : public SettlementTest, public ::testing::WithParamInterface<PolicyPrice> {};
+
+TEST_P(PolicyPriceTest, SettlesAtItsPrice) {
+    const PolicyPrice& c = GetParam();
+    const std::string code = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", c.seats, "N", c.level));
+    ASSERT_FALSE(code.empty());
+    DataPacket order = PricedOrder(code);
+    SetHead(order, "SALECLASSCODE", c.saleClass);
+    SetLevel(order, c.level, "TICKETPRICE", c.ticketPrice);
+    SetLevel(order, c.level, "TOTALPRICE", c.total);
+    SetHead(order, "RECEIVABLES", c.total);
+    ASSERT_EQ(Settle(clerk_, {code}, order, PayLines({{"X", c.total}})), 1);
+    EXPECT_EQ(Dump(file_, "SELECT ORDERSTATUS, SALECLASSCODE, RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" +
+                              code + "'"),
+              std::string("A|") + c.saleClass + "|" + std::to_string(static_cast<int>(c.total)) + ".0\n");
+}
+
+// La Traviata: A 1280, C 780, H 280.
+INSTANTIATE_TEST_SUITE_P(
+    Demo, PolicyPriceTest,
+    ::testing::Values(PolicyPrice{"ordinaryAtListPrice", "SC01", "A", 2, 1280, 2560},
+                      PolicyPrice{"ordinaryAtAFreeDiscountOf80", "SC01", "A", 2, 1024, 2048},
+                      PolicyPrice{"ordinaryAtAFreeDiscountOf33", "SC01", "H", 3, 92, 276},  // 92.4
+                      PolicyPrice{"packageOfThree", "SC02", "A", 3, 1024, 3072},
+                      PolicyPrice{"buyTwoGetOne", "SC03", "C", 3, 780, 1560},
+                      PolicyPrice{"studentHalf", "SC04", "H", 2, 140, 280},
+                      PolicyPrice{"groupAt85", "SC05", "A", 2, 1088, 2176},
+                      PolicyPrice{"giftAtNothing", "SC07", "A", 1, 0, 0},
+                      PolicyPrice{"memberAt90", "SC08", "C", 2, 702, 1404}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Lines the dialog's checks stand for: an online line needs the provider's
 // trade for the order in its channel and of its amount, a credit line a

@@ -27,7 +27,7 @@ using testing::TempDir;
 
 class PipeTest : public testing::DemoServerTest {
 protected:
-    // A customer row of this node and one of another, a price item of a
+    // A customer row of a web order of this node and one of another, a price item of a
     // performance of no node, and two drafts of the clerk's own (P00000Z1, P00000Z2),
     // whose subsidy link the clerk may change.
     PipeTest() {
@@ -39,8 +39,8 @@ protected:
                 "UPDATE draft SET PRODUCTCODE = 'P00000Z2';"
                 "INSERT INTO QOR_PRODUCT SELECT * FROM draft; DROP TABLE draft;");
         db.Exec("INSERT INTO QOR_NODE (NodeCode, CName) VALUES ('02', '西城剧场');"
-                "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS) VALUES "
-                "('01', '01TEST01', 'P0000001', 'H1', 'N'), ('02', '02TEST01', 'P0000001', 'H1', 'N');"
+                "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, ORDERFROM) "
+                "VALUES ('01', '01TEST01', 'P0000001', 'H1', 'N', '3'), ('02', '02TEST01', 'P0000001', 'H1', 'N', '3');"
                 "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES "
                 "('01', '01TEST01', '王'), ('02', '02TEST01', '李');"
                 "INSERT INTO qor_xv_price (PRODUCTCODE, SHOWPRICEID, ORIGINALPRICE) VALUES ('Q0000001', 'far', 1);");

@@ -312,21 +312,21 @@ TEST_F(TicketTest, SeatsNotAccountedOrAskedWronglyGetNoTicket) {
 }
 
 TEST_F(TicketTest, FaceValueFollowsTheLevelRowAndTheGiftFlag) {
-    // Level A at 1280 sold at 1000 a ticket.
+    // Level A at 1280 sold at a free discount of 80: 1024 a ticket.
     const std::string code = Lock(clerk_, "P0000001", "H1", FreeSeats("P0000001", "H1", 3, "N", "A"));
     DataPacket order = PricedOrder(code);
     DataPacket& levels = *order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("qryDiscount"))].GetDataSet();
     for (PacketRow& row : levels.rows) {
         if (row.values[2].GetString() != "A") continue;
-        row.values[static_cast<std::size_t>(levels.FieldIndex("TICKETPRICE"))] = Variant(1000.0);
-        row.values[static_cast<std::size_t>(levels.FieldIndex("TOTALPRICE"))] = Variant(2000.0);  // one seat a gift
+        row.values[static_cast<std::size_t>(levels.FieldIndex("TICKETPRICE"))] = Variant(1024.0);
+        row.values[static_cast<std::size_t>(levels.FieldIndex("TOTALPRICE"))] = Variant(3072.0);
     }
-    order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("RECEIVABLES"))] = Variant(2000.0);
-    ASSERT_EQ(server_->SaleAccount(clerk_, SettleParams({code}), order, DataPacket(), PayLines({{"X", 2000}})), 1);
+    order.rows[0].values[static_cast<std::size_t>(order.FieldIndex("RECEIVABLES"))] = Variant(3072.0);
+    ASSERT_EQ(server_->SaleAccount(clerk_, SettleParams({code}), order, DataPacket(), PayLines({{"X", 3072}})), 1);
     const auto seats = SeatsOf(code);
 
     const DataPacket paid = server_->OutputTicket(clerk_, seats[0], "1", "N", "SC03", "P0000001");
-    EXPECT_DOUBLE_EQ(Cell(paid, 0, "PARVALUE").AsNumber(), 1000.0);
+    EXPECT_DOUBLE_EQ(Cell(paid, 0, "PARVALUE").AsNumber(), 1024.0);
     const DataPacket gift = server_->OutputTicket(clerk_, seats[1], "1", "Y", "SC03", "P0000001");
     EXPECT_DOUBLE_EQ(Cell(gift, 0, "PARVALUE").AsNumber(), 0.0);
     EXPECT_EQ(Text(gift, 0, "GIFTMARK"), "赠票");
