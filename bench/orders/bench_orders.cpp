@@ -40,6 +40,12 @@ struct Fixture {
             "AND STATUS = 'F' ORDER BY SEATCODE");
         stmt.BindAll({kProduct, kSection});
         while (stmt.Step()) seats.push_back(stmt.ColumnInt(0));
+        // The order the bare update's seats point at, as a seat's order must exist.
+        db.Exec(
+            "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, BARCODE, SECTIONCODE, ORDERSTATUS, "
+            "ORDERPASSWORD, SEATCOUNT, CREATENODE, CREATEGROUP, CREATEUSER, CREATETIME, ORDERFROM) "
+            "VALUES ('01', '01BENCH0', 'P0000009', '01BENCH0100000000000', 'A1', 'C', '100000000000', 0, '01', "
+            "'BO001', 'zhangw', datetime('now'), '1')");
     }
     // Four seats side by side, a different four each time round the section.
     std::vector<std::int64_t> Next() {
