@@ -11,6 +11,7 @@
 
 #include "AppServer.h"
 #include "ClientDataSet.h"
+#include "PipeProxy.h"
 #include "QORContext.h"
 
 namespace qor::platform {
@@ -47,8 +48,9 @@ struct Fixture {
                 insert.Run();
             }
             insert = SqliteStatement();
-            db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE) "
-                    "VALUES ('01', '01BENCH1', 'P0000001', 'H1');"
+            // A web order, whose customer any operator of the node may edit.
+            db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERFROM) "
+                    "VALUES ('01', '01BENCH1', 'P0000001', 'H1', '3');"
                     "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES ('01', '01BENCH1', 'x')");
             tx.Commit();
         }
@@ -66,6 +68,7 @@ struct Fixture {
         context.SetLoginUserId(1003);
         ctx = context.AsString();
         direct = SqliteDatabase(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+        RegisterServerFunctions(direct);  // the file's column guards call them
         sqlite3_busy_timeout(direct.Handle(), kBusyTimeoutMs);
         direct.Exec("PRAGMA synchronous = NORMAL");
     }
