@@ -18,6 +18,28 @@ std::shared_ptr<IServerConnection>& Connection() {
 
 }  // namespace
 
+TQORContext OperatorContext(const OperatorInfo& op) {
+    TQORContext c;
+    c.SetLoginNodeCode(op.nodeCode);
+    c.SetLoginGroupCode(op.groupCode);
+    c.SetLoginUserCode(op.userCode);
+    c.SetLoginUserLevel(op.userLevel);
+    c.SetLoginOwnerCode(op.ownerCode);
+    IQORContextEx& ex = c.ContextEx();
+    ex.SetLoginSubOwnerCode(op.subOwnerCode);
+    if (!op.subOwnerCodes.empty())
+        ex.SetSubOwnerCodes(op.subOwnerCodes);
+    else if (!op.subOwnerCode.empty())
+        ex.SetSubOwnerCodes({op.subOwnerCode});
+    c.SetInDelegateModel(false);
+    c.SetWorkingNodeCode(op.nodeCode);
+    c.SetWorkingDomainCode(op.domainCode);
+    c.SetLoginUserName(op.userName);
+    c.SetLoginGroupName(op.groupName);
+    c.SetLoginUserId(op.userId);
+    return c;
+}
+
 IServerConnection& Server() { return *SharedServer(); }
 
 std::shared_ptr<IServerConnection> SharedServer() {

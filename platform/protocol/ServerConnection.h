@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DataPacket.h"
+#include "QORContext.h"
 
 namespace qor::platform {
 
@@ -43,6 +44,10 @@ struct OperatorInfo {
     int userId = 0;
     std::string domainCode;     // the node's working domain, one character
 };
+
+// The context of an operator the server logged in, as every till starts it;
+// the kernel adds the till's own settings (working domain, terminal, version).
+TQORContext OperatorContext(const OperatorInfo& op);
 
 class IServerConnection {
 public:

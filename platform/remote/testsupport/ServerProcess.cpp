@@ -163,22 +163,7 @@ void ServerProcess::Launch(const std::string& listen) {
     address_ = line.substr(prefix.size());
 }
 
-std::string ContextOfOperator(const OperatorInfo& op) {
-    TQORContext context;
-    context.SetLoginNodeCode(op.nodeCode);
-    context.SetLoginGroupCode(op.groupCode);
-    context.SetLoginUserCode(op.userCode);
-    context.SetLoginUserLevel(op.userLevel);
-    context.SetLoginOwnerCode(op.ownerCode);
-    context.ContextEx().SetLoginSubOwnerCode(op.subOwnerCode);
-    context.ContextEx().SetSubOwnerCodes(op.subOwnerCodes);
-    context.SetWorkingNodeCode(op.nodeCode);
-    context.SetWorkingDomainCode(op.nodeCode);
-    context.SetLoginUserName(op.userName);
-    context.SetLoginGroupName(op.groupName);
-    context.SetLoginUserId(op.userId);
-    return context.AsString();
-}
+std::string ContextOfOperator(const OperatorInfo& op) { return OperatorContext(op).AsString(); }
 
 bool RemoteTestServer() {
     const char* mode = std::getenv("QOR_TEST_SERVER");
