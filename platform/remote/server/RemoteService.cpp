@@ -97,8 +97,8 @@ void MarkDone(SqliteDatabase& db) {
     SqliteStatement& mark = db.Cached(
         "INSERT OR IGNORE INTO QOR_REMOTE_ANSWER (REQUESTID, SESSIONKEY, OPERATION, DONEAT) VALUES (?, ?, ?, ?)");
     StatementReset reset{mark};
-    mark.BindAll({Variant(running.call->request_id()), Variant(*running.sessionKey),
-                  Variant(running.call->operation()), Variant(qor::Now())});
+    mark.BindAll({Variant(running.call->request_id()), Variant(*running.sessionKey), Variant(running.call->operation()),
+                  Variant(qor::Now())});
     mark.Run();
 }
 
@@ -170,8 +170,8 @@ void RemoteService::KeepAnswer(const std::string& sessionKey, const Call& call, 
         keep.Bind(2, Variant(sessionKey));
         keep.Bind(3, Variant(call.operation()));
         keep.Bind(4, Variant(qor::Now()));
-        answersDb_.Check(sqlite3_bind_blob(keep.Handle(), 5, bytes.data(), static_cast<int>(bytes.size()),
-                                           SQLITE_TRANSIENT));
+        answersDb_.Check(
+            sqlite3_bind_blob(keep.Handle(), 5, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
         keep.Run();
     } catch (const std::exception& e) {
         // The answer still goes out and stays in memory; only a restart would lose it.
@@ -217,8 +217,7 @@ void RemoteService::DropIdle() {
         std::lock_guard lock(session->mutex);
         while (!session->answerOrder.empty()) {
             auto it = session->answers.find(session->answerOrder.front());
-            if (it != session->answers.end() && (!it->second->done || it->second->at >= keptSince))
-                break;
+            if (it != session->answers.end() && (!it->second->done || it->second->at >= keptSince)) break;
             if (it != session->answers.end()) session->answers.erase(it);
             session->answerOrder.pop_front();
         }

@@ -103,8 +103,8 @@ protected:
 };
 
 TEST_F(RemoteAnswerTest, ARetryWithinTheTimeGetsTheFirstAnswerAndPastItTheAnswerIsGone) {
-    const double due = std::stod(Text(std::string("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = '") +
-                                      kBooking + "'"));
+    const double due =
+        std::stod(Text(std::string("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = '") + kBooking + "'"));
     const std::string credit = "SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'";
     const std::string payLines =
         std::string("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = '") + kBooking + "'";

@@ -43,7 +43,8 @@ public:
             made_.push_back(n);
             if (!Shell("ip link add " + n.outer + " type veth peer name " + n.inner) ||
                 !Shell("ip link set " + n.inner + " netns " + n.space) ||
-                !Shell("ip addr add " + n.serverAddress + "/30 dev " + n.outer) || !Shell("ip link set " + n.outer + " up") ||
+                !Shell("ip addr add " + n.serverAddress + "/30 dev " + n.outer) ||
+                !Shell("ip link set " + n.outer + " up") ||
                 !Shell(Inside(n, "ip addr add " + n.tillAddress + "/30 dev " + n.inner)) ||
                 !Shell(Inside(n, "ip link set " + n.inner + " up")) || !Shell(Inside(n, "ip link set lo up")))
                 return;
@@ -83,8 +84,8 @@ TEST(TillsOnTwoNetworksTest, TwoTillsOnNetworksOfTheirOwnSellFromOneServerWithou
     const std::string file = dir.File("qor.db");
     CopyDemoDatabase(file);
     const std::string cert = dir.File("server.pem"), key = dir.File("server.key");
-    ASSERT_EQ(RunServerProgram({"--make-cert", cert, key, "--name", networks[0].serverAddress, "--name",
-                                networks[1].serverAddress}),
+    ASSERT_EQ(RunServerProgram(
+                  {"--make-cert", cert, key, "--name", networks[0].serverAddress, "--name", networks[1].serverAddress}),
               0);
     ServerProcess server(file, false, {"--listen", "0.0.0.0:0", "--cert", cert, "--key", key});
     const std::string port = server.Address().substr(server.Address().rfind(':') + 1);
@@ -99,8 +100,9 @@ TEST(TillsOnTwoNetworksTest, TwoTillsOnNetworksOfTheirOwnSellFromOneServerWithou
 
     // Both tills go through the same 30 seats of the arena in the same order.
     std::vector<std::string> seats;
-    std::istringstream free(Dump(file, "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000009' AND "
-                                       "SECTIONCODE = 'A1' AND KIND = 'N' AND STATUS = 'F' ORDER BY SEATCODE LIMIT 30"));
+    std::istringstream free(Dump(file,
+                                 "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000009' AND "
+                                 "SECTIONCODE = 'A1' AND KIND = 'N' AND STATUS = 'F' ORDER BY SEATCODE LIMIT 30"));
     for (std::string seat; std::getline(free, seat);) seats.push_back(seat);
     ASSERT_EQ(seats.size(), 30u);
     const std::string program = ContenderProgram("seat_seller", true);
@@ -111,9 +113,18 @@ TEST(TillsOnTwoNetworksTest, TwoTillsOnNetworksOfTheirOwnSellFromOneServerWithou
     for (std::size_t t = 0; t < 2; ++t) {
         const std::string contextFile = dir.File("till" + std::to_string(t) + ".ctx");
         WriteBytes(contextFile, testing::ContextOf(clerks[t]));
-        std::vector<std::string> args{"ip", "netns", "exec", networks[t].space, "env",
+        std::vector<std::string> args{"ip",
+                                      "netns",
+                                      "exec",
+                                      networks[t].space,
+                                      "env",
                                       "QOR_TEST_SERVER_ADDRESS=" + networks[t].serverAddress + ":" + port,
-                                      "QOR_TEST_SERVER_CERT=" + cert, program, file, contextFile, "P0000009", "A1"};
+                                      "QOR_TEST_SERVER_CERT=" + cert,
+                                      program,
+                                      file,
+                                      contextFile,
+                                      "P0000009",
+                                      "A1"};
         args.insert(args.end(), seats.begin(), seats.end());
         const std::string out = dir.File("till" + std::to_string(t) + ".txt");
         const pid_t pid = fork();

@@ -32,9 +32,9 @@ int main(int argc, char** argv) {
                 office.CreateOrderAndBooking(false, context, argv[3], argv[4], 1, T::SeatDelta({std::atoll(argv[i])}));
             if (created.rows.empty()) continue;  // the other till has it
             const DataPacket order = T::PricedAtList(argv[1], created);
-            const int answer = office.SaleAccount(context, T::SettleParams({T::Text(order, 0, "ORDERCODE")}), order,
-                                                  DataPacket(),
-                                                  T::PayLines({{"X", T::Cell(order, 0, "RECEIVABLES").AsNumber()}}));
+            const int answer =
+                office.SaleAccount(context, T::SettleParams({T::Text(order, 0, "ORDERCODE")}), order, DataPacket(),
+                                   T::PayLines({{"X", T::Cell(order, 0, "RECEIVABLES").AsNumber()}}));
             std::cout << T::Text(order, 0, "ORDERCODE") << ' ' << argv[i] << ' ' << answer << std::endl;
         }
         return 0;

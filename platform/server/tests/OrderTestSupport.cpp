@@ -1,6 +1,6 @@
-#include "PipeProxy.h"
 #include "OrderTestSupport.h"
 #include "OrderPackets.h"
+#include "PipeProxy.h"
 
 #include <sqlite3.h>
 

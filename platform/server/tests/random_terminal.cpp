@@ -50,61 +50,62 @@ int RandomTerminal(const std::string& file, const std::string& clerk, unsigned s
                 packet = PricedPacketOf(file, code, "P0000001");
             }
             switch (op) {
-            case 0: {  // lock one or two free seats
-                const int count = 1 + static_cast<int>(random() % 2);
-                std::vector<std::int64_t> seats;
-                for (int i = 0; i < count; ++i)
-                    seats.push_back(std::stoll(DirectValue(
-                        file, "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' AND SECTIONCODE = 'H1' "
-                              "AND STATUS = 'F' AND KIND = 'N' ORDER BY random() LIMIT 1")));
-                DataPacket order = office.CreateOrderAndBooking(false, context, "P0000001", "H1", count,
-                                                                 SeatDelta(seats));
-                if (order.rows.size() == 1) mine.push_back(std::move(order));
-                break;
-            }
-            case 1:
-                if (!code.empty()) {
-                    DataPacket priced = PricedAtList(file, packet);
-                    office.SaleAccount(context, SettleParams({code}), priced, DataPacket(),
-                                        PayLines({{"X", CellOf(priced, "RECEIVABLES").AsNumber()}}));
+                case 0: {  // lock one or two free seats
+                    const int count = 1 + static_cast<int>(random() % 2);
+                    std::vector<std::int64_t> seats;
+                    for (int i = 0; i < count; ++i)
+                        seats.push_back(std::stoll(DirectValue(
+                            file,
+                            "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' AND SECTIONCODE = 'H1' "
+                            "AND STATUS = 'F' AND KIND = 'N' ORDER BY random() LIMIT 1")));
+                    DataPacket order =
+                        office.CreateOrderAndBooking(false, context, "P0000001", "H1", count, SeatDelta(seats));
+                    if (order.rows.size() == 1) mine.push_back(std::move(order));
+                    break;
                 }
-                break;
-            case 2:
-                if (!code.empty()) {
-                    DataPacket priced = PricedAtList(file, packet);
-                    CellOf(priced, "FAILTIME") = Variant(qor::IncDay(qor::Now(), 1));
-                    office.SaveFreeBookInfo(context, "1", "01", code, priced);
+                case 1:
+                    if (!code.empty()) {
+                        DataPacket priced = PricedAtList(file, packet);
+                        office.SaleAccount(context, SettleParams({code}), priced, DataPacket(),
+                                           PayLines({{"X", CellOf(priced, "RECEIVABLES").AsNumber()}}));
+                    }
+                    break;
+                case 2:
+                    if (!code.empty()) {
+                        DataPacket priced = PricedAtList(file, packet);
+                        CellOf(priced, "FAILTIME") = Variant(qor::IncDay(qor::Now(), 1));
+                        office.SaveFreeBookInfo(context, "1", "01", code, priced);
+                    }
+                    break;
+                case 3:
+                    if (!code.empty()) office.ReleaseSeat(context, code);
+                    break;
+                case 4:
+                    if (!code.empty()) {
+                        // Sometimes what is due, sometimes nothing.
+                        const std::string due = DirectValue(
+                            file,
+                            "SELECT coalesce(RECEIVABLES, 0) FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'");
+                        orders.AccountHandledOrder(random() % 2 ? handler : context, code, "", "",
+                                                   PayLines({{"X", random() % 2 ? std::stod(due) : 0.0}}));
+                    }
+                    break;
+                case 5:
+                    if (!code.empty()) orders.CancelHandledOrder(random() % 2 ? handler : context, code);
+                    break;
+                default: {  // issue a sold seat, mostly printed, sometimes failed
+                    const std::string seat = DirectValue(
+                        file,
+                        "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' AND STATUS = 'A' "
+                        "ORDER BY random() LIMIT 1");
+                    if (seat == "<null>") break;
+                    const DataPacket ticket = office.OutputTicket(context, std::stoll(seat), "", "N", "", "P0000001");
+                    if (ticket.rows.size() != 1) break;
+                    const std::string order = Text(ticket, 0, "ORDERCODE");
+                    if (random() % 4) office.TicketPrinted(context, order, std::stoll(seat));
+                    else office.TicketPrintFailed(context, order, std::stoll(seat));
+                    break;
                 }
-                break;
-            case 3:
-                if (!code.empty()) office.ReleaseSeat(context, code);
-                break;
-            case 4:
-                if (!code.empty()) {
-                    // Sometimes what is due, sometimes nothing.
-                    const std::string due = DirectValue(
-                        file, "SELECT coalesce(RECEIVABLES, 0) FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'");
-                    orders.AccountHandledOrder(random() % 2 ? handler : context, code, "", "",
-                                                PayLines({{"X", random() % 2 ? std::stod(due) : 0.0}}));
-                }
-                break;
-            case 5:
-                if (!code.empty()) orders.CancelHandledOrder(random() % 2 ? handler : context, code);
-                break;
-            default: {  // issue a sold seat, mostly printed, sometimes failed
-                const std::string seat = DirectValue(
-                    file, "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' AND STATUS = 'A' "
-                          "ORDER BY random() LIMIT 1");
-                if (seat == "<null>") break;
-                const DataPacket ticket = office.OutputTicket(context, std::stoll(seat), "", "N", "", "P0000001");
-                if (ticket.rows.size() != 1) break;
-                const std::string order = Text(ticket, 0, "ORDERCODE");
-                if (random() % 4)
-                    office.TicketPrinted(context, order, std::stoll(seat));
-                else
-                    office.TicketPrintFailed(context, order, std::stoll(seat));
-                break;
-            }
             }
         } catch (const std::exception& e) {
             // A refusal or a busy file: the next step goes on. A server
@@ -114,7 +115,6 @@ int RandomTerminal(const std::string& file, const std::string& clerk, unsigned s
     }
     return 0;
 }
-
 
 }  // namespace
 }  // namespace qor::platform::testing
