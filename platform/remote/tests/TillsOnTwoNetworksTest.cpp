@@ -1,4 +1,4 @@
-// Two tills on networks of their own (two network namespaces, each joined to
+// Tills on networks of their own (two network namespaces, each joined to
 // the server's by a veth pair, each with an address of its own) sell the same
 // seats from one server process over TLS, its certificate made for the
 // addresses the tills reach it at. Needs root and `ip netns`; skipped without.
@@ -16,6 +16,7 @@
 #include "OrderTestSupport.h"
 #include "SeatLockRacer.h"
 #include "ServerProcess.h"
+#include "TempFiles.h"
 #include "TestFiles.h"
 
 namespace qor::platform::testing {
@@ -24,14 +25,14 @@ namespace {
 // Runs a command line through the shell, quietly; true when it succeeded.
 bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-// Two network namespaces, each joined to this one by a veth pair on a /30 of
-// its own, named after this process; removed again whatever happens.
-class TwoNetworks {
+// Network namespaces for tills, each joined to this one by a veth pair on a
+// /30 of its own, named after this process; removed again whatever happens.
+class TillNetworks {
 public:
-    TwoNetworks() {
+    explicit TillNetworks(int count) {
         const unsigned id = static_cast<unsigned>(getpid()) % 65536;
         const std::string net = "10." + std::to_string(100 + id / 256 % 100) + "." + std::to_string(id % 256) + ".";
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < count; ++i) {
             Network n;
             n.space = "qor-till" + std::to_string(i) + "-" + std::to_string(getpid());
             n.outer = "qt" + std::to_string(i) + "o" + std::to_string(getpid());
@@ -51,19 +52,20 @@ public:
         }
         ready_ = true;
     }
-    ~TwoNetworks() {
+    ~TillNetworks() {
         for (const Network& n : made_) {
             Shell("ip netns del " + n.space);  // takes the veth pair with it
             Shell("ip link del " + n.outer);
         }
     }
-    TwoNetworks(const TwoNetworks&) = delete;
-    TwoNetworks& operator=(const TwoNetworks&) = delete;
+    TillNetworks(const TillNetworks&) = delete;
+    TillNetworks& operator=(const TillNetworks&) = delete;
 
     struct Network {
         std::string space, outer, inner, serverAddress, tillAddress;
     };
     bool Ready() const { return ready_; }
+    std::size_t Count() const { return networks_.size(); }
     const Network& operator[](std::size_t i) const { return networks_.at(i); }
     static std::string Inside(const Network& n, const std::string& command) {
         return "ip netns exec " + n.space + " " + command;
@@ -75,24 +77,37 @@ private:
     bool ready_ = false;
 };
 
+// A server process on a copy of the demo file, on every address of this
+// namespace, its certificate made for the addresses the tills reach it at.
+struct ServerForTills {
+    explicit ServerForTills(const TillNetworks& networks) {
+        CopyDemoDatabase(file);
+        std::vector<std::string> args{"--make-cert", cert, key};
+        for (std::size_t i = 0; i < networks.Count(); ++i)
+            args.insert(args.end(), {"--name", networks[i].serverAddress});
+        if (RunServerProgram(args) != 0) throw std::runtime_error("QORAppServer --make-cert failed");
+        process = std::make_unique<ServerProcess>(
+            file, false, std::vector<std::string>{"--listen", "0.0.0.0:0", "--cert", cert, "--key", key});
+        port = process->Address().substr(process->Address().rfind(':') + 1);
+    }
+    TempDir dir;
+    const std::string file = dir.File("qor.db"), cert = dir.File("server.pem"), key = dir.File("server.key");
+    std::unique_ptr<ServerProcess> process;
+    std::string port;
+};
+
 TEST(TillsOnTwoNetworksTest, TwoTillsOnNetworksOfTheirOwnSellFromOneServerWithoutASeatSoldTwice) {
     if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
     if (!Shell("ip netns list")) GTEST_SKIP() << "no ip netns here";
-    TwoNetworks networks;
+    TillNetworks networks(2);
     if (!networks.Ready()) GTEST_SKIP() << "ip netns or a veth pair could not be set up";
-    TempDir dir;
-    const std::string file = dir.File("qor.db");
-    CopyDemoDatabase(file);
-    const std::string cert = dir.File("server.pem"), key = dir.File("server.key");
-    ASSERT_EQ(RunServerProgram(
-                  {"--make-cert", cert, key, "--name", networks[0].serverAddress, "--name", networks[1].serverAddress}),
-              0);
-    ServerProcess server(file, false, {"--listen", "0.0.0.0:0", "--cert", cert, "--key", key});
-    const std::string port = server.Address().substr(server.Address().rfind(':') + 1);
+    ServerForTills server(networks);
+    const std::string &file = server.file, &cert = server.cert, &port = server.port;
+    const TempDir& dir = server.dir;
     // A till reaches the server at its own network's address only: not at the
     // other's, nor at a loopback of its own.
-    auto reaches = [&](const TwoNetworks::Network& n, const std::string& address) {
-        return Shell(TwoNetworks::Inside(n, "timeout 3 bash -c 'exec 3<>/dev/tcp/" + address + "/" + port + "'"));
+    auto reaches = [&](const TillNetworks::Network& n, const std::string& address) {
+        return Shell(TillNetworks::Inside(n, "timeout 3 bash -c 'exec 3<>/dev/tcp/" + address + "/" + port + "'"));
     };
     ASSERT_TRUE(reaches(networks[1], networks[1].serverAddress));
     EXPECT_FALSE(reaches(networks[1], networks[0].serverAddress));
@@ -176,6 +191,55 @@ TEST(TillsOnTwoNetworksTest, TwoTillsOnNetworksOfTheirOwnSellFromOneServerWithou
                                         ") = RECEIVABLES FROM QOR_ORDER_SHOW" + where),
                   "1");
     }
+}
+
+// The real program on a network of its own, under a virtual X display: its
+// QORKernel.ini names the server's address there and the certificate to
+// trust. A clerk types her login into the login window; the main window opens
+// with no error box (a server it cannot reach shows "无法连接应用服务器 …" in
+// one). Needs root, ip netns, xvfb-run, xdotool and xwininfo.
+TEST(TillsOnTwoNetworksTest, TheProgramOnANetworkOfItsOwnLogsInThroughTheServer) {
+    if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
+    for (const char* tool : {"ip", "xvfb-run", "xdotool", "xwininfo"})
+        if (!Shell(std::string("command -v ") + tool)) GTEST_SKIP() << "no " << tool << " here";
+    const std::filesystem::path bin = QOR_BIN_DIR;
+    if (!std::filesystem::exists(bin / "QORClient2")) GTEST_SKIP() << "QORClient2 not built";
+    TillNetworks networks(1);
+    if (!networks.Ready()) GTEST_SKIP() << "ip netns or a veth pair could not be set up";
+
+    ServerForTills server(networks);
+    const std::string &cert = server.cert, &port = server.port;
+    const TempDir& dir = server.dir;
+
+    // A program folder of the till's own: the program copied (it finds its
+    // folder through its own path), the packages beside it linked, its own settings.
+    const std::filesystem::path prog = dir.File("prog");
+    std::filesystem::create_directory(prog);
+    for (const auto& entry : std::filesystem::directory_iterator(bin)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "QORClient2") std::filesystem::copy_file(entry.path(), prog / name);
+        else if (name != "QORKernel.ini" && name != "data") std::filesystem::create_symlink(entry.path(), prog / name);
+    }
+    WriteBytes((prog / "QORKernel.ini").string(), "[Server]\r\nAddress=" + networks[0].serverAddress + ":" + port +
+                                                      "\r\nTrustedCertificate=" + cert + "\r\n");
+    // The program started, the login typed in once its window shows, the windows listed once the main one shows.
+    const std::string script = dir.File("drive.sh"), windows = dir.File("windows.txt");
+    WriteBytes(script, R"(export QT_QPA_PLATFORM=xcb
+"$1" & program=$!
+timeout 20 xdotool search --sync --onlyvisible --name '^用户登录$' >/dev/null || { kill $program; exit 3; }
+xdotool type --delay 20 zhangw; xdotool key Tab; xdotool type --delay 20 "$2"; xdotool key Return
+timeout 20 xdotool search --sync --onlyvisible --name '^QOR 票务客户端' >/dev/null; found=$?
+xwininfo -root -tree > "$3"
+kill $program; wait $program
+exit $found
+)");
+    const std::string run = "xvfb-run -a -s '-screen 0 1366x768x24' bash " + script + " '" +
+                            (prog / "QORClient2").string() + "' '" + kDemoPassword + "' " + windows;
+    const int status = std::system((TillNetworks::Inside(networks[0], run) + " >/dev/null 2>&1").c_str());
+    const std::string shown = ReadBytes(windows);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_NE(shown.find("\"QOR 票务客户端 - 张伟 [大剧院售票处]\""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\"错误\""), std::string::npos) << shown;
 }
 
 }  // namespace
