@@ -109,8 +109,13 @@ int RandomTerminal(const std::string& file, const std::string& clerk, unsigned s
             }
         } catch (const std::exception& e) {
             // A refusal or a busy file: the next step goes on. A server
-            // process that was restarted knows the till no more: it logs in again.
-            if (std::string(e.what()).find(kLogInAgain) != std::string::npos) LogIn(*connection, {clerk, "lina"});
+            // process that was restarted knows the till no more: it logs in
+            // again (a login that fails is tried again at the next refusal).
+            if (std::string(e.what()).find(kLogInAgain) != std::string::npos) {
+                try {
+                    LogIn(*connection, {clerk, "lina"});
+                } catch (const std::exception&) {}
+            }
         }
     }
     return 0;
