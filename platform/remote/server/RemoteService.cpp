@@ -9,6 +9,7 @@
 #include <deque>
 #include <unordered_map>
 
+#include "Clock.h"
 #include "RemoteOperations.h"
 #include "WireCodec.h"
 
@@ -94,11 +95,10 @@ thread_local RunningCall running;
 void MarkDone(SqliteDatabase& db) {
     if (!running.call) return;
     SqliteStatement& mark = db.Cached(
-        "INSERT OR IGNORE INTO QOR_REMOTE_ANSWER (REQUESTID, SESSIONKEY, OPERATION, DONEAT) "
-        "VALUES (?, ?, ?, datetime('now'))");
+        "INSERT OR IGNORE INTO QOR_REMOTE_ANSWER (REQUESTID, SESSIONKEY, OPERATION, DONEAT) VALUES (?, ?, ?, ?)");
     StatementReset reset{mark};
-    mark.BindAll({Variant(running.call->request_id()), Variant(*running.sessionKey),
-                  Variant(running.call->operation())});
+    mark.BindAll({Variant(running.call->request_id()), Variant(*running.sessionKey), Variant(running.call->operation()),
+                  Variant(qor::Now())});
     mark.Run();
 }
 
@@ -120,10 +120,11 @@ std::string PeerHost(const std::string& peer) {
     return colon == std::string::npos || colon == kind ? peer : peer.substr(0, colon);
 }
 
+// Answers are kept by the server's clock, the one their rows in the file are dated by.
 struct RemoteService::Answer {
     bool done = false;
     Reply reply;
-    Clock::time_point at = Clock::now();
+    DateTime at = qor::Now();
 };
 
 struct RemoteService::Session {
@@ -163,13 +164,14 @@ void RemoteService::KeepAnswer(const std::string& sessionKey, const Call& call, 
         std::lock_guard lock(answersMutex_);
         SqliteStatement& keep = answersDb_.Cached(
             "INSERT INTO QOR_REMOTE_ANSWER (REQUESTID, SESSIONKEY, OPERATION, DONEAT, REPLY) "
-            "VALUES (?, ?, ?, datetime('now'), ?) ON CONFLICT (REQUESTID) DO UPDATE SET REPLY = excluded.REPLY");
+            "VALUES (?, ?, ?, ?, ?) ON CONFLICT (REQUESTID) DO UPDATE SET REPLY = excluded.REPLY");
         StatementReset reset{keep};
         keep.Bind(1, Variant(call.request_id()));
         keep.Bind(2, Variant(sessionKey));
         keep.Bind(3, Variant(call.operation()));
-        answersDb_.Check(sqlite3_bind_blob(keep.Handle(), 4, bytes.data(), static_cast<int>(bytes.size()),
-                                           SQLITE_TRANSIENT));
+        keep.Bind(4, Variant(qor::Now()));
+        answersDb_.Check(
+            sqlite3_bind_blob(keep.Handle(), 5, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
         keep.Run();
     } catch (const std::exception& e) {
         // The answer still goes out and stays in memory; only a restart would lose it.
@@ -210,12 +212,12 @@ void RemoteService::DropIdle() {
             }
         }
     }
+    const DateTime keptSince = qor::IncMinute(qor::Now(), -settings_.answersKept.count());
     for (const auto& session : live) {
         std::lock_guard lock(session->mutex);
         while (!session->answerOrder.empty()) {
             auto it = session->answers.find(session->answerOrder.front());
-            if (it != session->answers.end() && (!it->second->done || now - it->second->at <= settings_.answersKept))
-                break;
+            if (it != session->answers.end() && (!it->second->done || it->second->at >= keptSince)) break;
             if (it != session->answers.end()) session->answers.erase(it);
             session->answerOrder.pop_front();
         }
@@ -223,9 +225,9 @@ void RemoteService::DropIdle() {
     if (!ended.empty()) std::fprintf(stderr, "<6>QORAppServer: %zu idle session(s) ended\n", ended.size());
     try {
         std::lock_guard lock(answersMutex_);
-        SqliteStatement& expire = answersDb_.Cached("DELETE FROM QOR_REMOTE_ANSWER WHERE DONEAT < datetime('now', ?)");
+        SqliteStatement& expire = answersDb_.Cached("DELETE FROM QOR_REMOTE_ANSWER WHERE DONEAT < ?");
         StatementReset reset{expire};
-        expire.BindAll({Variant("-" + std::to_string(settings_.answersKept.count()) + " minutes")});
+        expire.BindAll({Variant(keptSince)});
         expire.Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "<4>QORAppServer: kept answers not expired: %s\n", e.what());
@@ -300,7 +302,7 @@ void RemoteService::Remembered(Session& session, const Call& call, Reply* reply,
     {
         std::lock_guard lock(session.mutex);
         answer->reply = *reply;
-        answer->at = Clock::now();
+        answer->at = qor::Now();
         answer->done = true;
     }
     session.answered.notify_all();

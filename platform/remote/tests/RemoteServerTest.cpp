@@ -19,10 +19,12 @@
 #include <mutex>
 #include <thread>
 
+#include "Clock.h"
 #include "OrderHandlerProtocol.h"
 #include "PipeProxyProtocol.h"
 #include "QORRemote.grpc.pb.h"
 #include "RemoteConnection.h"
+#include "ServerDateText.h"
 #include "ServerProcess.h"
 #include "Sqlite.h"
 #include "TestFiles.h"
@@ -398,6 +400,71 @@ TEST_F(RemoteServerTest, AServerDownSaysSoAndAfterARestartTillsLogInAgain) {
     }
     const std::string again = LogIn(*till, "zhangw");
     EXPECT_NO_THROW(till->GetData(again, sql, {}));
+}
+
+TEST_F(RemoteServerTest, ATillLogsInAgainAfterARestartAndTheDeadSessionsHoldsAndClaimsLapseInTime) {
+    auto till = Till();
+    const std::string clerk = LogIn(*till, "zhangw");
+    const std::string handlerCtx = LogIn(*till, "wangjg");
+    auto& office = dynamic_cast<ITicketOfficeServer&>(*till);
+    // A ticket of the settled booking issued and not yet printed: its print is this session's.
+    const double due = std::stod(Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}));
+    ASSERT_EQ(dynamic_cast<IOrderHandlerServer&>(*till).AccountHandledOrder(handlerCtx, kBooking, "CC001", "",
+                                                                            PayLines({{"X", due - 10}, {"G", 10}})),
+              kCoreOk);
+    const std::int64_t ticketSeat =
+        std::stoll(Text("SELECT min(SEATCODE) FROM QOR_SEAT_SHOW WHERE ORDERCODE = ?", {kBooking}));
+    const std::string product = Text("SELECT PRODUCTCODE FROM QOR_SEAT_SHOW WHERE SEATCODE = ?", {Variant(ticketSeat)});
+    auto issue = [&](ITicketOfficeServer& at) {
+        return at.OutputTicket(clerk, ticketSeat, "", "N", "", product).rows.size();
+    };
+    ASSERT_EQ(issue(office), 1u);
+    // And four seats of the arena held in an order in the making.
+    DataPacket delta;
+    delta.fields = {{"SEATCODE", FieldType::Integer, 0, true, {}}, {"STATUS", FieldType::String, 1, false, {}}};
+    for (int i = 0; i < 4; ++i) {
+        const std::int64_t seat =
+            std::stoll(Text("SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000009' "
+                            "AND SECTIONCODE = 'A1' AND KIND = 'N' AND STATUS = 'F' ORDER BY "
+                            "SEATCODE LIMIT 1 OFFSET ?",
+                            {Variant(std::int64_t{i})}));
+        delta.rows.push_back({RowKind::Modified, {Variant(seat), Variant("B")}, {}});
+    }
+    const DataPacket held = office.CreateOrderAndBooking(false, clerk, "P0000009", "A1", 4, delta);
+    ASSERT_EQ(held.rows.size(), 1u);
+    const std::string heldCode =
+        held.rows[0].values[static_cast<std::size_t>(held.FieldIndex("ORDERCODE"))].GetString();
+
+    server_->Kill();
+    server_->Start();
+    // The same till reaches the server again by itself; its session is gone, and a login opens a new one.
+    EXPECT_THROW(office.ReleaseSeat(clerk, heldCode), ServerError);
+    ASSERT_EQ(LogIn(*till, "zhangw"), clerk);
+    auto other = Till();
+    const std::string street = LogIn(*other, "liuy");
+    auto& otherOffice = dynamic_cast<ITicketOfficeServer&>(*other);
+
+    // The dead session's hold and print claim stand while they are fresh, as a dead till's do.
+    EXPECT_TRUE(otherOffice.CreateOrderAndBooking(false, street, "P0000009", "A1", 4, delta).rows.empty());
+    EXPECT_EQ(issue(office), 0u);
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_SEAT_SHOW WHERE ORDERCODE = ? AND STATUS = 'B'", {heldCode}), "4");
+
+    // A day later both have lapsed: the seats are sold to the other till, and
+    // the ticket, issued once, is printed by the till that logged in again.
+    const Variant dayAgo(DateTimeToServerText(qor::IncDay(qor::Now(), -1)));
+    ASSERT_EQ(WriteDirect(File(), "UPDATE QOR_ORDER_SHOW SET CREATETIME = ? WHERE ORDERCODE = ?",
+                          {dayAgo, Variant(heldCode)}),
+              1);
+    ASSERT_EQ(WriteDirect(File(), "UPDATE QOR_TICKET_SHOW SET PRINTCLAIMTIME = ? WHERE SEATCODE = ?",
+                          {dayAgo, Variant(ticketSeat)}),
+              1);
+    const DataPacket taken = otherOffice.CreateOrderAndBooking(false, street, "P0000009", "A1", 4, delta);
+    ASSERT_EQ(taken.rows.size(), 1u);
+    EXPECT_EQ(Text("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {heldCode}), "C");
+    ASSERT_EQ(issue(office), 1u);
+    EXPECT_TRUE(office.TicketPrinted(clerk, kBooking, ticketSeat));
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_TICKET_SHOW WHERE SEATCODE = ?", {Variant(ticketSeat)}), "1");
+    EXPECT_EQ(Text("SELECT STATUS FROM QOR_SEAT_SHOW WHERE SEATCODE = ?", {Variant(ticketSeat)}), "O");
 }
 
 TEST_F(RemoteServerTest, AServerKilledDuringASettlementLeavesItUntouchedAndTheRetrySaysWhy) {

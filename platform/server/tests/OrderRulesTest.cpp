@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <set>
@@ -18,35 +19,19 @@
 #include "OrderHandlerProtocol.h"
 #include "OrderPackets.h"
 #include "OrderTestSupport.h"
+#include "SeatLockRacer.h"
 #include "ServerText.h"
 
 namespace qor::platform {
 namespace {
 
+using testing::CellOf;
 using testing::DirectExec;
 using testing::Dump;
 using testing::PayLines;
+using testing::PricedPacketOf;
 using testing::SettleParams;
 using testing::Text;
-
-Variant& CellOf(DataPacket& packet, const std::string& field) {
-    return packet.rows.at(0).values.at(static_cast<std::size_t>(packet.FieldIndex(field)));
-}
-
-// An order packet as a program builds it for any order of the node: its code
-// and performance, each nested dataset empty; priced at list.
-DataPacket PricedPacketOf(const std::string& file, const std::string& code, const std::string& product) {
-    DataPacket order = EmptyPacket(OrderLayout());
-    PacketRow& row = order.rows.emplace_back();
-    row.values.resize(order.fields.size());
-    for (std::size_t f = 0; f < order.fields.size(); ++f)
-        if (order.fields[f].type == FieldType::DataSet)
-            row.values[f] = Variant(std::make_shared<DataPacket>(EmptyPacket(order.fields[f].children)));
-    CellOf(order, "NODECODE") = Variant("01");
-    CellOf(order, "ORDERCODE") = Variant(code);
-    CellOf(order, "PRODUCTCODE") = Variant(product);
-    return testing::PricedAtList(file, std::move(order));
-}
 
 // Everything an order operation may touch, as one text.
 std::string Snapshot(const std::string& file) {
@@ -542,123 +527,48 @@ TEST_F(OrderRulesFoundTest, ABookingTakesOnlyTheTillsOwnOrder) {
 
 // --- random operations, random kills ---------------------------------------------
 
-// One terminal's random run: `steps` operations, each on one of its own
-// orders or on any order of the performance, as a clerk (zhangw or liuy) or
-// as order handling (lina); every answer is ignored, only the database after
-// counts. The exit status is 0 once all steps ran.
-int RandomTerminal(const std::string& file, const std::string& clerk, unsigned seed, int steps) {
-    std::mt19937 random(seed);
-    auto server = testing::OpenLoggedIn(file, {clerk, "lina"});
-    const std::string context = testing::ContextOf(clerk);
-    const std::string handler = testing::ContextOf("lina");
-    std::vector<DataPacket> mine;
-    auto anyOrder = [&]() -> std::string {
-        const std::string code = testing::DirectValue(
-            file, "SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE PRODUCTCODE = 'P0000001' ORDER BY random() LIMIT 1");
-        return code == "<null>" ? std::string() : code;
-    };
-    for (int step = 0; step < steps; ++step) {
-        try {
-            const int op = static_cast<int>(random() % 8);
-            std::string code = anyOrder();
-            DataPacket packet;
-            if (!mine.empty() && random() % 2) {
-                packet = mine[random() % mine.size()];
-                code = Text(packet, 0, "ORDERCODE");
-            } else if (!code.empty()) {
-                packet = PricedPacketOf(file, code, "P0000001");
-            }
-            switch (op) {
-            case 0: {  // lock one or two free seats
-                const int count = 1 + static_cast<int>(random() % 2);
-                std::vector<std::int64_t> seats;
-                for (int i = 0; i < count; ++i)
-                    seats.push_back(std::stoll(testing::DirectValue(
-                        file, "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' AND SECTIONCODE = 'H1' "
-                              "AND STATUS = 'F' AND KIND = 'N' ORDER BY random() LIMIT 1")));
-                DataPacket order = server->CreateOrderAndBooking(false, context, "P0000001", "H1", count,
-                                                                 testing::SeatDelta(seats));
-                if (order.rows.size() == 1) mine.push_back(std::move(order));
-                break;
-            }
-            case 1:
-                if (!code.empty()) {
-                    DataPacket priced = testing::PricedAtList(file, packet);
-                    server->SaleAccount(context, SettleParams({code}), priced, DataPacket(),
-                                        PayLines({{"X", CellOf(priced, "RECEIVABLES").AsNumber()}}));
-                }
-                break;
-            case 2:
-                if (!code.empty()) {
-                    DataPacket priced = testing::PricedAtList(file, packet);
-                    CellOf(priced, "FAILTIME") = Variant(qor::IncDay(qor::Now(), 1));
-                    server->SaveFreeBookInfo(context, "1", "01", code, priced);
-                }
-                break;
-            case 3:
-                if (!code.empty()) server->ReleaseSeat(context, code);
-                break;
-            case 4:
-                if (!code.empty()) {
-                    // Sometimes what is due, sometimes nothing.
-                    const std::string due = testing::DirectValue(
-                        file, "SELECT coalesce(RECEIVABLES, 0) FROM QOR_ORDER_SHOW WHERE ORDERCODE = '" + code + "'");
-                    server->AccountHandledOrder(random() % 2 ? handler : context, code, "", "",
-                                                PayLines({{"X", random() % 2 ? std::stod(due) : 0.0}}));
-                }
-                break;
-            case 5:
-                if (!code.empty()) server->CancelHandledOrder(random() % 2 ? handler : context, code);
-                break;
-            default: {  // issue a sold seat, mostly printed, sometimes failed
-                const std::string seat = testing::DirectValue(
-                    file, "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' AND STATUS = 'A' "
-                          "ORDER BY random() LIMIT 1");
-                if (seat == "<null>") break;
-                const DataPacket ticket = server->OutputTicket(context, std::stoll(seat), "", "N", "", "P0000001");
-                if (ticket.rows.size() != 1) break;
-                const std::string order = Text(ticket, 0, "ORDERCODE");
-                if (random() % 4)
-                    server->TicketPrinted(context, order, std::stoll(seat));
-                else
-                    server->TicketPrintFailed(context, order, std::stoll(seat));
-                break;
-            }
-            }
-        } catch (const std::exception&) {
-            // A refusal or a busy file: the next step goes on.
-        }
-    }
-    return 0;
-}
-
+// Terminals doing random operations (random_terminal beside the test), one
+// of them killed in the middle of its run; where the tests run through a
+// server process, the server too is killed once and started again, and the
+// terminals log in again. Every invariant of orders and seats holds after.
 TEST_F(OrderRulesFoundTest, RandomTerminalsAndKillsLeaveEveryInvariant) {
+    const std::string program = testing::ContenderProgram("random_terminal", process_ != nullptr);
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
     // Bookings of the performance that order handling may take or cancel.
     for (int i = 0; i < 3; ++i) {
         const std::string code = Lock(street_, "P0000001", "H1", FreeSeats("P0000001", "H1", 2));
         DataPacket order = PricedOrder(code);
         CellOf(order, "FAILTIME") = Variant(qor::IncDay(qor::Now(), 1));
-        ASSERT_TRUE(server_->SaveFreeBookInfo(street_, "1", "01", code, order));
+        ASSERT_TRUE(Till().SaveFreeBookInfo(street_, "1", "01", code, order));
+    }
+    if (process_) {
+        setenv("QOR_TEST_SERVER_ADDRESS", process_->Address().c_str(), 1);
+        setenv("QOR_TEST_SERVER_CERT", process_->Certificate().c_str(), 1);
     }
     constexpr int kTerminals = 4;
     std::vector<pid_t> children;
     for (int t = 0; t < kTerminals; ++t) {
+        std::vector<std::string> args{program, file_, t % 2 ? "liuy" : "zhangw", std::to_string(1000 + t), "60"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
         const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
         if (pid == 0) {
-            int status = 1;
-            try {
-                status = RandomTerminal(file_, t % 2 ? "liuy" : "zhangw", 1000u + static_cast<unsigned>(t), 60);
-            } catch (...) {
-            }
-            _exit(status);
+            execv(program.c_str(), argv.data());
+            _exit(4);
         }
-        ASSERT_GT(pid, 0);
         children.push_back(pid);
     }
     // One terminal dies in the middle of its run, whatever it was doing.
     std::mt19937 random(7);
     usleep(static_cast<useconds_t>(200000 + random() % 400000));
     kill(children.front(), SIGKILL);
+    if (process_) {
+        usleep(static_cast<useconds_t>(100000 + random() % 300000));
+        process_->Kill();
+        process_->Start();
+    }
     for (std::size_t i = 0; i < children.size(); ++i) {
         int status = 0;
         ASSERT_EQ(waitpid(children[i], &status, 0), children[i]);

@@ -1,5 +1,6 @@
-#include "PipeProxy.h"
 #include "OrderTestSupport.h"
+#include "OrderPackets.h"
+#include "PipeProxy.h"
 
 #include <sqlite3.h>
 
@@ -126,6 +127,23 @@ std::string OrderTest::Lock(const std::string& context, const std::string& produ
 }
 
 DataPacket OrderTest::PricedOrder(const std::string& orderCode) { return PricedAtList(file_, created_.at(orderCode)); }
+
+Variant& CellOf(DataPacket& packet, const std::string& field) {
+    return packet.rows.at(0).values.at(static_cast<std::size_t>(packet.FieldIndex(field)));
+}
+
+DataPacket PricedPacketOf(const std::string& file, const std::string& code, const std::string& product) {
+    DataPacket order = EmptyPacket(OrderLayout());
+    PacketRow& row = order.rows.emplace_back();
+    row.values.resize(order.fields.size());
+    for (std::size_t f = 0; f < order.fields.size(); ++f)
+        if (order.fields[f].type == FieldType::DataSet)
+            row.values[f] = Variant(std::make_shared<DataPacket>(EmptyPacket(order.fields[f].children)));
+    CellOf(order, "NODECODE") = Variant("01");
+    CellOf(order, "ORDERCODE") = Variant(code);
+    CellOf(order, "PRODUCTCODE") = Variant(product);
+    return PricedAtList(file, std::move(order));
+}
 
 DataPacket PricedAtList(const std::string& file, DataPacket order) {
     auto Value = [&file](const std::string& sql) { return DirectValue(file, sql); };

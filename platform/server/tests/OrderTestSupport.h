@@ -47,6 +47,12 @@ std::string SettleParams(const SettleText& text);
 // gathered at list price and RECEIVABLES their sum (looked up in the file).
 DataPacket PricedAtList(const std::string& file, DataPacket order);
 
+// The first row's cell of the field, to change.
+Variant& CellOf(DataPacket& packet, const std::string& field);
+// An order packet as a program builds it for any order of the node: its code
+// and performance, each nested dataset empty; priced at list.
+DataPacket PricedPacketOf(const std::string& file, const std::string& code, const std::string& product);
+
 // What the server's refusal of `call` said; "<no refusal>" when it ran.
 std::string Refusal(const std::function<void()>& call);
 
