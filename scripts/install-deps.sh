@@ -20,8 +20,10 @@ PACKAGES=(
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   # the spooled tickets' pictures
   zlib1g-dev
-  # running the forms without a screen
-  xvfb xauth
+  # running the forms without a screen, and the program driven there
+  xvfb xauth xdotool x11-utils
+  # the tills' networks of their own in the tests
+  iproute2
   # a CUPS scheduler of the tests' own (cupsd, its socket backend), reading back what it printed
   cups poppler-utils
   # a standard reader of the exported workbooks
