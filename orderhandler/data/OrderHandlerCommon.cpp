@@ -1,11 +1,13 @@
 #include "OrderHandlerCommon.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -118,15 +120,18 @@ DateTime Time(Fields& fields, const PacketRow& row, const char* field) {
     return DateTime{};
 }
 
-// The text of a master value, moved out of the row (which is read once).
-std::string Take(TPacketFields& fields, PacketRow& row, const char* field) {
+// The text of a master value, moved out of the row (which is read once)
+// into the record's empty field: swapped, so that neither side frees or copies.
+void Take(TPacketFields& fields, PacketRow& row, const char* field, std::string& out) {
     const int index = fields.Of(field);
     if (index < 0) throw std::runtime_error(std::string("Field '") + field + "' not found");
     Variant& v = row.values[std::size_t(index)];
-    if (!v.IsString()) return platform::VariantToText(v);
-    std::string text = std::move(const_cast<std::string&>(v.GetString()));
-    v = Variant();
-    return text;
+    if (v.IsString())
+        out.swap(const_cast<std::string&>(v.GetString()));
+    else if (v.IsNull())
+        out.clear();
+    else
+        out = platform::VariantToText(v);
 }
 
 // The names a listing looks up for every order, asked once per code.
@@ -363,11 +368,13 @@ std::string GetOrderContinuedTime(DateTime orderTime) { return GetOrderContinued
 
 std::string GetOrderContinuedTime(DateTime orderTime, DateTime now) {
     // The elapsed days as "%.2f" shows them: the whole part, then the hundredths as hours.
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", now.days - orderTime.days);
-    const char* point = std::strchr(text, '.');
-    const int hundredths = point ? std::atoi(point + 1) : 0;
-    std::string out(text, point ? std::size_t(point - text) : std::strlen(text));
+    // to_chars rounds as printf does, at a fraction of its cost (a listing ages every order).
+    char text[400];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, now.days - orderTime.days, std::chars_format::fixed, 2);
+    const std::string_view shown(text, ec == std::errc() ? std::size_t(end - text) : 0);
+    const std::size_t point = shown.find('.');
+    const int hundredths = point == shown.npos ? 0 : (shown[point + 1] - '0') * 10 + (shown[point + 2] - '0');
+    std::string out(shown.substr(0, point));
     out += "天";
     out += std::to_string(std::lround(hundredths * 24 / 100.0));
     out += "时";
@@ -380,55 +387,55 @@ namespace {
 
 void BuildOrder(TPacketFields& m, PacketRow& row, TOrderLookups& lookups, TodrHOrderInfoRecord& r) {
     // Each master value is read once: its text moves into the record.
-    const auto T = [&](const char* field) { return Take(m, row, field); };
-    r.OrderCode = T("ORDERCODE");
-    r.SectionCode = T("SECTIONCODE");
-    r.IsGift = T("ISGIFT");
-    r.ProductCode = T("PRODUCTCODE");
-    r.UserRegType = T("USERREGTYPE");
-    r.ProductName = T("PRODUCTNAME");
-    r.PlaceName = T("PLACENAME");
-    r.SaleClassCode = T("SALECLASSCODE");
-    r.GroupType = T("GROUPTYPE");
-    r.CreateGroup = T("CREATEGROUP");
-    r.CreateGroupName = T("CREATEGROUPNAME");
-    r.OwnerCode = T("OWNERCODE");
-    r.OrderFrom.Code = T("ORDERFROM");
+    const auto T = [&](const char* field, std::string& out) { Take(m, row, field, out); };
+    T("ORDERCODE", r.OrderCode);
+    T("SECTIONCODE", r.SectionCode);
+    T("ISGIFT", r.IsGift);
+    T("PRODUCTCODE", r.ProductCode);
+    T("USERREGTYPE", r.UserRegType);
+    T("PRODUCTNAME", r.ProductName);
+    T("PLACENAME", r.PlaceName);
+    T("SALECLASSCODE", r.SaleClassCode);
+    T("GROUPTYPE", r.GroupType);
+    T("CREATEGROUP", r.CreateGroup);
+    T("CREATEGROUPNAME", r.CreateGroupName);
+    T("OWNERCODE", r.OwnerCode);
+    T("ORDERFROM", r.OrderFrom.Code);
     r.OrderFrom.Name = lookups.OrderFromName(r.OrderFrom.Code);
-    r.CreateUser = T("CREATEUSER");  // read either way: every row asks for its fields in one order
+    T("CREATEUSER", r.CreateUser);  // read either way: every row asks for its fields in one order
     if (r.OrderFrom.Code == "3") r.CreateUser.assign("(").append(r.CreateGroup).append(")网上售票");
-    r.MemberID = T("MEMBERID");
-    r.CustomerName = T("CUSTOMERNAME");
-    r.CustomerTel = T("CUSTOMERTEL");
-    r.CustomerCellPhone = T("CUSTOMERCELLPHONE");
-    r.ShippingAddress = T("FETCHADDRESS");
-    r.ShippingComment = T("ShippingComment");
-    r.InvoiceHead = T("INVOICEHEAD");
-    r.EMail = T("EMAIL");
-    r.Sex = T("SEX");
-    r.ClientLevel = T("CLIENTLEVEL");
-    r.CertificateNo = T("IDENTCODE");
-    r.OrderHandlerGroup = T("ORDERHANDLERGROUP");
-    r.OrderHandlerUser = T("ORDERHANDLERUSER");
-    r.PayModeCode = T("PAYMODECODE");
-    r.ProductOwnerGroup = T("PRODUCTOWNERGROUP");
-    r.IsFeeMember = T("ISFeeMember");
-    r.MemberCardNo = T("MEMBERCARDNO");
+    T("MEMBERID", r.MemberID);
+    T("CUSTOMERNAME", r.CustomerName);
+    T("CUSTOMERTEL", r.CustomerTel);
+    T("CUSTOMERCELLPHONE", r.CustomerCellPhone);
+    T("FETCHADDRESS", r.ShippingAddress);
+    T("ShippingComment", r.ShippingComment);
+    T("INVOICEHEAD", r.InvoiceHead);
+    T("EMAIL", r.EMail);
+    T("SEX", r.Sex);
+    T("CLIENTLEVEL", r.ClientLevel);
+    T("IDENTCODE", r.CertificateNo);
+    T("ORDERHANDLERGROUP", r.OrderHandlerGroup);
+    T("ORDERHANDLERUSER", r.OrderHandlerUser);
+    T("PAYMODECODE", r.PayModeCode);
+    T("PRODUCTOWNERGROUP", r.ProductOwnerGroup);
+    T("ISFeeMember", r.IsFeeMember);
+    T("MEMBERCARDNO", r.MemberCardNo);
     if (r.MemberCardNo == "-1") r.MemberCardNo.clear();
-    r.CreateUserName = T("USERNAME");
-    r.OrderHandlerUserName = T("ORDERHANDLERUSERNAME");
+    T("USERNAME", r.CreateUserName);
+    T("ORDERHANDLERUSERNAME", r.OrderHandlerUserName);
     r.OrderTime = Time(m, row, "ORDERTIME");
     r.ContinuedTime = GetOrderContinuedTime(r.OrderTime, lookups.ListedAt());
-    r.IsPrint = T("ISPRINT");
+    T("ISPRINT", r.IsPrint);
     r.IsPrintNote = lookups.PrintNote(r.MemberID, r.PayModeCode);
-    r.ShippingWay = {T("FETCHWAY"), ""};
+    T("FETCHWAY", r.ShippingWay.Code);
     r.ShippingWay.Name = GetShippingWayDisplayName(r.ShippingWay.Code);
-    r.CustomerType = {T("CLIENTTYPE"), ""};
+    T("CLIENTTYPE", r.CustomerType.Code);
     r.CustomerType.Name = GetCustomerTypeDisplayName(r.CustomerType.Code);
-    r.CertificateType.Code = T("CERTIFICATETYPE");
-    r.CertificateType.Name = T("IDENTTYPENAME");
+    T("CERTIFICATETYPE", r.CertificateType.Code);
+    T("IDENTTYPENAME", r.CertificateType.Name);
     r.CertificateType.ID = GetCertificateID(r.CertificateType.Code);
-    r.OrderStatus = {T("ORDERSTATUS"), ""};
+    T("ORDERSTATUS", r.OrderStatus.Code);
     r.OrderStatus.Name = GetOrderStatusDisplayname(r.OrderStatus.Code);
     r.SeatCount = Int(m, row, "SEATCOUNT");
     r.IdentTypeID = Int(m, row, "IDENTTYPEID");
@@ -450,7 +457,7 @@ void BuildOrder(TPacketFields& m, PacketRow& row, TOrderLookups& lookups, TodrHO
             r.Description += ';';
         }
     }
-    r.SaleClassName = T("SALECLASSNAME");
+    T("SALECLASSNAME", r.SaleClassName);
     r.SaleClassName.append("(").append(discount).append("%)");
 }
 

@@ -48,8 +48,9 @@ TOrderSql OrderSearchByConditionSql(const TOrderHandlerSearchCondition& conditio
 // The detail statement: named parameters :NODECODE and :ORDERCODE bound from the master row.
 std::string OrderDiscountDetailSql();
 inline constexpr const char* kOrderDiscountDetailName = "OrderDiscountDataSet";
-// Master rows in one packet of a listing.
-inline constexpr std::size_t kListingBatchRows = 2000;
+// Master rows in one packet of a listing: few enough that a part's cells are
+// still in the processor's cache when its records are built from them.
+inline constexpr std::size_t kListingBatchRows = 256;
 TOrderSql OrderSeatSql(const std::string& nodeCode, const std::string& orderCode);
 // A "contains" pattern: % _ and the escape character \ escaped (used with ESCAPE '\').
 std::string ContainsPattern(const std::string& text);
