@@ -160,8 +160,9 @@ void BM_BareSeatsAndOrderRow(benchmark::State& state) {
             lock.Reset();
             SqliteStatement& order = db.Cached(
                 "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, BARCODE, SECTIONCODE, ORDERSTATUS, "
-                "ORDERPASSWORD, SEATCOUNT, CREATENODE, CREATEGROUP, CREATEUSER, CREATETIME, ORDERFROM) "
-                "VALUES ('01', ?1, ?2, ?1 || ?3, ?4, 'N', ?3, 4, '01', 'BO001', 'zhangw', datetime('now'), '1')");
+                "ORDERPASSWORD, SEATCOUNT, CREATENODE, CREATEGROUP, CREATEUSER, CREATETIME, ORDERFROM, HOLDCONNECTION) "
+                "VALUES ('01', ?1, ?2, ?1 || ?3, ?4, 'N', ?3, 4, '01', 'BO001', 'zhangw', datetime('now'), '1', "
+                "'1000000000000001')");
             order.BindAll({code, kProduct, std::to_string(100000000000 + serial * 7919 % 99991), kSection});
             order.Run();
             order.Reset();
@@ -197,9 +198,11 @@ struct SweepFixture {
         SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
         db.Exec(
             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
-            "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, CREATETIME) "
+            "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, CREATETIME, "
+            "HOLDCONNECTION) "
             "SELECT '01', printf('01S%06d', i), 'P0000009', 'A1', CASE WHEN i % 100 = 0 THEN 'N' ELSE 'A' END, "
-            "CASE WHEN i % 100 = 0 THEN '2000-01-01 00:00:00' ELSE datetime('now', 'localtime') END FROM n;"
+            "CASE WHEN i % 100 = 0 THEN '2000-01-01 00:00:00' ELSE datetime('now', 'localtime') END, "
+            "'1000000000000001' FROM n;"
             "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = printf('01S%06d', (SEATCODE % 1000) * 100) "
             "WHERE SEATCODE IN (SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000009' AND STATUS = 'F' "
             "ORDER BY SEATCODE LIMIT 1000);");

@@ -41,11 +41,17 @@ HoldSweep SweepStaleHolds(SqliteDatabase& db, const std::string& nodeCode) {
         DateTimeToServerText(qor::IncMinute(now, -(CountDownMinutes(db, nodeCode) + kHoldSweepMarginMinutes)));
     HoldSweep swept;
     // Most calls find nothing: one look at each index decides. Only the box
-    // office's own orders in the making are swept (their own index); call-centre
-    // and web orders wait for order handling.
-    const std::string open = std::string("FROM QOR_ORDER_SHOW WHERE ") + kStaleHoldsWhere;
-    if (QueryWhole(db, "SELECT EXISTS (SELECT 1 " + open + ")", {nodeCode, heldSince}))
-        swept.released = EndOrders(db, "SELECT ORDERCODE " + open, nodeCode, heldSince);
+    // office's own orders in the making are swept (by their holder's index);
+    // call-centre and web orders wait for order handling. The holders of the
+    // rest past the hold, sold or released since, are let go in the same
+    // write, which keeps that index to the orders of the last minutes.
+    const std::string held = std::string("FROM QOR_ORDER_SHOW WHERE ") + kHeldBeforeWhere;
+    if (QueryWhole(db, "SELECT EXISTS (SELECT 1 " + held + ")", {nodeCode, heldSince})) {
+        swept.released = EndOrders(db, std::string("SELECT ORDERCODE FROM QOR_ORDER_SHOW WHERE ") + kStaleHoldsWhere,
+                                   nodeCode, heldSince);
+        RunWrite(db, std::string("UPDATE QOR_ORDER_SHOW SET HOLDCONNECTION = NULL WHERE ") + kHeldBeforeWhere,
+                 {nodeCode, heldSince});
+    }
     const std::string nowText = DateTimeToServerText(now);
     if (QueryWhole(db,
                    "SELECT EXISTS (SELECT 1 FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERSTATUS = 'B' "

@@ -21,10 +21,14 @@ inline constexpr int kHoldSweepEverySeconds = 10;
 // How often the program's server connection sweeps on its own, orders or not.
 inline constexpr int kHoldSweepTimerSeconds = 60;
 
-// The box office's orders in the making at node ?1 created before ?2, as
-// their index (QOR_ORDER_SHOW_OPEN_IDX) holds them.
+// The orders at node ?1 created before ?2 that a connection held, as their
+// index (QOR_ORDER_SHOW_HELD_IDX) holds them: every box-office order from its
+// seat lock until the first sweep after its hold cleared the holder.
+inline constexpr const char* kHeldBeforeWhere = "NODECODE = ?1 AND HOLDCONNECTION IS NOT NULL AND CREATETIME < ?2";
+// Of those, the ones still in the making: their hold has run out.
 inline constexpr const char* kStaleHoldsWhere =
-    "NODECODE = ?1 AND ORDERSTATUS = 'N' AND coalesce(ORDERFROM, '1') = '1' AND CREATETIME < ?2";
+    "NODECODE = ?1 AND HOLDCONNECTION IS NOT NULL AND CREATETIME < ?2 AND ORDERSTATUS = 'N' "
+    "AND coalesce(ORDERFROM, '1') = '1'";
 
 struct HoldSweep {
     int released = 0;  // open orders past their hold

@@ -155,20 +155,20 @@ bool HandlingGranted(SqliteDatabase& db, const BoxOfficeOperator& op, const char
 
 void AskOrderRules(SqliteDatabase& db, OrderRoad road, const OrderCaller& caller, const std::string& orderCode) {
     const std::string roadName = RoadName(road);
-    const DataPacket head = QueryPacket(
-        db,
-        "SELECT ORDERFROM, ORDERSTATUS, BATCHCODE, CREATEUSER, CREATEGROUP, HOLDCONNECTION, "
-        "ORDERSTATUS = 'B' AND FAILTIME < ?3 AS LAPSED FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERCODE = ?2",
-        {caller.op.nodeCode, orderCode, NowText()});
-    if (head.rows.size() != 1) Refuse("order-of-the-node", "the order '" + orderCode + "' is not of the node");
-    const PacketRow& row = head.rows.front();
-    const OrderFacts order{TextOf(head, row, "ORDERFROM"),  TextOf(head, row, "ORDERSTATUS"),
-                           TextOf(head, row, "BATCHCODE"),  TextOf(head, row, "CREATEUSER"),
-                           TextOf(head, row, "CREATEGROUP"), TextOf(head, row, "HOLDCONNECTION")};
-
-    // A booking past its lapse time is the sweep's, whether or not it ran yet.
-    if (WholeOf(ValueOf(head, row, "LAPSED")).value_or(0) != 0)
-        Refuse("booking-lapsed", "the booking '" + orderCode + "' has lapsed");
+    OrderFacts order;
+    {
+        SqliteStatement& head = db.Cached(
+            "SELECT ORDERFROM, ORDERSTATUS, BATCHCODE, CREATEUSER, CREATEGROUP, HOLDCONNECTION, "
+            "ORDERSTATUS = 'B' AND FAILTIME < ?3 AS LAPSED FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERCODE = ?2");
+        StatementReset reset{head};
+        head.BindAll({caller.op.nodeCode, orderCode, NowText()});
+        if (!head.Step()) Refuse("order-of-the-node", "the order '" + orderCode + "' is not of the node");
+        order = {ColumnString(head, 0), ColumnString(head, 1), ColumnString(head, 2),
+                 ColumnString(head, 3), ColumnString(head, 4), ColumnString(head, 5)};
+        // A booking past its lapse time is the sweep's, whether or not it ran yet.
+        if (!head.ColumnIsNull(6) && head.ColumnInt(6) != 0)
+            Refuse("booking-lapsed", "the booking '" + orderCode + "' has lapsed");
+    }
 
     const OrderRule* kindRule = nullptr;
     for (const OrderRule& rule : Book()) {

@@ -1,6 +1,8 @@
 #include "OrderStore.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <unistd.h>
 
 #include "Clock.h"
 #include "ServerConnection.h"
@@ -43,14 +45,31 @@ std::int64_t NextSequence(SqliteDatabase& db, const std::string& name, const std
 std::string NowText() { return DateTimeToServerText(qor::Now()); }
 
 std::string RandomDigits(int count) {
+    // Bytes are drawn from the generator a few hundred at a time, each used
+    // once: one draw costs as much as many. A forked child draws its own.
+    struct Pool {
+        unsigned char bytes[512];
+        std::size_t used = sizeof bytes;
+        pid_t owner = 0;
+    };
+    thread_local Pool pool;
+    const pid_t self = getpid();
+    if (pool.owner != self) {
+        pool.used = sizeof pool.bytes;
+        pool.owner = self;
+    }
     std::string digits;
     digits.reserve(static_cast<std::size_t>(count));
-    unsigned char buffer[32];
     while (static_cast<int>(digits.size()) < count) {
-        if (RAND_bytes(buffer, sizeof buffer) != 1) throw ServerError("the random source failed");
+        if (pool.used == sizeof pool.bytes) {
+            if (RAND_bytes(pool.bytes, sizeof pool.bytes) != 1) throw ServerError("the random source failed");
+            pool.used = 0;
+        }
+        const unsigned char b = pool.bytes[pool.used];
+        OPENSSL_cleanse(&pool.bytes[pool.used], 1);
+        ++pool.used;
         // 250 is a multiple of 10: bytes above it are dropped so every digit is as likely.
-        for (unsigned char b : buffer)
-            if (b < 250 && static_cast<int>(digits.size()) < count) digits += static_cast<char>('0' + b % 10);
+        if (b < 250) digits += static_cast<char>('0' + b % 10);
     }
     return digits;
 }

@@ -225,6 +225,23 @@ std::optional<DataPacket> TicketOfficeService::LockNewOrder(const BoxOfficeOpera
     }
 
     const std::string orderCode = session_->NewOrderCode(op.nodeCode);
+    // The head goes in before its seats point at it: the seats' deferred
+    // foreign key then finds it at once, and nothing is left to look up at
+    // the commit. No pick-up password yet: a booking draws one or takes the
+    // customer's. The new row comes back as the box office reads it; a lock
+    // that falls short rolls it back with the rest.
+    DataPacket order = OrderPacket(QueryLayout(
+        db_,
+        std::string("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
+                    "ORDERSTATUS, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, "
+                    "CREATETIME, ISGIFT, ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK, HOLDCONNECTION) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, 'N', ?1, ?9, ?10, ?11, 'N', 'N', 'N', '1', -1, ?12, "
+                    "?13) "
+                    "RETURNING ") + kOrderPacketColumns,
+        {op.nodeCode, orderCode, domain, productCode, orderCode + RandomDigits(16), sectionCode, endTime, seatCount,
+         op.groupCode, op.userCode, NowText(), isBook ? "Y" : "N", session_->ConnectionId()},
+        OrderLayout()));
+
     // Only seats still free are taken; any other seat makes the count fall short.
     // The seats are found by their codes alone ("+" keeps the section index out).
     std::vector<Variant> params{orderCode, op.nodeCode, productCode, sectionCode, Variant(isBook)};
@@ -237,20 +254,7 @@ std::optional<DataPacket> TicketOfficeService::LockNewOrder(const BoxOfficeOpera
         "AND (?5 = 0 OR coalesce(KIND, '') <> 'C')",
         params);
     if (locked != seatCount) return std::nullopt;
-
-    // No pick-up password yet: a booking draws one or takes the customer's.
-    // The new row comes back as the box office reads it.
-    return OrderPacket(QueryLayout(
-        db_,
-        std::string("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
-                    "ORDERSTATUS, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, "
-                    "CREATETIME, ISGIFT, ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK, HOLDCONNECTION) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, 'N', ?1, ?9, ?10, ?11, 'N', 'N', 'N', '1', -1, ?12, "
-                    "?13) "
-                    "RETURNING ") + kOrderPacketColumns,
-        {op.nodeCode, orderCode, domain, productCode, orderCode + RandomDigits(16), sectionCode, endTime, seatCount,
-         op.groupCode, op.userCode, NowText(), isBook ? "Y" : "N", session_->ConnectionId()},
-        OrderLayout()));
+    return order;
 }
 
 void TicketOfficeService::OrderCreationEnded(bool committed) {
@@ -370,19 +374,24 @@ bool TicketOfficeService::ISAccountFail(const std::string& context, const std::s
 bool TicketOfficeService::ReleaseSeat(const std::string& context, const std::string& orderCode) {
     bool released = false;
     session_->WriteAs(context, [&](const BoxOfficeOperator& op) {
-        const DataPacket order =
-            QueryPacket(db_, "SELECT ORDERSTATUS, CREATEGROUP FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ?",
-                        {op.nodeCode, orderCode});
-        if (order.rows.empty()) return false;  // unknown here
-        const std::string status = TextOf(order, order.rows.front(), "ORDERSTATUS");
-        if (TextOf(order, order.rows.front(), "CREATEGROUP") == op.groupCode) {
-            if (status == "C") released = true;  // released before: nothing left to free
-            // Told after its own settlement: the paid seats stay.
-            if (status == "C" || Accounted(status)) return false;
-        }
         // Only an order held for a sale being made at the caller's own sale point;
         // a booking is cancelled in order handling, under its cancel right.
-        AskOrderRules(db_, OrderRoad::Release, {op, session_->ConnectionId()}, orderCode);
+        try {
+            AskOrderRules(db_, OrderRoad::Release, {op, session_->ConnectionId()}, orderCode);
+        } catch (const OrderRuleRefused&) {
+            // Refused: read why, which is rare, rather than before every release.
+            const DataPacket order = QueryPacket(
+                db_, "SELECT ORDERSTATUS, CREATEGROUP FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ?",
+                {op.nodeCode, orderCode});
+            if (order.rows.empty()) return false;  // unknown here
+            const std::string status = TextOf(order, order.rows.front(), "ORDERSTATUS");
+            if (TextOf(order, order.rows.front(), "CREATEGROUP") == op.groupCode) {
+                if (status == "C") released = true;  // released before: nothing left to free
+                // Told after its own settlement: the paid seats stay.
+                if (status == "C" || Accounted(status)) return false;
+            }
+            throw;
+        }
         RunWrite(db_, "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'C' WHERE NODECODE = ? AND ORDERCODE = ?",
                  {op.nodeCode, orderCode});
         RunWrite(db_,

@@ -12,6 +12,7 @@
 #include "PipeProxy.h"
 #include "AppServer.h"
 #include "ColumnGuards.h"
+#include "HoldSweep.h"
 #include "Digest.h"
 #include "OrderTestSupport.h"
 #include "ServerDatabase.h"
@@ -165,22 +166,26 @@ TEST(DatabaseTest, LaterMigrationsKeepExistingRows) {
     EXPECT_EQ(QueryText(db, "SELECT count(*) FROM B"), "1");
 }
 
+// A file as a server with its first `scripts` migrations, holding `rows`.
+void MakeOlderDatabase(const std::string& file, std::size_t scripts, const std::string& rows) {
+    SqliteDatabase db = OpenServerDatabase(file, OpenMode::Create, SchemaScripts().first(scripts));
+    ASSERT_EQ(SchemaVersion(db), static_cast<int>(scripts));
+    db.Exec(rows);
+}
+
 // The order head was rebuilt with its key led by the order code, and web
 // customers got their mask flag: a database made before keeps every value.
 TEST(DatabaseTest, AnOlderDatabaseKeepsItsOrdersAndItsWebCustomersAreMasked) {
     TempDir dir;
     const std::string file = dir.File("old.db");
     const auto all = SchemaScripts();
-    {
-        SqliteDatabase db = OpenServerDatabase(file, OpenMode::Create, all.first(20));
-        ASSERT_EQ(SchemaVersion(db), 20);
-        db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, SALECLASSCODE, "
-                "ORDERFROM, CREATETIME, ORDERPASSWORD, ORDERHANDLERGROUP) VALUES "
-                "('01', 'W1', 'P1', 'A1', 'B', 'WEBQJ', '3', '2026-01-02 03:04:05', '123456', 'G1'), "
-                "('01', 'S1', 'P1', 'A1', 'A', 'SC01', '1', '2026-01-02 03:04:06', NULL, NULL);"
-                "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES ('01', 'W1', '欧阳娜'), "
-                "('01', 'S1', '陈晓明');");
-    }
+    MakeOlderDatabase(file, 20,
+                      "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, "
+                      "SALECLASSCODE, ORDERFROM, CREATETIME, ORDERPASSWORD, ORDERHANDLERGROUP) VALUES "
+                      "('01', 'W1', 'P1', 'A1', 'B', 'WEBQJ', '3', '2026-01-02 03:04:05', '123456', 'G1'), "
+                      "('01', 'S1', 'P1', 'A1', 'A', 'SC01', '1', '2026-01-02 03:04:06', NULL, NULL);"
+                      "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES ('01', 'W1', '欧阳娜'), "
+                      "('01', 'S1', '陈晓明');");
     SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
     EXPECT_EQ(SchemaVersion(db), static_cast<int>(all.size()));
     EXPECT_EQ(QueryText(db, "SELECT group_concat(ORDERCODE || ORDERSTATUS || SALECLASSCODE || CREATETIME || "
@@ -192,21 +197,43 @@ TEST(DatabaseTest, AnOlderDatabaseKeepsItsOrdersAndItsWebCustomersAreMasked) {
               "S1陈晓明N,W1欧阳娜Y");
 }
 
+// The sweep finds the orders in the making by their holder: a database made
+// before keeps every order, its open box-office orders get a holder no
+// connection has (so the sweep still frees them), and the rest let theirs go.
+TEST(DatabaseTest, AnOlderDatabasesOpenOrdersAreHeldForTheSweep) {
+    TempDir dir;
+    const std::string file = dir.File("old.db");
+    MakeOlderDatabase(file, 29,
+                      "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, "
+                      "ORDERFROM, CREATETIME, HOLDCONNECTION) VALUES "
+                      "('01', 'N1', 'P1', 'A1', 'N', '1', '2026-01-02 03:04:05', NULL), "
+                      "('01', 'N2', 'P1', 'A1', 'N', NULL, '2026-01-02 03:04:06', '1234567890123456'), "
+                      "('01', 'A1', 'P1', 'A1', 'A', '1', '2026-01-02 03:04:07', '1234567890123456'), "
+                      "('01', 'W1', 'P1', 'A1', 'N', '3', '2026-01-02 03:04:08', NULL)");
+    SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
+    const auto orders = [&] {
+        return QueryText(db, "SELECT group_concat(ORDERCODE || ORDERSTATUS || coalesce(HOLDCONNECTION, '-'), ',') "
+                             "FROM (SELECT * FROM QOR_ORDER_SHOW ORDER BY ORDERCODE)");
+    };
+    EXPECT_EQ(orders(), "A1A-,N1N0,N2N1234567890123456,W1N-");
+    SqliteTransaction tx(db);
+    EXPECT_EQ(SweepStaleHolds(db, "01").released, 2);
+    EXPECT_EQ(orders(), "A1A-,N1C-,N2C-,W1N-");
+}
+
 // The order's rows hang on their order and the states are the server's:
 // a database made before keeps every row it had, even one that breaks the
 // rule, and from then on no write can break it.
 TEST(DatabaseTest, TheSchemaHoldsTheOrdersIntegrityAndKeepsOlderRows) {
     TempDir dir;
     const std::string file = dir.File("old.db");
-    {
-        SqliteDatabase db = OpenServerDatabase(file, OpenMode::Create, SchemaScripts().first(23));
-        db.Exec("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS) "
-                "VALUES ('01', 'O1', 'P1', 'A1', 'B');"
-                "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES ('01', 'O1', '陈晓明'), "
-                "('01', 'GONE', '欧阳娜');"
-                "INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, RELACCEPTABLES) "
-                "VALUES ('01', 1, 'GONE', 'X', 10);");
-    }
+    MakeOlderDatabase(file, 23,
+                      "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS) "
+                      "VALUES ('01', 'O1', 'P1', 'A1', 'B');"
+                      "INSERT INTO QOR_ORDER_CLIENT_SHOW (NODECODE, ORDERCODE, CNAME) VALUES ('01', 'O1', '陈晓明'), "
+                      "('01', 'GONE', '欧阳娜');"
+                      "INSERT INTO QOR_ORDER_ACCOUNT_SHOW (NODECODE, PKID, ORDERCODE, PAYMODECODE, RELACCEPTABLES) "
+                      "VALUES ('01', 1, 'GONE', 'X', 10);");
     SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
     EXPECT_EQ(QueryText(db, "SELECT group_concat(ORDERCODE || CNAME, ',') FROM "
                             "(SELECT * FROM QOR_ORDER_CLIENT_SHOW ORDER BY ORDERCODE)"),

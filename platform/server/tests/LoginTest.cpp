@@ -353,10 +353,12 @@ TEST(ServerAdminTest, MakesTheDemoDatabaseSetsPasswordsAndListsOperators) {
     EXPECT_TRUE(server->Login("lina", "second-pass").has_value());
     EXPECT_FALSE(server->Login("lina", "first-pass").has_value());
 
-    // An open order whose client died long ago: the sweep frees its seat, and a second finds nothing.
+    // An open order whose client died long ago, held by that client's connection as every lock is:
+    // the sweep frees its seat, and a second finds nothing.
     testing::DirectExec(db,
                         "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, SECTIONCODE, ORDERSTATUS, "
-                        "CREATETIME) VALUES ('01', '01DEAD01', 'P0000001', 'H1', 'N', '2000-01-01 00:00:00');"
+                        "CREATETIME, HOLDCONNECTION) VALUES ('01', '01DEAD01', 'P0000001', 'H1', 'N', "
+                        "'2000-01-01 00:00:00', '1000000000000001');"
                         "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = '01DEAD01' WHERE SEATCODE = "
                         "(SELECT min(SEATCODE) FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = 'P0000001' AND STATUS = 'F');");
     Outcome swept = RunCommand(admin + " sweep --db " + db);

@@ -323,18 +323,26 @@ TEST_F(SweepTest, OrderCreationReleasesOpenOrdersPastTheirHold) {
     EXPECT_EQ(Status(issued), "O");
     EXPECT_EQ(Value("SELECT group_concat(STATUS) FROM QOR_SEAT_SHOW WHERE ORDERCODE IN ('" + sold + "', '" + issued + "')"),
               "A,A");
+    // The sweep let go of the holders past the hold, ended or sold; the new order keeps its own.
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_SHOW WHERE HOLDCONNECTION IS NOT NULL AND ORDERCODE IN ('" + open +
+                    "', '" + sold + "', '" + issued + "')"),
+              "0");
+    EXPECT_EQ(Value("SELECT count(*) FROM QOR_ORDER_SHOW WHERE HOLDCONNECTION IS NOT NULL AND ORDERCODE = '" + next + "'"),
+              "1");
     // Released by the sweep, the order is settled never again.
     EXPECT_EQ(server_->SaleAccount(clerk_, SettleParams({open}), PricedOrder(open), DataPacket(),
                                    PayLines({{"X", 1}})),
               4);
 }
 
-TEST_F(SweepTest, ItsLookReadsTheIndexOfTheBoxOfficesOrdersInTheMaking) {
-    const std::string plan =
-        Dump(file_, std::string("EXPLAIN QUERY PLAN SELECT EXISTS (SELECT 1 FROM QOR_ORDER_SHOW WHERE ") +
-                        kStaleHoldsWhere + ")");
-    EXPECT_NE(plan.find("USING INDEX QOR_ORDER_SHOW_OPEN_IDX (NODECODE=? AND CREATETIME<?)"), std::string::npos)
-        << plan;
+TEST_F(SweepTest, ItsLooksReadTheIndexOfTheHeldOrders) {
+    for (const char* where : {kHeldBeforeWhere, kStaleHoldsWhere}) {
+        SCOPED_TRACE(where);
+        const std::string plan =
+            Dump(file_, std::string("EXPLAIN QUERY PLAN SELECT EXISTS (SELECT 1 FROM QOR_ORDER_SHOW WHERE ") + where + ")");
+        EXPECT_NE(plan.find("USING INDEX QOR_ORDER_SHOW_HELD_IDX (NODECODE=? AND CREATETIME<?)"), std::string::npos)
+            << plan;
+    }
 }
 
 TEST_F(SweepTest, OnAQuietDeskTheTimerFreesTheHoldOfATillThatDied) {
