@@ -568,6 +568,13 @@ void TodrHDataProvider::GetPayModeData() {
                                     "SELECT d.PAYMODECODE, d.ACTIONMODULE, p.CNAME, d.IsPrintNote "
                                     "FROM QOR_PAYMODE_DISPLAY d JOIN QOR_PAYMODE p ON p.PAYMODECODE = d.PAYMODECODE "
                                     "ORDER BY p.Display"));
+    // Asked of every listing: looked up once per module and pay mode, the first row's word.
+    printNotes_.clear();
+    for (payModes_.First(); !payModes_.Eof(); payModes_.Next())
+        printNotes_.try_emplace({payModes_.FieldByName("ACTIONMODULE").AsString(),
+                                 payModes_.FieldByName("PAYMODECODE").AsString()},
+                                payModes_.FieldByName("IsPrintNote").AsString() == "Y");
+    payModes_.First();
     payModesLoaded_ = true;
 }
 
@@ -605,11 +612,8 @@ bool TodrHDataProvider::NeedPrintNote(const std::string&, const std::string& act
                                       const std::string& payModeCode) {
     GetPayModeData();
     GetCreditCompanyData();
-    for (payModes_.First(); !payModes_.Eof(); payModes_.Next())
-        if (payModes_.FieldByName("ACTIONMODULE").AsString() == actionModule &&
-            payModes_.FieldByName("PAYMODECODE").AsString() == payModeCode)
-            return payModes_.FieldByName("IsPrintNote").AsString() == "Y";
-    return false;
+    const auto found = printNotes_.find({actionModule, payModeCode});
+    return found != printNotes_.end() && found->second;
 }
 
 void TodrHDataProvider::GetCreditCompanyData() {
@@ -707,6 +711,7 @@ void TodrHDataProvider::ClearCache() {
     certificatesLoaded_ = payModesLoaded_ = creditLoaded_ = payModeNamesLoaded_ = false;
     certificates_.clear();
     payModeNames_.clear();
+    printNotes_.clear();
     payModes_.Close();
     creditCompanies_.Close();
     products_.Close();
