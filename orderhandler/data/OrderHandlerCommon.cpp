@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -206,10 +207,15 @@ std::string OrdersWhereClause(const char* column) {
 
 class SqlBuilder {
 public:
-    SqlBuilder() : sql_(OrderMasterSql()) {}
+    // The master statement and its clauses grow in one buffer.
+    SqlBuilder() {
+        constexpr std::string_view master = kMasterSql;
+        sql_.Sql.reserve(master.size() + 1024);
+        sql_.Sql.assign(master);
+    }
     // One clause and the values of its placeholders, in order.
     void And(const std::string& clause, std::vector<Variant> values = {}) {
-        sql_.Sql += " AND " + clause;
+        sql_.Sql.append(" AND ").append(clause);
         for (Variant& v : values) sql_.Params.push_back(std::move(v));
     }
     TOrderSql Done() { return std::move(sql_); }
