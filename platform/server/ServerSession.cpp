@@ -238,15 +238,16 @@ namespace {
 // A function's name is never quoted apart: a statement names it in these letters, in any case.
 bool NamesOrdersWhere(std::string_view sql) {
     constexpr std::string_view name = "QOR_ORDERS_WHERE";
-    if (sql.size() < name.size()) return false;
-    const std::size_t last = sql.size() - name.size();
-    for (std::size_t at = 0; at <= last; ++at) {
-        if ((sql[at] | 0x20) != 'q') continue;
-        std::size_t i = 1;
-        while (i < name.size() && std::toupper(static_cast<unsigned char>(sql[at + i])) == name[i]) ++i;
-        if (i == name.size()) return true;
-    }
-    return false;
+    const auto named = [&](char first) {
+        for (std::size_t at = sql.find(first); at != std::string_view::npos; at = sql.find(first, at + 1)) {
+            if (sql.size() - at < name.size()) return false;
+            std::size_t i = 1;
+            while (i < name.size() && std::toupper(static_cast<unsigned char>(sql[at + i])) == name[i]) ++i;
+            if (i == name.size()) return true;
+        }
+        return false;
+    };
+    return named('Q') || named('q');
 }
 
 }  // namespace
