@@ -185,9 +185,10 @@ struct Bench {
         if (!std::filesystem::exists(file)) Generate(file, newest);
         server = AppServer::Open(file);
         if (!server->Login("lina", platform::testing::kDemoPassword)) throw std::runtime_error("demo login refused");
-        // Each search by password or cellphone is counted and logged as ever;
-        // only the pace, which would stop the clerk's loop, is lifted.
-        server->SetMaskedSearchPace(1 << 30, 0);
+        // Each search by password or cellphone is counted and logged as ever,
+        // the pace moved on by a second each; only the refusal, which would
+        // stop the clerk's loop, is lifted.
+        server->SetMaskedSearchPace(1 << 30, 1);
         platform::SetServer(server);
         TQORContext ctx;
         ctx.SetLoginNodeCode("01");
@@ -263,7 +264,7 @@ struct Bench {
         SqliteStatement& count = counting.Cached(
             "INSERT INTO QOR_MASKED_SEARCH_PACE (NODECODE, USERCODE, NEXTAT) VALUES ('01', 'lina', ?1) "
             "ON CONFLICT (NODECODE, USERCODE) DO UPDATE SET NEXTAT = excluded.NEXTAT");
-        count.Bind(1, next);
+        count.Bind(1, next + 1 / 86400.0);  // a second on, as the server's lifted pace moves it
         count.Run();
         const std::size_t found = Bare(counting, where, params);
         SqliteStatement& log = counting.Cached(
