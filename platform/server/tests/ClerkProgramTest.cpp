@@ -224,9 +224,8 @@ TEST_F(ClerkProgramTest, GuessesAtAMaskedValueArePacedPerOperatorAndLogged) {
     EXPECT_EQ(Refusal([&] { search(*server_, cellphone); }), tooSoon);
 
     // The log: every search heard, by field, with the orders it found,
-    // written with its count.
-    otherTill.reset();
-    const auto log = server_->MaskedSearches("zhangw");
+    // written with its count: another connection reads it while these are open.
+    const auto log = testing::OpenLoggedIn(file_, {"liuy"})->MaskedSearches("zhangw");
     ASSERT_EQ(log.size(), 37u);
     int found = 0;
     for (const MaskedSearchEntry& entry : log) {
