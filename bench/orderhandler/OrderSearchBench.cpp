@@ -7,6 +7,9 @@
 // call-centre month in the operator's group, a week of handling time, chosen
 // performances of one status) and the listings of a month and a year.
 // A listing is timed to its records and the cell texts of the rows on screen.
+// A search by a value the screen masks is counted for its operator on the
+// server, in a write of its own: such a search is also set beside the same
+// statement with that count written by hand ("+count").
 // At the end the program prints each search's ratio to its statement (min
 // and median over the repetitions, 3 unless told) and the listings' peak
 // memory (C++ heap and SQLite's own, the memory-mapped file not counted).
@@ -182,9 +185,10 @@ struct Bench {
         if (!std::filesystem::exists(file)) Generate(file, newest);
         server = AppServer::Open(file);
         if (!server->Login("lina", platform::testing::kDemoPassword)) throw std::runtime_error("demo login refused");
-        // Each search by password or cellphone is counted and logged as ever;
-        // only the pace, which would stop the clerk's loop, is lifted.
-        server->SetMaskedSearchPace(1 << 30, 0);
+        // Each search by password or cellphone is counted and logged as ever,
+        // the pace moved on by a second each; only the refusal, which would
+        // stop the clerk's loop, is lifted.
+        server->SetMaskedSearchPace(1 << 30, 1);
         platform::SetServer(server);
         TQORContext ctx;
         ctx.SetLoginNodeCode("01");
@@ -199,6 +203,11 @@ struct Bench {
         // Read as the server reads it.
         bare.Exec("PRAGMA mmap_size = 268435456");
         platform::RegisterServerFunctions(bare);
+        counting = SqliteDatabase(file, SQLITE_OPEN_READWRITE);
+        counting.Exec("PRAGMA mmap_size = 268435456");
+        counting.Exec("PRAGMA synchronous = NORMAL");
+        counting.Exec("PRAGMA busy_timeout = 5000");
+        platform::RegisterServerFunctions(counting);
     }
 
     // A hand-written statement: prepared once, bound, every row stepped and
@@ -210,11 +219,14 @@ struct Bench {
         std::vector<std::uint32_t> ends;
     };
     std::size_t Bare(const std::string& where, const std::vector<platform::Variant>& params) {
+        return Bare(bare, where, params);
+    }
+    std::size_t Bare(SqliteDatabase& db, const std::string& where, const std::vector<platform::Variant>& params) {
         kept.clear();
-        SqliteStatement& stmt = bare.Cached(std::string(kBareListing) + where);
+        SqliteStatement& stmt = db.Cached(std::string(kBareListing) + where);
         stmt.Reset();
         stmt.BindAll(params);
-        SqliteStatement& detail = bare.Cached(
+        SqliteStatement& detail = db.Cached(
             "SELECT SeatAmount, Price, TicketPrice, Discount FROM QOR_ORDER_DISCOUNT_SHOW "
             "WHERE NodeCode = ?1 AND OrderCode = ?2 AND SeatAmount > 0");
         sqlite3_stmt* const m = stmt.Handle();
@@ -239,6 +251,31 @@ struct Bench {
         return kept.size();
     }
     std::vector<BareOrder> kept;
+    // The same statement with the count a search by a masked value writes,
+    // written by hand: in one write transaction on a connection that writes,
+    // the operator's pace read and moved on, the statement, one log row.
+    std::size_t BareCounted(const std::string& where, const std::vector<platform::Variant>& params,
+                            const char* field) {
+        counting.Cached("BEGIN IMMEDIATE").Run();
+        SqliteStatement& pace =
+            counting.Cached("SELECT NEXTAT FROM QOR_MASKED_SEARCH_PACE WHERE NODECODE = '01' AND USERCODE = 'lina'");
+        const double next = pace.Step() ? pace.ColumnDouble(0) : 0;
+        pace.Reset();
+        SqliteStatement& count = counting.Cached(
+            "INSERT INTO QOR_MASKED_SEARCH_PACE (NODECODE, USERCODE, NEXTAT) VALUES ('01', 'lina', ?1) "
+            "ON CONFLICT (NODECODE, USERCODE) DO UPDATE SET NEXTAT = excluded.NEXTAT");
+        count.Bind(1, next + 1 / 86400.0);  // a second on, as the server's lifted pace moves it
+        count.Run();
+        const std::size_t found = Bare(counting, where, params);
+        SqliteStatement& log = counting.Cached(
+            "INSERT INTO QOR_MASKED_SEARCH_LOG (NODECODE, USERCODE, SEARCHTIME, FIELDNAME, ROWSFOUND) "
+            "VALUES ('01', 'lina', ?1, ?2, ?3)");
+        log.BindAll({platform::Variant("2026-12-17 00:00:00"), platform::Variant(field),
+                     platform::Variant(std::int64_t(found))});
+        log.Run();
+        counting.Cached("COMMIT").Run();
+        return found;
+    }
     // Columns and joins of an order as the result list shows it.
     static constexpr const char* kBareListing =
         "SELECT o.NODECODE, o.ORDERCODE, o.SALECLASSCODE, o.SECTIONCODE, o.ORDERFROM, o.PRODUCTCODE, o.INVOICEHEAD, "
@@ -266,7 +303,7 @@ struct Bench {
     std::string file;
     std::shared_ptr<AppServer> server;
     platform::TSPOrderHandler privileges;
-    SqliteDatabase bare;
+    SqliteDatabase bare, counting;
 };
 
 Bench& B() {
@@ -337,6 +374,7 @@ struct Search {
     std::string where;  // after the hand-written statement's joins
     std::vector<platform::Variant> params;
     bool listing = false;  // many orders: cells made, memory metered
+    const char* masked = nullptr;  // the field of a search by a masked value, which the server counts
 };
 
 // The hand-written statement's clauses, each as one would write it on the
@@ -379,6 +417,11 @@ std::string Where(const TOrderHandlerSearchCondition& c, std::vector<platform::V
 Search Detailed(const std::string& name, const TOrderHandlerSearchCondition& c, bool listing) {
     Search s{name, [c] { return odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(c); }, "", {}, listing};
     s.where = Where(c, s.params);
+    s.masked = !c.NoName          ? "CNAME"
+               : !c.NoTelephone   ? "TEL"
+               : !c.NoCellPhone   ? "CELLPHONE"
+               : !c.NoCertificate ? "IDENTCODE"
+                                  : nullptr;
     return s;
 }
 
@@ -410,7 +453,7 @@ std::vector<Search> Searches() {
          "WHERE o.ORDERCODE = ? AND o.SEATCOUNT > 0", {code}},
         {"PreciseByPassword", [password] { return odrHOrderInfoDataProvider().SearchOrderHandlerInfoExPS(password); },
          "WHERE o.ORDERPASSWORD = ? AND o.CREATETIME BETWEEN ? AND ? AND o.SEATCOUNT > 0",
-         {password, IncDay(Today(), -360), IncDay(Today(), 1)}},
+         {password, IncDay(Today(), -360), IncDay(Today(), 1)}, false, "ORDERPASSWORD"},
         Detailed("Cellphone", around([](auto& c) { c.CellPhone = CellphoneOf(kProbe), c.NoCellPhone = false; }), false),
         Detailed("Name", around([](auto& c) { c.CustomerName = CustomerName(CustomerOf(kProbe)), c.NoName = false; }),
                  false),
@@ -467,6 +510,10 @@ void RunBare(benchmark::State& state, const Search& search) {
     for (auto _ : state) benchmark::DoNotOptimize(B().Bare(search.where, search.params));
 }
 
+void RunBareCounted(benchmark::State& state, const Search& search) {
+    for (auto _ : state) benchmark::DoNotOptimize(B().BareCounted(search.where, search.params, search.masked));
+}
+
 // Console output as usual; each search's times kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -484,21 +531,26 @@ public:
         std::printf("\n%-26s %10s %10s %10s %10s %8s %8s %8s\n", "search (ms)", "min", "median", "bare min",
                     "bare med", "x min", "x median", "peak MB");
         for (const Search& s : searches) {
-            const auto screen = times_.find(s.name), bare = times_.find(s.name + "_BareSqlite");
-            if (screen == times_.end() || bare == times_.end() || screen->second.ms.empty() || bare->second.ms.empty())
-                continue;
-            const double min = Min(screen->second.ms), med = Median(screen->second.ms);
-            const double bmin = Min(bare->second.ms), bmed = Median(bare->second.ms);
-            std::printf("%-26s %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f", s.name.c_str(), min, med, bmin, bmed,
-                        min / bmin, med / bmed);
-            if (s.listing)
-                std::printf(" %8.1f\n", screen->second.peakMB);
-            else
-                std::printf(" %8s\n", "");
+            Line(s, s.name, "_BareSqlite");
+            // Beside the same statement with the count written by hand.
+            if (s.masked) Line(s, s.name + "+count", "_BareSqliteCounted");
         }
     }
 
 private:
+    void Line(const Search& s, const std::string& label, const std::string& baseline) {
+        const auto screen = times_.find(s.name), bare = times_.find(s.name + baseline);
+        if (screen == times_.end() || bare == times_.end() || screen->second.ms.empty() || bare->second.ms.empty())
+            return;
+        const double min = Min(screen->second.ms), med = Median(screen->second.ms);
+        const double bmin = Min(bare->second.ms), bmed = Median(bare->second.ms);
+        std::printf("%-26s %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f", label.c_str(), min, med, bmin, bmed, min / bmin,
+                    med / bmed);
+        if (s.listing)
+            std::printf(" %8.1f\n", screen->second.peakMB);
+        else
+            std::printf(" %8s\n", "");
+    }
     struct Times {
         std::vector<double> ms;
         double peakMB = 0;
@@ -553,6 +605,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((s.name + "_BareSqlite").c_str(), [&s](benchmark::State& st) {
             qor::RunBare(st, s);
         })->Unit(benchmark::kMillisecond);
+        if (s.masked)
+            benchmark::RegisterBenchmark((s.name + "_BareSqliteCounted").c_str(), [&s](benchmark::State& st) {
+                qor::RunBareCounted(st, s);
+            })->Unit(benchmark::kMillisecond);
     }
     qor::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -211,10 +211,15 @@ std::string OrdersWhereClause(const char* column) {
 
 class SqlBuilder {
 public:
-    SqlBuilder() : sql_(OrderMasterSql()) {}
+    // The master statement and its clauses grow in one buffer.
+    SqlBuilder() {
+        constexpr std::string_view master = kMasterSql;
+        sql_.Sql.reserve(master.size() + 1024);
+        sql_.Sql.assign(master);
+    }
     // One clause and the values of its placeholders, in order.
     void And(const std::string& clause, std::vector<Variant> values = {}) {
-        sql_.Sql += " AND " + clause;
+        sql_.Sql.append(" AND ").append(clause);
         for (Variant& v : values) sql_.Params.push_back(std::move(v));
     }
     TOrderSql Done() { return std::move(sql_); }
@@ -575,6 +580,13 @@ void TodrHDataProvider::GetPayModeData() {
                                     "SELECT d.PAYMODECODE, d.ACTIONMODULE, p.CNAME, d.IsPrintNote "
                                     "FROM QOR_PAYMODE_DISPLAY d JOIN QOR_PAYMODE p ON p.PAYMODECODE = d.PAYMODECODE "
                                     "ORDER BY p.Display"));
+    // Asked of every listing: looked up once per module and pay mode, the first row's word.
+    printNotes_.clear();
+    for (payModes_.First(); !payModes_.Eof(); payModes_.Next())
+        printNotes_.try_emplace({payModes_.FieldByName("ACTIONMODULE").AsString(),
+                                 payModes_.FieldByName("PAYMODECODE").AsString()},
+                                payModes_.FieldByName("IsPrintNote").AsString() == "Y");
+    payModes_.First();
     payModesLoaded_ = true;
 }
 
@@ -612,11 +624,8 @@ bool TodrHDataProvider::NeedPrintNote(const std::string&, const std::string& act
                                       const std::string& payModeCode) {
     GetPayModeData();
     GetCreditCompanyData();
-    for (payModes_.First(); !payModes_.Eof(); payModes_.Next())
-        if (payModes_.FieldByName("ACTIONMODULE").AsString() == actionModule &&
-            payModes_.FieldByName("PAYMODECODE").AsString() == payModeCode)
-            return payModes_.FieldByName("IsPrintNote").AsString() == "Y";
-    return false;
+    const auto found = printNotes_.find({actionModule, payModeCode});
+    return found != printNotes_.end() && found->second;
 }
 
 void TodrHDataProvider::GetCreditCompanyData() {
@@ -714,6 +723,7 @@ void TodrHDataProvider::ClearCache() {
     certificatesLoaded_ = payModesLoaded_ = creditLoaded_ = payModeNamesLoaded_ = false;
     certificates_.clear();
     payModeNames_.clear();
+    printNotes_.clear();
     payModes_.Close();
     creditCompanies_.Close();
     products_.Close();

@@ -3,8 +3,10 @@
 // server call passes the text of _odrHContext, taken afresh at the call.
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CADBPipe.h"
@@ -133,6 +135,7 @@ private:
     std::vector<TCertificateTypeCodeName> certificates_;
     TClientDataSet payModes_, creditCompanies_, products_;
     bool payModesLoaded_ = false, creditLoaded_ = false, payModeNamesLoaded_ = false;
+    std::map<std::pair<std::string, std::string>, bool> printNotes_;  // of payModes_: module, pay mode
     std::vector<TPayModeItem> payModeNames_;
 };
 TodrHDataProvider& odrHDataProvider();

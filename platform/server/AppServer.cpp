@@ -60,7 +60,6 @@ std::vector<OperatorEntry> AppServer::Operators() {
 }
 
 std::vector<MaskedSearchEntry> AppServer::MaskedSearches(const std::string& userCode) {
-    session_->FlushSearchLog();
     const auto lock = session_->Lock();
     std::vector<MaskedSearchEntry> list;
     try {

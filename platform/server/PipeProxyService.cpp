@@ -52,9 +52,10 @@ void PipeProxyService::ReadMasterDetail(const std::string& context, const std::s
                                         const std::function<void(DataPacket&)>& take) {
     if (detailName.empty()) throw ServerError("the detail dataset has no name");
     ServerSession& session = *session_;
-    ServerSession::MaskedSearch search(session, context, masterSql + "\n" + detailSql);
-    session.ReadAs(context, [&](const ContextOperator& op) {
-        ServerSession::PipeCall call(session, op.nodeCode, &search);
+    // A counted search holds the write lock: its parts are handed over once
+    // its write is committed, so that no till waits on the one taking them.
+    std::vector<DataPacket> held;
+    session.PipeRead(context, {masterSql, detailSql}, [&](const ContextOperator&) {
         PipeAuthorizer& auth = session.Auth();
         const PipeLimits& limits = session.Limits();
         PipeAuthorizer::Scope scope(auth, PipeKind::Read);
@@ -116,12 +117,16 @@ void PipeProxyService::ReadMasterDetail(const std::string& context, const std::s
                     nested.children = detailReader.Read(limits.resultBytes).fields;
                     shaped = true;
                 }
-                packet.fields.push_back(nested);
-                take(packet);
+                packet.fields.push_back(more ? nested : std::move(nested));
+                if (session.CountedSearch())
+                    held.push_back(std::move(packet));
+                else
+                    take(packet);
             }
         }, limits.statementTime);
         return DataPacket{};
     });
+    for (DataPacket& packet : held) take(packet);
 }
 
 }  // namespace qor::platform

@@ -84,9 +84,7 @@ void ForgetLoginFailures(SqliteDatabase& db, const std::string& userCode) {
 DataPacket PipeService::GetData(const std::string& context, const std::string& sql,
                                 const std::vector<Variant>& params) {
     ServerSession& session = *session_;
-    ServerSession::MaskedSearch search(session, context, sql);
-    return session.ReadAs(context, [&](const ContextOperator& op) {
-        ServerSession::PipeCall call(session, op.nodeCode, &search);
+    return session.PipeRead(context, {sql}, [&](const ContextOperator&) {
         PipeAuthorizer& auth = session.Auth();
         PipeAuthorizer::Scope scope(auth, PipeKind::Read);
         PipeAuthorizer::Statement stmt = auth.Prepare(PipeKind::Read, sql, params);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 
 #include "ColumnGuards.h"
 #include "Clock.h"
@@ -55,11 +56,6 @@ ServerSession::ServerSession(SqliteDatabase db) : db_(std::move(db)), connection
 }
 
 ServerSession::~ServerSession() {
-    try {
-        FlushSearchLog();
-    } catch (...) {
-        // A file that takes no write now loses the last searches' log, not their count.
-    }
     {
         std::lock_guard lock(timerMutex_);
         timerStop_ = true;
@@ -237,83 +233,116 @@ void ServerSession::SetMaskedSearchPace(int atOnce, int stepSeconds) {
     searchStepSeconds_ = std::max(stepSeconds, 0);
 }
 
-ServerSession::MaskedSearch::MaskedSearch(ServerSession& session, const std::string& context, const std::string& sql)
-    : session_(session) {
-    // A function's name is never quoted apart: the statement names it in these letters, in any case.
-    std::string upper = sql;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (upper.find("QOR_ORDERS_WHERE") == std::string::npos) return;
-    const auto lock = session_.Lock();
-    op_ = session_.OperatorOf(context);
-    SqliteDatabase& db = session_.db_;
+namespace {
+
+// A function's name is never quoted apart: a statement names it in these letters, in any case.
+bool NamesOrdersWhere(std::string_view sql) {
+    constexpr std::string_view name = "QOR_ORDERS_WHERE";
+    const auto named = [&](char first) {
+        for (std::size_t at = sql.find(first); at != std::string_view::npos; at = sql.find(first, at + 1)) {
+            if (sql.size() - at < name.size()) return false;
+            std::size_t i = 1;
+            while (i < name.size() && std::toupper(static_cast<unsigned char>(sql[at + i])) == name[i]) ++i;
+            if (i == name.size()) return true;
+        }
+        return false;
+    };
+    return named('Q') || named('q');
+}
+
+}  // namespace
+
+DataPacket ServerSession::PipeRead(const std::string& context, std::initializer_list<std::string_view> sqls,
+                                   const std::function<DataPacket(const ContextOperator&)>& body) {
+    if (std::none_of(sqls.begin(), sqls.end(), NamesOrdersWhere))
+        return ReadAs(context, [&](const ContextOperator& op) {
+            PipeCall call(*this, op.nodeCode);
+            return body(op);
+        });
+    std::lock_guard lock(mutex_);
+    const ContextOperator op = OperatorOf(context);
     try {
-        SqliteTransaction tx(db);
-        session_.CheckOperator(op_);
-        const double step = session_.searchStepSeconds_ / 86400.0;
-        const double now = qor::Now().days;
-        const DataPacket pace = QueryPacket(
-            db, "SELECT NEXTAT FROM QOR_MASKED_SEARCH_PACE WHERE NODECODE = ? AND USERCODE = ?",
-            {op_.nodeCode, op_.userCode});
-        const double next = std::max(now, pace.rows.empty() ? now : pace.rows.front().values[0].AsNumber());
-        const double ahead = next - now - (session_.searchesAtOnce_ - 1) * step;
-        // Whole milliseconds first: a step's seconds come back from the days as they went in.
-        const std::int64_t aheadMs = std::llround(ahead * 86400000.0);
-        if (aheadMs > 0) throw ServerError(MaskedSearchTooSoonText((aheadMs + 999) / 1000));
-        RunWrite(db,
-                 "INSERT INTO QOR_MASKED_SEARCH_PACE (NODECODE, USERCODE, NEXTAT) VALUES (?1, ?2, ?3) "
-                 "ON CONFLICT (NODECODE, USERCODE) DO UPDATE SET NEXTAT = excluded.NEXTAT",
-                 {op_.nodeCode, op_.userCode, next + step});
-        session_.WriteSearchLog();
-        tx.Commit();
-        session_.unloggedSearches_.clear();
-    } catch (const SqliteError& e) {
-        throw ServerError(e.what());
-    }
-    counted_ = true;
-}
-
-ServerSession::MaskedSearch::~MaskedSearch() {
-    if (!counted_) return;
-    // Written with the next search's count or when the connection ends, so
-    // that a search costs one write.
-    const auto lock = session_.Lock();
-    const std::string now = NowText();
-    for (const auto& [field, found] : found_)
-        session_.unloggedSearches_.push_back({op_.nodeCode, op_.userCode, now, field, found});
-}
-
-void ServerSession::WriteSearchLog() {
-    for (const LoggedSearch& search : unloggedSearches_)
-        RunWrite(db_,
-                 "INSERT INTO QOR_MASKED_SEARCH_LOG (NODECODE, USERCODE, SEARCHTIME, FIELDNAME, ROWSFOUND) "
-                 "VALUES (?, ?, ?, ?, ?)",
-                 {search.nodeCode, search.userCode, search.time, search.field, search.found});
-}
-
-void ServerSession::FlushSearchLog() {
-    const auto lock = Lock();
-    if (unloggedSearches_.empty()) return;
-    try {
+        // The count, the search and its log in one write: one commit a search.
         SqliteTransaction tx(db_);
-        WriteSearchLog();
-        tx.Commit();
-        unloggedSearches_.clear();
+        CheckOperator(op);
+        CountMaskedSearch(op, true);
+        DataPacket packet;
+        std::exception_ptr failed;
+        std::vector<std::pair<std::string, std::int64_t>> found;  // field, orders found
+        {
+            PipeCall call(*this, op.nodeCode, true);
+            try {
+                packet = body(op);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            for (const auto& [column, searched] : searched_) found.emplace_back(column, searched.found);
+        }
+        // A search that failed counts too (its failure may answer what it
+        // compared), even when the failure ended the transaction.
+        if (sqlite3_get_autocommit(db_.Handle())) {
+            SqliteTransaction again(db_);
+            CountMaskedSearch(op, false);
+            LogMaskedSearch(op, found);
+            again.Commit();
+        } else {
+            LogMaskedSearch(op, found);
+            tx.Commit();
+        }
+        if (failed) std::rethrow_exception(failed);
+        return packet;
     } catch (const SqliteError& e) {
         throw ServerError(e.what());
     }
 }
 
-ServerSession::PipeCall::PipeCall(ServerSession& session, const std::string& nodeCode, MaskedSearch* search)
-    : session_(session), search_(search) {
+void ServerSession::CountMaskedSearch(const ContextOperator& op, bool refuse) {
+    const double step = searchStepSeconds_ / 86400.0;
+    const double now = qor::Now().days;
+    SqliteStatement& pace =
+        db_.Cached("SELECT NEXTAT FROM QOR_MASKED_SEARCH_PACE WHERE NODECODE = ? AND USERCODE = ?");
+    double next = now;
+    {
+        StatementReset reset{pace};
+        pace.Bind(1, op.nodeCode);
+        pace.Bind(2, op.userCode);
+        if (pace.Step()) next = std::max(now, pace.ColumnDouble(0));
+    }
+    const double ahead = next - now - (searchesAtOnce_ - 1) * step;
+    // Whole milliseconds first: a step's seconds come back from the days as they went in.
+    const std::int64_t aheadMs = std::llround(ahead * 86400000.0);
+    if (refuse && aheadMs > 0) throw ServerError(MaskedSearchTooSoonText((aheadMs + 999) / 1000));
+    SqliteStatement& count = db_.Cached(
+        "INSERT INTO QOR_MASKED_SEARCH_PACE (NODECODE, USERCODE, NEXTAT) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT (NODECODE, USERCODE) DO UPDATE SET NEXTAT = excluded.NEXTAT");
+    StatementReset reset{count};
+    count.Bind(1, op.nodeCode);
+    count.Bind(2, op.userCode);
+    count.Bind(3, next + step);
+    count.Run();
+}
+
+void ServerSession::LogMaskedSearch(const ContextOperator& op,
+                                    const std::vector<std::pair<std::string, std::int64_t>>& found) {
+    const std::string now = NowText();
+    SqliteStatement& log = db_.Cached(
+        "INSERT INTO QOR_MASKED_SEARCH_LOG (NODECODE, USERCODE, SEARCHTIME, FIELDNAME, ROWSFOUND) "
+        "VALUES (?, ?, ?, ?, ?)");
+    for (const auto& [field, rows] : found) {
+        log.Reset();
+        log.BindAll({op.nodeCode, op.userCode, now, field, rows});
+        log.Run();
+    }
+}
+
+ServerSession::PipeCall::PipeCall(ServerSession& session, const std::string& nodeCode, bool counted)
+    : session_(session) {
     session_.pipeNode_ = nodeCode;
     session_.searched_.clear();
-    session_.searchCounted_ = search && search->Counted();
+    session_.searchCounted_ = counted;
 }
 
 ServerSession::PipeCall::~PipeCall() {
-    if (session_.searchCounted_ && search_)
-        for (const auto& [column, searched] : session_.searched_) search_->found_.emplace_back(column, searched.found);
     session_.pipeNode_.clear();
     session_.searched_.clear();
     session_.searchCounted_ = false;
@@ -324,6 +353,7 @@ int ServerSession::PastDeadline(void* self) {
 }
 
 void ServerSession::WithinTimeLimit(const std::function<void()>& body, std::chrono::milliseconds limit) {
+    if (searchCounted_) limit = std::min(limit, limits_.writeStatementTime);
     deadline_ = std::chrono::steady_clock::now() + limit;
     sqlite3_progress_handler(db_.Handle(), kProgressSteps, &ServerSession::PastDeadline, this);
     struct Disarm {
@@ -340,6 +370,7 @@ void ServerSession::WithinTimeLimit(const std::function<void()>& body, std::chro
 }
 
 void ServerSession::RestartTimeLimit(std::chrono::milliseconds limit) {
+    if (searchCounted_) return;  // the write lock is held over every part
     deadline_ = std::chrono::steady_clock::now() + limit;
 }
 

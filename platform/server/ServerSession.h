@@ -11,9 +11,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -94,49 +96,39 @@ public:
     void SetPipeLimits(const PipeLimits& limits);
     // Runs `body` with the pipe's time limit armed: SQLite's progress handler
     // stops the statement once `limit` has passed, and that is a ServerError.
+    // A counted search (PipeRead) holds the write lock: it is held to the
+    // write limit, over all its parts.
     void WithinTimeLimit(const std::function<void()>& body, std::chrono::milliseconds limit);
     // Within WithinTimeLimit: `limit` counts anew from now (each part of a listing).
     void RestartTimeLimit(std::chrono::milliseconds limit);
     // The pace of searches by masked values on this connection (the defaults
     // above unless the server's owner sets another; a bench lifts it).
     void SetMaskedSearchPace(int atOnce, int stepSeconds);
-    // A pipe statement that names QOR_ORDERS_WHERE searches by a value its
-    // operator may see only masked. It is counted for the operator before it
-    // runs, in one write on the server, so that every connection and process
-    // counts alike: kFreeMaskedSearches pass at once, then one every
-    // kMaskedSearchStepSeconds; one beyond that is refused with
-    // MaskedSearchTooSoonText and runs not. Once it ran, the fields it
-    // searched and the orders each found go to the search log, written with
-    // the next search's count or when the connection ends (takes the lock).
-    class MaskedSearch {
-    public:
-        MaskedSearch(ServerSession& session, const std::string& context, const std::string& sql);
-        MaskedSearch(const MaskedSearch&) = delete;
-        MaskedSearch& operator=(const MaskedSearch&) = delete;
-        ~MaskedSearch();
-        bool Counted() const { return counted_; }
-
-    private:
-        friend class ServerSession;
-        ServerSession& session_;
-        bool counted_ = false;
-        ContextOperator op_;
-        std::vector<std::pair<std::string, std::int64_t>> found_;  // field, orders found
-    };
-    // Writes the log of this connection's searches not written yet (takes the lock).
-    void FlushSearchLog();
+    // Runs the pipe read `body` (of the statements `sqls`) for the context's
+    // operator, under a PipeCall of its node, in one read transaction, as
+    // ReadAs does. A read that names QOR_ORDERS_WHERE searches by a value its
+    // operator may see only masked: it runs in one write transaction instead,
+    // which counts it for the operator before it runs, so that every
+    // connection and process counts alike (kFreeMaskedSearches pass at once,
+    // then one every kMaskedSearchStepSeconds; one beyond that is refused with
+    // MaskedSearchTooSoonText and runs not), and logs the fields it searched
+    // and the orders each found once it ran. A search that fails is counted
+    // and logged as well (takes the lock).
+    DataPacket PipeRead(const std::string& context, std::initializer_list<std::string_view> sqls,
+                        const std::function<DataPacket(const ContextOperator&)>& body);
+    // Within PipeRead: the read holds the write lock, being a counted search.
+    bool CountedSearch() const { return searchCounted_; }
     // The node of the pipe statement being run, while it runs (QOR_ORDERS_WHERE
-    // answers for it, and only when `search` counted the statement).
+    // answers for it, and only in a read PipeRead counted).
     class PipeCall {
     public:
-        PipeCall(ServerSession& session, const std::string& nodeCode, MaskedSearch* search = nullptr);
+        PipeCall(ServerSession& session, const std::string& nodeCode, bool counted = false);
         PipeCall(const PipeCall&) = delete;
         PipeCall& operator=(const PipeCall&) = delete;
         ~PipeCall();
 
     private:
         ServerSession& session_;
-        MaskedSearch* search_;
     };
     // Why the latest ExecSQL answered 0; empty after one that ran.
     void SetExecError(std::string error) { lastExecError_ = std::move(error); }
@@ -177,12 +169,10 @@ private:
     };
     std::map<std::string, Searched> searched_;  // by column
     bool searchCounted_ = false;                // the pipe statement running was counted
-    struct LoggedSearch {
-        std::string nodeCode, userCode, time, field;
-        std::int64_t found = 0;
-    };
-    std::vector<LoggedSearch> unloggedSearches_;  // written with the next count (WriteSearchLog)
-    void WriteSearchLog();                        // inside a write transaction
+    // Counts a masked search of `op` inside the write transaction; beyond the
+    // pace a ServerError unless `refuse` is false.
+    void CountMaskedSearch(const ContextOperator& op, bool refuse);
+    void LogMaskedSearch(const ContextOperator& op, const std::vector<std::pair<std::string, std::int64_t>>& found);
     int searchesAtOnce_ = kFreeMaskedSearches;
     int searchStepSeconds_ = kMaskedSearchStepSeconds;
     SqliteDatabase db_;

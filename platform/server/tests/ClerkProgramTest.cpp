@@ -223,10 +223,9 @@ TEST_F(ClerkProgramTest, GuessesAtAMaskedValueArePacedPerOperatorAndLogged) {
     EXPECT_EQ(search(*server_, cellphone), "0100000H");
     EXPECT_EQ(Refusal([&] { search(*server_, cellphone); }), tooSoon);
 
-    // The log: every search heard, by field, with the orders it found; a
-    // connection's latest search is written with its next one or at its end.
-    otherTill.reset();
-    const auto log = server_->MaskedSearches("zhangw");
+    // The log: every search heard, by field, with the orders it found,
+    // written with its count: another connection reads it while these are open.
+    const auto log = testing::OpenLoggedIn(file_, {"liuy"})->MaskedSearches("zhangw");
     ASSERT_EQ(log.size(), 37u);
     int found = 0;
     for (const MaskedSearchEntry& entry : log) {
@@ -252,6 +251,24 @@ TEST_F(ClerkProgramTest, GuessesAtAMaskedValueArePacedPerOperatorAndLogged) {
         now = IncSecond(now, std::stoll(refusal.substr(from)));
     }
     EXPECT_GT(now.days - start.days, 2.0);
+}
+
+// A search whose failure tells what it compared is counted and logged all the
+// same: a program cannot guess for free by making its found guesses fail.
+TEST_F(ClerkProgramTest, AMaskedSearchThatFailsIsCountedAndLogged) {
+    server_->SetMaskedSearchPace(2, 150);
+    const std::string failsWhenFound =
+        "SELECT CASE WHEN QOR_ORDERS_WHERE('CELLPHONE', ?) = '[]' THEN 1 "
+        "ELSE abs(-9223372036854775807 - 1) END AS X";
+    const std::string cellphone = Value("SELECT CELLPHONE FROM QOR_ORDER_CLIENT_SHOW WHERE ORDERCODE = '0100000H'");
+    EXPECT_NE(Refusal([&] { server_->GetData(clerk_, failsWhenFound, {cellphone}); }), "<no refusal>");
+    EXPECT_EQ(Column(server_->GetData(clerk_, failsWhenFound, {"13900000000"}), "X"), "1");
+    EXPECT_EQ(Refusal([&] { server_->GetData(clerk_, failsWhenFound, {"13900000001"}); }),
+              "按订单密码或顾客资料查询过于频繁，请150秒后再试");
+    const auto log = server_->MaskedSearches("zhangw");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].fieldName + "/" + std::to_string(log[0].rowsFound), "CELLPHONE/1");
+    EXPECT_EQ(log[1].fieldName + "/" + std::to_string(log[1].rowsFound), "CELLPHONE/0");
 }
 
 // The view masks by a flag on the customer row, which follows its order's sale
