@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QThread>
 #include <algorithm>
 
 #include "OperatorContext.h"
@@ -38,7 +39,11 @@ private:
 
 class LoginPrompt final : public ILoginPrompt {
 public:
-    LoginPrompt(const std::function<int(QDialog&)>& run, const TKernelSettings& settings) : run_(run) {
+    // `fixedUserCode`: logging in again as the operator of the open screens.
+    LoginPrompt(const std::function<int(QDialog&)>& run, const TKernelSettings& settings, QWidget* parent = nullptr,
+                bool fixedUserCode = false)
+        : run_(run), dialog_(parent) {
+        dialog_.FixUserCode(fixedUserCode);
         if (settings.serverAddress.empty())
             dialog_.SetDatabaseText(QStringLiteral("数据库：%1").arg(QString::fromStdString(settings.database)));
         else
@@ -74,7 +79,10 @@ bool TQORClientKernel::Initialize() {
         settings_ = LoadKernelSettings(programDir_);
 
         DemoPasswordPrompt demoPrompt(runDialog_);
-        std::shared_ptr<IServerConnection> connection = OpenKernelServer(settings_, server_, demoPrompt);
+        std::shared_ptr<IServerConnection> connection =
+            OpenKernelServer(settings_, server_, demoPrompt, [this](IServerConnection& server, const std::string& reason) {
+                return LoginAgain(server, reason);
+            });
         if (!connection) return false;
 
         std::optional<OperatorInfo> op;
@@ -98,6 +106,14 @@ bool TQORClientKernel::Initialize() {
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &TQORClientKernel::Finalize);
     return true;
+}
+
+bool TQORClientKernel::LoginAgain(IServerConnection& server, const std::string& reason) {
+    // Windows are the program's own thread's (a print's claim is renewed on
+    // another), and only once the operator's screens are there.
+    if (QThread::currentThread() != thread() || !mainWindow_) return false;
+    LoginPrompt prompt(runDialog_, settings_, mainWindow_, true);
+    return RunLoginAgain(prompt, server, context_.LoginUserCode(), reason);
 }
 
 void TQORClientKernel::BuildMainWindow() {
