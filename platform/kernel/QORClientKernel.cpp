@@ -3,10 +3,13 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QThread>
 #include <algorithm>
+#include <vector>
 
 #include "OperatorContext.h"
 #include "ProgramDir.h"
@@ -64,6 +67,26 @@ private:
     TUILogin dialog_;
 };
 
+// The screen's hourglass of the call that is waiting is lifted while the
+// clerk types, and put back after.
+class CursorLifted {
+public:
+    CursorLifted() {
+        for (const QCursor* cursor; (cursor = QGuiApplication::overrideCursor()) != nullptr;) {
+            lifted_.push_back(*cursor);
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    ~CursorLifted() {
+        for (auto it = lifted_.rbegin(); it != lifted_.rend(); ++it) QGuiApplication::setOverrideCursor(*it);
+    }
+    CursorLifted(const CursorLifted&) = delete;
+    CursorLifted& operator=(const CursorLifted&) = delete;
+
+private:
+    std::vector<QCursor> lifted_;
+};
+
 }  // namespace
 
 TQORClientKernel::TQORClientKernel()
@@ -112,6 +135,7 @@ bool TQORClientKernel::LoginAgain(IServerConnection& server, const std::string& 
     // Windows are the program's own thread's (a print's claim is renewed on
     // another), and only once the operator's screens are there.
     if (QThread::currentThread() != thread() || !mainWindow_) return false;
+    CursorLifted cursor;
     LoginPrompt prompt(runDialog_, settings_, mainWindow_, true);
     return RunLoginAgain(prompt, server, context_.LoginUserCode(), reason);
 }

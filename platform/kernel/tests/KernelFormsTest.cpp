@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <iterator>
 
 #include "AppServer.h"
+#include "BusyCursor.h"
 #include "CADBPipe.h"
 #include "ClientSnapIn.h"
 #include "DemoLogin.h"
@@ -395,6 +397,7 @@ TEST_F(KernelFormsTest, AfterTheServerRestartedAScreensCallBringsTheLoginWindowB
             EXPECT_EQ(login->UserCodeEdit()->text(), Code()) << "the code cannot be changed";
             EXPECT_EQ(login->MessageLabel()->text().toStdString(), lost);
             EXPECT_TRUE(login->PasswordEdit()->text().isEmpty());
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the clerk types without an hourglass";
             fails("a call while the window is open");
             if (password.isEmpty()) {
                 QTest::mouseClick(login->CancelButton(), Qt::LeftButton);
@@ -409,7 +412,12 @@ TEST_F(KernelFormsTest, AfterTheServerRestartedAScreensCallBringsTheLoginWindowB
     server.Kill();
     server.Start();
     steps.push_back(again(kDemoPassword));
-    EXPECT_EQ(pipe.GetData(ctx, sql).rows.size(), 1u);
+    {
+        TBusyCursor busy;  // as the screens wait for a call
+        EXPECT_EQ(pipe.GetData(ctx, sql).rows.size(), 1u);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
     EXPECT_EQ(dialogsShown, shownBefore + 1);
     EXPECT_TRUE(rec->Empty());
 
