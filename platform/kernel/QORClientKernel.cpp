@@ -102,9 +102,11 @@ bool TQORClientKernel::Initialize() {
         settings_ = LoadKernelSettings(programDir_);
 
         DemoPasswordPrompt demoPrompt(runDialog_);
-        std::shared_ptr<IServerConnection> connection =
-            OpenKernelServer(settings_, server_, demoPrompt, [this](IServerConnection& server, const std::string& reason) {
-                return LoginAgain(server, reason);
+        // The connection may outlive a kernel of a test.
+        QPointer<TQORClientKernel> self(this);
+        std::shared_ptr<IServerConnection> connection = OpenKernelServer(
+            settings_, server_, demoPrompt, [self](IServerConnection& server, const std::string& reason) {
+                return self && self->LoginAgain(server, reason);
             });
         if (!connection) return false;
 

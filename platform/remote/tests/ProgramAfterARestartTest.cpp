@@ -39,8 +39,8 @@ TEST(ProgramAfterARestartTest, AScreensCallAfterTheServerRestartedBringsTheLogin
     ServerProcess server(dir.File("qor.db"));
     const std::string prog = dir.File("prog");
     MakeProgramFolder(bin.string(), prog,
-                      "[Server]\r\nAddress=" + server.Address() + "\r\nTrustedCertificate=" +
-                          ServerCertificate().certificate + "\r\n");
+                      "[Server]\r\nAddress=" + server.Address() +
+                          "\r\nTrustedCertificate=" + ServerCertificate().certificate + "\r\n");
 
     // The clerk logs in; once the main window shows the script waits for the
     // restart, then opens 售票 from the keyboard, and types her password again

@@ -434,8 +434,7 @@ TEST_F(RemoteServerTest, ACallThatMeetsALostSessionAsksTheTillToLogInAgainAndIsS
     // the call made meanwhile failed at once and asked no second login.
     server_->Kill();
     server_->Start();
-    EXPECT_EQ(handler.AccountHandledOrder(ctx, kBooking, "CC001", "", PayLines({{"X", due - 10}, {"G", 10}})),
-              kCoreOk);
+    EXPECT_EQ(handler.AccountHandledOrder(ctx, kBooking, "CC001", "", PayLines({{"X", due - 10}, {"G", 10}})), kCoreOk);
     EXPECT_EQ(reasons, lostOnce);
     EXPECT_EQ(meanwhile, lostOnce);
     EXPECT_EQ(Text("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}), "A");

@@ -213,9 +213,9 @@ TEST(TillsOnTwoNetworksTest, TheProgramOnANetworkOfItsOwnLogsInThroughTheServer)
 
     // A program folder of the till's own, with its own settings.
     const std::filesystem::path prog = dir.File("prog");
-    MakeProgramFolder(bin.string(), prog.string(),
-                      "[Server]\r\nAddress=" + networks[0].serverAddress + ":" + port + "\r\nTrustedCertificate=" +
-                          cert + "\r\n");
+    MakeProgramFolder(
+        bin.string(), prog.string(),
+        "[Server]\r\nAddress=" + networks[0].serverAddress + ":" + port + "\r\nTrustedCertificate=" + cert + "\r\n");
     // The program started, the login typed in once its window shows, the windows listed once the main one shows.
     const std::string script = dir.File("drive.sh"), windows = dir.File("windows.txt");
     WriteBytes(script, R"(export QT_QPA_PLATFORM=xcb
