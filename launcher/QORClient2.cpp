@@ -47,15 +47,17 @@ public:
         // its settings name one: both are made here, where the program is
         // composed, and the kernel only opens what it is handed.
         qor::platform::TQORClientKernel& kernel = qor::platform::ClientKernel();
-        kernel.SetKernelServer({&qor::platform::EmbeddedServer::Open, &qor::platform::EmbeddedServer::CreateDemo,
-                                [](const qor::platform::TKernelSettings& settings) {
-                                    qor::platform::remote::RemoteSettings remote;
-                                    remote.address = settings.serverAddress;
-                                    remote.trustedCertificate = settings.trustedCertificate;
-                                    remote.allowPlainLoopback = settings.allowPlainLoopback;
-                                    remote.callTimeout = std::chrono::seconds(settings.callTimeoutSeconds);
-                                    return qor::platform::remote::OpenRemoteServer(remote);
-                                }});
+        kernel.SetKernelServer(
+            {&qor::platform::EmbeddedServer::Open, &qor::platform::EmbeddedServer::CreateDemo,
+             [](const qor::platform::TKernelSettings& settings, const qor::platform::TLoginAgain& loginAgain) {
+                 qor::platform::remote::RemoteSettings remote;
+                 remote.address = settings.serverAddress;
+                 remote.trustedCertificate = settings.trustedCertificate;
+                 remote.allowPlainLoopback = settings.allowPlainLoopback;
+                 remote.callTimeout = std::chrono::seconds(settings.callTimeoutSeconds);
+                 remote.loginAgain = loginAgain;
+                 return qor::platform::remote::OpenRemoteServer(remote);
+             }});
         return kernel.Initialize();
     }
     int StartupExitCode() const override { return qor::platform::ClientKernel().StartupExitCode(); }

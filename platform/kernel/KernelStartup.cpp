@@ -9,11 +9,11 @@ namespace qor::platform {
 namespace fs = std::filesystem;
 
 std::shared_ptr<IServerConnection> OpenKernelServer(const TKernelSettings& settings, const TKernelServer& server,
-                                                    IDemoPasswordPrompt& prompt) {
+                                                    IDemoPasswordPrompt& prompt, const TLoginAgain& loginAgain) {
     if (!settings.serverAddress.empty()) {
         try {
             if (!server.openRemote) throw ServerError("本程序不能连接应用服务器 " + settings.serverAddress);
-            return server.openRemote(settings);
+            return server.openRemote(settings, loginAgain);
         } catch (const std::exception& e) {
             ShowErrorMessage(e.what(), kCaptionError);
             return nullptr;
@@ -78,6 +78,15 @@ std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& se
         }
     }
     return std::nullopt;
+}
+
+bool RunLoginAgain(ILoginPrompt& prompt, IServerConnection& server, const std::string& userCode,
+                   const std::string& reason) {
+    std::optional<TLoginCredentials> entered = prompt.Ask(userCode, reason);
+    if (!entered) return false;
+    if (server.Login(userCode, entered->password)) return true;
+    ShowWarningMessage(kLoginFailedMessage, kCaptionWarning);
+    return false;
 }
 
 }  // namespace qor::platform

@@ -14,6 +14,11 @@
 
 namespace qor::platform {
 
+// What a remote connection asks when the server lost the till's session (it
+// was restarted): the operator logs in again on `connection`; true once a new
+// session is open. The kernel hands its own to openRemote.
+using TLoginAgain = std::function<bool(IServerConnection& connection, const std::string& reason)>;
+
 // How the kernel reaches the server. The kernel makes none: whoever composes
 // the program hands it one before Initialize (the program hands it the
 // embedded server), and tests put their own in place.
@@ -28,8 +33,10 @@ struct TKernelServer {
     // answers the owner-only file that tells the demo cards' PINs.
     std::function<std::string(const std::string& path, const std::string& password)> createDemo;
     // Reaches a server process at the settings' address (no call made yet);
-    // used instead of the two above when the settings name one.
-    std::function<std::shared_ptr<IServerConnection>(const TKernelSettings& settings)> openRemote;
+    // used instead of the two above when the settings name one. The
+    // connection calls `loginAgain` when the server lost the till's session.
+    std::function<std::shared_ptr<IServerConnection>(const TKernelSettings& settings, const TLoginAgain& loginAgain)>
+        openRemote;
 };
 
 class IDemoPasswordPrompt {
@@ -43,7 +50,7 @@ public:
 // cancelled or the database could not be made or opened (the server's message
 // has been shown with ShowErrorMessage).
 std::shared_ptr<IServerConnection> OpenKernelServer(const TKernelSettings& settings, const TKernelServer& server,
-                                                    IDemoPasswordPrompt& prompt);
+                                                    IDemoPasswordPrompt& prompt, const TLoginAgain& loginAgain = {});
 
 struct TLoginCredentials {
     std::string userCode;
@@ -69,5 +76,13 @@ inline constexpr const char* kLoginRefusedMessage = "用户编号或密码错误
 // given, tells the two ends apart: true after the third refusal or a server
 // error, false after Cancel.
 std::optional<OperatorInfo> RunLogin(ILoginPrompt& prompt, IServerConnection& server, bool* failed = nullptr);
+
+// The server lost the till's session while the operator's screens are open:
+// that operator logs in again (the prompt keeps `userCode` fixed, since the
+// screens hold that operator's context; `reason` is shown above the fields).
+// True once the server took the password; false on Cancel, or after a
+// refusal (kLoginFailedMessage shown). A server error is thrown as it came.
+bool RunLoginAgain(ILoginPrompt& prompt, IServerConnection& server, const std::string& userCode,
+                   const std::string& reason);
 
 }  // namespace qor::platform

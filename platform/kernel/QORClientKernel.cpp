@@ -3,9 +3,13 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QThread>
 #include <algorithm>
+#include <vector>
 
 #include "OperatorContext.h"
 #include "ProgramDir.h"
@@ -38,7 +42,11 @@ private:
 
 class LoginPrompt final : public ILoginPrompt {
 public:
-    LoginPrompt(const std::function<int(QDialog&)>& run, const TKernelSettings& settings) : run_(run) {
+    // `fixedUserCode`: logging in again as the operator of the open screens.
+    LoginPrompt(const std::function<int(QDialog&)>& run, const TKernelSettings& settings, QWidget* parent = nullptr,
+                bool fixedUserCode = false)
+        : run_(run), dialog_(parent) {
+        dialog_.FixUserCode(fixedUserCode);
         if (settings.serverAddress.empty())
             dialog_.SetDatabaseText(QStringLiteral("数据库：%1").arg(QString::fromStdString(settings.database)));
         else
@@ -59,6 +67,26 @@ private:
     TUILogin dialog_;
 };
 
+// The screen's hourglass of the call that is waiting is lifted while the
+// clerk types, and put back after.
+class CursorLifted {
+public:
+    CursorLifted() {
+        for (const QCursor* cursor; (cursor = QGuiApplication::overrideCursor()) != nullptr;) {
+            lifted_.push_back(*cursor);
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    ~CursorLifted() {
+        for (auto it = lifted_.rbegin(); it != lifted_.rend(); ++it) QGuiApplication::setOverrideCursor(*it);
+    }
+    CursorLifted(const CursorLifted&) = delete;
+    CursorLifted& operator=(const CursorLifted&) = delete;
+
+private:
+    std::vector<QCursor> lifted_;
+};
+
 }  // namespace
 
 TQORClientKernel::TQORClientKernel()
@@ -74,7 +102,12 @@ bool TQORClientKernel::Initialize() {
         settings_ = LoadKernelSettings(programDir_);
 
         DemoPasswordPrompt demoPrompt(runDialog_);
-        std::shared_ptr<IServerConnection> connection = OpenKernelServer(settings_, server_, demoPrompt);
+        // The connection may outlive a kernel of a test.
+        QPointer<TQORClientKernel> self(this);
+        std::shared_ptr<IServerConnection> connection = OpenKernelServer(
+            settings_, server_, demoPrompt, [self](IServerConnection& server, const std::string& reason) {
+                return self && self->LoginAgain(server, reason);
+            });
         if (!connection) return false;
 
         std::optional<OperatorInfo> op;
@@ -98,6 +131,15 @@ bool TQORClientKernel::Initialize() {
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &TQORClientKernel::Finalize);
     return true;
+}
+
+bool TQORClientKernel::LoginAgain(IServerConnection& server, const std::string& reason) {
+    // Windows are the program's own thread's (a print's claim is renewed on
+    // another), and only once the operator's screens are there.
+    if (QThread::currentThread() != thread() || !mainWindow_) return false;
+    CursorLifted cursor;
+    LoginPrompt prompt(runDialog_, settings_, mainWindow_, true);
+    return RunLoginAgain(prompt, server, context_.LoginUserCode(), reason);
 }
 
 void TQORClientKernel::BuildMainWindow() {

@@ -48,6 +48,10 @@ public:
     bool ScreenAvailable(const TScreenEntry& entry) const;
     // Shows the form in the main window's work area.
     void ShowFormInRootWindow(QWidget* form);
+    // The server lost the till's session (it was restarted): the login window
+    // again, over the main window, for the operator of the open screens. True
+    // once the server opened a new session. What the kernel hands openRemote.
+    bool LoginAgain(IServerConnection& server, const std::string& reason);
 
     const TQORContext& Context() const { return context_; }
     const TKernelSettings& Settings() const { return settings_; }

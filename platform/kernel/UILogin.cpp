@@ -66,6 +66,11 @@ void TUILogin::SetDatabaseText(const QString& text) {
     lblDatabase_->setVisible(!text.isEmpty());
 }
 
+void TUILogin::FixUserCode(bool fixed) {
+    // Shown greyed, so the clerk sees it is not to be typed.
+    edtUserCode_->setEnabled(!fixed);
+}
+
 QString TUILogin::UserCode() const { return edtUserCode_->text().trimmed(); }
 QString TUILogin::Password() const { return edtPassword_->text(); }
 

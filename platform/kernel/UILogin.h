@@ -17,6 +17,8 @@ public:
     // The code of the earlier attempt and the note above the fields (none when empty).
     void Prepare(const QString& userCode, const QString& message);
     void SetDatabaseText(const QString& text);
+    // Logging in again for the operator whose screens are open: the code stays as prepared.
+    void FixUserCode(bool fixed);
 
     QString UserCode() const;
     QString Password() const;

@@ -3,6 +3,7 @@
 #include <grpcpp/grpcpp.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -86,27 +87,36 @@ public:
                                 const std::function<void(DataPacket&)>& take) override {
         Call call;
         call.set_operation(kBatchesOperation);
-        call.set_session(Session());
         for (const std::string* text : {&context, &masterSql}) Codec<std::string>::Put(*text, call.add_args());
         Codec<std::vector<Variant>>::Put(masterParams, call.add_args());
         for (const std::string* text : {&detailSql, &detailName}) Codec<std::string>::Put(*text, call.add_args());
         Codec<std::size_t>::Put(batchRows, call.add_args());
-
-        channel_->WaitForConnected(std::chrono::system_clock::now() + settings_.connectTimeout);
-        grpc::ClientContext ctx;
-        ctx.set_deadline(std::chrono::system_clock::now() + settings_.listingTimeout);
-        auto reader = stub_->InvokeStream(&ctx, call);
-        Reply part;
-        while (reader->Read(&part)) {
-            if (!part.error().empty()) {
-                ctx.TryCancel();
-                reader->Finish();
-                throw ServerError(part.error());
+        for (bool renewed = false;; renewed = true) {
+            call.set_session(Session());
+            channel_->WaitForConnected(std::chrono::system_clock::now() + settings_.connectTimeout);
+            grpc::ClientContext ctx;
+            ctx.set_deadline(std::chrono::system_clock::now() + settings_.listingTimeout);
+            auto reader = stub_->InvokeStream(&ctx, call);
+            Reply part;
+            bool taken = false;
+            bool again = false;
+            while (!again && reader->Read(&part)) {
+                if (!part.error().empty()) {
+                    ctx.TryCancel();
+                    reader->Finish();
+                    // Refused before any part: the listing starts again on the new session.
+                    again = !taken && !renewed && SessionRenewed(part.error());
+                    if (!again) throw ServerError(part.error());
+                    continue;
+                }
+                taken = true;
+                DataPacket packet = Codec<DataPacket>::Get(Result(part));
+                take(packet);
             }
-            DataPacket packet = Codec<DataPacket>::Get(Result(part));
-            take(packet);
+            if (again) continue;
+            Fail(reader->Finish());
+            return;
         }
-        Fail(reader->Finish());
     }
 
     // --- the member system -------------------------------------------------------
@@ -297,8 +307,10 @@ private:
     }
 
     // One call; a call that met no server, or whose answer did not come in
-    // time, is sent again with the same request id.
-    Reply Send(const Call& call, bool writes) {
+    // time, is sent again with the same request id, and so is one whose
+    // session was renewed after the server had lost it.
+    Reply Send(Call& call, bool writes) {
+        bool renewed = false;
         for (int attempt = 0;; ++attempt) {
             // A channel that lost its server fails at once until it is back:
             // it gets a moment to connect (again), and no server then is no server.
@@ -309,14 +321,31 @@ private:
             Reply reply;
             const grpc::Status status = stub_->Invoke(&ctx, call, &reply);
             if (status.ok()) {
-                if (!reply.error().empty()) throw ServerError(reply.error());
-                return reply;
+                if (reply.error().empty()) return reply;
+                if (renewed || !SessionRenewed(reply.error())) throw ServerError(reply.error());
+                renewed = true;
+                call.set_session(Session());
+                continue;
             }
             const bool lost = status.error_code() == grpc::StatusCode::UNAVAILABLE ||
                               status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED;
             if (lost && attempt < settings_.retries) continue;
             Fail(status, writes);
         }
+    }
+
+    // A call that met a session the server no longer knows: the settings'
+    // hook lets the operator log in again, one at a time, and not for a call
+    // made while it runs (the login window's own events). True when a new
+    // session was opened.
+    bool SessionRenewed(const std::string& error) {
+        if (error != kUnknownSessionText || !settings_.loginAgain) return false;
+        if (loggingInAgain_.exchange(true)) return false;
+        struct Done {
+            std::atomic<bool>& flag;
+            ~Done() { flag = false; }
+        } done{loggingInAgain_};
+        return settings_.loginAgain(*this, error);
     }
 
     void Fail(const grpc::Status& status, bool writes = false) {
@@ -336,6 +365,7 @@ private:
     std::unique_ptr<ServerContract::Stub> stub_;
     mutable std::mutex mutex_;
     std::string session_;
+    std::atomic<bool> loggingInAgain_{false};
 };
 
 }  // namespace

@@ -4,9 +4,12 @@
 // session on the server (later ones add their operators to it, as on the
 // embedded connection) and every later call names it; a writing call carries a
 // request id, so a retry after a lost answer gets the first answer again and
-// never charges or issues twice. Every call has a deadline.
+// never charges or issues twice. Every call has a deadline. A call that meets
+// a session the server no longer knows (it was restarted) asks the settings'
+// loginAgain, and once that opened a new session is sent once more.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +28,12 @@ struct RemoteSettings {
     std::chrono::milliseconds listingTimeout = std::chrono::minutes(5);
     // How often a call that met no server, or no answer in time, is tried again (same request id).
     int retries = 2;
+    // Called when a call meets a session the server no longer knows, with the
+    // server's text: the till's operator logs in again on `connection`. True
+    // when that opened a new session; the call is then sent once more, with
+    // its request id. Never called while it runs (a call made meanwhile fails
+    // with the text), nor while another call's runs.
+    std::function<bool(IServerConnection& connection, const std::string& reason)> loginAgain;
 };
 
 // True for 127.0.0.0/8, ::1 and localhost (with or without a port).

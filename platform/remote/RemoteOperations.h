@@ -66,6 +66,9 @@ namespace qor::platform::remote {
 
 inline constexpr const char* kLoginOperation = "IServerConnection.Login";
 inline constexpr const char* kBatchesOperation = "IPipeProxyServer.GetMasterDetailBatches";
+// The server's answer to a call of a session it does not know; the till's
+// connection knows it by this text and lets the operator log in again.
+inline constexpr const char* kUnknownSessionText = "应用服务器上没有本机的会话（服务器可能已重新启动），请重新登录";
 
 struct OperationInfo {
     const char* name = nullptr;

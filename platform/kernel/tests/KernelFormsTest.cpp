@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -13,11 +14,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 
 #include "AppServer.h"
+#include "BusyCursor.h"
+#include "CADBPipe.h"
 #include "ClientSnapIn.h"
 #include "DemoLogin.h"
+#include "ProgramServer.h"
 #include "QORClientKernel.h"
 #include "QORForm.h"
 #include "QtTestApp.h"
@@ -349,6 +354,91 @@ TEST_F(KernelFormsTest, ClosingTheMainWindowAsksFirst) {
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(rec->RecordsOf(DialogKind::Confirm).size(), 2u);
     EXPECT_EQ(rec->Last().caption, "请确认");
+}
+
+// A till of a server process that was restarted: a screen's call meets the
+// lost session, and the kernel's login window comes back for the operator of
+// the open screens; logged in again, the call gets its answer.
+TEST_F(KernelFormsTest, AfterTheServerRestartedAScreensCallBringsTheLoginWindowBackForTheSameOperator) {
+    MakeDatabase();
+    qor::platform::testing::ServerProcess server(database);
+    std::ofstream(dir + "/QORKernel.ini", std::ios::app)
+        << "[Server]\nAddress=" << server.Address()
+        << "\nTrustedCertificate=" << qor::platform::testing::ServerCertificate().certificate << "\n";
+    kernel.SetKernelServer(qor::platform::testing::ProgramServer::KernelServer());
+    steps.push_back(LoginWith(Code(), kDemoPassword));
+    ASSERT_TRUE(kernel.Initialize());
+    const std::string ctx = kernel.Context().AsString();
+    const std::string sql = "SELECT count(*) AS N FROM QOR_SYSINFO_SHOW";
+    TCADBPipe pipe;
+    ASSERT_EQ(pipe.GetData(ctx, sql).rows.size(), 1u);
+    const std::string lost = "应用服务器上没有本机的会话（服务器可能已重新启动），请重新登录";
+    auto fails = [&](const std::string& why) {
+        try {
+            pipe.GetData(ctx, sql);
+            ADD_FAILURE() << "answered: " << why;
+        } catch (const ServerError& e) {
+            EXPECT_EQ(std::string(e.what()), lost) << why;
+        }
+    };
+
+    // What the clerk finds: the operator's code filled in and fixed, why, over
+    // the main window; a call made while it is open fails at once.
+    auto again = [&](const QString& password) -> Step {
+        return [&, password](QDialog& d) {
+            auto* login = qobject_cast<TUILogin*>(&d);
+            if (!login) {
+                ADD_FAILURE() << "expected the login dialog, got " << d.objectName().toStdString();
+                return int(QDialog::Rejected);
+            }
+            EXPECT_EQ(login->parentWidget(), kernel.MainWindow());
+            EXPECT_EQ(login->UserCodeEdit()->text(), Code());
+            QTest::keyClicks(login->UserCodeEdit(), "x");
+            EXPECT_EQ(login->UserCodeEdit()->text(), Code()) << "the code cannot be changed";
+            EXPECT_EQ(login->MessageLabel()->text().toStdString(), lost);
+            EXPECT_TRUE(login->PasswordEdit()->text().isEmpty());
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the clerk types without an hourglass";
+            fails("a call while the window is open");
+            if (password.isEmpty()) {
+                QTest::mouseClick(login->CancelButton(), Qt::LeftButton);
+            } else {
+                QTest::keyClicks(login->PasswordEdit(), password);
+                QTest::mouseClick(login->LoginButton(), Qt::LeftButton);
+            }
+            return login->result();
+        };
+    };
+    const int shownBefore = dialogsShown;
+    server.Kill();
+    server.Start();
+    steps.push_back(again(kDemoPassword));
+    {
+        TBusyCursor busy;  // as the screens wait for a call
+        EXPECT_EQ(pipe.GetData(ctx, sql).rows.size(), 1u);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(dialogsShown, shownBefore + 1);
+    EXPECT_TRUE(rec->Empty());
+
+    // Cancelled, or refused: the call fails with the server's text.
+    server.Kill();
+    server.Start();
+    steps.push_back(again(""));
+    fails("cancelled");
+    EXPECT_TRUE(rec->Empty());
+    steps.push_back(again("not-the-password"));
+    fails("refused");
+    EXPECT_EQ(rec->Records(),
+              (std::vector<DialogRecord>{{DialogKind::Warning, "用户编号或密码错误，请重新输入！", "警告"}}));
+    // A call of another thread (a print's claim renewed) shows no window.
+    EXPECT_THROW(std::async(std::launch::async, [&] { pipe.GetData(ctx, sql); }).get(), ServerError);
+    EXPECT_EQ(dialogsShown, shownBefore + 3);
+
+    // The window comes again at the next call, and the screens run on.
+    steps.push_back(again(kDemoPassword));
+    EXPECT_EQ(pipe.GetData(ctx, sql).rows.size(), 1u);
+    EXPECT_EQ(dialogsShown, shownBefore + 4);
 }
 
 }  // namespace

@@ -398,7 +398,7 @@ TEST_F(OpenServerTest, TheServersMessageIsShownAsAnErrorWhenOpenOrCreateFails) {
 TEST_F(OpenServerTest, AServerAddressOpensTheRemoteConnectionAndNoFile) {
     settings.serverAddress = "qor-server.local:7443";
     std::vector<std::string> remote;
-    server.openRemote = [&](const TKernelSettings& s) -> std::shared_ptr<IServerConnection> {
+    server.openRemote = [&](const TKernelSettings& s, const TLoginAgain&) -> std::shared_ptr<IServerConnection> {
         remote.push_back(s.serverAddress);
         return std::make_shared<FakeServer>();
     };

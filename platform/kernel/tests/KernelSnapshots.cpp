@@ -43,6 +43,13 @@ int main(int argc, char** argv) {
     login.Prepare(QStringLiteral("zhangw"), QStringLiteral("无法连接应用服务器 qor-server.local:7443"));
     login.SetDatabaseText(QStringLiteral("应用服务器：qor-server.local:7443"));
     ok &= Save(login, folder + "/qor-login-remote.png");
+    // The server restarted while the screens were open: the same operator logs in again.
+    TUILogin again;
+    again.FixUserCode(true);
+    again.Prepare(QStringLiteral("zhangw"),
+                  QStringLiteral("应用服务器上没有本机的会话（服务器可能已重新启动），请重新登录"));
+    again.SetDatabaseText(QStringLiteral("应用服务器：qor-server.local:7443"));
+    ok &= Save(again, folder + "/qor-login-again.png");
 
     TUIDemoPassword demo(QStringLiteral("/opt/qor/bin/data/qor.db"));
     ok &= Save(demo, folder + "/qor-demo-password.png");

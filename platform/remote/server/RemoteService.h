@@ -17,6 +17,7 @@
 
 #include "AppServer.h"
 #include "QORRemote.grpc.pb.h"
+#include "RemoteOperations.h"
 
 namespace qor::platform::remote {
 
@@ -28,8 +29,7 @@ struct ServiceSettings {
     std::size_t maxSessions = 1000;
 };
 
-// Texts of the server's own refusals.
-inline constexpr const char* kUnknownSessionText = "应用服务器上没有本机的会话（服务器可能已重新启动），请重新登录";
+// Texts of the server's own refusals (and kUnknownSessionText, which the till knows).
 inline constexpr const char* kSessionsFullText = "应用服务器的会话已满，请稍后再登录";
 // A call that was done, whose answer the server could not keep (it stopped in between).
 inline constexpr const char* kAnswerLostText = "该操作已在应用服务器上完成，但其应答已丢失，请查询后再定";

@@ -402,6 +402,77 @@ TEST_F(RemoteServerTest, AServerDownSaysSoAndAfterARestartTillsLogInAgain) {
     EXPECT_NO_THROW(till->GetData(again, sql, {}));
 }
 
+TEST_F(RemoteServerTest, ACallThatMeetsALostSessionAsksTheTillToLogInAgainAndIsSentOnceMore) {
+    // The kernel's part, played here: what the clerk does in the login window.
+    enum class Clerk { LogsIn, Cancels, ClaimsWithoutLoggingIn };
+    Clerk clerk = Clerk::LogsIn;
+    std::vector<std::string> reasons;
+    std::vector<std::string> meanwhile;  // a call made while the window is open
+    std::string ctx;
+    const std::string sql = "SELECT count(*) AS N FROM QOR_SYSINFO_SHOW";
+    remote::RemoteSettings settings = server_->TillSettings();
+    settings.loginAgain = [&](IServerConnection& connection, const std::string& reason) {
+        reasons.push_back(reason);
+        try {
+            connection.GetData(ctx, sql, {});
+            meanwhile.push_back("answered");
+        } catch (const ServerError& e) {
+            meanwhile.push_back(e.what());
+        }
+        if (clerk == Clerk::Cancels) return false;
+        if (clerk == Clerk::ClaimsWithoutLoggingIn) return true;
+        return connection.Login("wangjg", kDemoPassword).has_value();
+    };
+    auto till = remote::OpenRemoteServer(settings);
+    ctx = LogIn(*till, "wangjg");
+    auto& handler = dynamic_cast<IOrderHandlerServer&>(*till);
+    const double due = std::stod(Text("SELECT RECEIVABLES FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}));
+    const std::string creditBefore = Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'");
+    const std::vector<std::string> lostOnce = {kUnknownSession};
+
+    // Logged in again, the settlement that met the lost session runs, once;
+    // the call made meanwhile failed at once and asked no second login.
+    server_->Kill();
+    server_->Start();
+    EXPECT_EQ(handler.AccountHandledOrder(ctx, kBooking, "CC001", "", PayLines({{"X", due - 10}, {"G", 10}})), kCoreOk);
+    EXPECT_EQ(reasons, lostOnce);
+    EXPECT_EQ(meanwhile, lostOnce);
+    EXPECT_EQ(Text("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {kBooking}), "A");
+    EXPECT_EQ(Text("SELECT count(*) FROM QOR_ORDER_ACCOUNT_SHOW WHERE ORDERCODE = ?", {kBooking}), "2");
+    EXPECT_DOUBLE_EQ(std::stod(Text("SELECT CREDIT_MONEY FROM QOR_CREDIT_COMPONY WHERE COMPONY_CODE = 'CC001'")),
+                     std::stod(creditBefore) + 10);
+    EXPECT_NO_THROW(till->GetData(ctx, sql, {}));
+
+    // Cancelled, or a new session claimed but not opened: the call fails with
+    // the server's text after one login window, and nothing ran.
+    for (Clerk answer : {Clerk::Cancels, Clerk::ClaimsWithoutLoggingIn}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        clerk = answer;
+        reasons.clear();
+        server_->Kill();
+        server_->Start();
+        try {
+            handler.CancelHandledOrder(ctx, "01000002");
+            ADD_FAILURE() << "cancelled on a lost session";
+        } catch (const ServerError& e) {
+            EXPECT_EQ(std::string(e.what()), "应用服务器上没有本机的会话（服务器可能已重新启动），请重新登录");
+        }
+        EXPECT_EQ(reasons, lostOnce);
+        EXPECT_EQ(Text("SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE ORDERCODE = '01000002'"), "B");
+    }
+
+    // The session is still lost: a listing in parts refused at its start runs
+    // whole on the new session.
+    clerk = Clerk::LogsIn;
+    reasons.clear();
+    std::vector<std::size_t> parts;
+    dynamic_cast<IPipeProxyServer&>(*till).GetMasterDetailBatches(
+        ctx, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1500) select i from n", {},
+        "select :i as i", "D", 1000, [&](DataPacket& part) { parts.push_back(part.rows.size()); });
+    EXPECT_EQ(reasons, lostOnce);
+    EXPECT_EQ(parts, (std::vector<std::size_t>{1000, 500}));
+}
+
 TEST_F(RemoteServerTest, ATillLogsInAgainAfterARestartAndTheDeadSessionsHoldsAndClaimsLapseInTime) {
     auto till = Till();
     const std::string clerk = LogIn(*till, "zhangw");

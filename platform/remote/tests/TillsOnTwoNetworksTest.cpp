@@ -211,17 +211,11 @@ TEST(TillsOnTwoNetworksTest, TheProgramOnANetworkOfItsOwnLogsInThroughTheServer)
     const std::string &cert = server.cert, &port = server.port;
     const TempDir& dir = server.dir;
 
-    // A program folder of the till's own: the program copied (it finds its
-    // folder through its own path), the packages beside it linked, its own settings.
+    // A program folder of the till's own, with its own settings.
     const std::filesystem::path prog = dir.File("prog");
-    std::filesystem::create_directory(prog);
-    for (const auto& entry : std::filesystem::directory_iterator(bin)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "QORClient2") std::filesystem::copy_file(entry.path(), prog / name);
-        else if (name != "QORKernel.ini" && name != "data") std::filesystem::create_symlink(entry.path(), prog / name);
-    }
-    WriteBytes((prog / "QORKernel.ini").string(), "[Server]\r\nAddress=" + networks[0].serverAddress + ":" + port +
-                                                      "\r\nTrustedCertificate=" + cert + "\r\n");
+    MakeProgramFolder(
+        bin.string(), prog.string(),
+        "[Server]\r\nAddress=" + networks[0].serverAddress + ":" + port + "\r\nTrustedCertificate=" + cert + "\r\n");
     // The program started, the login typed in once its window shows, the windows listed once the main one shows.
     const std::string script = dir.File("drive.sh"), windows = dir.File("windows.txt");
     WriteBytes(script, R"(export QT_QPA_PLATFORM=xcb

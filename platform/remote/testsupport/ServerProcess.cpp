@@ -163,6 +163,19 @@ void ServerProcess::Launch(const std::string& listen) {
     address_ = line.substr(prefix.size());
 }
 
+void MakeProgramFolder(const std::string& binDir, const std::string& folder, const std::string& kernelSettings) {
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(binDir)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "QORClient2") fs::copy_file(entry.path(), fs::path(folder) / name);
+        else if (name != "QORKernel.ini" && name != "data") fs::create_symlink(entry.path(), fs::path(folder) / name);
+    }
+    FILE* ini = std::fopen((fs::path(folder) / "QORKernel.ini").c_str(), "wb");
+    if (!ini || std::fwrite(kernelSettings.data(), 1, kernelSettings.size(), ini) != kernelSettings.size() ||
+        std::fclose(ini) != 0)
+        throw std::runtime_error("cannot write the program folder's QORKernel.ini");
+}
+
 std::string ContextOfOperator(const OperatorInfo& op) { return OperatorContext(op).AsString(); }
 
 bool RemoteTestServer() {

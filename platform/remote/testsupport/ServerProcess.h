@@ -63,6 +63,11 @@ std::shared_ptr<IServerConnection> OpenTestServer(const std::string& databaseFil
 // The full context text the kernel builds for an operator after a login.
 std::string ContextOfOperator(const OperatorInfo& op);
 
+// A folder of a till's own for the real program: QORClient2 copied from
+// `binDir` (it finds its folder through its own path), the packages beside it
+// linked, and `kernelSettings` as its QORKernel.ini.
+void MakeProgramFolder(const std::string& binDir, const std::string& folder, const std::string& kernelSettings);
+
 // Runs QORAppServer with `args` to its end; its exit code, and what it wrote to standard error.
 int RunServerProgram(const std::vector<std::string>& args, std::string* errorText = nullptr);
 

@@ -32,10 +32,11 @@ public:
     // For TQORClientKernel::SetKernelServer.
     static TKernelServer KernelServer() {
         TKernelServer server = EmbeddedKernelServer();
-        server.openRemote = [](const TKernelSettings& settings) {
+        server.openRemote = [](const TKernelSettings& settings, const TLoginAgain& loginAgain) {
             remote::RemoteSettings till;
             till.address = settings.serverAddress;
             till.trustedCertificate = settings.trustedCertificate;
+            till.loginAgain = loginAgain;
             return remote::OpenRemoteServer(till);
         };
         return server;
