@@ -126,8 +126,14 @@ std::size_t Utf8CharAt(std::string_view text, std::size_t i, std::size_t& skip) 
 
 bool IsValidUtf8(std::string_view text) {
     std::size_t skip = 0;
-    for (std::size_t i = 0; i < text.size(); i += skip)
+    for (std::size_t i = 0; i < text.size(); i += skip) {
+        // Plain ASCII needs no decoding: every cell of an export is checked.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            skip = 1;
+            continue;
+        }
         if (Utf8CharAt(text, i, skip) == 0) return false;
+    }
     return true;
 }
 
