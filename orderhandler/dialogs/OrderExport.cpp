@@ -111,8 +111,7 @@ TOrderExportNames PackageOrderExportNames() {
 void ExportOrdersToXlsx(const std::vector<const TodrHOrderInfoRecord*>& orders, const TCustomerFieldRight& mayExport,
                         const TOrderExportNames& names, const std::string& path) {
     // Each cell is made from the record as the row is written: no table of
-    // the texts stands beside the listed orders, and the row's texts keep
-    // their room from one order to the next.
+    // the texts stands beside the listed orders.
     std::vector<const ExportField*> columns;
     std::vector<platform::TSheetColumn> sheet;
     for (const ExportField& f : kFields) {
@@ -122,19 +121,21 @@ void ExportOrdersToXlsx(const std::vector<const TodrHOrderInfoRecord*>& orders, 
     }
     platform::TSpreadsheetWriter writer;
     writer.Open(path, sheet);
-    std::vector<std::string> cells(columns.size());
-    std::string made;
+    // A cell shows the record's own text where it can, else one made in its column's buffer.
+    std::vector<std::string> made(columns.size());
+    std::vector<const std::string*> cells(columns.size());
     for (const TodrHOrderInfoRecord* order : orders) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const ExportField& f = *columns[c];
-            const std::string& text = f.text(*order, names, made);
+            const std::string* text = &f.text(*order, names, made[c]);
             // A text is held to its field's size in characters, as the field would hold it.
-            if (f.type == S && f.size > 0 && text.size() > static_cast<std::size_t>(f.size))
-                cells[c] = platform::TruncateUtf8(text, static_cast<std::size_t>(f.size));
-            else
-                cells[c].assign(text);
+            if (f.type == S && f.size > 0 && text->size() > static_cast<std::size_t>(f.size)) {
+                made[c] = platform::TruncateUtf8(*text, static_cast<std::size_t>(f.size));
+                text = &made[c];
+            }
+            cells[c] = text;
         }
-        writer.WriteRow(cells);
+        writer.WriteRowFrom(cells);
     }
     writer.Close();
 }
