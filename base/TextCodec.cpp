@@ -125,9 +125,23 @@ std::size_t Utf8CharAt(std::string_view text, std::size_t i, std::size_t& skip) 
 }  // namespace
 
 bool IsValidUtf8(std::string_view text) {
+    // Every cell of an export is checked: ASCII and the common three-byte
+    // characters (Chinese among them) need no decoding.
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto continues = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
     std::size_t skip = 0;
-    for (std::size_t i = 0; i < text.size(); i += skip)
+    for (std::size_t i = 0; i < text.size(); i += skip) {
+        const unsigned char lead = byte(i);
+        skip = 1;
+        if (lead < 0x80) continue;
+        // E1..EC and EE..EF take any two continuation bytes (E0 and ED do not).
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && i + 2 < text.size() && continues(i + 1) &&
+            continues(i + 2)) {
+            skip = 3;
+            continue;
+        }
         if (Utf8CharAt(text, i, skip) == 0) return false;
+    }
     return true;
 }
 

@@ -84,6 +84,7 @@ TEST(TextCodecTest, MalformedUtf8IsFoundAndReplaced) {
         {"lead byte without its tail", "\xE8\xAE" "x", "??x"},
         {"cut at the end", "票\xE7\xA5", "票?"},
         {"overlong slash", "\xC0\xAF", "?"},
+        {"overlong slash in three bytes", "\xE0\x80\xAF", "?"},
         {"encoded surrogate", "x\xED\xA0\x80y", "x?y"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", "?"},
         {"byte FF", "\xFF", "?"},

@@ -87,13 +87,19 @@ TOrderExportNames Names() {
     return {[](const std::string&) { return std::string("现金"); }};
 }
 
+// The run's own folder, removed with its workbooks when the program ends.
 std::string Dir() {
-    static const std::string dir = [] {
-        const auto d = std::filesystem::temp_directory_path() / ("qor_export_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d.string();
-    }();
-    return dir;
+    struct Folder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("qor_export_bench_" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path.string();
 }
 
 void PeakMemory(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -109,6 +110,28 @@ Fixture& F() {
     return fixture;
 }
 
+// The minor page faults of the process so far: a list whose memory goes back
+// to the system after each read faults its pages in again on the next.
+long MinorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Page faults per read, counted over the timed loop.
+class FaultCount {
+public:
+    explicit FaultCount(benchmark::State& state) : state_(state), start_(MinorFaults()) {}
+    ~FaultCount() {
+        if (state_.iterations() > 0)
+            state_.counters["page_faults"] = double(MinorFaults() - start_) / double(state_.iterations());
+    }
+
+private:
+    benchmark::State& state_;
+    long start_;
+};
+
 // The server's answer alone, as it arrives.
 void BM_GetProductExPacket(benchmark::State& state) {
     auto module = F().Module(F().chief);
@@ -124,6 +147,7 @@ BENCHMARK(BM_GetProductExPacket)->Unit(benchmark::kMillisecond);
 void BM_GetProductExIntoTheList(benchmark::State& state) {
     auto module = F().Module(F().chief);
     const DataPacket conditions = module->cdsSearch.Data();
+    FaultCount faults(state);
     for (auto _ : state) {
         module->GetProduct(conditions);
         if (module->cdsProduct.RecordCount() != kProducts) state.SkipWithError("wrong row count");
@@ -193,6 +217,7 @@ std::vector<BareProduct> BareProductList(SqliteDatabase& db) {
 
 void BM_ProductListBare(benchmark::State& state) {
     F();
+    FaultCount faults(state);
     for (auto _ : state) {
         const std::vector<BareProduct> list = BareProductList(F().bare);
         if (list.size() != kProducts || list.front().prices.size() != kPriceLevels)

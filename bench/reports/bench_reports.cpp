@@ -21,6 +21,7 @@
 #include "EmbeddedServer.h"
 #include "KernelSettings.h"
 #include "OperatorContext.h"
+#include "PipeProxy.h"
 #include "ReportRenderer.h"
 
 namespace qor {
@@ -75,6 +76,7 @@ struct Fixture {
         if (!op) throw std::runtime_error("bench login refused");
         context = platform::BuildOperatorContext(*op, platform::TKernelSettings{}).AsString();
         direct = platform::SqliteDatabase(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+        platform::RegisterServerFunctions(direct);  // the file's column guards call them
         direct.Exec("PRAGMA mmap_size = 268435456");  // read as the server reads it
     }
     ~Fixture() {

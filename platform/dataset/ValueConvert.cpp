@@ -163,15 +163,36 @@ std::string DateTimeToText(DateTime value) {
     }
     int y, m, d;
     CivilFromDays(day - kUnixEpochDays, y, m, d);
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    if (rest != 0) {
-        const int h = static_cast<int>(rest / 3600000), mi = static_cast<int>(rest / 60000 % 60),
-                  s = static_cast<int>(rest / 1000 % 60), z = static_cast<int>(rest % 1000);
-        n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), " %02d:%02d:%02d", h, mi, s);
-        if (z != 0) std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%03d", z);
+    const int h = static_cast<int>(rest / 3600000), mi = static_cast<int>(rest / 60000 % 60),
+              s = static_cast<int>(rest / 1000 % 60), z = static_cast<int>(rest % 1000);
+    if (y < 0 || y > 9999) {
+        char buf[64];
+        int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+        if (rest != 0) {
+            n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), " %02d:%02d:%02d", h, mi, s);
+            if (z != 0) std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%03d", z);
+        }
+        return buf;
     }
-    return buf;
+    // Digits laid by hand: lists and exports show many thousands of these.
+    char buf[24];
+    std::size_t n = 0;
+    // `v` in `width` digits, after `separator` (none when 0).
+    auto put = [&](char separator, int v, int width) {
+        if (separator) buf[n++] = separator;
+        for (int i = width - 1; i >= 0; --i, v /= 10) buf[n + static_cast<std::size_t>(i)] = static_cast<char>('0' + v % 10);
+        n += static_cast<std::size_t>(width);
+    };
+    put(0, y, 4);
+    put('-', m, 2);
+    put('-', d, 2);
+    if (rest != 0) {
+        put(' ', h, 2);
+        put(':', mi, 2);
+        put(':', s, 2);
+        if (z != 0) put('.', z, 3);
+    }
+    return std::string(buf, n);
 }
 
 std::string FieldDisplayText(FieldType type, const Variant& value) {

@@ -35,6 +35,8 @@ struct TSpreadsheetWriter::Impl {
     // One row of cells, however they are held; `write` answers false for a blank.
     template <class Cells, class Write>
     void Row(const Cells& cells, Write write);
+    // A text cell of the current row; false for an empty text, left blank.
+    bool Text(lxw_col_t col, const std::string& text);
 };
 
 TSpreadsheetWriter::TSpreadsheetWriter() : impl_(std::make_unique<Impl>()) {}
@@ -154,13 +156,20 @@ void TSpreadsheetWriter::Impl::Row(const Cells& cells, Write write) {
     ++row;
 }
 
+bool TSpreadsheetWriter::Impl::Text(lxw_col_t col, const std::string& text) {
+    if (text.empty()) return false;
+    Check(worksheet_write_string(sheet, row, col, CellText(text, scratch).c_str(), cell), "单元格");
+    return true;
+}
+
 void TSpreadsheetWriter::WriteRow(const std::vector<std::string>& cells) {
     Impl& w = *impl_;
-    w.Row(cells, [&w](lxw_col_t col, const std::string& text) {
-        if (text.empty()) return false;
-        Check(worksheet_write_string(w.sheet, w.row, col, CellText(text, w.scratch).c_str(), w.cell), "单元格");
-        return true;
-    });
+    w.Row(cells, [&w](lxw_col_t col, const std::string& text) { return w.Text(col, text); });
+}
+
+void TSpreadsheetWriter::WriteRowFrom(const std::vector<const std::string*>& cells) {
+    Impl& w = *impl_;
+    w.Row(cells, [&w](lxw_col_t col, const std::string* text) { return text && w.Text(col, *text); });
 }
 
 void TSpreadsheetWriter::WriteCells(const std::vector<TSheetCell>& cells) {
@@ -176,9 +185,7 @@ void TSpreadsheetWriter::WriteCells(const std::vector<TSheetCell>& cells) {
             Check(worksheet_write_number(w.sheet, w.row, col, *cell.number, format), "单元格");
             return true;
         }
-        if (cell.text.empty()) return false;
-        Check(worksheet_write_string(w.sheet, w.row, col, CellText(cell.text, w.scratch).c_str(), w.cell), "单元格");
-        return true;
+        return w.Text(col, cell.text);
     });
 }
 

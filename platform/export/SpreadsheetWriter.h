@@ -50,6 +50,8 @@ public:
     void Open(const std::string& path, const std::vector<TSheetColumn>& columns);
     // One row of text cells, left to right; missing cells stay blank.
     void WriteRow(const std::vector<std::string>& cells);
+    // The same from texts held elsewhere (nullptr: a blank cell), copying none.
+    void WriteRowFrom(const std::vector<const std::string*>& cells);
     // The same with number cells among the texts.
     void WriteCells(const std::vector<TSheetCell>& cells);
     // Writes the file; raises ExportError (and removes the file) when that fails.

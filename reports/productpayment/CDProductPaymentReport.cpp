@@ -82,16 +82,20 @@ reports::TPeriod TCDProductPaymentReport::Period() const {
 
 namespace {
 
-// Only an end bounds the time; a start without an end bounds nothing.
+// Only an end bounds the time; a start without an end bounds nothing. The
+// times are stored and bound as text and compared as such: "+" drops the
+// column's numeric affinity, which would try each row's time and the bound
+// text as numbers before every comparison (a sixth of the sum's time). The
+// sum walks its own index, so no time index is given up by it.
 std::string TimeCondition(const std::string& column, const reports::TPeriod& period,
                           std::vector<platform::Variant>& params) {
     if (!period.to) return {};
     std::string sql;
     if (period.from) {
-        sql += " AND " + column + " >= ?";
+        sql += " AND +" + column + " >= ?";
         params.emplace_back(reports::QueryTime(*period.from));
     }
-    sql += " AND " + column + " <= ?";
+    sql += " AND +" + column + " <= ?";
     params.emplace_back(reports::QueryTime(*period.to));
     return sql;
 }

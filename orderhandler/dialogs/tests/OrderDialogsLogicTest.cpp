@@ -483,5 +483,37 @@ TEST(OrderExport, RowsFollowTheListAndUserColumnsReadAsListed) {
     std::filesystem::remove_all(dir);
 }
 
+// A text longer than its field is cut to the field's size in characters, a
+// name the export looks up too; the rows after it keep their own texts.
+TEST(OrderExport, TextsAreHeldToTheirFieldsSize) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qor_order_export_sizes_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto repeated = [](const char* character, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += character;
+        return text;
+    };
+    TodrHOrderInfoRecord longName = ListedOrder("00001001");
+    longName.ProductName = repeated("演", 70);
+    longName.PayModeCode = "LONG";
+    const TodrHOrderInfoRecord plain = ListedOrder("00001002");
+    const std::string path = (dir / "orders.xlsx").string();
+    const TOrderExportNames names{
+        [&](const std::string& p) { return p == "LONG" ? repeated("付", 25) : "支付" + p; }};
+    ExportOrdersToXlsx({&longName, &plain}, [](int) { return true; }, names, path);
+    const auto sheet = platform::testing::ReadXlsx(path);
+    ASSERT_EQ(sheet.RowCount(), 3);
+    const std::vector<std::string> captions = sheet.RowTexts(0);
+    const auto column = [&](const char* caption) {
+        return int(std::find(captions.begin(), captions.end(), caption) - captions.begin());
+    };
+    EXPECT_EQ(sheet.Text(1, column("演出名称")), repeated("演", 64));
+    EXPECT_EQ(sheet.Text(1, column("支付方式")), repeated("付", 20));
+    EXPECT_EQ(sheet.Text(2, column("演出名称")), "雷雨");
+    EXPECT_EQ(sheet.Text(2, column("支付方式")), "支付Z");
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace qor

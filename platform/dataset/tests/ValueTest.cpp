@@ -85,6 +85,8 @@ TEST(ValueConvertTest, DateTimeTextRoundTrip) {
             EXPECT_EQ(DateTimeToText(dt), c.shown) << c.text;
         }
     }
+    // Every part keeps its width, an early year too.
+    EXPECT_EQ(DateTimeToText(EncodeDateTime(987, 6, 5, 4, 3, 2, 1)), "0987-06-05 04:03:02.001");
     // Days since 1899-12-30, as the screens compute with them.
     EXPECT_DOUBLE_EQ(EncodeDateTime(1900, 1, 1).days, 2.0);
     EXPECT_DOUBLE_EQ(EncodeDateTime(2000, 1, 1, 12).days, 36526.5);
