@@ -369,6 +369,7 @@ bool IsLoopbackAddress(const std::string& address) {
 
 std::shared_ptr<IServerConnection> OpenRemoteServer(const RemoteSettings& settings) {
     if (settings.address.empty()) throw ServerError("没有设置应用服务器的地址 (QORKernel.ini [Server] Address)");
+    KeepHeapForPackets();
     std::shared_ptr<grpc::ChannelCredentials> credentials;
     if (settings.trustedCertificate.empty()) {
         if (!settings.allowPlainLoopback || !IsLoopbackAddress(settings.address))

@@ -1,5 +1,7 @@
 #include "WireCodec.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -14,92 +16,31 @@ namespace {
 enum Tag : unsigned char { kNull, kFalse, kTrue, kInt, kFloat, kText, kDateTime, kPacket, kNullPacket };
 constexpr int kMaxDepth = 16;  // nested packets
 
-// Writes straight into the string's bytes, grown ahead of what is written,
-// with no per-byte check of the string's own.
+std::uint64_t ZigZag(std::int64_t v) {
+    return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+
+// Writes straight into the string's bytes, in one pass over the values (a
+// section's packet is megabytes of them): room is made for each value's tag
+// and number, and for each text's bytes.
 class Writer {
 public:
     // What the string holds already is written over; its bytes past what is written are cut at the end.
-    explicit Writer(std::string& out) : out_(out) { out_.resize(out_.capacity()); }
-    ~Writer() { out_.resize(n_); }
+    explicit Writer(std::string& out) : out_(out) {
+        out_.resize(std::max<std::size_t>(out_.capacity(), 4096));
+        p_ = out_.data();
+        end_ = p_ + out_.size();
+    }
+    ~Writer() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    void Byte(unsigned char b) {
-        Room(1);
-        out_[n_++] = static_cast<char>(b);
-    }
-    void Unsigned(std::uint64_t v) {
-        Room(10);
-        char* p = out_.data() + n_;
-        while (v >= 0x80) {
-            *p++ = static_cast<char>(v | 0x80);
-            v >>= 7;
-        }
-        *p++ = static_cast<char>(v);
-        n_ = static_cast<std::size_t>(p - out_.data());
-    }
-    void Signed(std::int64_t v) {
-        Unsigned((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
-    }
-    void Double(double v) {
-        Room(sizeof v);
-        std::memcpy(out_.data() + n_, &v, sizeof v);
-        n_ += sizeof v;
-    }
-    void Text(const std::string& v) {
-        Unsigned(v.size());
-        Room(v.size());
-        std::memcpy(out_.data() + n_, v.data(), v.size());
-        n_ += v.size();
-    }
-    void Fields(const std::vector<FieldDef>& fields) {
-        Unsigned(fields.size());
-        for (const FieldDef& f : fields) {
-            Text(f.name);
-            Unsigned(static_cast<unsigned>(f.type));
-            Signed(f.size);
-            Byte(f.required ? 1 : 0);
-            Fields(f.children);
-        }
-    }
-    void Values(const std::vector<Variant>& values) {
-        Unsigned(values.size());
-        for (const Variant& v : values) Value(v);
-    }
-    void Value(const Variant& v) {
-        switch (v.Kind()) {
-            case VariantKind::Null: Byte(kNull); break;
-            case VariantKind::Bool: Byte(v.GetBool() ? kTrue : kFalse); break;
-            case VariantKind::Int:
-                Byte(kInt);
-                Signed(v.GetInt());
-                break;
-            case VariantKind::Float:
-                Byte(kFloat);
-                Double(v.GetFloat());
-                break;
-            case VariantKind::String:
-                Byte(kText);
-                Text(v.GetString());
-                break;
-            case VariantKind::DateTime:
-                Byte(kDateTime);
-                Double(v.GetDateTime().days);
-                break;
-            case VariantKind::DataSet:
-                if (v.GetDataSet()) {
-                    Byte(kPacket);
-                    Packet(*v.GetDataSet());
-                } else {
-                    Byte(kNullPacket);
-                }
-                break;
-        }
-    }
     void Packet(const DataPacket& p) {
         Fields(p.fields);
+        Room(kNumber);
         Unsigned(p.rows.size());
         for (const PacketRow& row : p.rows) {
+            Room(1 + kNumber);
             Byte(static_cast<unsigned char>(row.kind));
             Values(row.values);
             Values(row.original);
@@ -107,12 +48,88 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNumber = 10;     // a varint's most
+    static constexpr std::size_t kValue = 1 + 10;  // a tag and a number (or eight bytes)
+
     void Room(std::size_t bytes) {
-        if (n_ + bytes > out_.size()) out_.resize(std::max<std::size_t>({n_ + bytes, 2 * out_.size(), 4096}));
+        if (static_cast<std::size_t>(end_ - p_) >= bytes) return;
+        const std::size_t n = static_cast<std::size_t>(p_ - out_.data());
+        out_.resize(std::max(n + bytes, 2 * out_.size()));
+        p_ = out_.data() + n;
+        end_ = out_.data() + out_.size();
+    }
+    void Byte(unsigned char b) { *p_++ = static_cast<char>(b); }
+    void Unsigned(std::uint64_t v) {
+        while (v >= 0x80) {
+            *p_++ = static_cast<char>(v | 0x80);
+            v >>= 7;
+        }
+        *p_++ = static_cast<char>(v);
+    }
+    void Double(double v) {
+        std::memcpy(p_, &v, sizeof v);
+        p_ += sizeof v;
+    }
+    // Room for the length is the caller's.
+    void Text(const std::string& v) {
+        Unsigned(v.size());
+        Room(v.size());
+        std::memcpy(p_, v.data(), v.size());
+        p_ += v.size();
+    }
+    void Fields(const std::vector<FieldDef>& fields) {
+        Room(kNumber);
+        Unsigned(fields.size());
+        for (const FieldDef& f : fields) {
+            Room(kNumber);
+            Text(f.name);
+            Room(3 * kNumber);
+            Unsigned(static_cast<unsigned>(f.type));
+            Unsigned(ZigZag(f.size));
+            Byte(f.required ? 1 : 0);
+            Fields(f.children);
+        }
+    }
+    // The count's room is the caller's.
+    void Values(const std::vector<Variant>& values) {
+        Unsigned(values.size());
+        for (const Variant& v : values) {
+            Room(kValue);
+            switch (v.Kind()) {
+                case VariantKind::Null: Byte(kNull); break;
+                case VariantKind::Bool: Byte(v.GetBool() ? kTrue : kFalse); break;
+                case VariantKind::Int:
+                    Byte(kInt);
+                    Unsigned(ZigZag(v.GetInt()));
+                    break;
+                case VariantKind::Float:
+                    Byte(kFloat);
+                    Double(v.GetFloat());
+                    break;
+                case VariantKind::String:
+                    Byte(kText);
+                    Text(v.GetString());
+                    break;
+                case VariantKind::DateTime:
+                    Byte(kDateTime);
+                    Double(v.GetDateTime().days);
+                    break;
+                case VariantKind::DataSet:
+                    if (v.GetDataSet()) {
+                        Byte(kPacket);
+                        Packet(*v.GetDataSet());
+                    } else {
+                        Byte(kNullPacket);
+                    }
+                    break;
+            }
+        }
+        Room(kNumber);  // the next count
     }
 
     std::string& out_;
-    std::size_t n_ = 0;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
 };
 
 class Reader {
@@ -169,23 +186,23 @@ public:
         }
         return fields;
     }
+    // Each value made in its place in the row, with no value in between.
     void Values(std::vector<Variant>& values, int depth) {
         const std::size_t n = Count();
         values.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) values.push_back(Value(depth));
-    }
-    Variant Value(int depth) {
-        switch (Byte()) {
-            case kNull: return Variant();
-            case kFalse: return Variant(false);
-            case kTrue: return Variant(true);
-            case kInt: return Variant(Signed());
-            case kFloat: return Variant(Double());
-            case kText: return Variant(Text());
-            case kDateTime: return Variant(DateTime{Double()});
-            case kPacket: return Variant(std::make_shared<DataPacket>(Packet(depth + 1)));
-            case kNullPacket: return Variant(std::shared_ptr<DataPacket>());
-            default: WrongValue("field value");
+        for (std::size_t i = 0; i < n; ++i) {
+            switch (Byte()) {
+                case kNull: values.emplace_back(); break;
+                case kFalse: values.emplace_back(false); break;
+                case kTrue: values.emplace_back(true); break;
+                case kInt: values.emplace_back(Signed()); break;
+                case kFloat: values.emplace_back(Double()); break;
+                case kText: values.emplace_back(Text()); break;
+                case kDateTime: values.emplace_back(DateTime{Double()}); break;
+                case kPacket: values.emplace_back(std::make_shared<DataPacket>(Packet(depth + 1))); break;
+                case kNullPacket: values.emplace_back(std::shared_ptr<DataPacket>()); break;
+                default: WrongValue("field value");
+            }
         }
     }
     DataPacket Packet(int depth) {
@@ -209,6 +226,13 @@ private:
 };
 
 }  // namespace
+
+void KeepHeapForPackets() {
+    // Blocks up to the most glibc allows come from the heap, and the heap's
+    // free top is kept up to what a few such packets take.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+}
 
 void WrongValue(const char* expected) {
     throw ServerError(std::string("the application server's answer does not fit the contract (expected ") + expected +
@@ -247,7 +271,6 @@ Variant GetVariant(const Value& in) {
 }
 
 void PutPacket(const DataPacket& packet, std::string* out) {
-    out->clear();
     Writer writer(*out);
     writer.Packet(packet);
 }

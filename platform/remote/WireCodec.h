@@ -24,6 +24,13 @@ DataPacket GetPacket(const std::string& in);
 void PutVariant(const Variant& value, Value* out);
 Variant GetVariant(const Value& in);
 
+// Keeps the process's freed heap for the next packet instead of giving it
+// back: a packet of a section or a listing's part is many megabytes of small
+// blocks, and memory given back is faulted in again, page by page, at the
+// next call (which cost more than the decoding itself). Both sides of the
+// wire call it once.
+void KeepHeapForPackets();
+
 // A value of the wrong kind: the other side speaks another contract.
 [[noreturn]] void WrongValue(const char* expected);
 

@@ -37,8 +37,25 @@ DataPacket Sample() {
     return p;
 }
 
+// Rows of texts long and short, numbers of every width and nested packets:
+// the writer makes room as it goes, in the middle of a row as well.
+DataPacket Long() {
+    DataPacket p;
+    p.fields = {{"TEXT", FieldType::Memo, 0, false, {}},
+                {"N", FieldType::Integer, 0, false, {}},
+                {"SEATS", FieldType::DataSet, 0, false, Sample().fields}};
+    for (int i = 0; i < 3000; ++i) {
+        const std::int64_t n = (std::int64_t{1} << (i % 63)) * (i % 2 ? -1 : 1);
+        p.rows.push_back({RowKind::Unchanged,
+                          {Variant(std::string(static_cast<std::size_t>(i * 37 % 9000), char('a' + i % 26))),
+                           Variant(n), i % 500 ? Variant() : Variant(std::make_shared<DataPacket>(Sample()))},
+                          {}});
+    }
+    return p;
+}
+
 TEST(WireCodecTest, APacketComesBackExactly) {
-    const DataPacket cases[] = {DataPacket{}, Sample()};
+    const DataPacket cases[] = {DataPacket{}, Sample(), Long()};
     for (const DataPacket& p : cases) {
         std::string bytes;
         PutPacket(p, &bytes);
