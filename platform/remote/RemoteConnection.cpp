@@ -92,21 +92,10 @@ public:
         for (const std::string* text : {&detailSql, &detailName}) Codec<std::string>::Put(*text, call.add_args());
         Codec<std::size_t>::Put(batchRows, call.add_args());
 
-        channel_->WaitForConnected(std::chrono::system_clock::now() + settings_.connectTimeout);
-        grpc::ClientContext ctx;
-        ctx.set_deadline(std::chrono::system_clock::now() + settings_.listingTimeout);
-        auto reader = stub_->InvokeStream(&ctx, call);
-        Reply part;
-        while (reader->Read(&part)) {
-            if (!part.error().empty()) {
-                ctx.TryCancel();
-                reader->Finish();
-                throw ServerError(part.error());
-            }
+        Stream(call, settings_.listingTimeout, [&](const Reply& part) {
             DataPacket packet = Codec<DataPacket>::Get(Result(part));
             take(packet);
-        }
-        Fail(reader->Finish());
+        });
     }
 
     // --- the member system -------------------------------------------------------
@@ -282,8 +271,59 @@ private:
         PutArgs<Args>(call, std::make_index_sequence<sizeof...(A)>{}, a...);
         if (info.writes) call.set_request_id(NewRequestId());
         call.set_session(Session());
-        Reply reply = Send(call, info.writes);
-        return Codec<typename Traits::Result>::Get(Result(reply));
+        if constexpr (kAnswersInParts<Member>) {
+            return InParts(call);
+        } else {
+            Reply reply = Send(call, info.writes);
+            return Codec<typename Traits::Result>::Get(Result(reply));
+        }
+    }
+
+    // A read's packet, part by part as the server writes them.
+    DataPacket InParts(const Call& call) {
+        DataPacket packet;
+        bool first = true;
+        Stream(call, settings_.callTimeout, [&](const Reply& part) {
+            const Value& value = Result(part);
+            if (value.v_case() != Value::kPacket) WrongValue("packet");
+            GetPacketPart(value.packet(), &packet, first);
+            first = false;
+        });
+        if (first) WrongValue("packet");
+        return packet;
+    }
+
+    // A call answered by a stream of replies, each handed to `take`; sent
+    // again (it only reads) when it met no server, or no answer in time,
+    // before anything came.
+    void Stream(const Call& call, std::chrono::milliseconds timeout, const std::function<void(const Reply&)>& take) {
+        for (int attempt = 0;; ++attempt) {
+            if (!channel_->WaitForConnected(std::chrono::system_clock::now() + settings_.connectTimeout))
+                Fail(grpc::Status(grpc::StatusCode::UNAVAILABLE, "not connected"));
+            grpc::ClientContext ctx;
+            ctx.set_deadline(std::chrono::system_clock::now() + timeout);
+            auto reader = stub_->InvokeStream(&ctx, call);
+            Reply part;
+            bool any = false;
+            while (reader->Read(&part)) {
+                any = true;
+                if (!part.error().empty()) {
+                    ctx.TryCancel();
+                    reader->Finish();
+                    throw ServerError(part.error());
+                }
+                take(part);
+            }
+            const grpc::Status status = reader->Finish();
+            if (status.ok()) return;
+            if (Lost(status) && !any && attempt < settings_.retries) continue;
+            Fail(status);
+        }
+    }
+
+    static bool Lost(const grpc::Status& status) {
+        return status.error_code() == grpc::StatusCode::UNAVAILABLE ||
+               status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED;
     }
 
     std::string Session() const {
@@ -312,9 +352,7 @@ private:
                 if (!reply.error().empty()) throw ServerError(reply.error());
                 return reply;
             }
-            const bool lost = status.error_code() == grpc::StatusCode::UNAVAILABLE ||
-                              status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED;
-            if (lost && attempt < settings_.retries) continue;
+            if (Lost(status) && attempt < settings_.retries) continue;
             Fail(status, writes);
         }
     }

@@ -39,37 +39,62 @@ public:
         Fields(p.fields);
         Room(kNumber);
         Unsigned(p.rows.size());
-        for (const PacketRow& row : p.rows) {
-            Room(1 + kNumber);
-            Byte(static_cast<unsigned char>(row.kind));
-            Values(row.values);
-            Values(row.original);
-        }
+        for (const PacketRow& row : p.rows) Row(row);
+    }
+    // The fields and the rows from `first` on, as many as fill `bytes`, as a
+    // packet of their own; answers the row after the last one written.
+    std::size_t Part(const DataPacket& p, std::size_t first, std::size_t bytes) {
+        Fields(p.fields);
+        // The count is known at the end: its room is kept, and it is written
+        // there as a varint padded to that width.
+        Room(kPartCount);
+        const std::size_t count = Written();
+        p_ += kPartCount;
+        // At least one row, so that every part moves on.
+        const std::size_t start = Written();
+        std::size_t row = first;
+        while (row < p.rows.size() && (row == first || Written() - start < bytes)) Row(p.rows[row++]);
+        std::uint64_t n = row - first;
+        char* at = out_.data() + count;
+        for (std::size_t i = 0; i + 1 < kPartCount; ++i, n >>= 7) *at++ = static_cast<char>((n & 0x7f) | 0x80);
+        *at = static_cast<char>(n);
+        return row;
     }
 
 private:
     static constexpr std::size_t kNumber = 10;     // a varint's most
     static constexpr std::size_t kValue = 1 + 10;  // a tag and a number (or eight bytes)
+    static constexpr std::size_t kPartCount = 5;   // rows of a part: fewer than 2^35
+
+    std::size_t Written() const { return static_cast<std::size_t>(p_ - out_.data()); }
+    void Row(const PacketRow& row) {
+        Room(1 + kNumber);
+        Byte(static_cast<unsigned char>(row.kind));
+        Values(row.values);
+        Values(row.original);
+    }
 
     void Room(std::size_t bytes) {
         if (static_cast<std::size_t>(end_ - p_) >= bytes) return;
-        const std::size_t n = static_cast<std::size_t>(p_ - out_.data());
+        const std::size_t n = Written();
         out_.resize(std::max(n + bytes, 2 * out_.size()));
         p_ = out_.data() + n;
         end_ = out_.data() + out_.size();
     }
-    void Byte(unsigned char b) { *p_++ = static_cast<char>(b); }
-    void Unsigned(std::uint64_t v) {
+    static char* PutUnsigned(char* p, std::uint64_t v) {
         while (v >= 0x80) {
-            *p_++ = static_cast<char>(v | 0x80);
+            *p++ = static_cast<char>(v | 0x80);
             v >>= 7;
         }
-        *p_++ = static_cast<char>(v);
+        *p++ = static_cast<char>(v);
+        return p;
     }
-    void Double(double v) {
-        std::memcpy(p_, &v, sizeof v);
-        p_ += sizeof v;
+    static char* PutDouble(char* p, double v) {
+        std::memcpy(p, &v, sizeof v);
+        return p + sizeof v;
     }
+    void Byte(unsigned char b) { *p_++ = static_cast<char>(b); }
+    void Unsigned(std::uint64_t v) { p_ = PutUnsigned(p_, v); }
     // Room for the length is the caller's.
     void Text(const std::string& v) {
         Unsigned(v.size());
@@ -90,39 +115,42 @@ private:
             Fields(f.children);
         }
     }
-    // The count's room is the caller's.
+    // The count's room is the caller's. The bytes go through a local pointer,
+    // which the stores of chars cannot be taken to change.
     void Values(const std::vector<Variant>& values) {
         Unsigned(values.size());
         for (const Variant& v : values) {
             Room(kValue);
+            char* p = p_;
             switch (v.Kind()) {
-                case VariantKind::Null: Byte(kNull); break;
-                case VariantKind::Bool: Byte(v.GetBool() ? kTrue : kFalse); break;
+                case VariantKind::Null: *p++ = static_cast<char>(kNull); break;
+                case VariantKind::Bool: *p++ = static_cast<char>(v.GetBool() ? kTrue : kFalse); break;
                 case VariantKind::Int:
-                    Byte(kInt);
-                    Unsigned(ZigZag(v.GetInt()));
+                    *p++ = static_cast<char>(kInt);
+                    p = PutUnsigned(p, ZigZag(v.GetInt()));
                     break;
                 case VariantKind::Float:
-                    Byte(kFloat);
-                    Double(v.GetFloat());
+                    *p++ = static_cast<char>(kFloat);
+                    p = PutDouble(p, v.GetFloat());
                     break;
                 case VariantKind::String:
-                    Byte(kText);
+                    *p++ = static_cast<char>(kText);
+                    p_ = p;
                     Text(v.GetString());
+                    p = p_;
                     break;
                 case VariantKind::DateTime:
-                    Byte(kDateTime);
-                    Double(v.GetDateTime().days);
+                    *p++ = static_cast<char>(kDateTime);
+                    p = PutDouble(p, v.GetDateTime().days);
                     break;
                 case VariantKind::DataSet:
-                    if (v.GetDataSet()) {
-                        Byte(kPacket);
-                        Packet(*v.GetDataSet());
-                    } else {
-                        Byte(kNullPacket);
-                    }
+                    *p++ = static_cast<char>(v.GetDataSet() ? kPacket : kNullPacket);
+                    p_ = p;
+                    if (v.GetDataSet()) Packet(*v.GetDataSet());
+                    p = p_;
                     break;
             }
+            p_ = p;
         }
         Room(kNumber);  // the next count
     }
@@ -209,15 +237,20 @@ public:
         if (depth > kMaxDepth) WrongValue("packet depth");
         DataPacket p;
         p.fields = Fields(depth);
-        p.rows.resize(Count());
-        for (PacketRow& row : p.rows) {
+        Rows(p.rows, depth);
+        return p;
+    }
+    // The rows, after those `rows` holds.
+    void Rows(std::vector<PacketRow>& rows, int depth) {
+        const std::size_t before = rows.size();
+        rows.resize(before + Count());
+        for (auto row = rows.begin() + static_cast<std::ptrdiff_t>(before); row != rows.end(); ++row) {
             const unsigned char kind = Byte();
             if (kind > static_cast<unsigned char>(RowKind::Deleted)) WrongValue("row kind");
-            row.kind = static_cast<RowKind>(kind);
-            Values(row.values, depth);
-            Values(row.original, depth);
+            row->kind = static_cast<RowKind>(kind);
+            Values(row->values, depth);
+            Values(row->original, depth);
         }
-        return p;
     }
 
 private:
@@ -280,6 +313,28 @@ DataPacket GetPacket(const std::string& in) {
     DataPacket packet = reader.Packet(0);
     if (!reader.AtEnd()) WrongValue("packet end");
     return packet;
+}
+
+void PutPacketParts(const DataPacket& packet, std::size_t partBytes, std::string* out,
+                    const std::function<void(bool last)>& written) {
+    for (std::size_t row = 0;;) {
+        {
+            Writer writer(*out);
+            row = writer.Part(packet, row, partBytes);
+        }
+        const bool last = row >= packet.rows.size();
+        written(last);
+        if (last) return;
+    }
+}
+
+void GetPacketPart(const std::string& in, DataPacket* into, bool first) {
+    Reader reader(in);
+    std::vector<FieldDef> fields = reader.Fields(0);
+    if (first) into->fields = std::move(fields);
+    else if (fields != into->fields) WrongValue("the fields of the packet's first part");
+    reader.Rows(into->rows, 0);
+    if (!reader.AtEnd()) WrongValue("packet end");
 }
 
 void Codec<OperatorInfo>::Put(const OperatorInfo& v, Value* out) {

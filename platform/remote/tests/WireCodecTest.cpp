@@ -63,6 +63,45 @@ TEST(WireCodecTest, APacketComesBackExactly) {
     }
 }
 
+// A packet in parts comes back whole, from parts of one row to one part of
+// all; a packet without rows is one part, and it brings the fields.
+TEST(WireCodecTest, APacketInPartsComesBackExactly) {
+    struct Case {
+        DataPacket packet;
+        std::size_t partBytes;
+        std::size_t parts;
+    };
+    DataPacket fieldsOnly = Sample();
+    fieldsOnly.rows.clear();
+    const Case cases[] = {{Long(), 0, 3000}, {Long(), 1, 3000}, {Long(), 1 << 20, 0}, {Long(), 1 << 30, 1}, {fieldsOnly, 64, 1}};
+    for (const Case& c : cases) {
+        std::string bytes;
+        DataPacket back;
+        std::size_t parts = 0;
+        PutPacketParts(c.packet, c.partBytes, &bytes, [&](bool last) {
+            GetPacketPart(bytes, &back, parts++ == 0);
+            EXPECT_EQ(last, back.rows.size() == c.packet.rows.size()) << "part " << parts;
+        });
+        EXPECT_EQ(back, c.packet) << c.partBytes << " bytes a part";
+        if (c.parts) EXPECT_EQ(parts, c.parts) << c.partBytes << " bytes a part";
+        else EXPECT_GT(parts, 1u) << c.partBytes << " bytes a part";
+    }
+}
+
+// A later part of other fields is no part of the packet.
+TEST(WireCodecTest, APartOfOtherFieldsIsRefused) {
+    DataPacket first = Sample(), other = Sample();
+    other.fields[0].name = "OTHER";
+    std::string a, b;
+    PutPacket(first, &a);
+    PutPacket(other, &b);
+    DataPacket back;
+    GetPacketPart(a, &back, true);
+    EXPECT_THROW(GetPacketPart(b, &back, false), ServerError);
+    EXPECT_NO_THROW(GetPacketPart(a, &back, false));
+    EXPECT_EQ(back.rows.size(), 2 * first.rows.size());
+}
+
 TEST(WireCodecTest, BytesThatAreNoPacketAreRefused) {
     std::string whole;
     PutPacket(Sample(), &whole);
