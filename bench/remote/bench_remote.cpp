@@ -1,7 +1,10 @@
 // The server process on 127.0.0.1 beside the embedded server, on one copy of
 // the demo database and the same calls: a single call's own cost (a one-row
 // pipe read), the seat map's read of the arena's 20,000-seat section, and
-// locking four seats into a new order and releasing it.
+// locking four seats into a new order and releasing it. Then order handling's
+// own searches on the order benches' file of 1,100,000 orders (bench/common),
+// through the process's connection, which is either: an order by its code,
+// and a month of web orders (about 40,000) listed to their records.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +14,9 @@
 
 #include "AppServer.h"
 #include "BenchRatios.h"
+#include "Clock.h"
+#include "OrderBenchData.h"
+#include "OrderHandlerCommon.h"
 #include "QORContext.h"
 #include "RemoteConnection.h"
 #include "ServerDatabase.h"
@@ -130,6 +136,79 @@ void BM_LockOrderAndRelease(benchmark::State& state) {
 }
 BENCHMARK(BM_LockOrderAndRelease)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The order benches' file, served by a process of its own and embedded, the
+// order-handling module's context and rights read once.
+struct OrderFixture {
+    OrderFixture() {
+        file = bench::OrderBenchFile(newest);
+        process = std::make_unique<testing::ServerProcess>(file);
+        remote = remote::OpenRemoteServer(process->TillSettings());
+        embedded = AppServer::Open(file);
+        for (auto* server : {remote.get(), static_cast<IServerConnection*>(embedded.get())})
+            if (!server->Login("lina", testing::kDemoPassword)) throw std::runtime_error("demo login refused");
+        qor::TQORContext ctx;
+        ctx.SetLoginNodeCode("01");
+        ctx.SetWorkingNodeCode("01");
+        ctx.SetLoginUserCode("lina");
+        ctx.SetLoginGroupCode("TC001");
+        ctx.SetLoginUserLevel("C");
+        context = ctx.AsString();
+        Use(false);
+        privileges.InitialGetPrivileges(context, "2");
+        qor::SPOrderHandler = &privileges;
+        month = bench::WebOrders("", 30, newest, privileges.CanSeachOtherGroupOrders());
+        monthOrders = qor::odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(month)->Count();
+    }
+    // Order handling reads through the process's connection, which it keeps
+    // while it is loaded: the module is unloaded, the connection set, the module's context set again.
+    void Use(bool isRemote) {
+        qor::FinalizeOrderHandler();
+        SetServer(isRemote ? remote : std::static_pointer_cast<IServerConnection>(embedded));
+        SetOrderHandlerContext(context);
+    }
+
+    DateTime newest = qor::Today();
+    std::string file;
+    std::unique_ptr<testing::ServerProcess> process;
+    std::shared_ptr<IServerConnection> remote;
+    std::shared_ptr<AppServer> embedded;
+    std::string context;
+    TSPOrderHandler privileges;
+    qor::TOrderHandlerSearchCondition month;
+    int monthOrders = 0;
+};
+
+OrderFixture& SharedOrders() {
+    static OrderFixture fixture;
+    return fixture;
+}
+
+void BM_OrderByCode(benchmark::State& state) {
+    OrderFixture& f = SharedOrders();
+    f.Use(state.range(0) == 1);
+    const std::string code = bench::CodeOf(777777);
+    for (auto _ : state) {
+        if (qor::odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(code)->Count() != 1) {
+            state.SkipWithError("the order was not found");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_OrderByCode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_MonthListing(benchmark::State& state) {
+    OrderFixture& f = SharedOrders();
+    f.Use(state.range(0) == 1);
+    for (auto _ : state) {
+        if (qor::odrHOrderInfoDataProvider().SearchOrderHandlerInfoEx(f.month)->Count() != f.monthOrders) {
+            state.SkipWithError("the month was not listed whole");
+            break;
+        }
+    }
+    state.counters["orders"] = f.monthOrders;
+}
+BENCHMARK(BM_MonthListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace qor::platform
 
@@ -139,5 +218,7 @@ int main(int argc, char** argv) {
         {{"one pipe read, remote over embedded", "BM_OneCall/1", "BM_OneCall/0"},
          {"the arena section's 20,000 seats, remote over embedded", "BM_SectionSeats/1", "BM_SectionSeats/0"},
          {"lock 4 seats, create the order, release it, remote over embedded", "BM_LockOrderAndRelease/1",
-          "BM_LockOrderAndRelease/0"}});
+          "BM_LockOrderAndRelease/0"},
+         {"an order by its code, remote over embedded", "BM_OrderByCode/1", "BM_OrderByCode/0"},
+         {"a month of web orders listed, remote over embedded", "BM_MonthListing/1", "BM_MonthListing/0"}});
 }

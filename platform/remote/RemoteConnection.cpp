@@ -87,36 +87,15 @@ public:
                                 const std::function<void(DataPacket&)>& take) override {
         Call call;
         call.set_operation(kBatchesOperation);
+        call.set_session(Session());
         for (const std::string* text : {&context, &masterSql}) Codec<std::string>::Put(*text, call.add_args());
         Codec<std::vector<Variant>>::Put(masterParams, call.add_args());
         for (const std::string* text : {&detailSql, &detailName}) Codec<std::string>::Put(*text, call.add_args());
         Codec<std::size_t>::Put(batchRows, call.add_args());
-        for (bool renewed = false;; renewed = true) {
-            call.set_session(Session());
-            channel_->WaitForConnected(std::chrono::system_clock::now() + settings_.connectTimeout);
-            grpc::ClientContext ctx;
-            ctx.set_deadline(std::chrono::system_clock::now() + settings_.listingTimeout);
-            auto reader = stub_->InvokeStream(&ctx, call);
-            Reply part;
-            bool taken = false;
-            bool again = false;
-            while (!again && reader->Read(&part)) {
-                if (!part.error().empty()) {
-                    ctx.TryCancel();
-                    reader->Finish();
-                    // Refused before any part: the listing starts again on the new session.
-                    again = !taken && !renewed && SessionRenewed(part.error());
-                    if (!again) throw ServerError(part.error());
-                    continue;
-                }
-                taken = true;
-                DataPacket packet = Codec<DataPacket>::Get(Result(part));
-                take(packet);
-            }
-            if (again) continue;
-            Fail(reader->Finish());
-            return;
-        }
+        Stream(call, settings_.listingTimeout, [&](const Reply& part) {
+            DataPacket packet = Codec<DataPacket>::Get(Result(part));
+            take(packet);
+        });
     }
 
     // --- the member system -------------------------------------------------------
@@ -292,8 +271,71 @@ private:
         PutArgs<Args>(call, std::make_index_sequence<sizeof...(A)>{}, a...);
         if (info.writes) call.set_request_id(NewRequestId());
         call.set_session(Session());
-        Reply reply = Send(call, info.writes);
-        return Codec<typename Traits::Result>::Get(Result(reply));
+        if constexpr (kAnswersInParts<Member>) {
+            return InParts(call);
+        } else {
+            Reply reply = Send(call, info.writes);
+            return Codec<typename Traits::Result>::Get(Result(reply));
+        }
+    }
+
+    // A read's packet, part by part as the server writes them.
+    DataPacket InParts(const Call& call) {
+        DataPacket packet;
+        bool first = true;
+        Stream(call, settings_.callTimeout, [&](const Reply& part) {
+            const Value& value = Result(part);
+            if (value.v_case() != Value::kPacket) WrongValue("packet");
+            GetPacketPart(value.packet(), &packet, first);
+            first = false;
+        });
+        if (first) WrongValue("packet");
+        return packet;
+    }
+
+    // A call answered by a stream of replies, each handed to `take`; sent
+    // again (it only reads) when it met no server, or no answer in time,
+    // before anything came, and on the new session when it was refused for
+    // a session the server had lost before any part came.
+    void Stream(Call call, std::chrono::milliseconds timeout, const std::function<void(const Reply&)>& take) {
+        bool renewed = false;
+        for (int attempt = 0;; ++attempt) {
+            if (!channel_->WaitForConnected(std::chrono::system_clock::now() + settings_.connectTimeout))
+                Fail(grpc::Status(grpc::StatusCode::UNAVAILABLE, "not connected"));
+            grpc::ClientContext ctx;
+            ctx.set_deadline(std::chrono::system_clock::now() + timeout);
+            auto reader = stub_->InvokeStream(&ctx, call);
+            Reply part;
+            bool any = false;
+            bool taken = false;
+            bool again = false;
+            while (!again && reader->Read(&part)) {
+                any = true;
+                if (!part.error().empty()) {
+                    ctx.TryCancel();
+                    reader->Finish();
+                    if (taken || renewed || !SessionRenewed(part.error())) throw ServerError(part.error());
+                    again = true;
+                    continue;
+                }
+                taken = true;
+                take(part);
+            }
+            if (again) {
+                renewed = true;
+                call.set_session(Session());
+                continue;
+            }
+            const grpc::Status status = reader->Finish();
+            if (status.ok()) return;
+            if (Lost(status) && !any && attempt < settings_.retries) continue;
+            Fail(status);
+        }
+    }
+
+    static bool Lost(const grpc::Status& status) {
+        return status.error_code() == grpc::StatusCode::UNAVAILABLE ||
+               status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED;
     }
 
     std::string Session() const {
@@ -327,9 +369,7 @@ private:
                 call.set_session(Session());
                 continue;
             }
-            const bool lost = status.error_code() == grpc::StatusCode::UNAVAILABLE ||
-                              status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED;
-            if (lost && attempt < settings_.retries) continue;
+            if (Lost(status) && attempt < settings_.retries) continue;
             Fail(status, writes);
         }
     }
@@ -399,6 +439,7 @@ bool IsLoopbackAddress(const std::string& address) {
 
 std::shared_ptr<IServerConnection> OpenRemoteServer(const RemoteSettings& settings) {
     if (settings.address.empty()) throw ServerError("没有设置应用服务器的地址 (QORKernel.ini [Server] Address)");
+    KeepHeapForPackets();
     std::shared_ptr<grpc::ChannelCredentials> credentials;
     if (settings.trustedCertificate.empty()) {
         if (!settings.allowPlainLoopback || !IsLoopbackAddress(settings.address))

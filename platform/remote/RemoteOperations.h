@@ -1,9 +1,10 @@
 #pragma once
 // Every operation of the server's contract once, for both sides of the wire:
 // its interface, its name and whether it writes. A writing call carries a
-// request id that the server answers again instead of running it twice.
-// The login (which opens the session) and the listing in parts (a stream)
-// take paths of their own.
+// request id that the server answers again instead of running it twice. A
+// read that answers a packet comes in parts over the stream, so that the till
+// reads the first rows while the server still writes the last. The login
+// (which opens the session) and the listing in parts take paths of their own.
 
 #include <tuple>
 #include <type_traits>
@@ -95,5 +96,10 @@ struct MemberTraits<R (C::*)(A...)> {
     using Result = R;
     using Args = std::tuple<std::decay_t<A>...>;
 };
+
+// A read answering a packet: its answer comes in parts.
+template <auto Member>
+inline constexpr bool kAnswersInParts =
+    !kOperation<Member>.writes && std::is_same_v<typename MemberTraits<decltype(Member)>::Result, DataPacket>;
 
 }  // namespace qor::platform::remote

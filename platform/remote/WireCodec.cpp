@@ -1,5 +1,7 @@
 #include "WireCodec.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -14,105 +16,148 @@ namespace {
 enum Tag : unsigned char { kNull, kFalse, kTrue, kInt, kFloat, kText, kDateTime, kPacket, kNullPacket };
 constexpr int kMaxDepth = 16;  // nested packets
 
-// Writes straight into the string's bytes, grown ahead of what is written,
-// with no per-byte check of the string's own.
+std::uint64_t ZigZag(std::int64_t v) {
+    return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+
+// Writes straight into the string's bytes, in one pass over the values (a
+// section's packet is megabytes of them): room is made for each value's tag
+// and number, and for each text's bytes.
 class Writer {
 public:
     // What the string holds already is written over; its bytes past what is written are cut at the end.
-    explicit Writer(std::string& out) : out_(out) { out_.resize(out_.capacity()); }
-    ~Writer() { out_.resize(n_); }
+    explicit Writer(std::string& out) : out_(out) {
+        out_.resize(std::max<std::size_t>(out_.capacity(), 4096));
+        p_ = out_.data();
+        end_ = p_ + out_.size();
+    }
+    ~Writer() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    void Byte(unsigned char b) {
-        Room(1);
-        out_[n_++] = static_cast<char>(b);
+    void Packet(const DataPacket& p) {
+        Fields(p.fields);
+        Room(kNumber);
+        Unsigned(p.rows.size());
+        for (const PacketRow& row : p.rows) Row(row);
     }
-    void Unsigned(std::uint64_t v) {
-        Room(10);
-        char* p = out_.data() + n_;
+    // The fields and the rows from `first` on, as many as fill `bytes`, as a
+    // packet of their own; answers the row after the last one written.
+    std::size_t Part(const DataPacket& p, std::size_t first, std::size_t bytes) {
+        Fields(p.fields);
+        // The count is known at the end: its room is kept, and it is written
+        // there as a varint padded to that width.
+        Room(kPartCount);
+        const std::size_t count = Written();
+        p_ += kPartCount;
+        // At least one row, so that every part moves on.
+        const std::size_t start = Written();
+        std::size_t row = first;
+        while (row < p.rows.size() && (row == first || Written() - start < bytes)) Row(p.rows[row++]);
+        std::uint64_t n = row - first;
+        char* at = out_.data() + count;
+        for (std::size_t i = 0; i + 1 < kPartCount; ++i, n >>= 7) *at++ = static_cast<char>((n & 0x7f) | 0x80);
+        *at = static_cast<char>(n);
+        return row;
+    }
+
+private:
+    static constexpr std::size_t kNumber = 10;     // a varint's most
+    static constexpr std::size_t kValue = 1 + 10;  // a tag and a number (or eight bytes)
+    static constexpr std::size_t kPartCount = 5;   // rows of a part: fewer than 2^35
+
+    std::size_t Written() const { return static_cast<std::size_t>(p_ - out_.data()); }
+    void Row(const PacketRow& row) {
+        Room(1 + kNumber);
+        Byte(static_cast<unsigned char>(row.kind));
+        Values(row.values);
+        Values(row.original);
+    }
+
+    void Room(std::size_t bytes) {
+        if (static_cast<std::size_t>(end_ - p_) >= bytes) return;
+        const std::size_t n = Written();
+        out_.resize(std::max(n + bytes, 2 * out_.size()));
+        p_ = out_.data() + n;
+        end_ = out_.data() + out_.size();
+    }
+    static char* PutUnsigned(char* p, std::uint64_t v) {
         while (v >= 0x80) {
             *p++ = static_cast<char>(v | 0x80);
             v >>= 7;
         }
         *p++ = static_cast<char>(v);
-        n_ = static_cast<std::size_t>(p - out_.data());
+        return p;
     }
-    void Signed(std::int64_t v) {
-        Unsigned((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+    static char* PutDouble(char* p, double v) {
+        std::memcpy(p, &v, sizeof v);
+        return p + sizeof v;
     }
-    void Double(double v) {
-        Room(sizeof v);
-        std::memcpy(out_.data() + n_, &v, sizeof v);
-        n_ += sizeof v;
-    }
+    void Byte(unsigned char b) { *p_++ = static_cast<char>(b); }
+    void Unsigned(std::uint64_t v) { p_ = PutUnsigned(p_, v); }
+    // Room for the length is the caller's.
     void Text(const std::string& v) {
         Unsigned(v.size());
         Room(v.size());
-        std::memcpy(out_.data() + n_, v.data(), v.size());
-        n_ += v.size();
+        std::memcpy(p_, v.data(), v.size());
+        p_ += v.size();
     }
     void Fields(const std::vector<FieldDef>& fields) {
+        Room(kNumber);
         Unsigned(fields.size());
         for (const FieldDef& f : fields) {
+            Room(kNumber);
             Text(f.name);
+            Room(3 * kNumber);
             Unsigned(static_cast<unsigned>(f.type));
-            Signed(f.size);
+            Unsigned(ZigZag(f.size));
             Byte(f.required ? 1 : 0);
             Fields(f.children);
         }
     }
+    // The count's room is the caller's. The bytes go through a local pointer,
+    // which the stores of chars cannot be taken to change.
     void Values(const std::vector<Variant>& values) {
         Unsigned(values.size());
-        for (const Variant& v : values) Value(v);
-    }
-    void Value(const Variant& v) {
-        switch (v.Kind()) {
-            case VariantKind::Null: Byte(kNull); break;
-            case VariantKind::Bool: Byte(v.GetBool() ? kTrue : kFalse); break;
-            case VariantKind::Int:
-                Byte(kInt);
-                Signed(v.GetInt());
-                break;
-            case VariantKind::Float:
-                Byte(kFloat);
-                Double(v.GetFloat());
-                break;
-            case VariantKind::String:
-                Byte(kText);
-                Text(v.GetString());
-                break;
-            case VariantKind::DateTime:
-                Byte(kDateTime);
-                Double(v.GetDateTime().days);
-                break;
-            case VariantKind::DataSet:
-                if (v.GetDataSet()) {
-                    Byte(kPacket);
-                    Packet(*v.GetDataSet());
-                } else {
-                    Byte(kNullPacket);
-                }
-                break;
+        for (const Variant& v : values) {
+            Room(kValue);
+            char* p = p_;
+            switch (v.Kind()) {
+                case VariantKind::Null: *p++ = static_cast<char>(kNull); break;
+                case VariantKind::Bool: *p++ = static_cast<char>(v.GetBool() ? kTrue : kFalse); break;
+                case VariantKind::Int:
+                    *p++ = static_cast<char>(kInt);
+                    p = PutUnsigned(p, ZigZag(v.GetInt()));
+                    break;
+                case VariantKind::Float:
+                    *p++ = static_cast<char>(kFloat);
+                    p = PutDouble(p, v.GetFloat());
+                    break;
+                case VariantKind::String:
+                    *p++ = static_cast<char>(kText);
+                    p_ = p;
+                    Text(v.GetString());
+                    p = p_;
+                    break;
+                case VariantKind::DateTime:
+                    *p++ = static_cast<char>(kDateTime);
+                    p = PutDouble(p, v.GetDateTime().days);
+                    break;
+                case VariantKind::DataSet:
+                    *p++ = static_cast<char>(v.GetDataSet() ? kPacket : kNullPacket);
+                    p_ = p;
+                    if (v.GetDataSet()) Packet(*v.GetDataSet());
+                    p = p_;
+                    break;
+            }
+            p_ = p;
         }
-    }
-    void Packet(const DataPacket& p) {
-        Fields(p.fields);
-        Unsigned(p.rows.size());
-        for (const PacketRow& row : p.rows) {
-            Byte(static_cast<unsigned char>(row.kind));
-            Values(row.values);
-            Values(row.original);
-        }
-    }
-
-private:
-    void Room(std::size_t bytes) {
-        if (n_ + bytes > out_.size()) out_.resize(std::max<std::size_t>({n_ + bytes, 2 * out_.size(), 4096}));
+        Room(kNumber);  // the next count
     }
 
     std::string& out_;
-    std::size_t n_ = 0;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
 };
 
 class Reader {
@@ -169,38 +214,43 @@ public:
         }
         return fields;
     }
+    // Each value made in its place in the row, with no value in between.
     void Values(std::vector<Variant>& values, int depth) {
         const std::size_t n = Count();
         values.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) values.push_back(Value(depth));
-    }
-    Variant Value(int depth) {
-        switch (Byte()) {
-            case kNull: return Variant();
-            case kFalse: return Variant(false);
-            case kTrue: return Variant(true);
-            case kInt: return Variant(Signed());
-            case kFloat: return Variant(Double());
-            case kText: return Variant(Text());
-            case kDateTime: return Variant(DateTime{Double()});
-            case kPacket: return Variant(std::make_shared<DataPacket>(Packet(depth + 1)));
-            case kNullPacket: return Variant(std::shared_ptr<DataPacket>());
-            default: WrongValue("field value");
+        for (std::size_t i = 0; i < n; ++i) {
+            switch (Byte()) {
+                case kNull: values.emplace_back(); break;
+                case kFalse: values.emplace_back(false); break;
+                case kTrue: values.emplace_back(true); break;
+                case kInt: values.emplace_back(Signed()); break;
+                case kFloat: values.emplace_back(Double()); break;
+                case kText: values.emplace_back(Text()); break;
+                case kDateTime: values.emplace_back(DateTime{Double()}); break;
+                case kPacket: values.emplace_back(std::make_shared<DataPacket>(Packet(depth + 1))); break;
+                case kNullPacket: values.emplace_back(std::shared_ptr<DataPacket>()); break;
+                default: WrongValue("field value");
+            }
         }
     }
     DataPacket Packet(int depth) {
         if (depth > kMaxDepth) WrongValue("packet depth");
         DataPacket p;
         p.fields = Fields(depth);
-        p.rows.resize(Count());
-        for (PacketRow& row : p.rows) {
+        Rows(p.rows, depth);
+        return p;
+    }
+    // The rows, after those `rows` holds.
+    void Rows(std::vector<PacketRow>& rows, int depth) {
+        const std::size_t before = rows.size();
+        rows.resize(before + Count());
+        for (auto row = rows.begin() + static_cast<std::ptrdiff_t>(before); row != rows.end(); ++row) {
             const unsigned char kind = Byte();
             if (kind > static_cast<unsigned char>(RowKind::Deleted)) WrongValue("row kind");
-            row.kind = static_cast<RowKind>(kind);
-            Values(row.values, depth);
-            Values(row.original, depth);
+            row->kind = static_cast<RowKind>(kind);
+            Values(row->values, depth);
+            Values(row->original, depth);
         }
-        return p;
     }
 
 private:
@@ -209,6 +259,13 @@ private:
 };
 
 }  // namespace
+
+void KeepHeapForPackets() {
+    // Blocks up to the most glibc allows come from the heap, and the heap's
+    // free top is kept up to what a few such packets take.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+}
 
 void WrongValue(const char* expected) {
     throw ServerError(std::string("the application server's answer does not fit the contract (expected ") + expected +
@@ -247,7 +304,6 @@ Variant GetVariant(const Value& in) {
 }
 
 void PutPacket(const DataPacket& packet, std::string* out) {
-    out->clear();
     Writer writer(*out);
     writer.Packet(packet);
 }
@@ -257,6 +313,28 @@ DataPacket GetPacket(const std::string& in) {
     DataPacket packet = reader.Packet(0);
     if (!reader.AtEnd()) WrongValue("packet end");
     return packet;
+}
+
+void PutPacketParts(const DataPacket& packet, std::size_t partBytes, std::string* out,
+                    const std::function<void(bool last)>& written) {
+    for (std::size_t row = 0;;) {
+        {
+            Writer writer(*out);
+            row = writer.Part(packet, row, partBytes);
+        }
+        const bool last = row >= packet.rows.size();
+        written(last);
+        if (last) return;
+    }
+}
+
+void GetPacketPart(const std::string& in, DataPacket* into, bool first) {
+    Reader reader(in);
+    std::vector<FieldDef> fields = reader.Fields(0);
+    if (first) into->fields = std::move(fields);
+    else if (fields != into->fields) WrongValue("the fields of the packet's first part");
+    reader.Rows(into->rows, 0);
+    if (!reader.AtEnd()) WrongValue("packet end");
 }
 
 void Codec<OperatorInfo>::Put(const OperatorInfo& v, Value* out) {

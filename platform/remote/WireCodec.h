@@ -5,6 +5,7 @@
 // sides, so the client and the server cannot read one type differently.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -21,8 +22,23 @@ namespace qor::platform::remote {
 // ServerError for bytes that are not such a packet.
 void PutPacket(const DataPacket& packet, std::string* out);
 DataPacket GetPacket(const std::string& in);
+// A packet in parts, each a packet of its own with the fields and the next
+// rows, about `partBytes` of them (at least one row; a packet without rows is
+// one part): each part is written into `out`, then `written` is called. The
+// packet is not read again once the last part is written.
+void PutPacketParts(const DataPacket& packet, std::size_t partBytes, std::string* out,
+                    const std::function<void(bool last)>& written);
+// A part into the packet: the first gives the fields, every part its rows.
+void GetPacketPart(const std::string& in, DataPacket* into, bool first);
 void PutVariant(const Variant& value, Value* out);
 Variant GetVariant(const Value& in);
+
+// Keeps the process's freed heap for the next packet instead of giving it
+// back: a packet of a section or a listing's part is many megabytes of small
+// blocks, and memory given back is faulted in again, page by page, at the
+// next call (which cost more than the decoding itself). Both sides of the
+// wire call it once.
+void KeepHeapForPackets();
 
 // A value of the wrong kind: the other side speaks another contract.
 [[noreturn]] void WrongValue(const char* expected);

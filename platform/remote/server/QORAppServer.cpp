@@ -28,6 +28,7 @@
 #include "RemoteConnection.h"
 #include "RemoteService.h"
 #include "SelfSignedCertificate.h"
+#include "WireCodec.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ int Serve(const Options& o) {
     ::chmod(settings.databaseFile.c_str(), 0600);
     admin->StartHoldSweepTimer(std::chrono::seconds(kHoldSweepTimerSeconds));
 
+    KeepHeapForPackets();
     RemoteService service(settings);
     grpc::ServerBuilder builder;
     int port = 0;

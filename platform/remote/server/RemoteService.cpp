@@ -31,26 +31,54 @@ void CheckArgCount(const Call& call, std::size_t count) {
         throw ServerError("operation " + call.operation() + " takes " + std::to_string(count) + " arguments");
 }
 
+// A part of a packet answered in parts: the till decodes one while the next is written.
+constexpr std::size_t kPacketPartBytes = 64 * 1024;
+
 template <auto Member>
-void Handle(platform::AppServer& server, const Call& call, Reply* reply) {
+typename MemberTraits<decltype(Member)>::Result Run(platform::AppServer& server, const Call& call) {
     using Traits = MemberTraits<decltype(Member)>;
     using Args = typename Traits::Args;
     constexpr std::size_t count = std::tuple_size_v<Args>;
     CheckArgCount(call, count);
     Args args = GetArgs<Args>(call, std::make_index_sequence<count>{});
     auto& target = static_cast<typename Traits::Interface&>(server);
-    auto result = std::apply([&](auto&... a) { return (target.*Member)(a...); }, args);
-    Codec<typename Traits::Result>::Put(result, reply->add_results());
+    return std::apply([&](auto&... a) { return (target.*Member)(a...); }, args);
+}
+
+template <auto Member>
+void Handle(platform::AppServer& server, const Call& call, Reply* reply) {
+    Codec<typename MemberTraits<decltype(Member)>::Result>::Put(Run<Member>(server, call), reply->add_results());
+}
+
+using PartsHandler = void (*)(platform::AppServer&, const Call&, grpc::ServerWriter<Reply>*);
+
+template <auto Member>
+void HandleInParts(platform::AppServer& server, const Call& call, grpc::ServerWriter<Reply>* writer) {
+    DataPacket packet = Run<Member>(server, call);
+    Reply part;
+    PutPacketParts(packet, kPacketPartBytes, part.add_results()->mutable_packet(), [&](bool last) {
+        // The packet is let go before its last part is sent, while the till
+        // still reads: the call ends (and the till has its answer) sooner.
+        if (last) packet = DataPacket();
+        if (!writer->Write(part)) throw ServerError("the till left the answer");
+    });
+}
+
+template <auto Member>
+constexpr PartsHandler InParts() {
+    if constexpr (kAnswersInParts<Member>) return &HandleInParts<Member>;
+    else return nullptr;
 }
 
 struct Operation {
     Handler handle;
     bool writes;
+    PartsHandler inParts;  // a read answering a packet, over the stream
 };
 
 const std::unordered_map<std::string, Operation>& Operations() {
     static const std::unordered_map<std::string, Operation> operations = {
-#define QOR_REMOTE_HANDLER(I, M, W) {#I "." #M, {&Handle<&I::M>, W}},
+#define QOR_REMOTE_HANDLER(I, M, W) {#I "." #M, {&Handle<&I::M>, W, InParts<&I::M>()}},
         QOR_REMOTE_OPERATIONS(QOR_REMOTE_HANDLER)
 #undef QOR_REMOTE_HANDLER
     };
@@ -331,9 +359,13 @@ grpc::Status RemoteService::InvokeStream(grpc::ServerContext* context, const Cal
                                          grpc::ServerWriter<Reply>* writer) {
     Reply failure;
     Answered(&failure, [&] {
-        if (call->operation() != kBatchesOperation) throw ServerError("unknown listing " + call->operation());
+        const auto it = Operations().find(call->operation());
+        const bool inParts = it != Operations().end() && it->second.inParts;
+        if (!inParts && call->operation() != kBatchesOperation)
+            throw ServerError("unknown listing " + call->operation());
         const std::shared_ptr<Session> session = Find(call->session(), context->peer());
         if (!session) throw ServerError(kUnknownSessionText);
+        if (inParts) return it->second.inParts(*session->server, *call, writer);
         CheckArgCount(*call, 6);
         const auto text = [&](int i) { return Codec<std::string>::Get(call->args(i)); };
         const auto params = Codec<std::vector<Variant>>::Get(call->args(2));
