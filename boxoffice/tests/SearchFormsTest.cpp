@@ -35,6 +35,15 @@ namespace {
 
 using platform::DialogKind;
 
+// The web engine stops its own threads when the application is destroyed; an
+// application left standing to the end of the process races them as it exits.
+class ApplicationTeardown : public ::testing::Environment {
+public:
+    void TearDown() override { delete qApp; }
+};
+[[maybe_unused]] const ::testing::Environment* const kApplicationTeardown =
+    ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
+
 class FormsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { qor::platform::testing::EnsureApplication(); }
