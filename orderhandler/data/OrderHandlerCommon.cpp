@@ -56,17 +56,27 @@ int FieldPosition(const DataPacket& packet, const char* field) {
     return it->second = packet.FieldIndex(field);
 }
 
-// The positions of one packet's fields, each name looked up once: every row
-// of a listing's part reads the same fifty fields in the same order, so the
-// n-th name a row asks for is first compared with the previous row's n-th.
+// The positions of a packet's fields, each name looked up once per layout:
+// every row reads the same fifty fields in the same order, so the n-th name a
+// row asks for is first compared with the previous row's n-th. The positions
+// serve the next packet too while its fields are named as this one's, so a
+// search of one order looks no name up.
 class TPacketFields {
 public:
-    explicit TPacketFields(const DataPacket& packet) : packet_(packet) {}
+    void Use(const DataPacket& packet) {
+        packet_ = &packet;
+        next_ = 0;
+        if (SameLayout(packet)) return;
+        names_.clear();
+        for (const platform::FieldDef& f : packet.fields) names_.push_back(f.name);
+        known_.clear();
+        order_.clear();
+    }
     void NextRow() { next_ = 0; }
     int Of(const char* field) {
         if (next_ < order_.size() && order_[next_].first == field) return order_[next_++].second;
         auto [it, added] = known_.try_emplace(field, -1);
-        if (added) it->second = packet_.FieldIndex(field);
+        if (added) it->second = packet_->FieldIndex(field);
         if (next_ < order_.size())
             order_[next_] = {field, it->second};
         else
@@ -76,7 +86,14 @@ public:
     }
 
 private:
-    const DataPacket& packet_;
+    bool SameLayout(const DataPacket& packet) const {
+        if (packet.fields.size() != names_.size()) return false;
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            if (packet.fields[i].name != names_[i]) return false;
+        return true;
+    }
+    const DataPacket* packet_ = nullptr;
+    std::vector<std::string> names_;  // of the packet the positions were found in
     std::unordered_map<const char*, int> known_;
     std::vector<std::pair<const char*, int>> order_;
     std::size_t next_ = 0;
@@ -155,11 +172,14 @@ public:
         if (added) it->second = odrHDataProvider().NeedPrintNote(memberId, "03", payMode);
         return it->second;
     }
-    // A listing's orders come in a handful of prices.
+    // Orders come in a handful of prices: their texts are kept from one
+    // listing to the next (a search of one order makes none).
     const std::string& PriceText(double price) {
+        thread_local std::unordered_map<std::uint64_t, std::string> texts;
+        if (texts.size() >= 4096) texts.clear();
         std::uint64_t bits;  // by the bits: -0 and 0 keep their own texts
         std::memcpy(&bits, &price, sizeof bits);
-        auto [it, added] = priceTexts_.try_emplace(bits);
+        auto [it, added] = texts.try_emplace(bits);
         if (added) it->second = FloatToStr(price);
         return it->second;
     }
@@ -168,7 +188,6 @@ private:
     DateTime now_;
     std::unordered_map<std::string, std::string> fromNames_;
     std::unordered_map<std::string, bool> printNotes_;
-    std::unordered_map<std::uint64_t, std::string> priceTexts_;
 };
 
 // --- building the statements -----------------------------------------------------
@@ -474,12 +493,13 @@ std::unique_ptr<TodrHOrderInfoList> TodrHOrderInfoDataProvider::ReadOrders(const
     // the server while the orders come.
     TOrderLookups lookups;
     auto orders = std::make_unique<TodrHOrderInfoList>();
+    thread_local TPacketFields fields;
     // In parts, each made into records and dropped before the next: a long
     // listing never stands in memory twice.
     PipeProxy().GetMasterDetailBatches(
         ContextText(), master.Sql, master.Params, OrderDiscountDetailSql(), kOrderDiscountDetailName,
         kListingBatchRows, [&](DataPacket& packet) {
-            TPacketFields fields(packet);
+            fields.Use(packet);
             for (PacketRow& row : packet.rows) {
                 fields.NextRow();
                 // A call-centre order still being made is no order to handle yet.

@@ -46,9 +46,10 @@ TodrHSeatInfoList& TodrHOrderInfoRecord::ReloadSeats() {
 
 namespace {
 
-// Blocks grow from a handful of records (an exact search finds one) to a
-// size whose waste at a listing's end stays small.
-constexpr std::size_t kFirstBlock = 8, kLargestBlock = 512;
+// Blocks grow from one record (an exact search finds one, and a record of
+// fifty texts costs to make and to free) to a size whose waste at a
+// listing's end stays small.
+constexpr std::size_t kFirstBlock = 1, kLargestBlock = 512;
 
 }  // namespace
 

@@ -660,7 +660,9 @@ PacketReader::PacketReader(SqliteStatement& stmt, std::shared_ptr<const PacketLa
 
 DataPacket PacketReader::Read(std::size_t maxBytes, std::size_t spareCells, std::size_t maxRows) {
     DataPacket packet;
-    packet.fields = layout_->fields;
+    // Room for the fields of the spare cells too: added, they move no field.
+    packet.fields.reserve(layout_->fields.size() + spareCells);
+    packet.fields.assign(layout_->fields.begin(), layout_->fields.end());
     const std::vector<bool>& declared = layout_->declared;
     const int columns = static_cast<int>(packet.fields.size());
     // Counted as the rows come, so that a huge result is refused before it fills the memory.
