@@ -16,8 +16,11 @@
 namespace qor::platform::testing {
 namespace {
 
-// What a server process says to a till it no longer knows.
+// What a server process says to a till it no longer knows, and to a call of
+// an operator its session lacks (a login that met the restarted server opened
+// a new session holding that one operator alone).
 constexpr const char* kLogInAgain = "请重新登录";
+constexpr const char* kNotLoggedIn = "has not logged in on this connection";
 
 void LogIn(IServerConnection& connection, const std::vector<std::string>& users) {
     for (const std::string& user : users)
@@ -111,7 +114,8 @@ int RandomTerminal(const std::string& file, const std::string& clerk, unsigned s
             // A refusal or a busy file: the next step goes on. A server
             // process that was restarted knows the till no more: it logs in
             // again (a login that fails is tried again at the next refusal).
-            if (std::string(e.what()).find(kLogInAgain) != std::string::npos) {
+            const std::string why = e.what();
+            if (why.find(kLogInAgain) != std::string::npos || why.find(kNotLoggedIn) != std::string::npos) {
                 try {
                     LogIn(*connection, {clerk, "lina"});
                 } catch (const std::exception&) {}
