@@ -228,19 +228,20 @@ std::optional<DataPacket> TicketOfficeService::LockNewOrder(const BoxOfficeOpera
     // The head goes in before its seats point at it: the seats' deferred
     // foreign key then finds it at once, and nothing is left to look up at
     // the commit. No pick-up password yet: a booking draws one or takes the
-    // customer's. The new row comes back as the box office reads it; a lock
-    // that falls short rolls it back with the rest.
-    DataPacket order = OrderPacket(QueryLayout(
+    // customer's. The new row is read back by its key as the box office reads
+    // it (cheaper than RETURNING, which buffers the row in a table of its
+    // own); a lock that falls short rolls it back with the rest.
+    RunWrite(
         db_,
-        std::string("INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
-                    "ORDERSTATUS, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, "
-                    "CREATETIME, ISGIFT, ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK, HOLDCONNECTION) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, 'N', ?1, ?9, ?10, ?11, 'N', 'N', 'N', '1', -1, ?12, "
-                    "?13) "
-                    "RETURNING ") + kOrderPacketColumns,
+        "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
+        "ORDERSTATUS, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, CREATETIME, ISGIFT, "
+        "ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK, HOLDCONNECTION) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, 'N', ?1, ?9, ?10, ?11, 'N', 'N', 'N', '1', -1, ?12, ?13)",
         {op.nodeCode, orderCode, domain, productCode, orderCode + RandomDigits(16), sectionCode, endTime, seatCount,
-         op.groupCode, op.userCode, NowText(), isBook ? "Y" : "N", session_->ConnectionId()},
-        OrderLayout()));
+         op.groupCode, op.userCode, DateTimeToServerText(now), isBook ? "Y" : "N", session_->ConnectionId()});
+    static const std::string readBack =
+        std::string("SELECT ") + kOrderPacketColumns + " FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERCODE = ?2";
+    DataPacket order = OrderPacket(QueryLayout(db_, readBack, {op.nodeCode, orderCode}, OrderLayout()));
 
     // Only seats still free are taken; any other seat makes the count fall short.
     // The seats are found by their codes alone ("+" keeps the section index out).
