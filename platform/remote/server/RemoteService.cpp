@@ -167,9 +167,32 @@ struct RemoteService::Session {
 };
 
 RemoteService::RemoteService(ServiceSettings settings)
-    : settings_(std::move(settings)), answersDb_(OpenServerDatabase(settings_.databaseFile, OpenMode::Existing)) {}
+    : settings_(std::move(settings)), answersDb_(OpenServerDatabase(settings_.databaseFile, OpenMode::Existing)) {
+    keeper_ = std::thread([this] { KeepAnswers(); });
+}
+
+constexpr auto kAnswersGathered = std::chrono::milliseconds(50);
+
+struct RemoteService::KeptReply {
+    std::string requestId;
+    std::string sessionKey;
+    std::string operation;
+    DateTime at;
+    std::string bytes;
+};
 
 bool RemoteService::KeptAnswer(const std::string& sessionKey, const Call& call, Reply* reply) {
+    {
+        std::lock_guard lock(pendingMutex_);
+        for (const KeptReply& kept : pending_)
+            if (kept.requestId == call.request_id() && kept.sessionKey == sessionKey) {
+                if (!reply->ParseFromString(kept.bytes)) {
+                    reply->Clear();
+                    reply->set_error(kAnswerLostText);
+                }
+                return true;
+            }
+    }
     std::lock_guard lock(answersMutex_);
     SqliteStatement& find =
         answersDb_.Cached("SELECT REPLY FROM QOR_REMOTE_ANSWER WHERE REQUESTID = ? AND SESSIONKEY = ?");
@@ -187,28 +210,70 @@ bool RemoteService::KeptAnswer(const std::string& sessionKey, const Call& call, 
 }
 
 void RemoteService::KeepAnswer(const std::string& sessionKey, const Call& call, const Reply& reply) {
-    const std::string bytes = reply.SerializeAsString();
+    KeptReply kept{call.request_id(), sessionKey, call.operation(), qor::Now(), reply.SerializeAsString()};
+    {
+        std::lock_guard lock(pendingMutex_);
+        pending_.push_back(std::move(kept));
+    }
+    pendingWake_.notify_one();
+}
+
+void RemoteService::WriteKeptAnswers() {
+    std::lock_guard write(answersMutex_);
+    std::vector<KeptReply> batch;
+    {
+        std::lock_guard lock(pendingMutex_);
+        batch.assign(pending_.begin(), pending_.end());
+    }
+    if (batch.empty()) return;
     try {
-        std::lock_guard lock(answersMutex_);
+        SqliteTransaction tx(answersDb_);
         SqliteStatement& keep = answersDb_.Cached(
             "INSERT INTO QOR_REMOTE_ANSWER (REQUESTID, SESSIONKEY, OPERATION, DONEAT, REPLY) "
             "VALUES (?, ?, ?, ?, ?) ON CONFLICT (REQUESTID) DO UPDATE SET REPLY = excluded.REPLY");
-        StatementReset reset{keep};
-        keep.Bind(1, Variant(call.request_id()));
-        keep.Bind(2, Variant(sessionKey));
-        keep.Bind(3, Variant(call.operation()));
-        keep.Bind(4, Variant(qor::Now()));
-        answersDb_.Check(
-            sqlite3_bind_blob(keep.Handle(), 5, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
-        keep.Run();
+        for (const KeptReply& kept : batch) {
+            StatementReset reset{keep};
+            keep.Bind(1, Variant(kept.requestId));
+            keep.Bind(2, Variant(kept.sessionKey));
+            keep.Bind(3, Variant(kept.operation));
+            keep.Bind(4, Variant(kept.at));
+            answersDb_.Check(sqlite3_bind_blob(keep.Handle(), 5, kept.bytes.data(), static_cast<int>(kept.bytes.size()),
+                                               SQLITE_STATIC));
+            keep.Run();
+        }
+        tx.Commit();
     } catch (const std::exception& e) {
-        // The answer still goes out and stays in memory; only a restart would lose it.
-        std::fprintf(stderr, "<4>QORAppServer: the answer of request %s not kept: %s\n", call.request_id().c_str(),
-                     e.what());
+        // The answers went out and stay in memory; only a restart would lose them.
+        std::fprintf(stderr, "<4>QORAppServer: the answers of %zu request(s) not kept: %s\n", batch.size(), e.what());
+    }
+    // Only ever added at the back: the batch is the front.
+    std::lock_guard lock(pendingMutex_);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+}
+
+void RemoteService::KeepAnswers() {
+    for (;;) {
+        {
+            std::unique_lock lock(pendingMutex_);
+            pendingWake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+            // The answers of a moment go in one transaction: a commit of its
+            // own for each would hold the tills' writes up as long as their own.
+            pendingWake_.wait_for(lock, kAnswersGathered, [&] { return stopping_; });
+            if (stopping_) return;
+        }
+        WriteKeptAnswers();
     }
 }
 
-RemoteService::~RemoteService() = default;
+RemoteService::~RemoteService() {
+    {
+        std::lock_guard lock(pendingMutex_);
+        stopping_ = true;
+    }
+    pendingWake_.notify_one();
+    if (keeper_.joinable()) keeper_.join();
+    WriteKeptAnswers();
+}
 
 std::size_t RemoteService::SessionCount() const {
     std::lock_guard lock(mutex_);
@@ -240,6 +305,7 @@ void RemoteService::DropIdle() {
             }
         }
     }
+    WriteKeptAnswers();  // the file's answers are judged whole
     const DateTime keptSince = qor::IncMinute(qor::Now(), -settings_.answersKept.count());
     for (const auto& session : live) {
         std::lock_guard lock(session->mutex);

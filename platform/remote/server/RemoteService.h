@@ -6,14 +6,19 @@
 // answered again, and a retry that comes while the first run is still going
 // waits for it, so a call runs once at most. The answers are kept in the
 // database too, marked in the call's own transaction, so a retry after the
-// server was restarted is answered as well.
+// server was restarted is answered as well; the answer itself goes to the
+// file from a thread of its own, many in one transaction, so that no call
+// waits for a commit of its answer.
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "AppServer.h"
 #include "QORRemote.grpc.pb.h"
@@ -57,12 +62,24 @@ private:
     // The answer kept in the file for the request of this session's token; false when none.
     bool KeptAnswer(const std::string& sessionKey, const Call& call, Reply* reply);
     void KeepAnswer(const std::string& sessionKey, const Call& call, const Reply& reply);
+    // Writes the answers waiting for the file, in one transaction.
+    void WriteKeptAnswers();
+    void KeepAnswers();  // the writing thread
+
+    struct KeptReply;
 
     const ServiceSettings settings_;
     std::mutex answersMutex_;  // guards answersDb_
     SqliteDatabase answersDb_;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Session>> sessions_;
+    // Answers on their way to the file; each stays here until its row is
+    // committed, so that it is always found in one place or the other.
+    std::mutex pendingMutex_;  // guards what follows
+    std::condition_variable pendingWake_;
+    std::deque<KeptReply> pending_;
+    bool stopping_ = false;
+    std::thread keeper_;
 };
 
 // The peer's host without its port, as gRPC names it ("ipv4:127.0.0.1:5000" -> "ipv4:127.0.0.1").

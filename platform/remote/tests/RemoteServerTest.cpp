@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -317,8 +318,13 @@ TEST_F(RemoteServerTest, ARetryAfterARestartGetsTheFirstAnswerKeptInTheFile) {
     ASSERT_EQ(first.error(), "");
     EXPECT_EQ(Codec<int>::Get(first.results(0)), kCoreOk);
 
-    // The server stops before the till heard the answer; the till's retry
-    // after the restart gets it, and nothing runs twice.
+    // The answer reaches the file a moment after the call (with the others
+    // of that moment); once there, the server stops before the till heard
+    // it, and the till's retry after the restart gets it, nothing run twice.
+    for (int i = 0; i < 200 && Text("SELECT count(REPLY) FROM QOR_REMOTE_ANSWER WHERE REQUESTID = 'request-1'") != "1";
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(Text("SELECT count(REPLY) FROM QOR_REMOTE_ANSWER WHERE REQUESTID = 'request-1'"), "1");
     server_->Kill();
     server_->Start();
     const Reply again = settle(login.session(), "request-1");
