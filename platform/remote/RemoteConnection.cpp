@@ -358,6 +358,7 @@ private:
             // it gets a moment to connect (again), and no server then is no server.
             if (!channel_->WaitForConnected(std::chrono::system_clock::now() + settings_.connectTimeout))
                 Fail(grpc::Status(grpc::StatusCode::UNAVAILABLE, "not connected"), writes);
+            call.set_first_send(attempt == 0 && !renewed);
             grpc::ClientContext ctx;
             ctx.set_deadline(std::chrono::system_clock::now() + settings_.callTimeout);
             Reply reply;

@@ -377,7 +377,8 @@ void RemoteService::Remembered(Session& session, const Call& call, Reply* reply,
                          call.request_id().c_str());
             return;
         }
-        if (KeptAnswer(session.key, call, reply)) return;
+        // Only a call sent again may have run before the server restarted.
+        if (!call.first_send() && KeptAnswer(session.key, call, reply)) return;
         // A session keeps a bounded number of answers: the oldest finished go first.
         while (session.answerOrder.size() >= kAnswersKeptPerSession) {
             auto oldest = session.answers.find(session.answerOrder.front());
