@@ -12,7 +12,6 @@
 
 #include "AppServer.h"
 #include "OrderPackets.h"
-#include "QORContext.h"
 #include "ServerDatabase.h"
 #include "TestFiles.h"
 
@@ -28,11 +27,7 @@ struct Fixture {
     Fixture() {
         file = dir.File("qor.db");
         testing::CopyDemoDatabase(file);
-        qor::TQORContext ctx;
-        ctx.SetLoginNodeCode("01");
-        ctx.SetWorkingNodeCode("01");
-        ctx.SetLoginUserCode("zhangw");
-        context = ctx.AsString();
+        context = testing::ContextOf("zhangw");
         SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
         // The benchmark sells far more than a day's ceiling.
         db.Exec("UPDATE QOR_GROUPMAXSALEMONY SET MaxSaleMoney = 1.0e9 WHERE GroupCode = 'BO001'");

@@ -15,7 +15,6 @@
 #include "AppServer.h"
 #include "BenchRatios.h"
 #include "HoldSweep.h"
-#include "QORContext.h"
 #include "ServerDatabase.h"
 #include "TestFiles.h"
 
@@ -29,17 +28,9 @@ struct Fixture {
     Fixture() {
         file = dir.File("qor.db");
         testing::CopyDemoDatabase(file);
-        qor::TQORContext ctx;
-        ctx.SetLoginNodeCode("01");
-        ctx.SetWorkingNodeCode("01");
-        ctx.SetLoginUserCode("zhangw");
-        context = ctx.AsString();
+        context = testing::ContextOf("zhangw");
+        seats = testing::FreeSectionSeats(file, kProduct, kSection);
         SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
-        auto stmt = db.Prepare(
-            "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = ? AND SECTIONCODE = ? AND KIND = 'N' "
-            "AND STATUS = 'F' ORDER BY SEATCODE");
-        stmt.BindAll({kProduct, kSection});
-        while (stmt.Step()) seats.push_back(stmt.ColumnInt(0));
         // The order the bare update's seats point at, as a seat's order must exist.
         db.Exec(
             "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, PRODUCTCODE, BARCODE, SECTIONCODE, ORDERSTATUS, "

@@ -19,7 +19,6 @@
 #include "OrderHandlerCommon.h"
 #include "QORContext.h"
 #include "RemoteConnection.h"
-#include "ServerDatabase.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
 #include "WireCodec.h"
@@ -34,19 +33,8 @@ struct Fixture {
     Fixture() {
         file = dir.File("qor.db");
         testing::CopyDemoDatabase(file);
-        qor::TQORContext ctx;
-        ctx.SetLoginNodeCode("01");
-        ctx.SetWorkingNodeCode("01");
-        ctx.SetLoginUserCode("zhangw");
-        context = ctx.AsString();
-        {
-            SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
-            auto stmt = db.Prepare(
-                "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = ? AND SECTIONCODE = ? AND KIND = 'N' "
-                "AND STATUS = 'F' ORDER BY SEATCODE");
-            stmt.BindAll({kProduct, kSection});
-            while (stmt.Step()) seats.push_back(stmt.ColumnInt(0));
-        }
+        context = testing::ContextOf("zhangw");
+        seats = testing::FreeSectionSeats(file, kProduct, kSection);
         process = std::make_unique<testing::ServerProcess>(file);
         remote = remote::OpenRemoteServer(process->TillSettings());
         embedded = AppServer::Open(file);

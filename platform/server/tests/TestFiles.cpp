@@ -17,6 +17,7 @@
 
 #include "AppServer.h"
 #include "PrivateFile.h"
+#include "QORContext.h"
 
 namespace qor::platform::testing {
 
@@ -37,6 +38,27 @@ std::string ReadDirect(const std::string& file, const std::string& sql, const st
     auto stmt = db.Prepare(sql);
     stmt.BindAll(params);
     return stmt.Step() ? std::string(stmt.ColumnText(0)) : std::string();
+}
+
+std::vector<std::int64_t> FreeSectionSeats(const std::string& file, const std::string& product,
+                                           const std::string& section) {
+    SqliteDatabase db(file, SQLITE_OPEN_READONLY);
+    sqlite3_busy_timeout(db.Handle(), kBusyTimeoutMs);
+    auto stmt = db.Prepare(
+        "SELECT SEATCODE FROM QOR_SEAT_SHOW WHERE PRODUCTCODE = ? AND SECTIONCODE = ? AND KIND = 'N' "
+        "AND STATUS = 'F' ORDER BY SEATCODE");
+    stmt.BindAll({Variant(product), Variant(section)});
+    std::vector<std::int64_t> seats;
+    while (stmt.Step()) seats.push_back(stmt.ColumnInt(0));
+    return seats;
+}
+
+std::string ContextOf(const std::string& userCode, const std::string& nodeCode) {
+    qor::TQORContext context;
+    context.SetLoginNodeCode(nodeCode);
+    context.SetWorkingNodeCode(nodeCode);
+    context.SetLoginUserCode(userCode);
+    return context.AsString();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // that runs on the embedded server; temporary folders and file bytes come
 // from TempFiles.h.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ inline constexpr const char* kDemoPassword = "Demo-Pass-7";
 int WriteDirect(const std::string& file, const std::string& sql, const std::vector<Variant>& params = {});
 // The first cell of the first row such a statement reads, as text ("" for no row).
 std::string ReadDirect(const std::string& file, const std::string& sql, const std::vector<Variant>& params = {});
+// The free seats of a section that are sold as they are (kind N), in seat order.
+std::vector<std::int64_t> FreeSectionSeats(const std::string& file, const std::string& product,
+                                           const std::string& section);
+
+// The context text of an operator of the demo node.
+std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01");
 
 // A copy of a demo database made once per test run (making one hashes every
 // operator's password, which takes a while).

@@ -1,17 +1,8 @@
 #include "TestSupport.h"
 
 #include "FilePayProvider.h"
-#include "QORContext.h"
 
 namespace qor::platform::testing {
-
-std::string ContextOf(const std::string& userCode, const std::string& nodeCode) {
-    qor::TQORContext context;
-    context.SetLoginNodeCode(nodeCode);
-    context.SetWorkingNodeCode(nodeCode);
-    context.SetLoginUserCode(userCode);
-    return context.AsString();
-}
 
 namespace {
 

@@ -35,9 +35,6 @@ public:
 inline std::unique_ptr<TestServerProcess> (*makeTestServerProcess)(const std::string& file,
                                                                    const std::string& tradesFile) = nullptr;
 
-// The context text of an operator of the demo node.
-std::string ContextOf(const std::string& userCode, const std::string& nodeCode = "01");
-
 // --- reading packets -------------------------------------------------------------
 
 inline const Variant& Cell(const DataPacket& p, std::size_t row, const std::string& field) {
