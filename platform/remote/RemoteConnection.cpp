@@ -11,6 +11,7 @@
 #include <sstream>
 #include <utility>
 
+#include "Digest.h"
 #include "QORRemote.grpc.pb.h"
 #include "RemoteOperations.h"
 #include "WireCodec.h"
@@ -28,13 +29,7 @@ std::string ReadFileText(const std::string& path) {
 std::string NewRequestId() {
     unsigned char bytes[16];
     if (RAND_bytes(bytes, sizeof bytes) != 1) throw ServerError("no random bytes for a request id");
-    static const char* hex = "0123456789abcdef";
-    std::string id;
-    for (unsigned char b : bytes) {
-        id += hex[b >> 4];
-        id += hex[b & 15];
-    }
-    return id;
+    return qor::LowerHex({reinterpret_cast<const char*>(bytes), sizeof bytes});
 }
 
 template <class Args, std::size_t... I, class... A>

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "Clock.h"
+#include "Digest.h"
 #include "RemoteOperations.h"
 #include "WireCodec.h"
 
@@ -88,13 +89,7 @@ const std::unordered_map<std::string, Operation>& Operations() {
 std::string NewToken() {
     unsigned char bytes[24];
     if (RAND_bytes(bytes, sizeof bytes) != 1) throw ServerError("no random bytes for a session");
-    static const char* hex = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += hex[b >> 4];
-        token += hex[b & 15];
-    }
-    return token;
+    return qor::LowerHex({reinterpret_cast<const char*>(bytes), sizeof bytes});
 }
 
 // What the file keeps of a session's token: its SHA-256, in hex.
@@ -103,13 +98,7 @@ std::string SessionKey(const std::string& token) {
     unsigned int size = 0;
     if (EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr) != 1)
         throw ServerError("no digest of a session");
-    static const char* hex = "0123456789abcdef";
-    std::string key;
-    for (unsigned int i = 0; i < size; ++i) {
-        key += hex[digest[i] >> 4];
-        key += hex[digest[i] & 15];
-    }
-    return key;
+    return qor::LowerHex({reinterpret_cast<const char*>(digest), size});
 }
 
 // The writing call this thread runs, for the row its transaction writes.
