@@ -141,18 +141,7 @@ TEST(TillsOnTwoNetworksTest, TwoTillsOnNetworksOfTheirOwnSellFromOneServerWithou
                                       "P0000009",
                                       "A1"};
         args.insert(args.end(), seats.begin(), seats.end());
-        const std::string out = dir.File("till" + std::to_string(t) + ".txt");
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            if (!freopen(out.c_str(), "w", stdout)) _exit(3);
-            execvp("ip", argv.data());
-            _exit(4);
-        }
-        tills.push_back(pid);
+        tills.push_back(StartProgram(std::move(args), dir.File("till" + std::to_string(t) + ".txt")));
     }
     for (pid_t pid : tills) {
         int status = 0;

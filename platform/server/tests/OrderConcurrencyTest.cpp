@@ -3,7 +3,6 @@
 // against one small money ceiling.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,20 +120,7 @@ TEST_F(OrderConcurrencyTest, ProcessesNeverShareASeat) {
     for (int p = 0; p < kProcesses; ++p) {
         std::vector<std::string> args{program, file_, contextFile, "P0000009", "A1", "50", std::to_string(2000 + p)};
         for (std::int64_t seat : seats_) args.push_back(std::to_string(seat));
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const std::string out = dir_.File("racer" + std::to_string(p) + ".txt");
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            // Only the new program touches SQLite in the child.
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(3);
-            execv(program.c_str(), argv.data());
-            _exit(4);
-        }
-        children.push_back(pid);
+        children.push_back(StartProgram(std::move(args), dir_.File("racer" + std::to_string(p) + ".txt")));
     }
     for (pid_t pid : children) {
         int status = 0;
@@ -170,19 +156,7 @@ TEST_F(OrderConcurrencyTest, ProcessesPayingOnlineLoseNoTrade) {
     for (int p = 0; p < kProcesses; ++p) {
         std::vector<std::string> args{program, file_, trades, contextFile, "P0000009", "A1"};
         for (int i = 0; i < kSales; ++i) args.push_back(std::to_string(seats[static_cast<std::size_t>(p * kSales + i)]));
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const std::string out = dir_.File("payer" + std::to_string(p) + ".txt");
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(3);
-            execv(program.c_str(), argv.data());
-            _exit(4);
-        }
-        children.push_back(pid);
+        children.push_back(StartProgram(std::move(args), dir_.File("payer" + std::to_string(p) + ".txt")));
     }
     for (pid_t pid : children) {
         int status = 0;

@@ -548,17 +548,8 @@ TEST_F(OrderRulesFoundTest, RandomTerminalsAndKillsLeaveEveryInvariant) {
     constexpr int kTerminals = 4;
     std::vector<pid_t> children;
     for (int t = 0; t < kTerminals; ++t) {
-        std::vector<std::string> args{program, file_, t % 2 ? "liuy" : "zhangw", std::to_string(1000 + t), "60"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            execv(program.c_str(), argv.data());
-            _exit(4);
-        }
-        children.push_back(pid);
+        children.push_back(
+            testing::StartProgram({program, file_, t % 2 ? "liuy" : "zhangw", std::to_string(1000 + t), "60"}));
     }
     // One terminal dies in the middle of its run, whatever it was doing.
     std::mt19937 random(7);

@@ -1,8 +1,28 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "FilePayProvider.h"
 
 namespace qor::platform::testing {
+
+pid_t StartProgram(std::vector<std::string> args, const std::string& outputFile) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("no process for " + args.front());
+    if (pid == 0) {
+        if (!outputFile.empty()) {
+            const int fd = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(3);
+        }
+        execvp(argv[0], argv.data());
+        _exit(4);
+    }
+    return pid;
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // Fresh temporary databases for the server tests.
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <memory>
 #include <set>
@@ -34,6 +35,11 @@ public:
 // Opens a process on the database file, its simulated payment provider's trades in `tradesFile`.
 inline std::unique_ptr<TestServerProcess> (*makeTestServerProcess)(const std::string& file,
                                                                    const std::string& tradesFile) = nullptr;
+
+// Starts a program (looked up on the path when `args[0]` names no folder)
+// with its arguments, its standard output into `outputFile` when one is
+// named; its process id. Only the new program runs in the child.
+pid_t StartProgram(std::vector<std::string> args, const std::string& outputFile = "");
 
 // --- reading packets -------------------------------------------------------------
 
