@@ -56,6 +56,16 @@ void BM_OpenServerConnection(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenServerConnection)->Unit(benchmark::kMicrosecond);
 
+void BM_OpenSessionConnection(benchmark::State& state) {
+    IdleConnections connections(Shared().file);
+    AppServer::Open(connections);  // the server process's first session
+    for (auto _ : state) {
+        auto server = AppServer::Open(connections);
+        benchmark::DoNotOptimize(server.get());
+    }
+}
+BENCHMARK(BM_OpenSessionConnection)->Unit(benchmark::kMicrosecond);
+
 void OpenBare(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
         sqlite3* db = nullptr;
@@ -86,5 +96,7 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"open the server's connection on a file opened before", "BM_OpenServerConnection", "BM_OpenBareConnection"},
          {"the same beside a file without the column guards", "BM_OpenServerConnection",
-          "BM_OpenBareConnectionWithoutGuards"}});
+          "BM_OpenBareConnectionWithoutGuards"},
+         {"a session's connection in the server process, after its first", "BM_OpenSessionConnection",
+          "BM_OpenBareConnection"}});
 }

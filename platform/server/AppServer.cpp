@@ -9,6 +9,10 @@ std::shared_ptr<AppServer> AppServer::Open(const std::string& path, std::span<co
     return std::make_shared<AppServer>(OpenServerDatabase(path, OpenMode::Existing, migrations));
 }
 
+std::shared_ptr<AppServer> AppServer::Open(IdleConnections& connections) {
+    return std::make_shared<AppServer>(connections.Take());
+}
+
 AppServer::AppServer(SqliteDatabase db) : AppServer(std::make_shared<ServerSession>(std::move(db))) {}
 
 AppServer::AppServer(const std::shared_ptr<ServerSession>& session)

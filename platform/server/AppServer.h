@@ -60,6 +60,8 @@ public:
     // Opens an existing database file and brings its schema up to date.
     static std::shared_ptr<AppServer> Open(const std::string& path,
                                            std::span<const SqlScript> migrations = SchemaScripts());
+    // A session's server over one of the process's connections to its file.
+    static std::shared_ptr<AppServer> Open(IdleConnections& connections);
     explicit AppServer(SqliteDatabase db);
     AppServer(const AppServer&) = delete;
     AppServer& operator=(const AppServer&) = delete;

@@ -2,9 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ColumnGuards.h"
 #include "PipeProxy.h"
@@ -58,7 +62,9 @@ void Migrate(SqliteDatabase& db, std::span<const SqlScript> migrations, const st
 
 int SchemaVersion(SqliteDatabase& db) { return QueryInt(db, "PRAGMA user_version"); }
 
-SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::span<const SqlScript> migrations) {
+namespace {
+
+void CheckFileThere(const std::string& path, OpenMode mode) {
     std::error_code ec;
     if (mode == OpenMode::Existing && !std::filesystem::exists(path, ec))
         throw ServerError("database file " + path + " does not exist");
@@ -67,18 +73,10 @@ SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::s
     if (mode == OpenMode::Existing && std::filesystem::is_regular_file(path, ec) &&
         std::filesystem::file_size(path, ec) == 0 && !ec)
         throw ServerError("database file " + path + " is empty (0 bytes): it is no database; restore it or remove it");
+}
 
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
-    SqliteDatabase db;
-    try {
-        db = SqliteDatabase(path, flags);
-    } catch (const SqliteError& e) {
-        throw ServerError(e.what());
-    }
-    sqlite3_busy_handler(db.Handle(), &WaitForTheLock, nullptr);
-    RegisterServerFunctions(db);
-
+// The file's schema version, once it is known to be this program's and not newer.
+int CheckedVersion(SqliteDatabase& db, const std::string& path, std::span<const SqlScript> migrations) {
     // Everything up to the version check only reads, so a refused file keeps its bytes.
     int version = 0;
     int objects = 0;
@@ -99,7 +97,33 @@ SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::s
                           ", newer than this program knows (" + std::to_string(known) + ")");
     if (version == 0 && objects > 0)
         throw ServerError(path + " is a database of another program (it has tables but no schema version)");
+    return version;
+}
 
+void BringUpToDate(SqliteDatabase& db, const std::string& path, std::span<const SqlScript> migrations, int version) {
+    Migrate(db, migrations, path, version);
+    try {
+        EnsureColumnGuards(db);
+    } catch (const SqliteError& e) {
+        throw ServerError(path + ": the column guards could not be built: " + e.what());
+    }
+}
+
+}  // namespace
+
+SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::span<const SqlScript> migrations) {
+    CheckFileThere(path, mode);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
+    SqliteDatabase db;
+    try {
+        db = SqliteDatabase(path, flags);
+    } catch (const SqliteError& e) {
+        throw ServerError(e.what());
+    }
+    sqlite3_busy_handler(db.Handle(), &WaitForTheLock, nullptr);
+    RegisterServerFunctions(db);
+    const int version = CheckedVersion(db, path, migrations);
     try {
         if (QueryText(db, "PRAGMA journal_mode = WAL") != "wal")
             throw ServerError(path + ": the database cannot use write-ahead logging");
@@ -110,12 +134,108 @@ SqliteDatabase OpenServerDatabase(const std::string& path, OpenMode mode, std::s
     } catch (const SqliteError& e) {
         throw ServerError(path + ": " + e.what());
     }
-    Migrate(db, migrations, path, version);
+    BringUpToDate(db, path, migrations, version);
+    return db;
+}
+
+// --- idle connections --------------------------------------------------------
+
+namespace {
+
+// Which file a path names: a file put in its place is another file.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, true};
+}
+
+// Whether a connection a session is done with holds nothing of it that the
+// next session would meet.
+bool LeftClean(SqliteDatabase& db) {
+    sqlite3* handle = db.Handle();
+    if (!sqlite3_get_autocommit(handle)) return false;
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(handle, nullptr); stmt; stmt = sqlite3_next_stmt(handle, stmt))
+        if (sqlite3_stmt_busy(stmt)) return false;
+    if (sqlite3_db_name(handle, 2)) return false;  // an attached database
     try {
-        EnsureColumnGuards(db);
-    } catch (const SqliteError& e) {
-        throw ServerError(path + ": the column guards could not be built: " + e.what());
+        auto temp = db.Prepare("SELECT 1 FROM temp.sqlite_schema");
+        return !temp.Step();
+    } catch (const SqliteError&) {
+        return false;
     }
+}
+
+}  // namespace
+
+struct IdleConnections::State {
+    std::string path;
+    std::size_t most = 0;
+    std::span<const SqlScript> migrations;
+    std::mutex mutex;  // guards what follows
+    FileId file;
+    std::vector<SqliteDatabase> idle;
+};
+
+IdleConnections::IdleConnections(std::string path, std::size_t most, std::span<const SqlScript> migrations)
+    : state_(std::make_shared<State>()) {
+    state_->path = std::move(path);
+    state_->most = most;
+    state_->migrations = migrations;
+}
+
+IdleConnections::~IdleConnections() = default;
+
+std::size_t IdleConnections::Idle() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->idle.size();
+}
+
+SqliteDatabase IdleConnections::Take() {
+    State& state = *state_;
+    const FileId now = IdOf(state.path);
+    SqliteDatabase db;
+    std::vector<SqliteDatabase> stale;  // closed once the lock is let go
+    {
+        std::lock_guard lock(state.mutex);
+        if (!(now == state.file)) {
+            stale.swap(state.idle);
+            state.file = now;
+        } else if (!state.idle.empty()) {
+            db = std::move(state.idle.back());
+            state.idle.pop_back();
+        }
+    }
+    if (db) {
+        // Checked as a new connection would be: another process may have
+        // migrated the file, or changed its schema, since.
+        CheckFileThere(state.path, OpenMode::Existing);
+        BringUpToDate(db, state.path, state.migrations, CheckedVersion(db, state.path, state.migrations));
+    } else {
+        db = OpenServerDatabase(state.path, OpenMode::Existing, state.migrations);
+    }
+    db.SetKeeper([weak = std::weak_ptr<State>(state_)](SqliteDatabase&& done) noexcept {
+        try {
+            SqliteDatabase kept(std::move(done));
+            const auto home = weak.lock();
+            if (!home || !LeftClean(kept)) return;
+            kept.SetBeforeCommit(nullptr);
+            sqlite3_progress_handler(kept.Handle(), 0, nullptr, nullptr);
+            sqlite3_set_authorizer(kept.Handle(), nullptr, nullptr);
+            RegisterServerFunctions(kept);  // the session's own functions go with it
+            sqlite3_db_release_memory(kept.Handle());
+            std::lock_guard lock(home->mutex);
+            if (home->idle.size() < home->most) home->idle.push_back(std::move(kept));
+        } catch (...) {
+            // closed as any connection is
+        }
+    });
     return db;
 }
 

@@ -142,16 +142,27 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int flags) {
 
 SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
     if (this != &other) {
-        Close();
+        Release();
         db_ = other.db_;
         cache_ = std::move(other.cache_);
         beforeCommit_ = std::move(other.beforeCommit_);
+        keeper_ = std::move(other.keeper_);
         other.db_ = nullptr;
+        other.keeper_ = nullptr;
     }
     return *this;
 }
 
-SqliteDatabase::~SqliteDatabase() { Close(); }
+SqliteDatabase::~SqliteDatabase() { Release(); }
+
+void SqliteDatabase::Release() {
+    if (db_ && keeper_) {
+        auto keeper = std::move(keeper_);
+        keeper_ = nullptr;
+        keeper(std::move(*this));  // leaves this object without a connection
+    }
+    Close();
+}
 
 void SqliteDatabase::Close() {
     cache_.clear();  // finalized before the connection goes

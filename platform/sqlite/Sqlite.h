@@ -80,8 +80,12 @@ public:
     // Opens with SQLITE_OPEN_* flags; the caller's own lock guards the handle.
     SqliteDatabase(const std::string& path, int flags);
     SqliteDatabase(SqliteDatabase&& other) noexcept
-        : db_(other.db_), cache_(std::move(other.cache_)), beforeCommit_(std::move(other.beforeCommit_)) {
+        : db_(other.db_),
+          cache_(std::move(other.cache_)),
+          beforeCommit_(std::move(other.beforeCommit_)),
+          keeper_(std::move(other.keeper_)) {
         other.db_ = nullptr;
+        other.keeper_ = nullptr;
     }
     SqliteDatabase& operator=(SqliteDatabase&& other) noexcept;
     SqliteDatabase(const SqliteDatabase&) = delete;
@@ -114,12 +118,19 @@ public:
         if (beforeCommit_) beforeCommit_();
     }
 
+    // When this object goes (or is assigned over), the open connection is
+    // handed to `keeper` in place of being closed: how a pool gets its
+    // connections back. The keeper must not throw.
+    void SetKeeper(std::function<void(SqliteDatabase&&)> keeper) { keeper_ = std::move(keeper); }
+
 private:
+    void Release();
     void Close();
 
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, SqliteStatement> cache_;
     std::function<void()> beforeCommit_;
+    std::function<void(SqliteDatabase&&)> keeper_;
 };
 
 // Pages the connection has written to the file (its journal) since it was opened.

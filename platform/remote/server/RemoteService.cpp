@@ -156,7 +156,9 @@ struct RemoteService::Session {
 };
 
 RemoteService::RemoteService(ServiceSettings settings)
-    : settings_(std::move(settings)), answersDb_(OpenServerDatabase(settings_.databaseFile, OpenMode::Existing)) {
+    : settings_(std::move(settings)),
+      connections_(settings_.databaseFile),
+      answersDb_(OpenServerDatabase(settings_.databaseFile, OpenMode::Existing)) {
     keeper_ = std::thread([this] { KeepAnswers(); });
 }
 
@@ -329,7 +331,7 @@ void RemoteService::Login(const grpc::ServerContext& context, const Call& call, 
     if (fresh) {
         if (SessionCount() >= settings_.maxSessions) throw ServerError(kSessionsFullText);
         session = std::make_shared<Session>();
-        session->server = platform::AppServer::Open(settings_.databaseFile);
+        session->server = platform::AppServer::Open(connections_);
         PipeLimits limits;
         limits.statementTime = settings_.statementTimeLimit;
         session->server->SetPipeLimits(limits);

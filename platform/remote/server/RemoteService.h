@@ -69,6 +69,8 @@ private:
     struct KeptReply;
 
     const ServiceSettings settings_;
+    // Sessions' connections between a logout and the next login.
+    platform::IdleConnections connections_;
     std::mutex answersMutex_;  // guards answersDb_
     SqliteDatabase answersDb_;
     mutable std::mutex mutex_;

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "PipeProxy.h"
 #include "AppServer.h"
@@ -34,6 +36,16 @@ std::string QueryText(SqliteDatabase& db, const std::string& sql) {
     auto stmt = db.Prepare(sql);
     if (!stmt.Step() || stmt.ColumnIsNull(0)) return "<null>";
     return std::string(stmt.ColumnText(0));
+}
+
+// Why SQLite refused the statement; empty when it ran.
+std::string Refused(SqliteDatabase& db, const std::string& sql) {
+    try {
+        db.Exec(sql);
+    } catch (const SqliteError& e) {
+        return e.what();
+    }
+    return {};
 }
 
 TEST(DatabaseTest, FreshDatabaseHasEveryMigrationAndTheSettings) {
@@ -104,12 +116,8 @@ TEST(DatabaseTest, ColumnGuardsFollowTheSchemaAtTheNextOpen) {
     }
     SqliteDatabase db = OpenServerDatabase(file, OpenMode::Existing);
     EXPECT_TRUE(ColumnGuardsCurrent(db));
-    try {
-        db.Exec("INSERT INTO QOR_NODE (NodeCode, CName, RANK) VALUES ('99', 'x', 'first')");
-        ADD_FAILURE() << "a text went into the new number column";
-    } catch (const SqliteError& e) {
-        EXPECT_STREQ(e.what(), "value does not fit: QOR_NODE.RANK holds a whole number");
-    }
+    EXPECT_EQ(Refused(db, "INSERT INTO QOR_NODE (NodeCode, CName, RANK) VALUES ('99', 'x', 'first')"),
+              "value does not fit: QOR_NODE.RANK holds a whole number");
     db.Exec("INSERT INTO QOR_NODE (NodeCode, CName, RANK) VALUES ('99', 'x', 1)");
 }
 
@@ -139,6 +147,118 @@ TEST(DatabaseTest, ColumnGuardsJudgeEveryRunOfAKeptStatement) {
         EXPECT_EQ(refusal(counter, {n, "many"}), "value does not fit: QOR_SEQUENCE.SEQVALUE holds a whole number");
         EXPECT_EQ(refusal(counter, {n, 7}), "");
     }
+}
+
+// The server process's sessions take their connections from the idle ones a
+// session left, and find nothing of that session in them.
+TEST(IdleConnectionsTest, ASessionsConnectionServesTheNextWithNothingOfTheFirstLeft) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    OpenServerDatabase(file, OpenMode::Create);
+    IdleConnections connections(file);
+    int hooks = 0;
+    sqlite3* first = nullptr;
+    {
+        SqliteDatabase db = connections.Take();
+        first = db.Handle();
+        db.SetBeforeCommit([&] { ++hooks; });
+        // A session's own search function, as each session registers one.
+        ASSERT_EQ(sqlite3_create_function_v2(
+                      db.Handle(), "QOR_ORDERS_WHERE", 2, SQLITE_UTF8, &hooks,
+                      [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_text(ctx, "mine", -1, nullptr); },
+                      nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        SqliteTransaction tx(db);
+        tx.Commit();
+        EXPECT_EQ(hooks, 1);
+    }
+    EXPECT_EQ(connections.Idle(), 1u);
+    SqliteDatabase db = connections.Take();
+    EXPECT_EQ(db.Handle(), first);
+    EXPECT_EQ(connections.Idle(), 0u);
+    SqliteTransaction tx(db);
+    tx.Commit();
+    EXPECT_EQ(hooks, 1) << "the first session's hook ran in the second's commit";
+    try {
+        db.Exec("SELECT QOR_ORDERS_WHERE('CELLPHONE', '1')");
+        ADD_FAILURE() << "the first session's search function answered the second";
+    } catch (const SqliteError& e) {
+        EXPECT_STREQ(e.what(), "QOR_ORDERS_WHERE is answered only in a statement of the pipe");
+    }
+}
+
+TEST(IdleConnectionsTest, AConnectionLeftWithSomethingOfItsSessionIsClosed) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    OpenServerDatabase(file, OpenMode::Create);
+    IdleConnections connections(file);
+    const std::map<std::string, std::function<void(SqliteDatabase&)>> leftovers = {
+        {"an open transaction", [](SqliteDatabase& db) { db.Exec("BEGIN; SELECT count(*) FROM QOR_NODE"); }},
+        {"a temporary table", [](SqliteDatabase& db) { db.Exec("CREATE TEMP TABLE T (X)"); }},
+        {"an attached database", [](SqliteDatabase& db) { db.Exec("ATTACH ':memory:' AS aux"); }},
+        {"a statement half read", [](SqliteDatabase& db) {
+             EXPECT_TRUE(db.Cached("SELECT name FROM sqlite_schema").Step());
+         }},
+    };
+    for (const auto& [what, leave] : leftovers) {
+        {
+            SqliteDatabase db = connections.Take();
+            leave(db);
+        }
+        EXPECT_EQ(connections.Idle(), 0u) << what;
+    }
+}
+
+// A connection taken is checked as a new one: the schema another program
+// changed meanwhile gets its guards, and a file put in the path's place is
+// read, not the one the idle connection had open.
+TEST(IdleConnectionsTest, AConnectionTakenSeesTheFileAsItIsNow) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    OpenServerDatabase(file, OpenMode::Create);
+    IdleConnections connections(file, 2);
+    connections.Take();
+    {
+        SqliteDatabase other(file, SQLITE_OPEN_READWRITE);
+        other.Exec("ALTER TABLE QOR_NODE ADD COLUMN RANK INTEGER");
+    }
+    {
+        SqliteDatabase db = connections.Take();
+        EXPECT_TRUE(ColumnGuardsCurrent(db));
+        EXPECT_EQ(Refused(db, "INSERT INTO QOR_NODE (NodeCode, CName, RANK) VALUES ('99', 'x', 'first')"),
+                  "value does not fit: QOR_NODE.RANK holds a whole number");
+    }
+    ASSERT_EQ(connections.Idle(), 1u);
+
+    const std::string replacement = dir.File("replacement.db");
+    {
+        SqliteDatabase db = OpenServerDatabase(replacement, OpenMode::Create);
+        db.Exec("INSERT INTO QOR_NODE (NodeCode, CName) VALUES ('42', 'restored')");
+    }
+    std::filesystem::rename(replacement, file);
+    SqliteDatabase db = connections.Take();
+    EXPECT_EQ(QueryText(db, "SELECT CName FROM QOR_NODE WHERE NodeCode = '42'"), "restored");
+    EXPECT_EQ(connections.Idle(), 0u);
+}
+
+TEST(IdleConnectionsTest, NoMoreWaitThanTheBoundAndNoneOutlivesItsPool) {
+    TempDir dir;
+    const std::string file = dir.File("qor.db");
+    OpenServerDatabase(file, OpenMode::Create);
+    IdleConnections connections(file, 2);
+    {
+        std::vector<SqliteDatabase> sessions;
+        for (int i = 0; i < 3; ++i) sessions.push_back(connections.Take());
+    }
+    EXPECT_EQ(connections.Idle(), 2u);
+
+    SqliteDatabase outliving;
+    {
+        IdleConnections gone(file);
+        outliving = gone.Take();
+    }
+    EXPECT_EQ(QueryText(outliving, "SELECT count(*) FROM QOR_NODE"), "0");
+    outliving = SqliteDatabase();  // closed, with no pool to go back to
 }
 
 TEST(DatabaseTest, LaterMigrationsKeepExistingRows) {
