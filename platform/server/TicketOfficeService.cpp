@@ -4,6 +4,7 @@
 #include "TicketOfficeService.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -63,8 +64,7 @@ std::string SeatPlaceholders(std::size_t count) {
 // makes the count fall short. The seats are found by their codes alone ("+"
 // keeps the section index out). Each text is made once per thread and count.
 const std::string& SeatLockSql(std::size_t count) {
-    thread_local std::vector<std::string> texts;
-    if (texts.size() <= count) texts.resize(count + 1);
+    thread_local std::map<std::size_t, std::string> texts;  // its nodes stay put: the texts given out stay valid
     std::string& text = texts[count];
     if (text.empty())
         text = "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = ?1 "
