@@ -224,14 +224,20 @@ DataPacket QueryLayout(SqliteDatabase& db, const std::string& sql, const std::ve
                     row.values[f] = Variant(std::make_shared<DataPacket>(EmptyPacket(layout[f].children)));
             for (std::size_t c = 0; c < columnField.size(); ++c) {
                 const int col = static_cast<int>(c);
-                Variant raw;
-                switch (stmt.ColumnStorage(col)) {
-                case SQLITE_INTEGER: raw = Variant(stmt.ColumnInt(col)); break;
-                case SQLITE_FLOAT: raw = Variant(stmt.ColumnDouble(col)); break;
+                const FieldType type = layout[columnField[c]].type;
+                Variant& value = row.values[columnField[c]];
+                std::string_view text;
+                switch (stmt.ColumnStorageAndText(col, text)) {
                 case SQLITE_NULL: break;
-                default: raw = Variant(std::string(stmt.ColumnText(col))); break;
+                case SQLITE_TEXT:
+                    // Text into a text field as it is; other fields convert it.
+                    if (type == FieldType::String || type == FieldType::Memo) value = Variant(std::string(text));
+                    else value = ConvertTo(Variant(std::string(text)), type);
+                    break;
+                case SQLITE_INTEGER: value = ConvertTo(Variant(stmt.ColumnInt(col)), type); break;
+                case SQLITE_FLOAT: value = ConvertTo(Variant(stmt.ColumnDouble(col)), type); break;
+                default: value = ConvertTo(Variant(std::string(stmt.ColumnText(col))), type); break;
                 }
-                row.values[columnField[c]] = ConvertTo(raw, layout[columnField[c]].type);
             }
         }
     } catch (const SqliteError& e) {

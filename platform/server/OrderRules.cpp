@@ -154,12 +154,12 @@ bool HandlingGranted(SqliteDatabase& db, const BoxOfficeOperator& op, const char
 }
 
 void AskOrderRules(SqliteDatabase& db, OrderRoad road, const OrderCaller& caller, const std::string& orderCode) {
-    const std::string roadName = RoadName(road);
     OrderFacts order;
     {
-        SqliteStatement& head = db.Cached(
+        static const std::string headSql =
             "SELECT ORDERFROM, ORDERSTATUS, BATCHCODE, CREATEUSER, CREATEGROUP, HOLDCONNECTION, "
-            "ORDERSTATUS = 'B' AND FAILTIME < ?3 AS LAPSED FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERCODE = ?2");
+            "ORDERSTATUS = 'B' AND FAILTIME < ?3 AS LAPSED FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERCODE = ?2";
+        SqliteStatement& head = db.Cached(headSql);
         StatementReset reset{head};
         head.BindAll({caller.op.nodeCode, orderCode, NowText()});
         if (!head.Step()) Refuse("order-of-the-node", "the order '" + orderCode + "' is not of the node");
@@ -178,20 +178,26 @@ void AskOrderRules(SqliteDatabase& db, OrderRoad road, const OrderCaller& caller
         kindRule = &rule;
         break;
     }
-    const std::string which = "the order '" + orderCode + "' (source '" + order.source + "', state '" +
-                              order.status + "'" + (order.cart.empty() ? "" : ", of a cart") + ")";
-    if (!kindRule) Refuse(roadName + "-of-this-kind", "no " + roadName + " of " + which);
+    // Told only to a refusal: every allowed write would build it for nothing.
+    const auto which = [&] {
+        return "the order '" + orderCode + "' (source '" + order.source + "', state '" + order.status + "'" +
+               (order.cart.empty() ? "" : ", of a cart") + ")";
+    };
+    if (!kindRule) {
+        const std::string roadName = RoadName(road);
+        Refuse(roadName + "-of-this-kind", "no " + roadName + " of " + which());
+    }
 
     const BoxOfficeOperator& op = caller.op;
     switch (kindRule->who) {
     case Who::Holder:
         if (order.holder.empty() || order.holder != caller.connection || order.createUser != op.userCode ||
             order.createGroup != op.groupCode)
-            Refuse(kindRule->name, which + " is held by another till");
+            Refuse(kindRule->name, which() + " is held by another till");
         break;
     case Who::SalePoint:
         if (order.createGroup != op.groupCode)
-            Refuse(kindRule->name, which + " is not of the sale point '" + op.groupCode + "'");
+            Refuse(kindRule->name, which() + " is not of the sale point '" + op.groupCode + "'");
         break;
     case Who::Right:
         if (!HandlingGranted(db, op, kindRule->right))
@@ -201,7 +207,7 @@ void AskOrderRules(SqliteDatabase& db, OrderRoad road, const OrderCaller& caller
         if (order.createUser != op.userCode &&
             !(HandlingGranted(db, op, kindRule->right) && !TicketCentreOf(db, op.userCode).empty() &&
               AnsweringGroupOf(db, op.nodeCode, order.createGroup) == TicketCentreOf(db, op.userCode)))
-            Refuse(kindRule->name, which + " is another operator's, and '" + op.userCode +
+            Refuse(kindRule->name, which() + " is another operator's, and '" + op.userCode +
                                        "' lacks the right " + kindRule->right + " over its group");
         break;
     case Who::Node: break;

@@ -60,17 +60,18 @@ std::string RandomDigits(int count) {
     }
     std::string digits;
     digits.reserve(static_cast<std::size_t>(count));
+    std::size_t from = pool.used;  // the bytes taken since, wiped at once
     while (static_cast<int>(digits.size()) < count) {
         if (pool.used == sizeof pool.bytes) {
+            OPENSSL_cleanse(&pool.bytes[from], pool.used - from);
             if (RAND_bytes(pool.bytes, sizeof pool.bytes) != 1) throw ServerError("the random source failed");
-            pool.used = 0;
+            pool.used = from = 0;
         }
-        const unsigned char b = pool.bytes[pool.used];
-        OPENSSL_cleanse(&pool.bytes[pool.used], 1);
-        ++pool.used;
+        const unsigned char b = pool.bytes[pool.used++];
         // 250 is a multiple of 10: bytes above it are dropped so every digit is as likely.
         if (b < 250) digits += static_cast<char>('0' + b % 10);
     }
+    OPENSSL_cleanse(&pool.bytes[from], pool.used - from);
     return digits;
 }
 

@@ -4,6 +4,7 @@
 #include "TicketOfficeService.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -59,6 +60,20 @@ std::string SeatPlaceholders(std::size_t count) {
     return text;
 }
 
+// The lock of `count` seats. Only seats still free are taken; any other seat
+// makes the count fall short. The seats are found by their codes alone ("+"
+// keeps the section index out). Each text is made once per thread and count.
+const std::string& SeatLockSql(std::size_t count) {
+    thread_local std::map<std::size_t, std::string> texts;  // its nodes stay put: the texts given out stay valid
+    std::string& text = texts[count];
+    if (text.empty())
+        text = "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = ?1 "
+               "WHERE SEATCODE IN (" + SeatPlaceholders(count) + ") AND +NODECODE = ?2 AND +PRODUCTCODE = ?3 "
+               "AND +SECTIONCODE = ?4 AND STATUS = 'F' AND coalesce(KIND, '') <> 'X' "
+               "AND (?5 = 0 OR coalesce(KIND, '') <> 'C')";
+    return text;
+}
+
 std::string OrderStatus(SqliteDatabase& db, const std::string& nodeCode, const std::string& orderCode) {
     const DataPacket order = QueryPacket(
         db, "SELECT ORDERSTATUS FROM QOR_ORDER_SHOW WHERE NODECODE = ? AND ORDERCODE = ?", {nodeCode, orderCode});
@@ -80,8 +95,12 @@ constexpr const char* kOrderPacketColumns =
 // An order read with kOrderPacketColumns, as the box office gets it.
 DataPacket OrderPacket(DataPacket order) {
     if (order.rows.empty()) return order;
-    // One customer row, so that the dialogs can edit it in place.
-    auto customer = std::make_shared<DataPacket>(EmptyPacket(OrderCustomerLayout()));
+    // One customer row, so that the dialogs can edit it in place: in the
+    // empty packet of its own that the read in OrderLayout gave the row.
+    Variant& nested = order.rows.front().values[static_cast<std::size_t>(order.FieldIndex("SQLForeBookClient"))];
+    std::shared_ptr<DataPacket> customer = nested.IsDataSet() && nested.GetDataSet() && nested.GetDataSet()->rows.empty()
+                                               ? nested.GetDataSet()
+                                               : std::make_shared<DataPacket>(EmptyPacket(OrderCustomerLayout()));
     PacketRow& row = customer->rows.emplace_back();
     row.values.resize(customer->fields.size());
     auto set = [&](const char* name, Variant value) {
@@ -95,8 +114,7 @@ DataPacket OrderPacket(DataPacket order) {
     set("ORDERCODE", of("ORDERCODE"));
     set("PRODUCTCODE", of("PRODUCTCODE"));
     set("CLIENTLEVEL", "3");
-    order.rows.front().values[static_cast<std::size_t>(order.FieldIndex("SQLForeBookClient"))] =
-        Variant(std::move(customer));
+    nested = Variant(std::move(customer));
     return order;
 }
 
@@ -198,9 +216,10 @@ std::optional<DataPacket> TicketOfficeService::LockNewOrder(const BoxOfficeOpera
     Variant domain, endTime;
     bool ownRegie = false;
     {
-        SqliteStatement& product = db_.Cached(
+        static const std::string onSale =
             "SELECT DOMAINCODE, HAPPENTIME, ISREGIE = 'Y' AND CREATEGROUP = ?3 FROM QOR_PRODUCT "
-            "WHERE NODECODE = ?1 AND PRODUCTCODE = ?2 AND STATUS IN ('5', '6')");
+            "WHERE NODECODE = ?1 AND PRODUCTCODE = ?2 AND STATUS IN ('5', '6')";
+        SqliteStatement& product = db_.Cached(onSale);
         StatementReset reset{product};
         product.BindAll({op.nodeCode, productCode, op.groupCode});
         if (!product.Step())
@@ -231,29 +250,24 @@ std::optional<DataPacket> TicketOfficeService::LockNewOrder(const BoxOfficeOpera
     // customer's. The new row is read back by its key as the box office reads
     // it (cheaper than RETURNING, which buffers the row in a table of its
     // own); a lock that falls short rolls it back with the rest.
-    RunWrite(
-        db_,
+    static const std::string insertHead =
         "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
         "ORDERSTATUS, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, CREATETIME, ISGIFT, "
         "ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK, HOLDCONNECTION) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, 'N', ?1, ?9, ?10, ?11, 'N', 'N', 'N', '1', -1, ?12, ?13)",
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, 'N', ?1, ?9, ?10, ?11, 'N', 'N', 'N', '1', -1, ?12, ?13)";
+    RunWrite(
+        db_, insertHead,
         {op.nodeCode, orderCode, domain, productCode, orderCode + RandomDigits(16), sectionCode, endTime, seatCount,
          op.groupCode, op.userCode, DateTimeToServerText(now), isBook ? "Y" : "N", session_->ConnectionId()});
     static const std::string readBack =
         std::string("SELECT ") + kOrderPacketColumns + " FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERCODE = ?2";
     DataPacket order = OrderPacket(QueryLayout(db_, readBack, {op.nodeCode, orderCode}, OrderLayout()));
 
-    // Only seats still free are taken; any other seat makes the count fall short.
-    // The seats are found by their codes alone ("+" keeps the section index out).
-    std::vector<Variant> params{orderCode, op.nodeCode, productCode, sectionCode, Variant(isBook)};
+    std::vector<Variant> params;
+    params.reserve(5 + seats.size());
+    params.insert(params.end(), {orderCode, op.nodeCode, productCode, sectionCode, Variant(isBook)});
     for (std::int64_t seat : seats) params.emplace_back(seat);
-    const int locked = RunWrite(
-        db_,
-        "UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = ?1 "
-        "WHERE SEATCODE IN (" + SeatPlaceholders(seats.size()) + ") AND +NODECODE = ?2 AND +PRODUCTCODE = ?3 "
-        "AND +SECTIONCODE = ?4 AND STATUS = 'F' AND coalesce(KIND, '') <> 'X' "
-        "AND (?5 = 0 OR coalesce(KIND, '') <> 'C')",
-        params);
+    const int locked = RunWrite(db_, SeatLockSql(seats.size()), params);
     if (locked != seatCount) return std::nullopt;
     return order;
 }
@@ -393,12 +407,13 @@ bool TicketOfficeService::ReleaseSeat(const std::string& context, const std::str
             }
             throw;
         }
-        RunWrite(db_, "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'C' WHERE NODECODE = ? AND ORDERCODE = ?",
-                 {op.nodeCode, orderCode});
-        RunWrite(db_,
-                 "UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL "
-                 "WHERE ORDERCODE = ? AND NODECODE = ? AND STATUS = 'B'",
-                 {orderCode, op.nodeCode});
+        static const std::string endOrder =
+            "UPDATE QOR_ORDER_SHOW SET ORDERSTATUS = 'C' WHERE NODECODE = ? AND ORDERCODE = ?";
+        static const std::string freeSeats =
+            "UPDATE QOR_SEAT_SHOW SET STATUS = 'F', ORDERCODE = NULL WHERE ORDERCODE = ? AND NODECODE = ? "
+            "AND STATUS = 'B'";
+        RunWrite(db_, endOrder, {op.nodeCode, orderCode});
+        RunWrite(db_, freeSeats, {orderCode, op.nodeCode});
         released = true;
         return true;
     });

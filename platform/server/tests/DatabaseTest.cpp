@@ -13,11 +13,13 @@
 
 #include "PipeProxy.h"
 #include "AppServer.h"
+#include "Clock.h"
 #include "ColumnGuards.h"
 #include "HoldSweep.h"
 #include "Digest.h"
 #include "OrderTestSupport.h"
 #include "ServerDatabase.h"
+#include "ServerDateText.h"
 #include "TestSupport.h"
 
 namespace qor::platform {
@@ -60,6 +62,26 @@ TEST(DatabaseTest, FreshDatabaseHasEveryMigrationAndTheSettings) {
     EXPECT_EQ(QueryText(db, "SELECT count(*) FROM sqlite_schema WHERE name IN "
                             "('QOR_NODE', 'QOR_GROUP', 'QOR_USER', 'QOR_SYSINFO_SHOW')"),
               "4");
+}
+
+// Date-times are bound and compared as this text: zero-padded, to the second.
+TEST(DatabaseTest, DateTimesAreWrittenAsTheDatabaseStoresThem) {
+    const struct {
+        DateTimeParts at;
+        const char* text;
+    } cases[] = {
+        {{2026, 12, 18, 0, 7, 46, 0}, "2026-12-18 00:07:46"},
+        {{1899, 12, 30, 0, 0, 0, 0}, "1899-12-30 00:00:00"},
+        {{999, 1, 2, 3, 4, 5, 0}, "0999-01-02 03:04:05"},
+        {{9999, 12, 31, 23, 59, 59, 999}, "9999-12-31 23:59:59"},
+    };
+    for (const auto& c : cases) {
+        const DateTime value = EncodeDateTime(c.at);
+        EXPECT_EQ(DateTimeToServerText(value), c.text);
+        const auto back = ServerTextToDateTime(c.text);
+        ASSERT_TRUE(back) << c.text;
+        EXPECT_EQ(DateTimeToServerText(*back), c.text);
+    }
 }
 
 TEST(DatabaseTest, ExistingModeNeedsTheFile) {
