@@ -203,6 +203,35 @@ DataPacket EmptyPacket(const std::vector<FieldDef>& layout) {
     return packet;
 }
 
+namespace {
+
+// A row of the packet's layout, each nested field an empty packet of its children's layout.
+PacketRow& AddLayoutRow(DataPacket& packet) {
+    const std::vector<FieldDef>& layout = packet.fields;
+    PacketRow& row = packet.rows.emplace_back();
+    row.values.resize(layout.size());
+    for (std::size_t f = 0; f < layout.size(); ++f)
+        if (layout[f].type == FieldType::DataSet)
+            row.values[f] = Variant(std::make_shared<DataPacket>(EmptyPacket(layout[f].children)));
+    return row;
+}
+
+}  // namespace
+
+DataPacket LayoutRow(const std::vector<FieldDef>& layout, const std::vector<Variant>& columns) {
+    DataPacket packet = EmptyPacket(layout);
+    PacketRow& row = AddLayoutRow(packet);
+    std::size_t c = 0;
+    for (std::size_t f = 0; f < layout.size(); ++f) {
+        if (layout[f].type == FieldType::DataSet) continue;
+        if (c >= columns.size()) throw ServerError("the values do not match the layout");
+        if (!columns[c].IsNull()) row.values[f] = ConvertTo(columns[c], layout[f].type);
+        ++c;
+    }
+    if (c != columns.size()) throw ServerError("the values do not match the layout");
+    return packet;
+}
+
 DataPacket QueryLayout(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params,
                        const std::vector<FieldDef>& layout) {
     SqliteStatement& stmt = db.Cached(sql);
@@ -217,11 +246,7 @@ DataPacket QueryLayout(SqliteDatabase& db, const std::string& sql, const std::ve
     DataPacket packet = EmptyPacket(layout);
     try {
         while (stmt.Step()) {
-            PacketRow& row = packet.rows.emplace_back();
-            row.values.resize(layout.size());
-            for (std::size_t f = 0; f < layout.size(); ++f)
-                if (layout[f].type == FieldType::DataSet)
-                    row.values[f] = Variant(std::make_shared<DataPacket>(EmptyPacket(layout[f].children)));
+            PacketRow& row = AddLayoutRow(packet);
             for (std::size_t c = 0; c < columnField.size(); ++c) {
                 const int col = static_cast<int>(c);
                 const FieldType type = layout[columnField[c]].type;

@@ -33,6 +33,8 @@ DataPacket EmptyPacket(const std::vector<FieldDef>& layout);
 // its children's layout.
 DataPacket QueryLayout(SqliteDatabase& db, const std::string& sql, const std::vector<Variant>& params,
                        const std::vector<FieldDef>& layout);
+// The one row QueryLayout would read where the columns hold `columns`, in the same order.
+DataPacket LayoutRow(const std::vector<FieldDef>& layout, const std::vector<Variant>& columns);
 
 // Reading a client's packet. Deleted rows do not count; a missing field reads
 // as null.

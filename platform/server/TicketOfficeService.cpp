@@ -82,17 +82,18 @@ std::string OrderStatus(SqliteDatabase& db, const std::string& nodeCode, const s
 
 bool Accounted(const std::string& status) { return status == "A" || status == "O"; }
 
-// The order's columns as the box office reads them. The pick-up password
-// stays on the server: no screen of the box office reads it.
-constexpr const char* kOrderPacketColumns =
+// The order's columns as the box office reads them, in its layout's order.
+// The pick-up password stays on the server: no screen of the box office reads it.
+constexpr const char* kOrderColumns =
     "NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, PRINTTICKET, ORDERSTATUS, "
-    "NULL AS ORDERPASSWORD, LASTTICKETCODE, ENDTIME, RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, "
+    "ORDERPASSWORD, LASTTICKETCODE, ENDTIME, RECEIVABLES, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, "
     "CREATEUSER, CREATETIME, TERMINALCODE, DISCOUNTMENDER, DISCOUNTCHANGETIME, PAYEENODE, PAYEEGROUP, PAYEE, "
     "GATHERINGTIME, GATHERINGPLACE, ISGIFT, ISPRINTPRICE, SALECLASSCODE, ISSUITE, ISPLACERESERVE, ORDERFROM, "
     "CLIENTTYPE, MEMBERID, INVOICEHEAD, PAYMODECODE, FETCHWAY, MEMBERCLASSID, ISFEEMEMBER, ISONECARD, MEMBERGROUP, "
     "MEMBERCARDNO, FAILTIME";
+constexpr int kOrderColumnCount = 43;
 
-// An order read with kOrderPacketColumns, as the box office gets it.
+// An order in OrderLayout, as the box office gets it.
 DataPacket OrderPacket(DataPacket order) {
     if (order.rows.empty()) return order;
     // One customer row, so that the dialogs can edit it in place: in the
@@ -247,21 +248,31 @@ std::optional<DataPacket> TicketOfficeService::LockNewOrder(const BoxOfficeOpera
     // The head goes in before its seats point at it: the seats' deferred
     // foreign key then finds it at once, and nothing is left to look up at
     // the commit. No pick-up password yet: a booking draws one or takes the
-    // customer's. The new row is read back by its key as the box office reads
-    // it (cheaper than RETURNING, which buffers the row in a table of its
-    // own); a lock that falls short rolls it back with the rest.
-    static const std::string insertHead =
-        "INSERT INTO QOR_ORDER_SHOW (NODECODE, ORDERCODE, DOMAINCODE, PRODUCTCODE, BARCODE, SECTIONCODE, "
-        "ORDERSTATUS, ENDTIME, SEATCOUNT, SYSTEMBOOKING, CREATENODE, CREATEGROUP, CREATEUSER, CREATETIME, ISGIFT, "
-        "ISSUITE, ISPLACERESERVE, ORDERFROM, MEMBERID, ISBOOK, HOLDCONNECTION) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, 'N', ?1, ?9, ?10, ?11, 'N', 'N', 'N', '1', -1, ?12, ?13)";
-    RunWrite(
-        db_, insertHead,
-        {op.nodeCode, orderCode, domain, productCode, orderCode + RandomDigits(16), sectionCode, endTime, seatCount,
-         op.groupCode, op.userCode, DateTimeToServerText(now), isBook ? "Y" : "N", session_->ConnectionId()});
-    static const std::string readBack =
-        std::string("SELECT ") + kOrderPacketColumns + " FROM QOR_ORDER_SHOW WHERE NODECODE = ?1 AND ORDERCODE = ?2";
-    DataPacket order = OrderPacket(QueryLayout(db_, readBack, {op.nodeCode, orderCode}, OrderLayout()));
+    // customer's. Every column the box office reads is written here, its
+    // default included, so the answer is the row as it went in, with no read
+    // back; a lock that falls short rolls it back with the rest.
+    const Variant none;
+    const std::vector<Variant> head{
+        op.nodeCode, orderCode, domain, productCode, orderCode + RandomDigits(16), sectionCode,
+        none,                              // PRINTTICKET
+        "N", none, none,                   // ORDERSTATUS, ORDERPASSWORD, LASTTICKETCODE
+        endTime, 0.0, seatCount, "N",      // ENDTIME, RECEIVABLES, SEATCOUNT, SYSTEMBOOKING
+        op.nodeCode, op.groupCode, op.userCode, DateTimeToServerText(now),
+        none, none, none, none, none, none, none, none,  // TERMINALCODE .. GATHERINGPLACE
+        "N", "Y", none, "N", "N",          // ISGIFT, ISPRINTPRICE, SALECLASSCODE, ISSUITE, ISPLACERESERVE
+        "1", none, -1,                     // ORDERFROM, CLIENTTYPE, MEMBERID
+        none, none, none, none, none, none, none, none, none,  // INVOICEHEAD .. FAILTIME
+    };
+    static const std::string insertHead = [] {
+        std::string sql = std::string("INSERT INTO QOR_ORDER_SHOW (") + kOrderColumns + ", ISBOOK, HOLDCONNECTION) VALUES (";
+        for (int i = 1; i <= kOrderColumnCount + 2; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
+        return sql + ")";
+    }();
+    std::vector<Variant> insert = head;
+    insert.emplace_back(isBook ? "Y" : "N");
+    insert.emplace_back(session_->ConnectionId());
+    RunWrite(db_, insertHead, insert);
+    DataPacket order = OrderPacket(LayoutRow(OrderLayout(), head));
 
     std::vector<Variant> params;
     params.reserve(5 + seats.size());

@@ -2,6 +2,7 @@
 // state, and giving the seats back.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "Clock.h"
 #include "HoldSweep.h"
+#include "OrderPackets.h"
 #include "OrderTestSupport.h"
 
 namespace qor::platform {
@@ -114,6 +116,28 @@ TEST_F(OrderCreationTest, OrderPacketHasTheSaleDialogsLayout) {
                   Column(customer, "PRODUCTCODE") + "/" + Column(customer, "CLIENTLEVEL"),
               "01/" + code + "/P0000002/3");
     EXPECT_EQ(customer.fields.back().name, "EMAIL");
+}
+
+// The lock answers the order without reading it back: each of its fields
+// must be what the file holds, as the box office would read it.
+TEST_F(OrderCreationTest, TheOrderALockAnswersIsTheOrderAsStored) {
+    for (const bool isBook : {false, true}) {
+        const DataPacket order = server_->CreateOrderAndBooking(isBook, clerk_, "P0000001", "H1", 2,
+                                                                SeatDelta(FreeSeats("P0000001", "H1", 2)));
+        ASSERT_EQ(order.rows.size(), 1u);
+        const std::string code = Text(order, 0, "ORDERCODE");
+        SqliteDatabase db(file_, SQLITE_OPEN_READONLY);
+        for (std::size_t f = 0; f < order.fields.size(); ++f) {
+            const FieldDef& field = order.fields[f];
+            if (field.type == FieldType::DataSet || field.name == "ORDERPASSWORD") continue;
+            // Read as the box office's reads read it: converted to the field's type.
+            const DataPacket read = QueryLayout(
+                db, "SELECT " + field.name + " FROM QOR_ORDER_SHOW WHERE ORDERCODE = ?", {code}, {field});
+            ASSERT_EQ(read.rows.size(), 1u);
+            const Variant& stored = read.rows[0].values[0];
+            EXPECT_EQ(order.rows[0].values[f], stored) << field.name << (isBook ? " of a booking" : " of a sale");
+        }
+    }
 }
 
 TEST_F(OrderCreationTest, SeatCountAndDeltaRowsDecideWhichSeatsAreLocked) {
