@@ -2,7 +2,8 @@
 // releasing it again, beside the bare SQLite work underneath: the same four
 // rows updated in a write transaction and put back, on the same file; and
 // beside the same rows written by hand with the order row too (inserted,
-// then ended), which shows what the order table's indexes cost apart from
+// then ended; numbered from the node's order counter as the server's are),
+// which shows what the order table's indexes cost apart from
 // the server's own work. Each side counts the pages it writes a round
 // ("pages": the database pages its connection wrote to the journal).
 
@@ -15,6 +16,8 @@
 #include "AppServer.h"
 #include "BenchRatios.h"
 #include "HoldSweep.h"
+#include "OrderStore.h"
+#include "QORBase32.h"
 #include "ServerDatabase.h"
 #include "TestFiles.h"
 
@@ -133,13 +136,24 @@ void BM_BareSeatsAndOrderRow(benchmark::State& state) {
     Fixture& f = Shared();
     SqliteDatabase db = OpenServerDatabase(f.file, OpenMode::Existing);
     const std::string in = "SEATCODE IN (?2, ?3, ?4, ?5)";
-    static std::int64_t serial = 0;  // order codes stay new across the runs
+    static std::int64_t serial = 0;  // pick-up passwords stay new across the runs
+    static std::int64_t next = 0, blockEnd = 0;  // the numbers reserved
+    constexpr int kCodeBlock = 32;
     const std::int64_t before = SqlitePagesWritten(db);
     for (auto _ : state) {
         const std::vector<std::int64_t> four = f.Next();
-        const std::string code = "01H" + std::to_string(serial++);
+        ++serial;
+        std::string code;
         {
             SqliteTransaction tx(db);
+            // Numbered as the server numbers every till's orders (the node's
+            // counter, a block at a time), so that both sides append their
+            // orders at the one end of the order table, as on a desk.
+            if (next >= blockEnd) {
+                blockEnd = NextSequence(db, "ORDER", "01", kCodeBlock) + 1;
+                next = blockEnd - kCodeBlock;
+            }
+            code = "01" + qor::Int64ToBase32(next++, 6);
             SqliteStatement& lock =
                 db.Cached("UPDATE QOR_SEAT_SHOW SET STATUS = 'B', ORDERCODE = ?1 WHERE " + in + " AND STATUS = 'F'");
             lock.BindAll({code, four[0], four[1], four[2], four[3]});
