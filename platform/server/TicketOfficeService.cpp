@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "BoxOfficeReads.h"
 #include "Clock.h"
@@ -91,21 +92,23 @@ constexpr const char* kOrderColumns =
     "GATHERINGTIME, GATHERINGPLACE, ISGIFT, ISPRINTPRICE, SALECLASSCODE, ISSUITE, ISPLACERESERVE, ORDERFROM, "
     "CLIENTTYPE, MEMBERID, INVOICEHEAD, PAYMODECODE, FETCHWAY, MEMBERCLASSID, ISFEEMEMBER, ISONECARD, MEMBERGROUP, "
     "MEMBERCARDNO, FAILTIME";
-constexpr int kOrderColumnCount = 43;
 
-// An order in OrderLayout, as the box office gets it.
+constexpr int ColumnCount(std::string_view columns) {
+    int count = 1;
+    for (char c : columns) count += c == ',' ? 1 : 0;
+    return count;
+}
+
+// A new order in OrderLayout (LayoutRow), as the box office gets it.
 DataPacket OrderPacket(DataPacket order) {
-    if (order.rows.empty()) return order;
     // One customer row, so that the dialogs can edit it in place: in the
-    // empty packet of its own that the read in OrderLayout gave the row.
-    Variant& nested = order.rows.front().values[static_cast<std::size_t>(order.FieldIndex("SQLForeBookClient"))];
-    std::shared_ptr<DataPacket> customer = nested.IsDataSet() && nested.GetDataSet() && nested.GetDataSet()->rows.empty()
-                                               ? nested.GetDataSet()
-                                               : std::make_shared<DataPacket>(EmptyPacket(OrderCustomerLayout()));
-    PacketRow& row = customer->rows.emplace_back();
-    row.values.resize(customer->fields.size());
+    // empty packet of its own that the row in OrderLayout came with.
+    DataPacket& customer =
+        *order.rows.front().values[static_cast<std::size_t>(order.FieldIndex("SQLForeBookClient"))].GetDataSet();
+    PacketRow& row = customer.rows.emplace_back();
+    row.values.resize(customer.fields.size());
     auto set = [&](const char* name, Variant value) {
-        row.values[static_cast<std::size_t>(customer->FieldIndex(name))] = std::move(value);
+        row.values[static_cast<std::size_t>(customer.FieldIndex(name))] = std::move(value);
     };
     const auto of = [&](const char* name) {
         return order.rows.front().values[static_cast<std::size_t>(order.FieldIndex(name))];
@@ -115,7 +118,6 @@ DataPacket OrderPacket(DataPacket order) {
     set("ORDERCODE", of("ORDERCODE"));
     set("PRODUCTCODE", of("PRODUCTCODE"));
     set("CLIENTLEVEL", "3");
-    nested = Variant(std::move(customer));
     return order;
 }
 
@@ -265,7 +267,7 @@ std::optional<DataPacket> TicketOfficeService::LockNewOrder(const BoxOfficeOpera
     };
     static const std::string insertHead = [] {
         std::string sql = std::string("INSERT INTO QOR_ORDER_SHOW (") + kOrderColumns + ", ISBOOK, HOLDCONNECTION) VALUES (";
-        for (int i = 1; i <= kOrderColumnCount + 2; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
+        for (int i = 1; i <= ColumnCount(kOrderColumns) + 2; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
         return sql + ")";
     }();
     std::vector<Variant> insert = head;
