@@ -19,6 +19,11 @@ function(qor_apply_common target)
   endif()
 endfunction()
 
+# A test process that talks TLS to a server process unwinds every allocation
+# in full under the sanitizers (the test support's __asan_default_options);
+# the processes it starts do not.
+set(QOR_RPC_TEST_ENV "QOR_TEST_FULL_STACKS=set:1")
+
 # qor_logic_library(NAME SOURCES ... [LIBS ...] [PRIVATE_LIBS ...])
 function(qor_logic_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
@@ -46,12 +51,13 @@ function(qor_forms_library name)
   qor_apply_common(${name})
 endfunction()
 
-# qor_test(NAME SOURCES ... LIBS ... [QT]): one GoogleTest binary registered with CTest.
+# qor_test(NAME SOURCES ... LIBS ... [QT] [RPC]): one GoogleTest binary registered with CTest.
+# RPC: its tests talk to a server process over TLS in their own process.
 function(qor_test name)
   if(NOT QOR_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;RPC" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -60,6 +66,9 @@ function(qor_test name)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${QOR_BIN_DIR}")
   qor_apply_common(${name})
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_RPC)
+    list(APPEND props ENVIRONMENT_MODIFICATION "${QOR_RPC_TEST_ENV}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()
 

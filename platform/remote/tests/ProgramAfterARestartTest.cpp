@@ -65,7 +65,7 @@ timeout 20 xdotool search --sync --onlyvisible --name '^演出售票 - 选择演
 xwininfo -root -tree > "$6"
 end $found
 )");
-    const std::string run = "xvfb-run -a -s '-screen 0 1366x768x24' bash " + script + " '" + prog + "/QORClient2' '" +
+    const std::string run = XvfbRun() + " bash " + script + " '" + prog + "/QORClient2' '" +
                             kDemoPassword + "' " + up + " " + restarted + " " + again + " " + after;
     std::future<int> driven =
         std::async(std::launch::async, [run] { return std::system((run + " >/dev/null 2>&1").c_str()); });

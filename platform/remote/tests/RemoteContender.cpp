@@ -3,6 +3,16 @@
 #include "RemoteConnection.h"
 #include "SeatLockRacer.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// A contender ends without the leak check. Many run at once, each with the
+// RPC library's threads still going at exit, where the check can wait for
+// ever on a thread that is ending; what they run is checked in the tests'
+// own processes.
+extern "C" __attribute__((no_sanitize_address, no_sanitize_undefined)) const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+#endif
+
 namespace qor::platform::testing {
 namespace {
 

@@ -216,7 +216,7 @@ xwininfo -root -tree > "$3"
 kill $program; wait $program
 exit $found
 )");
-    const std::string run = "xvfb-run -a -s '-screen 0 1366x768x24' bash " + script + " '" +
+    const std::string run = XvfbRun() + " bash " + script + " '" +
                             (prog / "QORClient2").string() + "' '" + kDemoPassword + "' " + windows;
     const int status = std::system((TillNetworks::Inside(networks[0], run) + " >/dev/null 2>&1").c_str());
     const std::string shown = ReadBytes(windows);

@@ -1,38 +1,52 @@
 #include "ServerProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "EmbeddedServer.h"
 #include "QORContext.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// A test run remote leaves the RPC library's worker threads, and OpenSSL's
-// state of each, alive at exit. The leak check tells those (lsan.supp) from
-// ours only by whole stacks, which the fast unwinder loses inside OpenSSL.
-// Asked before the C library's environment and the sanitizer's own wrappers
-// are set up: the environment is read from /proc by plain system calls.
+// A test that talks to a server process (run remote, or one of its own)
+// leaves the RPC library's worker threads, and OpenSSL's state of each, alive
+// at exit. The leak check tells those (lsan.supp) from ours only by whole
+// stacks, which the fast unwinder loses inside OpenSSL. Asked before the C
+// library's environment and the sanitizer's own wrappers are set up: the
+// environment is read from /proc by plain system calls. An option of this
+// program alone, where ASAN_OPTIONS would slow every process it starts too.
+// Whether the entry `entry` (`size` bytes with its NUL) starts at `at`.
+static __attribute__((no_sanitize_address, no_sanitize_undefined)) bool EntryAt(const char* env, long got, long at,
+                                                                              const char* entry, long size) {
+    long i = 0;
+    while (i < size && at + i < got && env[at + i] == entry[i]) ++i;
+    return i == size;
+}
+
 extern "C" __attribute__((no_sanitize_address, no_sanitize_undefined)) const char* __asan_default_options() {
     static char env[1 << 16];
     const long fd = syscall(SYS_openat, AT_FDCWD, "/proc/self/environ", O_RDONLY);
     if (fd < 0) return "";
     const long got = syscall(SYS_read, fd, env, sizeof env - 1);
     syscall(SYS_close, fd);
-    static const char kRemote[] = "QOR_TEST_SERVER=remote";  // with its NUL, a whole entry
+    static const char kRemote[] = "QOR_TEST_SERVER=remote";
+    static const char kFull[] = "QOR_TEST_FULL_STACKS=1";
     for (long at = 0; at < got;) {
-        long i = 0;
-        while (i < long(sizeof kRemote) && at + i < got && env[at + i] == kRemote[i]) ++i;
-        if (i == long(sizeof kRemote)) return "fast_unwind_on_malloc=0";
+        if (EntryAt(env, got, at, kRemote, sizeof kRemote) || EntryAt(env, got, at, kFull, sizeof kFull))
+            return "fast_unwind_on_malloc=0";
         while (at < got && env[at] != '\0') ++at;
         ++at;
     }
@@ -45,6 +59,10 @@ namespace qor::platform::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Far past what a server under the sanitizers on a loaded machine takes.
+constexpr auto kStartLimit = std::chrono::seconds(60);
+constexpr auto kStopLimit = std::chrono::seconds(40);
 
 struct CertificateDir {
     std::string dir;
@@ -77,13 +95,17 @@ TestCertificate MakeCertificate(const std::string& name) {
 pid_t Spawn(std::vector<std::string> args, int fd, int* readEnd) {
     const std::string program = QOR_APP_SERVER_PROGRAM;
     int ends[2];
-    if (pipe(ends) != 0) throw std::runtime_error("pipe");
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        dup2(ends[1], fd);
-        close(ends[0]);
-        close(ends[1]);
+        // A test that ended before the line above left no one to end the server.
+        if (getppid() != parent) _exit(127);
+        // The pipe's ends close at exec (a server started meanwhile on
+        // another thread holds none of them); `fd` stays.
+        if (ends[1] == fd) fcntl(fd, F_SETFD, 0);
+        else dup2(ends[1], fd);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (auto& a : args) argv.push_back(a.data());
@@ -149,15 +171,33 @@ void ServerProcess::Launch(const std::string& listen) {
     int out = -1;
     const pid_t pid = Spawn(args, STDOUT_FILENO, &out);
     // The first line tells the port; the pipe stays open for nothing else.
+    const auto until = std::chrono::steady_clock::now() + kStartLimit;
     std::string line;
-    char c;
-    while (read(out, &c, 1) == 1 && c != '\n') line += c;
+    bool whole = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd ready{out, POLLIN, 0};
+        const int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) break;
+        char c;
+        const ssize_t got = read(out, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != 1) break;
+        if (c == '\n') {
+            whole = true;
+            break;
+        }
+        line += c;
+    }
     close(out);
     const std::string prefix = "listening ";
-    if (line.rfind(prefix, 0) != 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        throw std::runtime_error("QORAppServer did not start on " + databaseFile_);
+    if (!whole || line.rfind(prefix, 0) != 0) {
+        // A server that is up but said something else is not left running.
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        throw std::runtime_error("QORAppServer did not start on " + databaseFile_ + ": " +
+                                 (whole ? "it said \"" + line + "\"" : "no port named within the limit"));
     }
     pid_ = pid;
     address_ = line.substr(prefix.size());
@@ -174,6 +214,10 @@ void MakeProgramFolder(const std::string& binDir, const std::string& folder, con
     if (!ini || std::fwrite(kernelSettings.data(), 1, kernelSettings.size(), ini) != kernelSettings.size() ||
         std::fclose(ini) != 0)
         throw std::runtime_error("cannot write the program folder's QORKernel.ini");
+}
+
+std::string XvfbRun() {
+    return "xvfb-run -a -n " + std::to_string(100 + getpid() % 800) + " -s '-screen 0 1366x768x24'";
 }
 
 std::string ContextOfOperator(const OperatorInfo& op) { return OperatorContext(op).AsString(); }
@@ -201,7 +245,20 @@ void ServerProcess::Kill() {
 void ServerProcess::Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    // Its calls under way get 10 s. One still there long after is told of
+    // and killed, not waited for for ever: under the sanitizers the leak
+    // check at exit can wait on a thread of the RPC library that is ending.
+    const auto until = std::chrono::steady_clock::now() + kStopLimit;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid_, nullptr, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        std::fprintf(stderr, "QORAppServer on %s did not stop within %lld s of SIGTERM: killed\n",
+                     databaseFile_.c_str(),
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kStopLimit).count()));
+    }
     pid_ = -1;
 }
 

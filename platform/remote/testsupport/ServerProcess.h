@@ -36,7 +36,8 @@ public:
 
     // The process dies at once (SIGKILL), in whatever it was doing.
     void Kill();
-    // Stops it as its unit would (SIGTERM) and waits.
+    // Stops it as its unit would (SIGTERM) and waits; one still there 40 s
+    // after is killed, and says so on standard error.
     void Stop();
     // Starts it again on the same port.
     void Start();
@@ -67,6 +68,12 @@ std::string ContextOfOperator(const OperatorInfo& op);
 // `binDir` (it finds its folder through its own path), the packages beside it
 // linked, and `kernelSettings` as its QORKernel.ini.
 void MakeProgramFolder(const std::string& binDir, const std::string& folder, const std::string& kernelSettings);
+
+// The start of a command run on a virtual X display of its own (1366x768).
+// xvfb-run -a takes the first display number without a lock file, so two
+// tests that start at once may both take it: each process starts its look
+// at a number of its own.
+std::string XvfbRun();
 
 // Runs QORAppServer with `args` to its end; its exit code, and what it wrote to standard error.
 int RunServerProgram(const std::vector<std::string>& args, std::string* errorText = nullptr);
