@@ -21,6 +21,14 @@
 #include "QORContext.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+// Whether the entry `entry` (`size` bytes with its NUL) starts at `at`.
+static __attribute__((no_sanitize_address, no_sanitize_undefined)) bool EntryAt(const char* env, long got, long at,
+                                                                                const char* entry, long size) {
+    long i = 0;
+    while (i < size && at + i < got && env[at + i] == entry[i]) ++i;
+    return i == size;
+}
+
 // A test that talks to a server process (run remote, or one of its own)
 // leaves the RPC library's worker threads, and OpenSSL's state of each, alive
 // at exit. The leak check tells those (lsan.supp) from ours only by whole
@@ -28,14 +36,6 @@
 // library's environment and the sanitizer's own wrappers are set up: the
 // environment is read from /proc by plain system calls. An option of this
 // program alone, where ASAN_OPTIONS would slow every process it starts too.
-// Whether the entry `entry` (`size` bytes with its NUL) starts at `at`.
-static __attribute__((no_sanitize_address, no_sanitize_undefined)) bool EntryAt(const char* env, long got, long at,
-                                                                              const char* entry, long size) {
-    long i = 0;
-    while (i < size && at + i < got && env[at + i] == entry[i]) ++i;
-    return i == size;
-}
-
 extern "C" __attribute__((no_sanitize_address, no_sanitize_undefined)) const char* __asan_default_options() {
     static char env[1 << 16];
     const long fd = syscall(SYS_openat, AT_FDCWD, "/proc/self/environ", O_RDONLY);
@@ -175,7 +175,8 @@ void ServerProcess::Launch(const std::string& listen) {
     std::string line;
     bool whole = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd ready{out, POLLIN, 0};
         const int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
         if (polled < 0 && errno == EINTR) continue;
@@ -196,8 +197,10 @@ void ServerProcess::Launch(const std::string& listen) {
         // A server that is up but said something else is not left running.
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        throw std::runtime_error("QORAppServer did not start on " + databaseFile_ + ": " +
-                                 (whole ? "it said \"" + line + "\"" : "no port named within the limit"));
+        throw std::runtime_error(
+            "QORAppServer did not start on " + databaseFile_ + ": " +
+            (whole ? "it said \"" + line + "\""
+                   : "it named no port (ended, or " + std::to_string(kStartLimit.count()) + " s passed)"));
     }
     pid_ = pid;
     address_ = line.substr(prefix.size());
