@@ -259,8 +259,7 @@ void ServerProcess::Stop() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         std::fprintf(stderr, "QORAppServer on %s did not stop within %lld s of SIGTERM: killed\n",
-                     databaseFile_.c_str(),
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kStopLimit).count()));
+                     databaseFile_.c_str(), static_cast<long long>(kStopLimit.count()));
     }
     pid_ = -1;
 }
