@@ -140,7 +140,8 @@ private:
         char buffer[16384];
         for (ssize_t n; (n = read(from, buffer, sizeof buffer)) > 0;) {
             if (answers && link.swallow) continue;
-            if (write(to, buffer, static_cast<std::size_t>(n)) != n) break;
+            // A side that closed meanwhile ends the link, not the test (SIGPIPE).
+            if (send(to, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) break;
         }
         link.Cut();
     }
